@@ -1,0 +1,93 @@
+# Shared build settings: dependencies, flags, the bundle layout and helpers
+# that every folder's CMakeLists.txt uses.
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(GTKMM REQUIRED IMPORTED_TARGET gtkmm-3.0)
+pkg_check_modules(SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
+pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(MPV REQUIRED IMPORTED_TARGET mpv)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(MD4C REQUIRED IMPORTED_TARGET md4c)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(Threads REQUIRED)
+
+if(QUORLEN_CCACHE)
+  find_program(CCACHE_PROGRAM ccache)
+  if(CCACHE_PROGRAM)
+    # Without this sloppiness ccache refuses every TU that uses the shared PCH.
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        ${CCACHE_PROGRAM})
+  endif()
+endif()
+
+# Everything is compiled -fPIC (executables included) so one precompiled
+# header serves shared libraries, programs and tests alike.
+add_compile_options(-fPIC -Wall -Wextra -Wno-missing-field-initializers -Winvalid-pch)
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  # g++ only turns coroutine symmetric transfer into a tail call with this on.
+  add_compile_options(-foptimize-sibling-calls)
+endif()
+if(QUORLEN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+
+
+# Bundle layout in the build tree, identical to the installed one:
+#   bundle/quorlen, bundle/lib/*.so, bundle/data/assets/
+set(QUORLEN_BUNDLE_DIR ${CMAKE_BINARY_DIR}/bundle)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${QUORLEN_BUNDLE_DIR}/lib)
+set(CMAKE_INSTALL_RPATH "$ORIGIN/lib")
+set(CMAKE_BUILD_RPATH_USE_ORIGIN OFF)
+
+# Include paths and flags shared by every target, so the PCH stays valid.
+add_library(quorlen_common INTERFACE)
+target_include_directories(quorlen_common INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+target_link_libraries(quorlen_common INTERFACE PkgConfig::GTKMM nlohmann_json::nlohmann_json Threads::Threads)
+
+# quorlen_add_library(<name> [SOURCES ...] [LIBS ...]) — a shared library of
+# the bundle (lib/), with the shared precompiled header.
+function(quorlen_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC quorlen_common ${ARG_LIBS})
+  target_precompile_headers(${name} REUSE_FROM quorlen_pch)
+  install(TARGETS ${name} LIBRARY DESTINATION lib COMPONENT bundle)
+endfunction()
+
+# quorlen_add_test(<name> SOURCES ... [LIBS ...] [DISPLAY] [KEYRING]
+#                  [RESOURCE_LOCK ...] [TIMEOUT s])
+# One executable per area; each test case runs in its own process.
+# DISPLAY tests need the Xvfb display the test command provides.
+function(quorlen_add_test name)
+  cmake_parse_arguments(ARG "DISPLAY;KEYRING" "TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
+  set(kind unit)
+  if(ARG_DISPLAY)
+    set(kind ui)
+  endif()
+  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:quorlen_test_main_${kind}>)
+  target_link_libraries(${name} PRIVATE quorlen_common quorlen_test_support GTest::gtest GTest::gmock ${ARG_LIBS})
+  target_precompile_headers(${name} REUSE_FROM quorlen_pch)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 60)
+  endif()
+  set(labels unit)
+  if(ARG_DISPLAY)
+    set(labels ui)
+  endif()
+  if(ARG_KEYRING)
+    list(APPEND labels keyring)
+  endif()
+  set(props LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "QUORLEN_SOURCE_DIR=${PROJECT_SOURCE_DIR};QUORLEN_BUILD_DIR=${PROJECT_BINARY_DIR};NO_AT_BRIDGE=1")
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+                       PROPERTIES ${props})
+endfunction()

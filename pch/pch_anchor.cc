@@ -1,0 +1,1 @@
+// Gives the precompiled-header anchor target something to compile.

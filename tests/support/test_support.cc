@@ -1,0 +1,85 @@
+#include "tests/support/test_support.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include <glib.h>
+
+namespace quorlen::test {
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // Block briefly so an idle loop does not spin a core.
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  return true;
+}
+
+void pumpFor(std::chrono::milliseconds duration) {
+  const auto deadline = std::chrono::steady_clock::now() + duration;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+}
+
+void pumpPending() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+TempDir::TempDir() {
+  std::string templ = (std::filesystem::temp_directory_path() / "quorlen-test-XXXXXX").string();
+  if (!g_mkdtemp(templ.data())) throw std::runtime_error("cannot create a temporary directory");
+  path_ = templ;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+struct LogCapture::Shared {
+  mutable std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+LogCapture::LogCapture() : shared_(std::make_shared<Shared>()) {
+  log::setSink([shared = shared_](log::Level, std::string_view line) {
+    std::lock_guard lock(shared->mutex);
+    shared->lines.emplace_back(line);
+  });
+}
+
+LogCapture::~LogCapture() { log::setSink(nullptr); }
+
+std::vector<std::string> LogCapture::lines() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->lines;
+}
+
+bool LogCapture::contains(const std::string& text) const {
+  for (const auto& line : lines()) {
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string LogCapture::joined() const {
+  std::string out;
+  for (const auto& line : lines()) out += line + "\n";
+  return out;
+}
+
+std::filesystem::path sourceDir() {
+  const char* dir = std::getenv("QUORLEN_SOURCE_DIR");
+  return dir ? dir : QUORLEN_DEFAULT_SOURCE_DIR;
+}
+
+std::filesystem::path buildDir() {
+  const char* dir = std::getenv("QUORLEN_BUILD_DIR");
+  return dir ? dir : QUORLEN_DEFAULT_BUILD_DIR;
+}
+
+}  // namespace quorlen::test

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/async/task.h"
+#include "platform/log/log.h"
+
+namespace quorlen::test {
+
+using namespace std::chrono_literals;
+
+// Runs the GLib default main context until `done` holds or `timeout` passes.
+// Returns whether `done` held.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
+// Runs the loop for a fixed real time.
+void pumpFor(std::chrono::milliseconds duration);
+// Runs every pending event, without waiting.
+void pumpPending();
+
+// Pumps until the task finishes and returns its result (rethrows its error).
+// Fails the test (and throws) when it does not finish within the timeout.
+template <typename T>
+T await(async::Task<T>& task, std::chrono::milliseconds timeout = 10s);
+template <typename T>
+T await(async::Task<T>&& task, std::chrono::milliseconds timeout = 10s) {
+  return await(task, timeout);
+}
+
+// A directory removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Collects every log line written while it lives.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  std::vector<std::string> lines() const;
+  bool contains(const std::string& text) const;
+  std::string joined() const;
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+};
+
+// Paths of the source and build trees (set by CTest).
+std::filesystem::path sourceDir();
+std::filesystem::path buildDir();
+
+class TimeoutError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+template <typename T>
+T await(async::Task<T>& task, std::chrono::milliseconds timeout) {
+  if (!pumpUntil([&] { return task.done(); }, timeout)) throw TimeoutError("task did not finish in time");
+  return task.result();
+}
+
+}  // namespace quorlen::test
