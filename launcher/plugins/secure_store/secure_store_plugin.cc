@@ -1,0 +1,8 @@
+#include "launcher/plugins/secure_store/secure_store_plugin.h"
+
+#include "platform/ui/embedding/plugin_registry.h"
+
+void secure_store_plugin_register_with_registrar(QuorlenPluginRegistrar* registrar) {
+  quorlen::ui::PluginRegistry* registry = quorlen_plugin_registrar_get_registry(registrar);
+  if (!registry) return;
+}
