@@ -56,6 +56,8 @@ function(quorlen_add_library name)
   add_library(${name} SHARED ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC quorlen_common ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM quorlen_pch)
+  # Libraries find each other beside themselves (RUNPATH is not inherited).
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
   install(TARGETS ${name} LIBRARY DESTINATION lib COMPONENT bundle)
 endfunction()
 

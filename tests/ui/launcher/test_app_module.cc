@@ -1,0 +1,24 @@
+// A minimal app module: records its entry-point arguments and attaches its
+// content after a delay, so tests can see the window before the first frame.
+#include <string>
+#include <vector>
+
+#include <gtkmm.h>
+
+#include "platform/ui/embedding/binding.h"
+
+namespace {
+std::vector<std::string> receivedArguments;
+bool entered = false;
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const std::vector<std::string>* test_app_module_arguments() {
+  return entered ? &receivedArguments : nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) void quorlen_app_main(quorlen::ui::Binding* binding) {
+  entered = true;
+  receivedArguments = binding->entryPointArguments();
+  Glib::signal_timeout().connect_once(
+      [binding] { binding->runApp(Gtk::manage(new Gtk::Label("ready"))); }, 300);
+}
