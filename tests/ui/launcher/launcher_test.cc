@@ -71,10 +71,10 @@ int runLauncher(std::vector<std::string> args, Observation& seen) {
   return status;
 }
 
-const std::vector<std::string>* moduleArguments() {
+const std::vector<std::string>* moduleRecord(const char* symbol) {
   void* module = dlopen(QUORLEN_TEST_APP_MODULE, RTLD_NOW | RTLD_NOLOAD);
   if (!module) return nullptr;
-  auto get = reinterpret_cast<const std::vector<std::string>* (*)()>(dlsym(module, "test_app_module_arguments"));
+  auto get = reinterpret_cast<const std::vector<std::string>* (*)()>(dlsym(module, symbol));
   auto* args = get ? get() : nullptr;
   dlclose(module);
   return args;
@@ -88,15 +88,20 @@ TEST(Launcher, WindowAppearsOnlyAfterTheFirstFrameAndTheModuleGetsTheArguments) 
   EXPECT_EQ(seen.title, "Quorlen");
   EXPECT_EQ(seen.width, 1280);
   EXPECT_EQ(seen.height, 720);
-  auto* args = moduleArguments();
+  auto* args = moduleRecord("test_app_module_arguments");
   ASSERT_NE(args, nullptr);
   EXPECT_EQ(*args, (std::vector<std::string>{"a", "b"}));
+  // Plugins are registered before the module's entry runs, in this order.
+  auto* plugins = moduleRecord("test_app_module_plugins");
+  ASSERT_NE(plugins, nullptr);
+  EXPECT_EQ(*plugins, (std::vector<std::string>{"FileChooserPlugin", "SecureStorePlugin", "MediaPlayerLibsPlugin",
+                                                "VideoOutputPlugin", "UrlLauncherPlugin", "SystemVolumePlugin"}));
 }
 
 TEST(Launcher, NoArgumentsGiveAnEmptyArgumentList) {
   Observation seen;
   EXPECT_EQ(runLauncher({"quorlen"}, seen), 0);
-  auto* args = moduleArguments();
+  auto* args = moduleRecord("test_app_module_arguments");
   ASSERT_NE(args, nullptr);
   EXPECT_TRUE(args->empty());
 }

@@ -6,9 +6,11 @@
 #include <gtkmm.h>
 
 #include "platform/ui/embedding/binding.h"
+#include "platform/ui/embedding/plugin_registry.h"
 
 namespace {
 std::vector<std::string> receivedArguments;
+std::vector<std::string> registeredPlugins;
 bool entered = false;
 }  // namespace
 
@@ -16,9 +18,14 @@ extern "C" __attribute__((visibility("default"))) const std::vector<std::string>
   return entered ? &receivedArguments : nullptr;
 }
 
+extern "C" __attribute__((visibility("default"))) const std::vector<std::string>* test_app_module_plugins() {
+  return entered ? &registeredPlugins : nullptr;
+}
+
 extern "C" __attribute__((visibility("default"))) void quorlen_app_main(quorlen::ui::Binding* binding) {
   entered = true;
   receivedArguments = binding->entryPointArguments();
+  registeredPlugins = binding->plugins().pluginNames();
   Glib::signal_timeout().connect_once(
       [binding] { binding->runApp(Gtk::manage(new Gtk::Label("ready"))); }, 300);
 }

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds Quorlen and runs it against the bundled test backend with sample
+# data on 127.0.0.1. Everything it writes (preferences, keyring, offline
+# files) lives in a throw-away directory, so a real session is never touched.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+
+build=${QUORLEN_DEMO_BUILD_DIR:-build-demo}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORLEN_BUILD_BENCH=OFF
+cmake --build "$build" -j"$(nproc)" --target quorlen quorlen_test_backend_server
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorlen-demo-XXXXXX")
+backend_pid=""
+cleanup() {
+  if [ -n "$backend_pid" ]; then kill "$backend_pid" 2>/dev/null || true; wait "$backend_pid" 2>/dev/null || true; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+cmake --install "$build" --prefix "$scratch/bundle" --component bundle > /dev/null
+
+# The backend picks a free port and prints its address once it listens.
+"$build/bin/quorlen-test-backend" > "$scratch/backend.out" 2> "$scratch/backend.err" &
+backend_pid=$!
+url=""
+for _ in $(seq 1 100); do
+  url=$(sed -n 's/^QUORLEN_BACKEND_URL=//p' "$scratch/backend.out" | head -n 1)
+  [ -n "$url" ] && break
+  sleep 0.1
+done
+if [ -z "$url" ]; then
+  echo "The test backend did not start:" >&2
+  cat "$scratch/backend.err" >&2
+  exit 1
+fi
+echo "Test backend with sample data: $url"
+printf 'API_BASE_URL=%s\n' "$url" > "$scratch/bundle/data/assets/.env"
+
+mkdir -p "$scratch/home/data" "$scratch/home/config" "$scratch/home/cache"
+export HOME="$scratch/home"
+export XDG_CONFIG_HOME="$scratch/home/config" XDG_CACHE_HOME="$scratch/home/cache"
+
+run=("$PWD/tests/with-keyring.sh" "$scratch/bundle/quorlen" "$@")
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: running on a virtual X display (xvfb-run); the window is not visible."
+  xvfb-run -a -s "-screen 0 1280x720x24" "${run[@]}"
+else
+  "${run[@]}"
+fi
