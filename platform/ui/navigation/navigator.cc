@@ -1,0 +1,190 @@
+#include "platform/ui/navigation/navigator.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <glibmm/main.h>
+
+#include "platform/async/error_hook.h"
+#include "platform/log/log.h"
+
+namespace quorlen::ui {
+namespace {
+constexpr const char* kNavigatorKey = "quorlen-navigator";
+}
+
+Navigator::Navigator() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), self_(*this, kNavigatorKey, this) {
+  get_style_context()->add_class("navigator");
+  stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+  stack_.set_hexpand(true);
+  stack_.set_vexpand(true);
+  pack_start(stack_, true, true);
+  stack_.show();
+}
+
+Navigator::~Navigator() {
+  buryIdle_.disconnect();
+  if (key_) key_->navigator_ = nullptr;
+  // Each route completes a result still awaited from an idle (~Route):
+  // awaiting code must not run while the navigator is half destroyed.
+  while (!routes_.empty()) detach(routes_.size() - 1);
+  graveyard_.clear();
+}
+
+Route& Navigator::adopt(std::unique_ptr<Gtk::Widget> page, RouteSettings settings) {
+  if (!page) throw std::invalid_argument("Navigator: a page is required");
+  if (page->get_parent()) throw std::invalid_argument("Navigator: the page is already inside another widget");
+  auto route = std::make_unique<Route>(std::move(page), std::move(settings));
+  route->navigator_ = this;
+  Gtk::Widget& widget = route->page();
+  widget.show_all();
+  stack_.add(widget, "page-" + std::to_string(nextPageId_++));
+  routes_.push_back(std::move(route));
+  showTop();
+  return *routes_.back();
+}
+
+void Navigator::showTop() {
+  if (Route* route = top()) stack_.set_visible_child(route->page());
+}
+
+std::unique_ptr<Route> Navigator::detach(size_t index) {
+  auto route = std::move(routes_.at(index));
+  routes_.erase(routes_.begin() + static_cast<std::ptrdiff_t>(index));
+  showTop();
+  stack_.remove(route->page());
+  route->navigator_ = nullptr;
+  return route;
+}
+
+Route& Navigator::bury(std::unique_ptr<Route> route) {
+  graveyard_.push_back(std::move(route));
+  if (!buryIdle_.connected()) buryIdle_ = Glib::signal_idle().connect(sigc::mem_fun(*this, &Navigator::buryDead));
+  return *graveyard_.back();
+}
+
+bool Navigator::buryDead() {
+  // A page's destructor may pop or push again; take the list first.
+  auto dead = std::move(graveyard_);
+  graveyard_.clear();
+  dead.clear();
+  return !graveyard_.empty();
+}
+
+template <typename F>
+void Navigator::notify(F f) {
+  auto observers = observers_;
+  for (NavigatorObserver* observer : observers) {
+    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) continue;
+    async::guardCallback("navigator observer", [&] { f(*observer); });
+  }
+}
+
+Route& Navigator::push(std::unique_ptr<Gtk::Widget> page, RouteSettings settings) {
+  Route* previous = top();
+  Route& route = adopt(std::move(page), std::move(settings));
+  notify([&](NavigatorObserver& o) { o.didPush(route, previous); });
+  return route;
+}
+
+bool Navigator::pop() { return popWith(std::any()); }
+
+bool Navigator::popWith(std::any result) {
+  if (!canPop()) {
+    log::warning("Navigator: the first page cannot be popped");
+    return false;
+  }
+  Route& route = bury(detach(routes_.size() - 1));
+  Route* previous = top();
+  auto slot = route.result_;
+  notify([&](NavigatorObserver& o) { o.didPop(route, previous); });
+  // May resume code that destroys this navigator: nothing after it.
+  slot->complete(std::move(result));
+  return true;
+}
+
+void Navigator::popUntil(const std::function<bool(const Route&)>& predicate) {
+  while (canPop() && !predicate(*top())) pop();
+}
+
+Route& Navigator::replace(std::unique_ptr<Gtk::Widget> page, RouteSettings settings) {
+  if (routes_.empty()) return push(std::move(page), std::move(settings));
+  Route& route = adopt(std::move(page), std::move(settings));
+  Route& old = bury(detach(routes_.size() - 2));
+  auto slot = old.result_;
+  notify([&](NavigatorObserver& o) { o.didReplace(route, old); });
+  slot->complete(std::any());
+  return route;
+}
+
+Route& Navigator::removeAllAndPush(std::unique_ptr<Gtk::Widget> page, RouteSettings settings) {
+  Route* oldTop = top();
+  Route& route = adopt(std::move(page), std::move(settings));
+  // Top-down, each with the route that was below it.
+  std::vector<std::pair<Route*, Route*>> removed;
+  while (routes_.size() > 1) {
+    Route& gone = bury(detach(routes_.size() - 2));
+    if (!removed.empty()) removed.back().second = &gone;
+    removed.emplace_back(&gone, nullptr);
+  }
+  std::vector<std::shared_ptr<ResultSlot>> slots;
+  for (auto& [gone, below] : removed) slots.push_back(gone->result_);
+  notify([&](NavigatorObserver& o) { o.didPush(route, oldTop); });
+  for (auto& [gone, below] : removed) notify([&](NavigatorObserver& o) { o.didRemove(*gone, below); });
+  for (auto& slot : slots) slot->complete(std::any());
+  return route;
+}
+
+bool Navigator::removeRoute(Route& route) {
+  auto it = std::find_if(routes_.begin(), routes_.end(), [&](const auto& r) { return r.get() == &route; });
+  if (it == routes_.end()) return false;
+  if (routes_.size() == 1) {
+    log::warning("Navigator: the last page cannot be removed");
+    return false;
+  }
+  size_t index = static_cast<size_t>(it - routes_.begin());
+  Route* previous = index > 0 ? routes_[index - 1].get() : nullptr;
+  Route& gone = bury(detach(index));
+  auto slot = gone.result_;
+  notify([&](NavigatorObserver& o) { o.didRemove(gone, previous); });
+  slot->complete(std::any());
+  return true;
+}
+
+std::vector<std::string> Navigator::routeNames() const {
+  std::vector<std::string> names;
+  for (const auto& r : routes_) names.push_back(r->name());
+  return names;
+}
+
+bool Navigator::contains(const Route& route) const {
+  return std::any_of(routes_.begin(), routes_.end(), [&](const auto& r) { return r.get() == &route; });
+}
+
+void Navigator::addObserver(NavigatorObserver& observer) {
+  if (std::find(observers_.begin(), observers_.end(), &observer) == observers_.end()) observers_.push_back(&observer);
+}
+
+void Navigator::removeObserver(NavigatorObserver& observer) { std::erase(observers_, &observer); }
+
+void Navigator::attachKey(NavigatorKey& key) {
+  if (key_) key_->navigator_ = nullptr;
+  if (key.navigator_) key.navigator_->key_ = nullptr;
+  key_ = &key;
+  key.navigator_ = this;
+}
+
+void Navigator::setTransition(Gtk::StackTransitionType type, unsigned durationMs) {
+  stack_.set_transition_type(type);
+  stack_.set_transition_duration(durationMs);
+}
+
+Navigator* Navigator::of(const Gtk::Widget& widget) {
+  return static_cast<Navigator*>(WidgetTree::find(widget, kNavigatorKey));
+}
+
+std::unique_ptr<WidgetTree::Attachment> Navigator::reachableFrom(Gtk::Widget& owner) {
+  return std::make_unique<WidgetTree::Attachment>(owner, kNavigatorKey, this);
+}
+
+}  // namespace quorlen::ui

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/stack.h>
+
+#include "platform/async/task.h"
+#include "platform/ui/navigation/navigator_key.h"
+#include "platform/ui/navigation/navigator_observer.h"
+#include "platform/ui/navigation/result_slot.h"
+#include "platform/ui/navigation/route.h"
+#include "platform/ui/widgets/widget_tree.h"
+
+namespace quorlen::ui {
+
+// The page stack of a window: only the top page is shown. Every operation
+// changes the stack first, then tells the observers, then completes the
+// result of the route that left, so awaiting code runs against the new
+// stack. Routes that left are destroyed on the next idle (a page usually
+// pops itself from one of its own handlers). The first page cannot be
+// popped or removed; removeAllAndPush() or replace() swap it.
+class Navigator : public Gtk::Box {
+ public:
+  Navigator();
+  ~Navigator() override;
+
+  // Pages are shown with show_all(); mark parts that must stay hidden with
+  // set_no_show_all().
+  Route& push(std::unique_ptr<Gtk::Widget> page, RouteSettings settings = {});
+  // Completes with the value given to pop(value), or nullopt when the page is
+  // popped without one, replaced or removed.
+  template <typename R>
+  async::Task<std::optional<R>> pushForResult(std::unique_ptr<Gtk::Widget> page, RouteSettings settings = {}) {
+    Route& route = push(std::move(page), std::move(settings));
+    return ResultSlot::awaitResult<R>(route.result_);
+  }
+
+  bool pop();
+  template <typename R>
+  bool pop(R&& result) {
+    return popWith(ResultSlot::wrap(std::forward<R>(result)));
+  }
+  bool canPop() const { return routes_.size() > 1; }
+  // Pops until `predicate` holds for the top route (or only one is left).
+  void popUntil(const std::function<bool(const Route&)>& predicate);
+  // Replaces the top route (pushes when the stack is empty).
+  Route& replace(std::unique_ptr<Gtk::Widget> page, RouteSettings settings = {});
+  Route& removeAllAndPush(std::unique_ptr<Gtk::Widget> page, RouteSettings settings = {});
+  // Takes any route but the last one off the stack.
+  bool removeRoute(Route& route);
+
+  Route* top() const { return routes_.empty() ? nullptr : routes_.back().get(); }
+  size_t depth() const { return routes_.size(); }
+  // 0 is the bottom of the stack.
+  Route& routeAt(size_t index) const { return *routes_.at(index); }
+  std::vector<std::string> routeNames() const;
+  bool contains(const Route& route) const;
+
+  void addObserver(NavigatorObserver& observer);
+  void removeObserver(NavigatorObserver& observer);
+  void attachKey(NavigatorKey& key);
+  void setTransition(Gtk::StackTransitionType type, unsigned durationMs);
+
+  // The nearest navigator above `widget` (or reachable from its root).
+  static Navigator* of(const Gtk::Widget& widget);
+  // Lets look-ups from below `owner` find this navigator, e.g. from dialogs
+  // shown beside it in the same root.
+  std::unique_ptr<WidgetTree::Attachment> reachableFrom(Gtk::Widget& owner);
+
+ private:
+  friend class NavigatorKey;
+  bool popWith(std::any result);
+  Route& adopt(std::unique_ptr<Gtk::Widget> page, RouteSettings settings);
+  std::unique_ptr<Route> detach(size_t index);
+  Route& bury(std::unique_ptr<Route> route);
+  void showTop();
+  bool buryDead();
+  template <typename F>
+  void notify(F f);
+
+  Gtk::Stack stack_;
+  std::vector<std::unique_ptr<Route>> routes_;
+  std::vector<std::unique_ptr<Route>> graveyard_;
+  std::vector<NavigatorObserver*> observers_;
+  NavigatorKey* key_ = nullptr;
+  sigc::connection buryIdle_;
+  unsigned nextPageId_ = 1;
+  WidgetTree::Attachment self_;
+};
+
+}  // namespace quorlen::ui

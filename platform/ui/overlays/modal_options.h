@@ -1,0 +1,13 @@
+#pragma once
+
+namespace quorlen::ui {
+
+enum class ModalPlacement { Center, Bottom };
+
+struct ModalOptions {
+  // Escape and a click on the scrim close the modal without a result.
+  bool barrierDismissible = true;
+  ModalPlacement placement = ModalPlacement::Center;
+};
+
+}  // namespace quorlen::ui

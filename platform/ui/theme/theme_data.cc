@@ -1,0 +1,228 @@
+#include "platform/ui/theme/theme_data.h"
+
+#include <algorithm>
+#include <locale>
+#include <map>
+#include <sstream>
+
+#include "platform/ui/theme/color_scheme_builder.h"
+
+namespace quorlen::ui {
+namespace {
+
+std::string cssFontList(const std::vector<std::string>& families) {
+  static const std::vector<std::string> generic = {"serif", "sans-serif", "monospace", "cursive", "fantasy"};
+  std::string out;
+  for (const auto& family : families) {
+    if (family.empty()) continue;
+    if (!out.empty()) out += ", ";
+    bool isGeneric = std::find(generic.begin(), generic.end(), family) != generic.end();
+    if (isGeneric) {
+      out += family;
+      continue;
+    }
+    out += '"';
+    for (char ch : family) {
+      if (ch == '"' || ch == '\\') out += '\\';
+      if (ch == '\n' || ch == '\r') continue;
+      out += ch;
+    }
+    out += '"';
+  }
+  return out.empty() ? "sans-serif" : out;
+}
+
+struct TypeStyle {
+  const char* name;
+  int size;
+  int weight;
+};
+
+// The Material 3 type scale.
+constexpr TypeStyle kTypeScale[] = {
+    {"display-large", 57, 400},   {"display-medium", 45, 400}, {"display-small", 36, 400}, {"headline-large", 32, 400},
+    {"headline-medium", 28, 400}, {"headline-small", 24, 400}, {"title-large", 22, 400},   {"title-medium", 16, 500},
+    {"title-small", 14, 500},     {"body-large", 16, 400},     {"body-medium", 14, 400},   {"body-small", 12, 400},
+    {"label-large", 14, 500},     {"label-medium", 12, 500},   {"label-small", 11, 500},
+};
+
+// Replaces ${role} placeholders with the scheme's colours.
+std::string fill(std::string text, const std::map<std::string, std::string>& values) {
+  std::string out;
+  out.reserve(text.size() + 1024);
+  size_t pos = 0;
+  while (true) {
+    size_t start = text.find("${", pos);
+    if (start == std::string::npos) break;
+    size_t end = text.find('}', start);
+    out.append(text, pos, start - pos);
+    out += values.at(text.substr(start + 2, end - start - 2));
+    pos = end + 1;
+  }
+  out.append(text, pos, std::string::npos);
+  return out;
+}
+
+constexpr const char* kRules = R"css(
+window, window.background, .page {
+  background-color: ${background};
+  color: ${onBackground};
+}
+.navigator, .navigator > stack { background-color: ${background}; }
+.card {
+  background-color: ${surface};
+  color: ${onSurface};
+  border: 1px solid ${outlineVariant};
+  border-radius: 16px;
+  padding: 16px;
+}
+separator, .divider { background-color: ${outlineVariant}; min-height: 1px; min-width: 1px; }
+
+.muted { color: ${onSurfaceVariant}; }
+.primary-text { color: ${primary}; }
+.error-text { color: ${error}; }
+.on-primary { color: ${onPrimary}; }
+
+button {
+  background-image: none;
+  background-color: ${surfaceVariant};
+  color: ${onSurfaceVariant};
+  border: 1px solid ${outlineVariant};
+  border-radius: 20px;
+  padding: 8px 16px;
+  box-shadow: none;
+  text-shadow: none;
+  -gtk-icon-shadow: none;
+}
+button:hover { background-color: shade(${surfaceVariant}, 0.96); }
+button:active, button:checked { background-color: shade(${surfaceVariant}, 0.9); }
+button.filled, button.suggested-action {
+  background-color: ${primary};
+  color: ${onPrimary};
+  border-color: ${primary};
+}
+button.filled:hover, button.suggested-action:hover { background-color: shade(${primary}, 1.08); }
+button.filled:active, button.suggested-action:active { background-color: shade(${primary}, 0.9); }
+button.tonal {
+  background-color: ${secondaryContainer};
+  color: ${onSecondaryContainer};
+  border-color: ${secondaryContainer};
+}
+button.outlined { background-color: transparent; color: ${primary}; border-color: ${outline}; }
+button.text, button.flat { background-color: transparent; color: ${primary}; border-color: transparent; }
+button.outlined:hover, button.text:hover, button.flat:hover { background-color: alpha(${primary}, 0.08); }
+button.danger, button.destructive-action { background-color: ${error}; color: ${onError}; border-color: ${error}; }
+button:disabled, button.filled:disabled, button.tonal:disabled, button.danger:disabled {
+  background-color: alpha(${onSurface}, 0.12);
+  color: alpha(${onSurface}, 0.38);
+  border-color: transparent;
+}
+
+entry, textview text, spinbutton {
+  background-image: none;
+  background-color: ${surface};
+  color: ${onSurface};
+  caret-color: ${primary};
+}
+entry, spinbutton {
+  border: 1px solid ${outline};
+  border-radius: 8px;
+  padding: 6px 12px;
+  box-shadow: none;
+}
+entry:focus, spinbutton:focus { border-color: ${primary}; box-shadow: inset 0 0 0 1px ${primary}; }
+entry.error { border-color: ${error}; box-shadow: inset 0 0 0 1px ${error}; }
+entry:disabled { color: alpha(${onSurface}, 0.38); }
+entry selection, textview text selection, label selection { background-color: alpha(${primary}, 0.3); color: ${onSurface}; }
+
+check:checked, radio:checked, check:indeterminate {
+  background-image: none;
+  background-color: ${primary};
+  color: ${onPrimary};
+  border-color: ${primary};
+}
+switch { background-image: none; background-color: ${surfaceVariant}; border-color: ${outline}; }
+switch:checked { background-color: ${primary}; border-color: ${primary}; }
+switch slider { background-image: none; background-color: ${outline}; border-color: ${outline}; }
+switch:checked slider { background-color: ${onPrimary}; border-color: ${onPrimary}; }
+progressbar progress, scale highlight, levelbar block.filled {
+  background-image: none;
+  background-color: ${primary};
+  border-color: ${primary};
+}
+progressbar trough, scale trough { background-image: none; background-color: ${surfaceVariant}; }
+spinner { color: ${primary}; }
+scrollbar slider { background-color: alpha(${onSurface}, 0.4); }
+tooltip, tooltip.background { background-color: ${inverseSurface}; color: ${onInverseSurface}; }
+
+.scrim { background-color: alpha(${scrim}, 0.5); }
+.dialog {
+  background-color: ${surface};
+  color: ${onSurface};
+  border-radius: 28px;
+  padding: 24px;
+  margin: 40px;
+  box-shadow: 0 6px 24px alpha(${shadow}, 0.3);
+}
+.bottom-sheet {
+  background-color: ${surface};
+  color: ${onSurface};
+  border-radius: 28px 28px 0 0;
+  padding: 16px 24px 24px 24px;
+  box-shadow: 0 -2px 16px alpha(${shadow}, 0.25);
+}
+.snackbar {
+  background-color: ${inverseSurface};
+  color: ${onInverseSurface};
+  border-radius: 8px;
+  padding: 14px 16px;
+  margin: 12px;
+  box-shadow: 0 3px 10px alpha(${shadow}, 0.3);
+}
+)css";
+
+}  // namespace
+
+ThemeData::ThemeData(ColorScheme scheme) : scheme_(scheme), fontFamilies_(defaultFontFamilies()) {}
+
+ThemeData ThemeData::light(Color seed) { return ThemeData(ColorSchemeBuilder(seed, Brightness::Light).build()); }
+
+ThemeData ThemeData::dark(Color seed) { return ThemeData(ColorSchemeBuilder(seed, Brightness::Dark).build()); }
+
+std::vector<std::string> ThemeData::defaultFontFamilies() {
+  return {"Outfit", "Noto Color Emoji", "Apple Color Emoji", "Segoe UI Emoji", "Roboto", "sans-serif"};
+}
+
+std::string ThemeData::css() const {
+  const ColorScheme& c = scheme_;
+  const std::map<std::string, std::string> roles = {
+      {"primary", c.primary.css()},
+      {"onPrimary", c.onPrimary.css()},
+      {"secondaryContainer", c.secondaryContainer.css()},
+      {"onSecondaryContainer", c.onSecondaryContainer.css()},
+      {"error", c.error.css()},
+      {"onError", c.onError.css()},
+      {"background", c.background.css()},
+      {"onBackground", c.onBackground.css()},
+      {"surface", c.surface.css()},
+      {"onSurface", c.onSurface.css()},
+      {"surfaceVariant", c.surfaceVariant.css()},
+      {"onSurfaceVariant", c.onSurfaceVariant.css()},
+      {"outline", c.outline.css()},
+      {"outlineVariant", c.outlineVariant.css()},
+      {"inverseSurface", c.inverseSurface.css()},
+      {"onInverseSurface", c.onInverseSurface.css()},
+      {"scrim", c.scrim.css()},
+      {"shadow", c.shadow.css()},
+  };
+  std::ostringstream css;
+  css.imbue(std::locale::classic());
+  css << "* { font-family: " << cssFontList(fontFamilies_) << "; }\n";
+  css << fill(kRules, roles);
+  for (const auto& style : kTypeScale) {
+    css << '.' << style.name << " { font-size: " << style.size << "px; font-weight: " << style.weight << "; }\n";
+  }
+  return css.str();
+}
+
+}  // namespace quorlen::ui

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/messenger/snack_bar.h"
+#include "platform/ui/navigation/navigator.h"
+#include "platform/ui/navigation/navigator_key.h"
+#include "platform/ui/overlays/dialogs.h"
+#include "tests/support/test_support.h"
+#include "tests/ui/toolkit/shell_test.h"
+
+namespace quorlen::ui {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class NavigatorTest : public ShellTest {};
+
+TEST_F(NavigatorTest, StackOperationsShowOnlyTheTopPage) {
+  nav().push(page("A"), named("A"));
+  EXPECT_FALSE(nav().canPop());
+  EXPECT_FALSE(nav().pop());  // the first page stays
+  nav().push(page("B"), named("B"));
+  nav().push(page("C"), named("C"));
+  EXPECT_EQ(nav().routeNames(), (Names{"A", "B", "C"}));
+  EXPECT_EQ(visibleText(), "C");
+
+  EXPECT_TRUE(nav().pop());
+  EXPECT_EQ(visibleText(), "B");
+
+  nav().replace(page("D"), named("D"));
+  EXPECT_EQ(nav().routeNames(), (Names{"A", "D"}));
+  EXPECT_EQ(visibleText(), "D");
+
+  nav().push(page("E"), named("E"));
+  nav().popUntil([](const Route& r) { return r.isFirst(); });
+  EXPECT_EQ(nav().routeNames(), (Names{"A"}));
+  EXPECT_EQ(visibleText(), "A");
+
+  nav().push(page("F"), named("F"));
+  nav().removeAllAndPush(page("G"), named("G"));
+  EXPECT_EQ(nav().routeNames(), (Names{"G"}));
+  EXPECT_EQ(nav().depth(), 1u);
+  EXPECT_EQ(visibleText(), "G");
+  EXPECT_TRUE(nav().top()->isCurrent());
+  EXPECT_TRUE(nav().top()->isFirst());
+}
+
+TEST_F(NavigatorTest, PushForResultCompletesWithThePoppedValue) {
+  nav().push(page("home"));
+  auto task = nav().pushForResult<std::string>(page("picker"));
+  EXPECT_FALSE(task.done());
+  nav().pop("chosen");
+  ASSERT_TRUE(task.done());
+  EXPECT_EQ(task.result(), std::optional<std::string>("chosen"));
+
+  auto noResult = nav().pushForResult<std::string>(page("picker"));
+  nav().pop();
+  ASSERT_TRUE(noResult.done());
+  EXPECT_EQ(noResult.result(), std::nullopt);
+
+  auto wrongType = nav().pushForResult<std::string>(page("picker"));
+  nav().pop(42);
+  EXPECT_EQ(wrongType.result(), std::nullopt);
+}
+
+TEST_F(NavigatorTest, RemovedReplacedAndClearedPagesCompleteWithoutResult) {
+  nav().push(page("home"));
+  auto removed = nav().pushForResult<int>(page("removed"));
+  auto replaced = nav().pushForResult<int>(page("replaced"));
+  nav().removeRoute(nav().routeAt(1));
+  EXPECT_EQ(removed.result(), std::nullopt);
+  nav().replace(page("next"));
+  EXPECT_EQ(replaced.result(), std::nullopt);
+
+  auto cleared = nav().pushForResult<int>(page("cleared"));
+  nav().removeAllAndPush(page("fresh"));
+  ASSERT_TRUE(cleared.done());
+  EXPECT_EQ(cleared.result(), std::nullopt);
+}
+
+TEST_F(NavigatorTest, AwaitingCodeRunsAfterTheStackChanged) {
+  nav().push(page("home"), named("home"));
+  Names seenByCaller;
+  auto flow = [](Navigator* nav, Names* seen) -> async::Task<void> {
+    auto picked = co_await nav->pushForResult<int>(ShellTest::page("picker"), named("picker"));
+    *seen = nav->routeNames();
+    if (picked) nav->push(ShellTest::page("details " + std::to_string(*picked)), named("details"));
+  }(&nav(), &seenByCaller);
+  nav().pop(7);
+  ASSERT_TRUE(flow.done());
+  EXPECT_EQ(seenByCaller, (Names{"home"}));
+  EXPECT_EQ(nav().routeNames(), (Names{"home", "details"}));
+}
+
+// A page that pops itself from its own button and tracks its destruction.
+class SelfClosingPage : public Gtk::Box {
+ public:
+  explicit SelfClosingPage(bool& destroyed) : destroyed_(destroyed) {
+    button.signal_clicked().connect([this] {
+      Navigator::of(*this)->pop(std::string("saved"));
+      // Still running inside the page after the pop.
+      button.set_label("closing");
+    });
+    pack_start(button);
+  }
+  ~SelfClosingPage() override { destroyed_ = true; }
+  Gtk::Button button{"save"};
+
+ private:
+  bool& destroyed_;
+};
+
+TEST_F(NavigatorTest, APageMayPopItselfFromItsOwnHandler) {
+  nav().push(page("home"));
+  bool destroyed = false;
+  auto self = std::make_unique<SelfClosingPage>(destroyed);
+  SelfClosingPage* raw = self.get();
+  auto result = nav().pushForResult<std::string>(std::move(self));
+  raw->button.clicked();
+  EXPECT_EQ(result.result(), std::optional<std::string>("saved"));
+  EXPECT_EQ(nav().depth(), 1u);
+  EXPECT_FALSE(destroyed);  // not inside its own handler
+  EXPECT_TRUE(test::pumpUntil([&] { return destroyed; }));
+}
+
+TEST_F(NavigatorTest, RejectsMissingOrAlreadyPlacedPages) {
+  EXPECT_THROW(nav().push(nullptr), std::invalid_argument);
+  auto placed = std::make_unique<Gtk::Label>("elsewhere");
+  Gtk::Box other;
+  other.add(*placed);
+  EXPECT_THROW(nav().push(std::move(placed)), std::invalid_argument);
+  EXPECT_EQ(nav().depth(), 0u);
+}
+
+TEST_F(NavigatorTest, ANavigatorDestroyedWithPendingResultsCompletesThemLater) {
+  auto own = std::make_unique<Navigator>();
+  own->push(page("home"));
+  auto pending = own->pushForResult<int>(page("picker"));
+  own.reset();
+  EXPECT_FALSE(pending.done());
+  EXPECT_TRUE(test::pumpUntil([&] { return pending.done(); }));
+  EXPECT_EQ(pending.result(), std::nullopt);
+}
+
+TEST_F(NavigatorTest, IsFoundFromPagesDialogsAndThroughItsKey) {
+  auto& route = nav().push(page("home"));
+  Gtk::Widget& inside = *dynamic_cast<Gtk::Box&>(route.page()).get_children().back();
+  EXPECT_EQ(Navigator::of(inside), &nav());
+  EXPECT_EQ(Route::of(inside), &route);
+
+  Gtk::Widget* dialogContent = nullptr;
+  auto dialog = showDialog<int>(inside, [&](DialogHandle<int>) {
+    auto content = std::make_unique<Gtk::Label>("dialog");
+    dialogContent = content.get();
+    return content;
+  });
+  ASSERT_NE(dialogContent, nullptr);
+  EXPECT_EQ(Navigator::of(*dialogContent), &nav());
+  EXPECT_EQ(Route::of(*dialogContent), nullptr);
+
+  NavigatorKey key;
+  EXPECT_EQ(key.navigator(), nullptr);
+  nav().attachKey(key);
+  EXPECT_EQ(key.navigator(), &nav());
+  // Code without a widget of its own reaches the root's messenger too.
+  EXPECT_TRUE(SnackBar::show(*key.context(), "from a service"));
+  EXPECT_EQ(shell->messenger().currentText(), "from a service");
+  {
+    Navigator other;
+    other.attachKey(key);
+    EXPECT_EQ(key.navigator(), &other);
+    EXPECT_EQ(key.context(), &other);
+  }
+  EXPECT_EQ(key.navigator(), nullptr);
+}
+
+}  // namespace
+}  // namespace quorlen::ui

@@ -1,0 +1,49 @@
+#include "tests/ui/toolkit/test_events.h"
+
+#include "tests/support/test_support.h"
+
+namespace quorlen::ui {
+
+void pressKey(Gtk::Window& window, guint keyval) {
+  GdkDisplay* display = gdk_display_get_default();
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    }
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
+void clickAt(Gtk::Widget& widget, double x, double y) {
+  // GTK drops pointer events outside a window's area: wait for the layout.
+  test::pumpUntil([&] { return widget.get_allocated_width() > x && widget.get_allocated_height() > y; });
+  GdkDisplay* display = gdk_display_get_default();
+  // The press may close what was clicked; the release still goes to its window.
+  GdkWindow* target = widget.get_window()->gobj();
+  g_object_ref(target);
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(target));
+    event->button.send_event = TRUE;
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.button = 1;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  g_object_unref(target);
+}
+
+}  // namespace quorlen::ui

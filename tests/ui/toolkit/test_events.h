@@ -1,0 +1,12 @@
+#pragma once
+
+#include <gtkmm.h>
+
+namespace quorlen::ui {
+
+// Synthesised input through GTK's normal event path.
+void pressKey(Gtk::Window& window, guint keyval);
+// A left click at (x, y) of the widget's own GDK window, once it is laid out.
+void clickAt(Gtk::Widget& widget, double x, double y);
+
+}  // namespace quorlen::ui

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "platform/ui/theme/color.h"
+#include "platform/ui/theme/color_scheme_builder.h"
+#include "platform/ui/theme/theme_controller.h"
+#include "platform/ui/theme/theme_data.h"
+#include "platform/ui/theme/tonal_palette.h"
+#include "tests/support/test_support.h"
+#include "tests/ui/toolkit/shell_test.h"
+
+namespace quorlen::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Color, ReadsHashHexColours) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint32_t> argb;
+  };
+  const Case cases[] = {
+      {"#FF0050", 0xFFFF0050},  {"#ff0050", 0xFFFF0050},  {"#000000", 0xFF000000},      {"#80FF0050", 0x80FF0050},
+      {"FF0050", std::nullopt}, {"#FF005", std::nullopt}, {"#FF00500", std::nullopt},   {"#GG0050", std::nullopt},
+      {"", std::nullopt},       {"#", std::nullopt},      {"0xFFFF0050", std::nullopt}, {" #FF0050", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto color = Color::fromHex(c.text);
+    ASSERT_EQ(color.has_value(), c.argb.has_value());
+    if (color) {
+      EXPECT_EQ(color->argb(), *c.argb);
+    }
+  }
+}
+
+TEST(Color, WritesCssWhateverTheLocale) {
+  // A decimal comma locale must not leak into the CSS.
+  const char* comma = std::setlocale(LC_NUMERIC, "pt_BR.UTF-8");
+  if (!comma) comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  EXPECT_EQ(Color(0xFFFF0050).css(), "rgba(255,0,80,1)");
+  EXPECT_EQ(Color(0x80000000).css(), "rgba(0,0,0,0.502)");
+  EXPECT_EQ(Color(0x00FFFFFF).css(), "rgba(255,255,255,0.000)");
+  EXPECT_EQ(Color(0xFFFF0050).hex(), "#FF0050");
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST(ColorScheme, KeepsTheProductsFixedColoursAndOverrides) {
+  const Color seed(0xFFFF0050);
+  ColorScheme light = ColorSchemeBuilder(seed, Brightness::Light).build();
+  EXPECT_EQ(light.background, Color(0xFFF4F6FA));
+  EXPECT_EQ(light.surface, Color(0xFFFFFFFF));
+  EXPECT_EQ(light.onSurface, Color(0xFF1E293B));
+  ColorScheme dark = ColorSchemeBuilder(seed, Brightness::Dark).build();
+  EXPECT_EQ(dark.background, Color(0xFF000000));
+  EXPECT_EQ(dark.surface, Color(0xFF121212));
+  EXPECT_EQ(dark.onSurface, Color(0xFFFFFFFF));
+
+  ColorScheme custom = ColorSchemeBuilder(seed, Brightness::Light).pageBackground(Color(0xFF101010)).build();
+  EXPECT_EQ(custom.background, Color(0xFF101010));
+  EXPECT_EQ(custom.primary, light.primary);
+}
+
+TEST(ColorScheme, DerivesReadableRolesThatKeepTheSeedsHue) {
+  const std::uint32_t seeds[] = {0xFFFF0050, 0xFF6750A4, 0xFF00B0FF, 0xFFFFEB3B, 0xFF0B1F0B, 0xFF808080, 0xFFFFFFFF};
+  for (std::uint32_t argb : seeds) {
+    const Color seed(argb);
+    SCOPED_TRACE(seed.hex());
+    for (Brightness b : {Brightness::Light, Brightness::Dark}) {
+      ColorScheme s = ColorSchemeBuilder(seed, b).build();
+      EXPECT_GE(Color::contrast(s.primary, s.onPrimary), 4.5);
+      EXPECT_GE(Color::contrast(s.primaryContainer, s.onPrimaryContainer), 4.5);
+      EXPECT_GE(Color::contrast(s.error, s.onError), 4.5);
+      EXPECT_GE(Color::contrast(s.inverseSurface, s.onInverseSurface), 4.5);
+      EXPECT_GE(Color::contrast(s.surface, s.onSurface), 4.5);
+      // Light schemes put the darker tone on the base role, dark ones the lighter.
+      EXPECT_EQ(s.primary.luminance() < s.primaryContainer.luminance(), b == Brightness::Light);
+    }
+    auto seedLch = TonalPalette::toLch(seed);
+    if (seedLch.c > 20) {
+      auto primary = TonalPalette::toLch(ColorSchemeBuilder(seed, Brightness::Light).build().primary);
+      double diff = std::fabs(primary.h - seedLch.h);
+      EXPECT_LT(std::min(diff, 360 - diff), 12.0);
+    }
+  }
+}
+
+TEST(ThemeData, CssCarriesTheFixedColoursAndFonts) {
+  const std::string light = ThemeData::light(Color(0xFFFF0050)).css();
+  const std::string dark = ThemeData::dark(Color(0xFFFF0050)).css();
+  EXPECT_NE(light.find("rgba(244,246,250,1)"), std::string::npos);  // page background
+  EXPECT_NE(light.find("rgba(30,41,59,1)"), std::string::npos);     // on-surface
+  EXPECT_NE(light.find("rgba(255,255,255,1)"), std::string::npos);  // surface
+  EXPECT_NE(dark.find("rgba(0,0,0,1)"), std::string::npos);
+  EXPECT_NE(dark.find("rgba(18,18,18,1)"), std::string::npos);
+  EXPECT_EQ(light.find("rgba(18,18,18,1)"), std::string::npos);
+  for (const std::string* css : {&light, &dark}) {
+    EXPECT_NE(css->find(R"("Outfit", "Noto Color Emoji", "Apple Color Emoji", "Segoe UI Emoji", "Roboto", sans-serif)"),
+              std::string::npos);
+    for (const char* cls : {".filled", ".card", ".snackbar", ".dialog", ".bottom-sheet", ".scrim", ".headline-large"}) {
+      EXPECT_NE(css->find(cls), std::string::npos) << cls;
+    }
+  }
+}
+
+TEST(ThemeController, GtkAcceptsTheCssForEverySchemeAndMode) {
+  test::LogCapture log;
+  ThemeController theme(Color(0xFFFF0050), ThemeMode::Light);
+  theme.setMode(ThemeMode::Dark);
+  theme.setSeed(Color(0xFF00B0FF));
+  theme.setMode(ThemeMode::Light);
+  EXPECT_EQ(theme.cssErrors(), 0u) << log.joined();
+}
+
+TEST(ThemeController, SystemModeFollowsTheDesktopPreference) {
+  auto settings = Gtk::Settings::get_default();
+  settings->property_gtk_application_prefer_dark_theme() = false;
+  ThemeController theme(Color(0xFFFF0050), ThemeMode::System);
+  int changes = 0;
+  auto listener = theme.addListener([&] { ++changes; });
+  EXPECT_FALSE(theme.isDark());
+  settings->property_gtk_application_prefer_dark_theme() = true;
+  EXPECT_TRUE(theme.isDark());
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(theme.appliedCss(), theme.dark().css());
+  theme.setMode(ThemeMode::Light);  // an explicit choice wins
+  EXPECT_EQ(theme.appliedCss(), theme.light().css());
+  settings->property_gtk_application_prefer_dark_theme() = false;
+  EXPECT_EQ(changes, 2);
+}
+
+class ThemeSwitchTest : public ShellTest {};
+
+TEST_F(ThemeSwitchTest, SwitchingModeOrSeedRestylesOpenPagesAndKeepsTheStack) {
+  ThemeController theme(Color(0xFFFF0050), ThemeMode::Light);
+  int changes = 0;
+  auto listener = theme.addListener([&] { ++changes; });
+
+  nav().push(page("home"), named("home"));
+  Route& top = nav().push(page("details"), named("details"));
+  auto& box = dynamic_cast<Gtk::Box&>(top.page());
+  auto* label = box.get_children().front();
+  auto* button = box.get_children().back();
+  button->get_style_context()->add_class("filled");
+
+  // Styles are recomputed on the next frames.
+  auto styledAs = [&](Color text, Color page, Color filledButton) {
+    return test::pumpUntil(
+        [&] {
+          return computedColor(*label) == text && computedBackground(window) == page &&
+                 computedBackground(*button) == filledButton;
+        },
+        2s);
+  };
+  EXPECT_TRUE(styledAs(Color(0xFF1E293B), Color(0xFFF4F6FA), theme.light().scheme().primary));
+
+  theme.setMode(ThemeMode::Dark);
+  EXPECT_TRUE(styledAs(Color(0xFFFFFFFF), Color(0xFF000000), theme.dark().scheme().primary));
+
+  const Color oldPrimary = theme.dark().scheme().primary;
+  theme.setSeed(Color(0xFF00B0FF));
+  EXPECT_NE(theme.dark().scheme().primary, oldPrimary);
+  EXPECT_TRUE(styledAs(Color(0xFFFFFFFF), Color(0xFF000000), theme.dark().scheme().primary));
+
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(nav().routeNames(), (std::vector<std::string>{"home", "details"}));
+  EXPECT_EQ(nav().top(), &top);
+  EXPECT_EQ(&top.page(), &box);
+}
+
+}  // namespace
+}  // namespace quorlen::ui
