@@ -10,7 +10,13 @@ int main(int argc, char** argv) {
   // Listing tests must work without a display (test discovery).
   if (!::testing::GTEST_FLAG(list_tests)) {
     quorlen::test::isolateUserDirectories();
-    if (!gtk_init_check(&argc, &argv)) {
+    // Xvfb now and then refuses a connection while many tests start at once.
+    bool displayOpen = false;
+    for (int attempt = 0; attempt < 5 && !displayOpen; ++attempt) {
+      displayOpen = gtk_init_check(&argc, &argv);
+      if (!displayOpen) g_usleep(200 * 1000);
+    }
+    if (!displayOpen) {
       fprintf(stderr, "UI tests need a display (run them under xvfb-run)\n");
       return 1;
     }
