@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ConnectivityClassifierLinks,
                                            LinkCase{"wwan0", 65534, "DEVTYPE=wwan\n", "", ConnectivityResult::Mobile},
                                            LinkCase{"usb0", 1, "DEVTYPE=wwan\n", "", ConnectivityResult::Mobile},
                                            LinkCase{"ib0", 32, "", "", ConnectivityResult::Other},
-                                           // No sysfs entry at all (a container's view): the brief's default.
+                                           // No sysfs entry at all (a container's view): counted as wired.
                                            LinkCase{"veth9", -1, "", "", ConnectivityResult::Ethernet}));
 
 TEST(ConnectivityClassifier, PicksTheLowestMetricDefaultRouteAndSkipsOthers) {
