@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/async/cancellation.h"
+#include "platform/http/headers.h"
+#include "platform/http/multipart_body.h"
+
+namespace quorlen::http {
+
+// One HTTP exchange to perform with Client::send or Client::download.
+class Request {
+ public:
+  struct RawBody {
+    std::string bytes;
+    std::string contentType;  // empty: leave the caller's Content-Type header as it is
+  };
+  using Body = std::variant<std::monostate, RawBody, nlohmann::ordered_json, MultipartBody>;
+  // Upload: bytes written so far and the body's total length.
+  using UploadProgress = std::function<void(std::uint64_t sent, std::uint64_t total)>;
+  // Download: bytes received so far and the announced total, or -1 when unknown.
+  using DownloadProgress = std::function<void(std::uint64_t received, std::int64_t total)>;
+
+  static constexpr std::size_t kDefaultMaxReplySize = 64u << 20;
+
+  Request() = default;
+  Request(std::string method, std::string url) : method(std::move(method)), url(std::move(url)) {}
+
+  Request& addHeader(std::string name, std::string value);
+  // JSON body, members in the order given. Sets "Content-Type:
+  // application/json" only when the headers hold no Content-Type.
+  Request& setJson(nlohmann::ordered_json json);
+  // Raw bytes; a non-empty content type replaces the Content-Type header.
+  Request& setBody(std::string bytes, std::string contentType = {});
+  // Its multipart Content-Type (with the boundary) replaces any other.
+  Request& setMultipart(MultipartBody multipart);
+
+  std::string method = "GET";  // any token: GET, POST, PATCH, PROPFIND, ...
+  std::string url;
+  Headers headers;  // sent in this order, except that libsoup writes the
+                    // header names it knows (Content-Type, Authorization, ...)
+                    // before custom ones
+  Body body;
+  // Covers the whole exchange: connect, send, wait and receive. None: no limit.
+  std::optional<std::chrono::milliseconds> timeout;
+  std::optional<async::Cancellation> cancellation;
+  UploadProgress onUploadProgress;
+  DownloadProgress onDownloadProgress;
+  // Largest reply body kept in memory; past it the transfer is aborted
+  // (Error::Kind::TooLarge). A download's file is not limited by it.
+  std::size_t maxReplySize = kDefaultMaxReplySize;
+};
+
+}  // namespace quorlen::http

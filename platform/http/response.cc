@@ -1,0 +1,76 @@
+#include "platform/http/response.h"
+
+#include <algorithm>
+
+#include "platform/http/decode_error.h"
+#include "platform/http/text_decoder.h"
+
+namespace quorlen::http {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::string toLower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  return out;
+}
+
+std::string unquote(std::string_view value) {
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string(value);
+  std::string out;
+  for (size_t i = 1; i + 1 < value.size(); ++i) {
+    if (value[i] == '\\' && i + 2 < value.size()) ++i;
+    out.push_back(value[i]);
+  }
+  return out;
+}
+
+// "text/html; charset=ISO-8859-1" → media type and charset parameter.
+void parseContentType(std::string_view header, std::string& mediaType, std::optional<std::string>& charset) {
+  size_t semi = header.find(';');
+  std::string_view type = trim(header.substr(0, semi));
+  if (!type.empty()) mediaType = toLower(type);
+  while (semi != std::string_view::npos) {
+    header.remove_prefix(semi + 1);
+    semi = header.find(';');
+    std::string_view param = trim(header.substr(0, semi));
+    size_t eq = param.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (equalsIgnoreCase(trim(param.substr(0, eq)), "charset")) {
+      charset = unquote(trim(param.substr(eq + 1)));
+      return;
+    }
+  }
+}
+
+template <typename Json>
+Json parseJson(const std::string& text) {
+  try {
+    return Json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    // The parser's own message quotes the body, which may hold credentials.
+    throw DecodeError("Reply is not valid JSON (syntax error at byte " + std::to_string(e.byte) + ")");
+  }
+}
+
+}  // namespace
+
+Response::Response(int status, std::string reason, Headers headers, std::string body)
+    : status_(status), reason_(std::move(reason)), headers_(std::move(headers)), body_(std::move(body)) {
+  if (auto contentType = findHeader(headers_, "Content-Type")) parseContentType(*contentType, mediaType_, charset_);
+}
+
+std::string Response::text() const { return TextDecoder::decode(body_, mediaType_, charset_); }
+
+nlohmann::json Response::json() const { return parseJson<nlohmann::json>(text()); }
+
+nlohmann::ordered_json Response::orderedJson() const { return parseJson<nlohmann::ordered_json>(text()); }
+
+}  // namespace quorlen::http

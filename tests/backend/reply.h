@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/backend/recorded_request.h"
+
+namespace quorlen::test {
+
+// What the test backend answers to one request.
+struct Reply {
+  int status = 200;
+  std::optional<std::string> contentType;  // none: the reply has no Content-Type at all
+  HeaderList headers;                      // extra headers, after Content-Type
+  std::string body;                        // raw bytes, sent as they are
+  std::chrono::milliseconds delay{0};      // answer this much later (the server stays responsive)
+  bool neverAnswer = false;                // hold the request until the backend stops
+  bool chunked = false;                    // no Content-Length: chunked transfer encoding
+
+  static Reply json(int status, const nlohmann::ordered_json& body);
+  static Reply text(int status, std::string text, std::string contentType = "text/plain; charset=utf-8");
+  static Reply bytes(int status, std::string bytes, std::optional<std::string> contentType);
+  static Reply empty(int status);  // no body, no Content-Type
+  static Reply never();
+
+  Reply& after(std::chrono::milliseconds d) {
+    delay = d;
+    return *this;
+  }
+  Reply& withHeader(std::string name, std::string value) {
+    headers.emplace_back(std::move(name), std::move(value));
+    return *this;
+  }
+  Reply& asChunked() {
+    chunked = true;
+    return *this;
+  }
+};
+
+}  // namespace quorlen::test

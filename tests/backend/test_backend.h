@@ -1,0 +1,102 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <libsoup/soup.h>
+
+#include "tests/backend/recorded_request.h"
+#include "tests/backend/reply.h"
+
+namespace quorlen::test {
+
+// A real HTTP server on 127.0.0.1 for tests and the demo: SoupServer on its
+// own thread and GMainContext, so a client on the test's main loop can never
+// deadlock with it. Scriptable per test (routes, reply sequences, handlers,
+// delays, replies that never come) and it records every request.
+//
+// Routes: `method` is an HTTP method or "*"; `pattern` is an exact path
+// ("/health") or has ":name" segments ("/videos/:id") that match one path
+// segment each. The most recently added matching route answers. Anything
+// unmatched gets 404 {"error":"Not found"}.
+class TestBackend {
+ public:
+  // Runs on the backend's thread, with the lock released: it may call the
+  // backend's own methods, but must not block or touch the test's main loop.
+  using Handler = std::function<Reply(const RecordedRequest&)>;
+
+  // Port 0 picks a free one. Throws std::runtime_error when it cannot listen.
+  explicit TestBackend(std::uint16_t port = 0);
+  ~TestBackend();
+  TestBackend(const TestBackend&) = delete;
+  TestBackend& operator=(const TestBackend&) = delete;
+
+  std::string baseUrl() const;  // "http://127.0.0.1:<port>"
+  std::uint16_t port() const { return port_; }
+
+  void on(std::string method, std::string pattern, Reply reply);
+  // Each request takes the next reply; the last one repeats.
+  void onSequence(std::string method, std::string pattern, std::vector<Reply> replies);
+  void onHandler(std::string method, std::string pattern, Handler handler);
+  // Forgets every route and every recorded request.
+  void reset();
+
+  std::vector<RecordedRequest> requests() const;
+  std::size_t requestCount() const;
+  // Pumps the calling thread's default main context (the client's) until
+  // `count` requests have arrived. Returns whether they did.
+  bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+
+ private:
+  struct Route {
+    std::string method;
+    std::vector<std::string> segments;
+    std::vector<Reply> replies;
+    std::size_t next = 0;
+    Handler handler;
+  };
+  struct Held {
+    TestBackend* backend;
+    SoupServerMessage* message;
+    Reply reply;
+    GSource* timer = nullptr;
+  };
+
+  void run(std::uint16_t port);
+  void addRoute(Route route);
+  static gboolean onIncoming(GSocketService* service, GSocketConnection* connection, GObject* source, gpointer data);
+  static void handle(SoupServer* server, SoupServerMessage* message, const char* path, GHashTable* query,
+                     gpointer data);
+  void handleOnThread(SoupServerMessage* message);
+  RecordedRequest record(SoupServerMessage* message) const;
+  bool pick(RecordedRequest& request, Reply& reply, Handler& handler);
+  void hold(SoupServerMessage* message, Reply reply);
+  static gboolean releaseHeld(gpointer data);
+  static void respond(SoupServerMessage* message, const Reply& reply);
+  void shutdownOnThread();
+
+  mutable std::mutex mutex_;
+  std::condition_variable ready_;
+  bool started_ = false;
+  std::string startError_;
+  std::vector<Route> routes_;
+  std::vector<RecordedRequest> requests_;
+
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+  // Only touched on the backend's thread once it runs.
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  GSocketService* service_ = nullptr;
+  SoupServer* server_ = nullptr;
+  std::list<Held> held_;
+};
+
+}  // namespace quorlen::test

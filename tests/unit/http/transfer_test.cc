@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "platform/http/client.h"
+#include "platform/http/error.h"
+#include "tests/backend/test_backend.h"
+#include "tests/support/test_support.h"
+
+namespace quorlen::http {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Reply;
+
+std::string randomBytes(std::size_t size) {
+  std::mt19937 random(42);
+  std::string out(size, '\0');
+  for (std::size_t i = 0; i < size; i += 4) {
+    const std::uint32_t word = random();
+    std::memcpy(out.data() + i, &word, std::min<std::size_t>(4, size - i));
+  }
+  return out;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string out(std::filesystem::file_size(path), '\0');
+  in.read(out.data(), static_cast<std::streamsize>(out.size()));
+  return out;
+}
+
+std::vector<std::string> listDir(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class HttpTransferTest : public ::testing::Test {
+ protected:
+  std::string url(const std::string& path) const { return backend.baseUrl() + path; }
+
+  test::TempDir dir;
+  test::TestBackend backend;
+  Client client;
+};
+
+TEST_F(HttpTransferTest, MultipartSendsFieldsInOrderAndStreamsTheFileFromDisk) {
+  const std::string content = randomBytes((5 << 20) + 123);
+  const auto path = dir.path() / "clip.bin";
+  writeFile(path, content);
+  backend.on("POST", "/upload", Reply::json(200, {{"secure_url", "https://media.example/v.mp4"}}));
+
+  MultipartBody form;
+  form.field("api_key", "k-1").field("timestamp", "1700000000").field("signature", "s1g").field("folder", "videos");
+  form.field("type", "private").file("file", path, "relatório.bin");
+  Request request("POST", url("/upload"));
+  request.addHeader("Content-Type", "application/json").addHeader("Authorization", "Bearer t");
+  request.setMultipart(form);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+  request.onUploadProgress = [&](std::uint64_t sent, std::uint64_t total) { progress.emplace_back(sent, total); };
+
+  Response reply = test::await(client.send(std::move(request)), 30s);
+  EXPECT_EQ(reply.status(), 200);
+
+  auto recorded = backend.requests();
+  ASSERT_EQ(recorded.size(), 1u);
+  const auto& r = recorded[0];
+  EXPECT_EQ(r.header("Content-Type")->rfind("multipart/form-data; boundary=", 0), 0u);
+  EXPECT_EQ(r.header("Content-Length"), std::to_string(r.body.size()));
+  std::vector<std::string> names;
+  for (const auto& part : r.parts) names.push_back(part.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"api_key", "timestamp", "signature", "folder", "type", "file"}));
+  ASSERT_EQ(r.parts.size(), 6u);
+  EXPECT_EQ(r.parts[0].body, "k-1");
+  EXPECT_EQ(r.parts[4].body, "private");
+  EXPECT_FALSE(r.parts[0].fileName);
+  EXPECT_EQ(r.parts[5].fileName, "relatório.bin");
+  EXPECT_EQ(r.parts[5].contentType, "application/octet-stream");
+  EXPECT_TRUE(r.parts[5].body == content) << "file part differs from the file";
+
+  ASSERT_FALSE(progress.empty());
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_EQ(progress.back().first, r.body.size());
+  EXPECT_EQ(progress.back().second, r.body.size());
+}
+
+TEST_F(HttpTransferTest, FileRangesAndInMemoryPartsAreFramedExactly) {
+  const std::string content = randomBytes(100000);
+  const auto path = dir.path() / "video.mp4";
+  writeFile(path, content);
+  backend.on("POST", "/chunk", Reply::empty(200));
+
+  MultipartBody form;
+  form.field("empty", "")
+      .fileRange("file", path, 40000, 30000, "video.mp4")
+      .bytes("thumb", "\r\n--x\r\n", "t.png", "image/png");
+  Request request("POST", url("/chunk"));
+  request.setMultipart(form);
+  test::await(client.send(std::move(request)));
+
+  const auto parts = backend.requests().at(0).parts;
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[0].body, "");
+  EXPECT_TRUE(parts[1].body == content.substr(40000, 30000));
+  EXPECT_EQ(parts[2].body, "\r\n--x\r\n");
+  EXPECT_EQ(parts[2].contentType, "image/png");
+
+  Request beyond("POST", url("/chunk"));
+  beyond.setMultipart(MultipartBody().fileRange("file", path, 90000, 10001, "video.mp4"));
+  try {
+    test::await(client.send(std::move(beyond)));
+    ADD_FAILURE() << "a range past the end was sent";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), Error::Kind::File);
+  }
+}
+
+TEST_F(HttpTransferTest, UploadFileThatShrinksWhileSendingIsAFileError) {
+  const auto path = dir.path() / "shrinking.bin";
+  writeFile(path, randomBytes(1 << 20));
+  backend.on("POST", "/upload", Reply::empty(200));
+  Request request("POST", url("/upload"));
+  request.setMultipart(MultipartBody().file("file", path, "shrinking.bin"));
+  auto task = client.send(std::move(request));
+  // The file is measured when the request starts and read while it is sent.
+  std::filesystem::resize_file(path, 1000);
+  try {
+    test::await(task);
+    ADD_FAILURE() << "a shortened file was sent";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), Error::Kind::File);
+    EXPECT_NE(std::string(e.what()).find("shrinking.bin"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(HttpTransferTest, DownloadStreamsIntoTheTargetWithProgress) {
+  const std::string content = randomBytes(3 << 20);
+  backend.on("GET", "/sized.mp4", Reply::bytes(200, content, "video/mp4"));
+  backend.on("GET", "/streamed.mp4", Reply::bytes(200, content, "video/mp4").asChunked());
+  struct Case {
+    std::string path;
+    std::int64_t total;
+  };
+  for (const auto& c : {Case{"/sized.mp4", static_cast<std::int64_t>(content.size())}, Case{"/streamed.mp4", -1}}) {
+    SCOPED_TRACE(c.path);
+    const auto target = dir.path() / "video.mp4";
+    writeFile(target, "older copy");
+    std::vector<std::pair<std::uint64_t, std::int64_t>> progress;
+    Request request("GET", url(c.path));
+    request.onDownloadProgress = [&](std::uint64_t got, std::int64_t total) { progress.emplace_back(got, total); };
+    Response reply = test::await(client.download(std::move(request), target), 30s);
+
+    EXPECT_EQ(reply.status(), 200);
+    EXPECT_TRUE(reply.body().empty());
+    EXPECT_TRUE(readFile(target) == content);
+    EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"video.mp4"}));
+    ASSERT_GT(progress.size(), 1u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), std::make_pair(static_cast<std::uint64_t>(content.size()), c.total));
+  }
+}
+
+TEST_F(HttpTransferTest, FailedDownloadLeavesTheTargetAlone) {
+  const auto target = dir.path() / "video.mp4";
+  writeFile(target, "older copy");
+  backend.on("GET", "/missing.mp4", Reply::json(404, {{"error", "Not found"}}));
+  backend.on("GET", "/big.mp4", Reply::bytes(200, randomBytes(2 << 20), "video/mp4"));
+
+  Response missing = test::await(client.download(Request("GET", url("/missing.mp4")), target));
+  EXPECT_EQ(missing.status(), 404);
+  EXPECT_EQ(missing.json()["error"], "Not found");
+
+  async::Cancellation cancel;
+  Request cancelled("GET", url("/big.mp4"));
+  cancelled.cancellation = cancel;
+  cancelled.onDownloadProgress = [&](std::uint64_t, std::int64_t) { cancel.cancel(); };
+  try {
+    test::await(client.download(std::move(cancelled), target));
+    ADD_FAILURE() << "the cancelled download finished";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), Error::Kind::Cancelled);
+  }
+
+  try {
+    test::await(client.download(Request("GET", url("/big.mp4")), dir.path() / "no-such-dir" / "video.mp4"));
+    ADD_FAILURE() << "wrote into a missing folder";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), Error::Kind::File);
+  }
+
+  EXPECT_EQ(readFile(target), "older copy");
+  EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"video.mp4"}));
+}
+
+}  // namespace
+}  // namespace quorlen::http
