@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <random>
 
 #include "platform/http/client.h"
 #include "platform/http/error.h"
@@ -16,11 +15,13 @@ using namespace std::chrono_literals;
 using test::Reply;
 
 std::string randomBytes(std::size_t size) {
-  std::mt19937 random(42);
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;  // xorshift: fast enough for megabytes under ASan
   std::string out(size, '\0');
-  for (std::size_t i = 0; i < size; i += 4) {
-    const std::uint32_t word = random();
-    std::memcpy(out.data() + i, &word, std::min<std::size_t>(4, size - i));
+  for (std::size_t i = 0; i < size; i += 8) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    std::memcpy(out.data() + i, &state, std::min<std::size_t>(8, size - i));
   }
   return out;
 }
