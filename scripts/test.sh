@@ -7,7 +7,11 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
 build=${QUORLEN_TEST_BUILD_DIR:-build-test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLEN_SANITIZE=ON -DQUORLEN_BUILD_BENCH=OFF
+# -O1 -g1 builds about twice as fast as -O2 -g and keeps file:line in
+# sanitizer reports; sibling calls keep coroutine symmetric transfer a tail call.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -foptimize-sibling-calls" \
+  -DQUORLEN_SANITIZE=ON -DQUORLEN_BUILD_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"

@@ -30,61 +30,75 @@ void useTestModule(QuorlenProject* project) {
 }
 
 struct Observation {
-  bool visibleBeforeFirstFrame = true;
-  bool visibleAfterFirstFrame = false;
+  bool contentAttachedWhenShown = false;
+  bool shown = false;
   std::string title;
   int width = 0;
   int height = 0;
 };
 
-// Runs the real application object with the given command line and looks at
-// its window before and after the stand-in module attached its content.
+template <typename F>
+F moduleSymbol(const char* symbol) {
+  void* module = dlopen(QUORLEN_TEST_APP_MODULE, RTLD_NOW | RTLD_NOLOAD);
+  if (!module) return nullptr;
+  auto f = reinterpret_cast<F>(dlsym(module, symbol));
+  dlclose(module);
+  return f;
+}
+
+// Runs the real application object with the given command line and watches
+// its window: it must become visible only once the stand-in module attached
+// its content (the module waits 300 ms before doing so).
 int runLauncher(std::vector<std::string> args, Observation& seen) {
   my_application_set_project_hook(useTestModule);
   MyApplication* app = my_application_new();
-  auto windowOf = [app]() -> GtkWindow* {
-    GList* windows = gtk_application_get_windows(GTK_APPLICATION(app));
-    return windows ? GTK_WINDOW(windows->data) : nullptr;
-  };
-  Glib::signal_timeout().connect_once(
-      [&] {
-        GtkWindow* w = windowOf();
-        seen.visibleBeforeFirstFrame = !w || gtk_widget_get_visible(GTK_WIDGET(w));
-      },
-      100);
-  Glib::signal_timeout().connect_once(
-      [&] {
-        if (GtkWindow* w = windowOf()) {
-          seen.visibleAfterFirstFrame = gtk_widget_get_visible(GTK_WIDGET(w));
-          seen.title = gtk_window_get_title(w) ? gtk_window_get_title(w) : "";
-          gtk_window_get_default_size(w, &seen.width, &seen.height);
-          gtk_widget_destroy(GTK_WIDGET(w));  // the last window closing ends the run
-        }
-      },
-      1000);
+  struct Watch {
+    Observation* seen;
+    MyApplication* app;
+  } watch{&seen, app};
+  g_signal_connect(app, "window-added", G_CALLBACK(+[](GtkApplication*, GtkWindow* window, gpointer data) {
+                     g_signal_connect(window, "show", G_CALLBACK(+[](GtkWidget* w, gpointer data) {
+                                        auto* watch = static_cast<Watch*>(data);
+                                        auto attached = moduleSymbol<bool (*)()>("test_app_module_content_attached");
+                                        watch->seen->shown = true;
+                                        watch->seen->contentAttachedWhenShown = attached && attached();
+                                        watch->seen->title = gtk_window_get_title(GTK_WINDOW(w));
+                                        gtk_window_get_default_size(GTK_WINDOW(w), &watch->seen->width,
+                                                                    &watch->seen->height);
+                                        // Closing the last window ends the run, once the show is done.
+                                        g_idle_add(+[](gpointer window) -> gboolean {
+                                          gtk_widget_destroy(GTK_WIDGET(window));
+                                          return G_SOURCE_REMOVE;
+                                        }, w);
+                                      }),
+                                      data);
+                   }),
+                   &watch);
+  // A launcher that never shows its window must not hang the suite.
+  guint guard = g_timeout_add_seconds(30, +[](gpointer app) -> gboolean {
+    g_application_quit(G_APPLICATION(app));
+    return G_SOURCE_REMOVE;
+  }, app);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   int status = g_application_run(G_APPLICATION(app), static_cast<int>(args.size()), argv.data());
+  g_source_remove(guard);
   g_object_unref(app);
   my_application_set_project_hook(nullptr);
   return status;
 }
 
 const std::vector<std::string>* moduleRecord(const char* symbol) {
-  void* module = dlopen(QUORLEN_TEST_APP_MODULE, RTLD_NOW | RTLD_NOLOAD);
-  if (!module) return nullptr;
-  auto get = reinterpret_cast<const std::vector<std::string>* (*)()>(dlsym(module, symbol));
-  auto* args = get ? get() : nullptr;
-  dlclose(module);
-  return args;
+  auto get = moduleSymbol<const std::vector<std::string>* (*)()>(symbol);
+  return get ? get() : nullptr;
 }
 
 TEST(Launcher, WindowAppearsOnlyAfterTheFirstFrameAndTheModuleGetsTheArguments) {
   Observation seen;
   EXPECT_EQ(runLauncher({"quorlen", "a", "b"}, seen), 0);
-  EXPECT_FALSE(seen.visibleBeforeFirstFrame);
-  EXPECT_TRUE(seen.visibleAfterFirstFrame);
+  ASSERT_TRUE(seen.shown);
+  EXPECT_TRUE(seen.contentAttachedWhenShown) << "the window was shown before the app module's first frame";
   EXPECT_EQ(seen.title, "Quorlen");
   EXPECT_EQ(seen.width, 1280);
   EXPECT_EQ(seen.height, 720);

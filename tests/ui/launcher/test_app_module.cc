@@ -12,6 +12,7 @@ namespace {
 std::vector<std::string> receivedArguments;
 std::vector<std::string> registeredPlugins;
 bool entered = false;
+bool contentAttached = false;
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const std::vector<std::string>* test_app_module_arguments() {
@@ -22,10 +23,16 @@ extern "C" __attribute__((visibility("default"))) const std::vector<std::string>
   return entered ? &registeredPlugins : nullptr;
 }
 
+extern "C" __attribute__((visibility("default"))) bool test_app_module_content_attached() { return contentAttached; }
+
 extern "C" __attribute__((visibility("default"))) void quorlen_app_main(quorlen::ui::Binding* binding) {
   entered = true;
   receivedArguments = binding->entryPointArguments();
   registeredPlugins = binding->plugins().pluginNames();
   Glib::signal_timeout().connect_once(
-      [binding] { binding->runApp(Gtk::manage(new Gtk::Label("ready"))); }, 300);
+      [binding] {
+        contentAttached = true;
+        binding->runApp(Gtk::manage(new Gtk::Label("ready")));
+      },
+      300);
 }
