@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+namespace quorlen::app {
+
+// The settings whose values are ours to choose, in one place. One
+// process-wide instance holds the defaults below; tests (and a future
+// configuration source) replace it as a whole.
+//
+// The defaults are inline member initialisers on purpose: the test backend's
+// demo data reads `AppSettings{}` without linking the app module.
+class AppSettings {
+ public:
+  // The open social feed's tenant key: used when nothing else names a
+  // tenant, by platform operators, and when a tenant simulation ends.
+  std::string publicTenantKey = "GENERAL_FEED_GATE";
+  // Host by which the media service's delivery addresses are recognised.
+  std::string mediaDeliveryDomain = "res.cloudinary.com";
+  std::string mediaCloudName = "quorlen";
+  std::string mediaUnsignedUploadPreset = "quorlen_unsigned";
+  // The media service's upload API; the cloud name and resource type follow.
+  std::string mediaUploadBaseUrl = "https://api.cloudinary.com/v1_1";
+  // Web front-end that share links point to ("/video/<id>" is appended).
+  std::string shareBaseUrl = "https://app.quorlen.com";
+  std::string certificateValidationUrl = "https://app.quorlen.com/certificates/verify";
+  std::string qrServiceUrl = "https://api.qrserver.com/v1/create-qr-code/";
+
+  static const AppSettings& current();
+  static void replace(AppSettings settings);
+  static void restoreDefaults();
+};
+
+}  // namespace quorlen::app
