@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+struct mpv_handle;
+
+namespace quorlen::media {
+
+// Shuts engine cores down on a worker thread: mpv_terminate_destroy() waits
+// for the core's threads (a stalled network read included), which would
+// stall the UI during a feed swipe. Cores still pending at exit are finished
+// before the process ends.
+class CoreReaper {
+ public:
+  // Takes ownership of `handle`; returns at once. `done` runs on the worker
+  // thread once the core is gone.
+  static void terminate(mpv_handle* handle, std::function<void()> done = {});
+  // Blocks until every core handed over so far is gone (tests, benchmarks).
+  static void waitIdle();
+};
+
+}  // namespace quorlen::media

@@ -1,0 +1,100 @@
+#include "platform/media/mpv_core.h"
+
+#include <atomic>
+#include <clocale>
+#include <cstring>
+#include <string>
+
+#include <mpv/client.h>
+
+#include "platform/log/log.h"
+#include "platform/media/core_reaper.h"
+#include "platform/media/media_error.h"
+
+namespace quorlen::media {
+
+namespace {
+
+std::atomic<int> liveCores{0};
+
+// mpv refuses to start unless numbers are formatted the C way; GTK sets the
+// user's locale at start-up, so this runs before every core.
+void ensureCNumericLocale() {
+  const char* current = std::setlocale(LC_NUMERIC, nullptr);
+  if (!current || std::strcmp(current, "C") != 0) std::setlocale(LC_NUMERIC, "C");
+}
+
+}  // namespace
+
+std::shared_ptr<MpvCore> MpvCore::start(const PlayerSettings& settings, bool audioOnly) {
+  ensureCNumericLocale();
+  mpv_handle* handle = mpv_create();
+  if (!handle) throw MediaError(MediaError::Kind::EngineUnavailable, "The media engine could not be created");
+
+  const bool drawsThroughRenderer = !audioOnly && settings.videoOutput == "libmpv";
+  auto set = [&](const char* name, const std::string& value, bool required) {
+    const int rc = mpv_set_option_string(handle, name, value.c_str());
+    if (rc < 0 && required) {
+      mpv_terminate_destroy(handle);
+      throw MediaError(MediaError::Kind::EngineUnavailable,
+                       std::string("The media engine rejected option ") + name + ": " + mpv_error_string(rc));
+    }
+    if (rc < 0) log::debug(std::string("mpv: option ") + name + " not supported");
+  };
+  // Nothing from the user's mpv set-up (config files, scripts, key bindings,
+  // watch-later files) may change how the program plays.
+  set("config", "no", true);
+  set("load-scripts", "no", true);
+  set("ytdl", "no", true);
+  set("input-default-bindings", "no", true);
+  set("input-vo-keyboard", "no", false);
+  set("osc", "no", false);
+  set("terminal", "no", true);
+  set("resume-playback", "no", false);
+  set("load-auto-profiles", "no", false);
+  // Playlists fetched from the network may not point at local files.
+  set("load-unsafe-playlists", "no", true);
+  // Segments of streamed formats (HLS, DASH) open over the network only.
+  set("demuxer-lavf-o", "protocol_whitelist=[http,https,tls,tcp,crypto,httpproxy]", true);
+  set("sub-auto", "no", false);
+  set("audio-file-auto", "no", false);
+  set("sid", "no", false);
+  set("osd-level", "0", false);
+  set("idle", "yes", true);
+  set("pause", "yes", true);
+  // The last frame stays up at the end instead of going black.
+  set("keep-open", "yes", true);
+  set("vo", settings.videoOutput, true);
+  if (!settings.audioOutput.empty()) set("ao", settings.audioOutput, true);
+  set("hwdec", settings.hardwareDecoding ? "auto-safe" : "no", true);
+  // Frames are rendered on the UI loop: without this the render call waits
+  // up to 50 ms for each frame's display time there.
+  set("video-timing-offset", "0", false);
+  set("vid", audioOnly || drawsThroughRenderer ? "no" : "auto", true);
+  set("network-timeout", std::to_string(settings.networkTimeout.count()), false);
+  // A feed keeps several players open: bound each one's read-ahead.
+  set("demuxer-max-bytes", "32MiB", false);
+  set("demuxer-max-back-bytes", "8MiB", false);
+  set("audio-client-name", "quorlen", false);
+
+  const int rc = mpv_initialize(handle);
+  if (rc < 0) {
+    mpv_terminate_destroy(handle);
+    throw MediaError(MediaError::Kind::EngineUnavailable,
+                     std::string("The media engine could not start: ") + mpv_error_string(rc));
+  }
+  ++liveCores;
+  return std::shared_ptr<MpvCore>(new MpvCore(handle, drawsThroughRenderer));
+}
+
+MpvCore::MpvCore(mpv_handle* handle, bool drawsThroughRenderer)
+    : handle_(handle), drawsThroughRenderer_(drawsThroughRenderer) {}
+
+MpvCore::~MpvCore() {
+  mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+  CoreReaper::terminate(handle_, [] { --liveCores; });
+}
+
+int MpvCore::liveCount() { return liveCores.load(); }
+
+}  // namespace quorlen::media

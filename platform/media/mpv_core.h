@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/media/player_settings.h"
+
+struct mpv_handle;
+
+namespace quorlen::media {
+
+// One libmpv core with the options every player of the program uses. Shared
+// by its player and, while one exists, its renderer: the core outlives both,
+// since a render context must be freed before its core.
+class MpvCore {
+ public:
+  // Throws MediaError(EngineUnavailable).
+  static std::shared_ptr<MpvCore> start(const PlayerSettings& settings, bool audioOnly);
+  ~MpvCore();
+  MpvCore(const MpvCore&) = delete;
+  MpvCore& operator=(const MpvCore&) = delete;
+
+  mpv_handle* handle() const { return handle_; }
+  // Video goes through a render context: video stays off until one exists,
+  // or loading would run without a video output.
+  bool drawsThroughRenderer() const { return drawsThroughRenderer_; }
+
+  // Cores started and not yet shut down (the shutdown finishes on a worker).
+  static int liveCount();
+
+ private:
+  MpvCore(mpv_handle* handle, bool drawsThroughRenderer);
+
+  mpv_handle* handle_;
+  bool drawsThroughRenderer_;
+};
+
+}  // namespace quorlen::media

@@ -1,0 +1,116 @@
+#include "platform/media/mpv_video_renderer.h"
+
+#include <vector>
+
+#include <epoxy/egl.h>
+#include <epoxy/glx.h>
+#include <gdk/gdk.h>
+#include <mpv/client.h>
+#include <mpv/render.h>
+#include <mpv/render_gl.h>
+
+#include "platform/media/main_loop_wakeup.h"
+#include "platform/media/media_error.h"
+#include "platform/media/mpv_core.h"
+
+// Last: the X11 headers define macros (None, Status, Bool) that clash with
+// anything included after them.
+#include <gdk/gdkwayland.h>
+#include <gdk/gdkx.h>
+
+namespace quorlen::media {
+
+namespace {
+
+void* glProcAddress(void*, const char* name) {
+  GdkDisplay* display = gdk_display_get_default();
+#ifdef GDK_WINDOWING_WAYLAND
+  if (display && GDK_IS_WAYLAND_DISPLAY(display)) return reinterpret_cast<void*>(eglGetProcAddress(name));
+#endif
+#ifdef GDK_WINDOWING_X11
+  if (display && GDK_IS_X11_DISPLAY(display)) {
+    return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
+  }
+#endif
+  return nullptr;
+}
+
+// Video stays off while no render context exists (see MpvCore), and comes
+// back on when one does. A property set needs no reply; id 0 is ignored.
+void selectVideo(mpv_handle* handle, bool on) {
+  const char* value = on ? "auto" : "no";
+  mpv_set_property_async(handle, 0, "vid", MPV_FORMAT_STRING, &value);
+}
+
+}  // namespace
+
+MpvVideoRenderer::MpvVideoRenderer(std::shared_ptr<MpvCore> core, std::shared_ptr<Link> link, Api api)
+    : core_(std::move(core)), link_(std::move(link)), api_(api) {
+  mpv_opengl_init_params glInit{&glProcAddress, nullptr};
+  std::vector<mpv_render_param> params;
+  params.push_back({MPV_RENDER_PARAM_API_TYPE,
+                    const_cast<char*>(api == Api::OpenGl ? MPV_RENDER_API_TYPE_OPENGL : MPV_RENDER_API_TYPE_SW)});
+  if (api == Api::OpenGl) params.push_back({MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit});
+  params.push_back({MPV_RENDER_PARAM_INVALID, nullptr});
+  const int rc = mpv_render_context_create(&context_, core_->handle(), params.data());
+  if (rc < 0) {
+    context_ = nullptr;
+    throw MediaError(MediaError::Kind::EngineUnavailable,
+                     std::string("The video renderer could not start: ") + mpv_error_string(rc));
+  }
+  link_->renderer = this;
+  wakeup_ = std::make_unique<MainLoopWakeup>([this] { onUpdate(); });
+  // Runs on engine threads: it only queues the coalesced idle.
+  mpv_render_context_set_update_callback(context_, &MainLoopWakeup::notifyCallback, wakeup_.get());
+  selectVideo(core_->handle(), true);
+}
+
+MpvVideoRenderer::~MpvVideoRenderer() {
+  if (link_->renderer == this) link_->renderer = nullptr;
+  mpv_render_context_set_update_callback(context_, nullptr, nullptr);
+  wakeup_.reset();
+  selectVideo(core_->handle(), false);
+  mpv_render_context_free(context_);
+}
+
+void MpvVideoRenderer::renderGl(int fbo, int width, int height) {
+  if (api_ != Api::OpenGl || width <= 0 || height <= 0) return;
+  mpv_opengl_fbo target{fbo, width, height, 0};
+  int flipY = 1;
+  mpv_render_param params[] = {
+      {MPV_RENDER_PARAM_OPENGL_FBO, &target},
+      {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+      {MPV_RENDER_PARAM_INVALID, nullptr},
+  };
+  mpv_render_context_render(context_, params);
+}
+
+void MpvVideoRenderer::renderSoftware(int width, int height, std::size_t stride, void* pixels) {
+  if (api_ != Api::Software || width <= 0 || height <= 0 || !pixels) return;
+  int size[2] = {width, height};
+  // cairo's RGB24 on a little-endian machine.
+  char format[] = "bgr0";
+  mpv_render_param params[] = {
+      {MPV_RENDER_PARAM_SW_SIZE, size},      {MPV_RENDER_PARAM_SW_FORMAT, format},
+      {MPV_RENDER_PARAM_SW_STRIDE, &stride}, {MPV_RENDER_PARAM_SW_POINTER, pixels},
+      {MPV_RENDER_PARAM_INVALID, nullptr},
+  };
+  mpv_render_context_render(context_, params);
+}
+
+void MpvVideoRenderer::invalidate() { signalInvalidated().emit(); }
+
+void MpvVideoRenderer::videoReady() {
+  hasFrame_ = true;
+  signalRedraw().emit();
+}
+
+// Every update is drawn, with or without a new frame: the engine waits only
+// 200 ms for a frame to be rendered, then keeps it as the current picture and
+// stops announcing it. A main loop that was that late must still draw it.
+void MpvVideoRenderer::onUpdate() {
+  if (mpv_render_context_update(context_) & MPV_RENDER_UPDATE_FRAME) hasFrame_ = true;
+  signalRedraw().emit();
+}
+
+}  // namespace quorlen::media

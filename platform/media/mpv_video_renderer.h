@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/media/video_renderer.h"
+
+struct mpv_render_context;
+
+namespace quorlen::media {
+
+class MainLoopWakeup;
+class MpvCore;
+
+// A libmpv render context (OpenGL or software) for one core. Created and
+// destroyed on the main loop; an OpenGL one needs its GL context current at
+// both ends.
+class MpvVideoRenderer final : public VideoRenderer {
+ public:
+  // Shared with the player, which must reach the live renderer to invalidate
+  // it before shutting its core down.
+  struct Link {
+    MpvVideoRenderer* renderer = nullptr;
+  };
+
+  // Throws MediaError(EngineUnavailable) when the render context cannot be
+  // made (no usable GL, for instance).
+  MpvVideoRenderer(std::shared_ptr<MpvCore> core, std::shared_ptr<Link> link, Api api);
+  ~MpvVideoRenderer() override;
+  MpvVideoRenderer(const MpvVideoRenderer&) = delete;
+  MpvVideoRenderer& operator=(const MpvVideoRenderer&) = delete;
+
+  void renderGl(int fbo, int width, int height) override;
+  void renderSoftware(int width, int height, std::size_t stride, void* pixels) override;
+  bool hasFrame() const override { return hasFrame_; }
+
+  // The player is going away; tells the owner to destroy this renderer.
+  void invalidate();
+  // The player has a picture for this renderer (playback restarted, or video
+  // came back after the renderer attached), even if the engine's frame
+  // announcement was missed.
+  void videoReady();
+
+ private:
+  void onUpdate();
+
+  std::shared_ptr<MpvCore> core_;
+  std::shared_ptr<Link> link_;
+  Api api_;
+  mpv_render_context* context_ = nullptr;
+  std::unique_ptr<MainLoopWakeup> wakeup_;
+  bool hasFrame_ = false;
+};
+
+}  // namespace quorlen::media

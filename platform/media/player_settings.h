@@ -1,0 +1,20 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace quorlen::media {
+
+// Engine settings shared by every player a factory makes.
+struct PlayerSettings {
+  // Off by default: hardware decoders misbehave on too many drivers.
+  bool hardwareDecoding = false;
+  // Audio output driver; empty lets the engine pick the system's.
+  std::string audioOutput;
+  // "libmpv" draws through a VideoSurface; "null" decodes and drops frames
+  // (headless tools and tests).
+  std::string videoOutput = "libmpv";
+  std::chrono::seconds networkTimeout{20};
+};
+
+}  // namespace quorlen::media

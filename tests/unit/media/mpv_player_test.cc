@@ -1,0 +1,302 @@
+#include "platform/media/mpv_player.h"
+
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <clocale>
+#include <thread>
+
+#include "platform/media/core_reaper.h"
+#include "platform/media/media_error.h"
+#include "platform/media/mpv_core.h"
+#include "platform/media/testing/clip_encoder.h"
+#include "tests/support/test_support.h"
+
+namespace quorlen::media {
+namespace {
+
+using namespace std::chrono_literals;
+using Ms = std::chrono::milliseconds;
+
+// Every stream event, and whether any arrived off the main thread.
+class Recorder {
+ public:
+  explicit Recorder(MediaPlayer& player) : mainThread_(std::this_thread::get_id()) {
+    connections_.push_back(player.signalPosition().connect([this](Ms v) {
+      note();
+      positions.push_back(v);
+    }));
+    connections_.push_back(player.signalDuration().connect([this](Ms v) {
+      note();
+      durations.push_back(v);
+    }));
+    connections_.push_back(player.signalPlaying().connect([this](bool v) {
+      note();
+      playing.push_back(v);
+    }));
+    connections_.push_back(player.signalBuffering().connect([this](bool v) {
+      note();
+      buffering.push_back(v);
+    }));
+    connections_.push_back(player.signalCompleted().connect([this](bool v) {
+      note();
+      completed.push_back(v);
+    }));
+    connections_.push_back(player.signalError().connect([this](const std::string& v) {
+      note();
+      errors.push_back(v);
+    }));
+  }
+  ~Recorder() {
+    for (auto& c : connections_) c.disconnect();
+  }
+  size_t events() const {
+    return positions.size() + durations.size() + playing.size() + buffering.size() + completed.size() + errors.size();
+  }
+
+  std::vector<Ms> positions;
+  std::vector<Ms> durations;
+  std::vector<bool> playing;
+  std::vector<bool> buffering;
+  std::vector<bool> completed;
+  std::vector<std::string> errors;
+  bool offMainThread = false;
+
+ private:
+  void note() { offMainThread = offMainThread || std::this_thread::get_id() != mainThread_; }
+  std::thread::id mainThread_;
+  std::vector<sigc::connection> connections_;
+};
+
+class MpvPlayerTest : public ::testing::Test {
+ protected:
+  static std::filesystem::path clip(ClipEncoder::Options options = {}) {
+    return ClipEncoder::cached(test::buildDir() / "test-media", options);
+  }
+  static std::shared_ptr<MpvPlayer> makePlayer(bool audioOnly = false) {
+    PlayerSettings settings;
+    settings.videoOutput = "null";
+    settings.audioOutput = "null";
+    return MpvPlayer::create(settings, audioOnly);
+  }
+  static MediaError::Kind failureOf(async::Task<void>& task) {
+    try {
+      test::await(task);
+    } catch (const MediaError& error) {
+      return error.kind();
+    }
+    ADD_FAILURE() << "the task did not fail";
+    return MediaError::Kind::CommandFailed;
+  }
+  static MediaError::Kind failureOf(async::Task<void>&& task) { return failureOf(task); }
+
+  void TearDown() override {
+    CoreReaper::waitIdle();
+    EXPECT_EQ(MpvCore::liveCount(), 0) << "an engine core outlived its players";
+  }
+};
+
+TEST_F(MpvPlayerTest, OpenedPausedHoldsUntilPlayThenReportsProgressOnTheMainLoop) {
+  auto player = makePlayer();
+  Recorder events(*player);
+  test::await(player->openLocalFile(clip(), false));
+  EXPECT_EQ(player->playlist(), std::vector<std::string>{clip().string()});
+  ASSERT_TRUE(test::pumpUntil([&] { return !player->buffering(); }));
+  test::pumpFor(300ms);
+  EXPECT_NEAR(player->duration().count(), 12000, 100);
+  EXPECT_LE(player->position(), 100ms) << "the position moved while paused";
+  EXPECT_FALSE(player->playing());
+  EXPECT_TRUE(events.playing.empty());
+  EXPECT_EQ(events.buffering, (std::vector<bool>{true, false}));
+
+  test::await(player->play());
+  ASSERT_TRUE(test::pumpUntil([&] { return player->position() >= 400ms; }));
+  EXPECT_EQ(events.playing, std::vector<bool>{true});
+  EXPECT_TRUE(std::is_sorted(events.positions.begin(), events.positions.end()));
+
+  test::await(player->pause());
+  ASSERT_TRUE(test::pumpUntil([&] { return !player->playing(); }));
+  const auto pausedAt = player->position();
+  test::pumpFor(200ms);
+  EXPECT_LE(player->position() - pausedAt, 50ms);
+  EXPECT_EQ(events.playing, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(events.completed.empty());
+  EXPECT_TRUE(events.errors.empty());
+  EXPECT_FALSE(events.offMainThread);
+}
+
+TEST_F(MpvPlayerTest, SeekGivesANextPositionAtTheTarget) {
+  auto player = makePlayer();
+  test::await(player->openLocalFile(clip(), false));
+  Recorder events(*player);
+  test::await(player->seek(10s));
+  ASSERT_TRUE(test::pumpUntil([&] { return !events.positions.empty(); }));
+  EXPECT_GE(events.positions.front(), 10s);
+  EXPECT_LT(events.positions.front(), 10500ms);
+}
+
+TEST_F(MpvPlayerTest, WithoutRepeatTheEndIsReportedOnceAndPlayStartsOver) {
+  auto player = makePlayer();
+  Recorder events(*player);
+  test::await(player->openLocalFile(clip(), false));
+  test::await(player->seek(11500ms));
+  test::await(player->play());
+  ASSERT_TRUE(test::pumpUntil([&] { return !events.completed.empty(); }));
+  test::pumpFor(150ms);
+  EXPECT_EQ(events.completed, std::vector<bool>{true});
+  EXPECT_FALSE(player->playing());
+  EXPECT_FALSE(events.offMainThread);
+
+  test::await(player->play());
+  ASSERT_TRUE(test::pumpUntil([&] { return player->playing() && !player->completed(); }));
+  EXPECT_LT(player->position(), 2s);
+}
+
+TEST_F(MpvPlayerTest, WithRepeatTheClipStartsOverWithoutCompleting) {
+  auto player = makePlayer();
+  Recorder events(*player);
+  test::await(player->setPlaylistMode(MediaPlayer::PlaylistMode::Repeat));
+  test::await(player->openLocalFile(clip(), false));
+  test::await(player->seek(11500ms));
+  test::await(player->play());
+  bool nearEnd = false;
+  ASSERT_TRUE(test::pumpUntil([&] {
+    nearEnd = nearEnd || player->position() > 11s;
+    return nearEnd && player->position() < 3s && player->position() > 0ms;
+  }));
+  EXPECT_TRUE(player->playing());
+  EXPECT_TRUE(events.completed.empty());
+}
+
+TEST_F(MpvPlayerTest, RefusedSourcesFailWithOneErrorEachAndOpenNothing) {
+  auto player = makePlayer();
+  Recorder events(*player);
+  const std::string addresses[] = {"ytdl://https://video.example/x", "file:///etc/passwd", "av://lavfi:testsrc2",
+                                   "edl://" + clip().string() + ",0,1"};
+  for (const auto& address : addresses) {
+    EXPECT_EQ(failureOf(player->open(address, true)), MediaError::Kind::Refused) << address;
+  }
+  EXPECT_EQ(failureOf(player->openLocalFile("relative/clip.mkv", true)), MediaError::Kind::Refused);
+  EXPECT_EQ(failureOf(player->openLocalFile(test::buildDir() / "no-such-clip.mkv", true)),
+            MediaError::Kind::LoadFailed);
+  test::pumpFor(100ms);
+  EXPECT_EQ(events.errors.size(), 6u);
+  EXPECT_NE(events.errors[0].find("ytdl"), std::string::npos) << events.errors[0];
+  EXPECT_TRUE(player->playlist().empty());
+  EXPECT_TRUE(events.buffering.empty());
+  EXPECT_FALSE(events.offMainThread);
+}
+
+TEST_F(MpvPlayerTest, MissingRemoteSourceGivesOneErrorWithoutItsQuery) {
+  SoupServer* server = soup_server_new(nullptr, nullptr);
+  soup_server_add_handler(
+      server, nullptr,
+      [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+        soup_server_message_set_status(message, 404, nullptr);
+      },
+      nullptr, nullptr);
+  ASSERT_TRUE(soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr));
+  GSList* uris = soup_server_get_uris(server);
+  const int port = g_uri_get_port(static_cast<GUri*>(uris->data));
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+
+  test::LogCapture log;
+  {
+    auto player = makePlayer();
+    Recorder events(*player);
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(port) + "/videos/missing.mp4?X-Amz-Signature=s3cr3tvalue";
+    auto open = player->open(url, true);
+    EXPECT_EQ(failureOf(open), MediaError::Kind::LoadFailed);
+    test::pumpFor(100ms);
+    ASSERT_EQ(events.errors.size(), 1u);
+    EXPECT_NE(events.errors[0].find("404"), std::string::npos) << events.errors[0];
+    EXPECT_NE(events.errors[0].find("/videos/missing.mp4"), std::string::npos) << events.errors[0];
+    EXPECT_TRUE(player->playlist().empty());
+    EXPECT_FALSE(player->buffering());
+    for (const auto& text : events.errors) EXPECT_EQ(text.find("s3cr3tvalue"), std::string::npos) << text;
+  }
+  EXPECT_FALSE(log.contains("s3cr3tvalue")) << log.joined();
+  g_object_unref(server);
+}
+
+TEST_F(MpvPlayerTest, LaterOpenSupersedesAnUnfinishedOne) {
+  auto player = makePlayer();
+  const auto shortClip = clip(ClipEncoder::Options{.duration = 2000ms});
+  auto first = player->openLocalFile(clip(), false);
+  auto second = player->openLocalFile(shortClip, false);
+  EXPECT_EQ(failureOf(first), MediaError::Kind::Superseded);
+  test::await(second);
+  EXPECT_EQ(player->playlist(), std::vector<std::string>{shortClip.string()});
+  ASSERT_TRUE(test::pumpUntil([&] { return player->duration() > 0ms; }));
+  EXPECT_NEAR(player->duration().count(), 2000, 100);
+}
+
+TEST_F(MpvPlayerTest, SharedPlayerLivesUntilItsLastHolderLetsGo) {
+  auto first = makePlayer();
+  std::shared_ptr<MediaPlayer> second = first;
+  std::weak_ptr<MediaPlayer> watch = first;
+  test::await(first->openLocalFile(clip(), false));
+  first.reset();
+  ASSERT_FALSE(watch.expired());
+
+  // The last holder lets go from inside the player's own notification.
+  bool released = false;
+  second->signalPosition().connect([&](Ms position) {
+    if (position >= 300ms && second) {
+      second.reset();
+      released = true;
+    }
+  });
+  async::detach(second->play());
+  ASSERT_TRUE(test::pumpUntil([&] { return released; }));
+  EXPECT_TRUE(watch.expired());
+  test::pumpFor(100ms);
+}
+
+TEST_F(MpvPlayerTest, DisposeFailsAPendingOpenAndSilencesThePlayer) {
+  auto player = makePlayer();
+  Recorder events(*player);
+  auto open = player->openLocalFile(clip(), true);
+  player->dispose();
+  EXPECT_EQ(failureOf(open), MediaError::Kind::Disposed);
+  const auto seen = events.events();
+  test::await(player->play());
+  test::await(player->seek(1s));
+  test::await(player->setVolume(50));
+  EXPECT_EQ(failureOf(player->open("https://cdn.example.com/a.mp4", true)), MediaError::Kind::Disposed);
+  test::pumpFor(200ms);
+  EXPECT_EQ(events.events(), seen);
+  EXPECT_EQ(player->createVideoRenderer(VideoRenderer::Api::Software), nullptr);
+}
+
+// GTK applies the user's locale at start-up; the engine refuses to start
+// under any LC_NUMERIC but "C" ("C.utf8" included).
+TEST_F(MpvPlayerTest, StartsUnderANonCNumericLocale) {
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "C.utf8"), nullptr);
+  auto player = makePlayer();
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  test::await(player->openLocalFile(clip(), false));
+}
+
+TEST_F(MpvPlayerTest, VolumeIsClampedAndNaNRefused) {
+  auto player = makePlayer();
+  test::await(player->setVolume(150));
+  EXPECT_EQ(player->volume(), 100);
+  test::await(player->setVolume(-3));
+  EXPECT_EQ(player->volume(), 0);
+  EXPECT_EQ(failureOf(player->setVolume(std::nan(""))), MediaError::Kind::InvalidArgument);
+  EXPECT_EQ(player->volume(), 0);
+}
+
+TEST_F(MpvPlayerTest, AudioOnlyPlayerPlaysTheSoundTrackAndNeverDraws) {
+  auto player = makePlayer(true);
+  EXPECT_EQ(player->createVideoRenderer(VideoRenderer::Api::Software), nullptr);
+  test::await(player->openLocalFile(clip(), true));
+  ASSERT_TRUE(test::pumpUntil([&] { return player->position() >= 300ms; }));
+  EXPECT_TRUE(player->playing());
+}
+
+}  // namespace
+}  // namespace quorlen::media
