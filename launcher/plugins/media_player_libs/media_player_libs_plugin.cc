@@ -1,8 +1,11 @@
 #include "launcher/plugins/media_player_libs/media_player_libs_plugin.h"
 
+#include "platform/media/mpv_player_factory.h"
 #include "platform/ui/embedding/plugin_registry.h"
 
 void media_player_libs_plugin_register_with_registrar(QuorlenPluginRegistrar* registrar) {
   quorlen::ui::PluginRegistry* registry = quorlen_plugin_registrar_get_registry(registrar);
   if (!registry) return;
+  // Cores are created per player on demand; nothing of libmpv runs yet.
+  registry->provide<quorlen::media::MediaPlayerFactory>(std::make_shared<quorlen::media::MpvPlayerFactory>());
 }

@@ -111,8 +111,3 @@ std::filesystem::path ClipEncoder::cached(const std::filesystem::path& directory
 
 }  // namespace quorlen::media
 
-// libmpv's encoder leaves a few hundred bytes of FFmpeg allocations behind.
-// FFmpeg is built without frame pointers, so LeakSanitizer's fast unwinder
-// stops inside libavutil and the report never reaches a frame that the shared
-// suppression file names; programs that encode clips suppress it here.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libavutil.so\n"; }
