@@ -5,6 +5,7 @@
 #include "platform/async/error_hook.h"
 #include "platform/http/error.h"
 #include "platform/http/multipart_stream.h"
+#include "platform/http/upload_stream.h"
 
 namespace quorlen::http {
 
@@ -65,6 +66,7 @@ Exchange::~Exchange() {
   removeTempFile();
   if (message_) g_object_unref(message_);
   multipart_.reset();
+  file_.reset();
   g_object_unref(cancellable_);
   g_object_unref(session_);
   g_main_context_unref(context_);
@@ -110,6 +112,10 @@ void Exchange::buildMessage() {
   } else if (auto* multipart = std::get_if<MultipartBody>(&request_.body)) {
     multipart_ = std::make_unique<MultipartStream>(*multipart);
     setHeader(headers, "Content-Type", multipart_->contentType());
+  } else if (auto* file = std::get_if<Request::FileBody>(&request_.body)) {
+    file_ = std::make_unique<UploadStream>();
+    file_->addFile(file->path);
+    if (!file->contentType.empty()) setHeader(headers, "Content-Type", file->contentType);
   }
 
   SoupMessageHeaders* out = soup_message_get_request_headers(message_);
@@ -131,6 +137,9 @@ void Exchange::buildMessage() {
     uploadTotal_ = multipart_->contentLength();
     soup_message_set_request_body(message_, nullptr, multipart_->stream(),
                                   static_cast<gssize>(multipart_->contentLength()));
+  } else if (file_) {
+    uploadTotal_ = file_->length();
+    soup_message_set_request_body(message_, nullptr, file_->stream(), static_cast<gssize>(file_->length()));
   }
 }
 
@@ -339,6 +348,7 @@ void Exchange::succeed() {
 
 void Exchange::failWith(GError* error) {
   if (multipart_ && multipart_->failed()) return fail(Error::Kind::File, multipart_->failure());
+  if (file_ && file_->failed()) return fail(Error::Kind::File, file_->failure());
   // Our own cancel may surface as any I/O error, depending on where it hit.
   if (timedOut_) {
     return fail(Error::Kind::Timeout, "Request timed out after " + std::to_string(request_.timeout->count()) + " ms");

@@ -18,6 +18,7 @@
 namespace quorlen::http {
 
 class MultipartStream;
+class UploadStream;
 
 // One request in flight on a SoupSession: send, read the body (into memory or
 // a file), enforce the time limit, report progress, hand back the result.
@@ -95,6 +96,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 
   SoupMessage* message_ = nullptr;
   std::unique_ptr<MultipartStream> multipart_;
+  std::unique_ptr<UploadStream> file_;
   gulong wroteHandler_ = 0;
   async::Clock::TimerId timer_ = 0;
   unsigned long callerHandler_ = 0;

@@ -17,6 +17,11 @@ Request& Request::setBody(std::string bytes, std::string contentType) {
   return *this;
 }
 
+Request& Request::setBodyFromFile(std::filesystem::path path, std::string contentType) {
+  body = FileBody{std::move(path), std::move(contentType)};
+  return *this;
+}
+
 Request& Request::setMultipart(MultipartBody multipart) {
   body = std::move(multipart);
   return *this;

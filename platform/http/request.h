@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,7 +24,11 @@ class Request {
     std::string bytes;
     std::string contentType;  // empty: leave the caller's Content-Type header as it is
   };
-  using Body = std::variant<std::monostate, RawBody, nlohmann::ordered_json, MultipartBody>;
+  struct FileBody {
+    std::filesystem::path path;
+    std::string contentType;  // empty: leave the caller's Content-Type header as it is
+  };
+  using Body = std::variant<std::monostate, RawBody, nlohmann::ordered_json, MultipartBody, FileBody>;
   // Upload: bytes written so far and the body's total length.
   using UploadProgress = std::function<void(std::uint64_t sent, std::uint64_t total)>;
   // Download: bytes received so far and the announced total, or -1 when unknown.
@@ -40,6 +45,11 @@ class Request {
   Request& setJson(nlohmann::ordered_json json);
   // Raw bytes; a non-empty content type replaces the Content-Type header.
   Request& setBody(std::string bytes, std::string contentType = {});
+  // The file's bytes as they are, read from disk while they are sent (a
+  // large file is never held in memory). The file is opened and measured
+  // when the request starts; a non-empty content type replaces the
+  // Content-Type header.
+  Request& setBodyFromFile(std::filesystem::path path, std::string contentType = {});
   // Its multipart Content-Type (with the boundary) replaces any other.
   Request& setMultipart(MultipartBody multipart);
 

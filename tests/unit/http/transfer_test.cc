@@ -142,6 +142,58 @@ TEST_F(HttpTransferTest, UploadFileThatShrinksWhileSendingIsAFileError) {
   }
 }
 
+TEST_F(HttpTransferTest, FileBodyIsStreamedAsItIsWithProgress) {
+  const std::string content = randomBytes((2 << 20) + 5);
+  const auto path = dir.path() / "clip.mp4";
+  writeFile(path, content);
+  backend.on("PUT", "/bucket/clip", Reply::empty(200));
+  Request request("PUT", url("/bucket/clip?X-Amz-Signature=abc"));
+  request.addHeader("Content-Type", "application/octet-stream").addHeader("x-amz-meta-a", "1");
+  request.setBodyFromFile(path, "video/mp4");
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+  request.onUploadProgress = [&](std::uint64_t sent, std::uint64_t total) { progress.emplace_back(sent, total); };
+  EXPECT_EQ(test::await(client.send(std::move(request)), 30s).status(), 200);
+
+  const auto r = backend.requests().at(0);
+  EXPECT_TRUE(r.body == content);
+  EXPECT_EQ(r.header("Content-Type"), "video/mp4");
+  EXPECT_EQ(r.header("Content-Length"), std::to_string(content.size()));
+  EXPECT_EQ(r.header("x-amz-meta-a"), "1");
+  ASSERT_GT(progress.size(), 1u);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_EQ(progress.back().first, content.size());
+  EXPECT_EQ(progress.back().second, content.size());
+
+  writeFile(path, "");
+  Request empty("PUT", url("/bucket/clip"));
+  empty.setBodyFromFile(path);
+  test::await(client.send(std::move(empty)));
+  EXPECT_EQ(backend.requests().at(1).body, "");
+  EXPECT_EQ(backend.requests().at(1).header("Content-Length"), "0");
+
+  Request missing("PUT", url("/bucket/clip"));
+  missing.setBodyFromFile(dir.path() / "gone.mp4");
+  try {
+    test::await(client.send(std::move(missing)));
+    ADD_FAILURE() << "a missing file was sent";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), Error::Kind::File);
+  }
+  EXPECT_EQ(backend.requestCount(), 2u);
+
+  writeFile(path, randomBytes(1 << 20));
+  Request shrinking("PUT", url("/bucket/clip"));
+  shrinking.setBodyFromFile(path);
+  auto task = client.send(std::move(shrinking));
+  std::filesystem::resize_file(path, 1000);
+  try {
+    test::await(task);
+    ADD_FAILURE() << "a shortened file was sent";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), Error::Kind::File);
+  }
+}
+
 TEST_F(HttpTransferTest, DownloadStreamsIntoTheTargetWithProgress) {
   const std::string content = randomBytes(3 << 20);
   backend.on("GET", "/sized.mp4", Reply::bytes(200, content, "video/mp4"));

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "tests/backend/test_backend.h"
+
+namespace quorlen::test {
+
+// Where GET /cloudinary/signature sends uploads.
+enum class UploadTarget { MediaService, ObjectStore };
+
+// The upload side of the backend:
+//   GET  /cloudinary/signature            upload parameters (needs a bearer token)
+//   POST /v1_1/:cloud/:resource/upload    the media service: signed uploads, whole
+//                                         or in chunks ("Content-Range" and
+//                                         "X-Unique-Upload-Id"), and unsigned
+//                                         uploads with "upload_preset"
+//   PUT  /object-store/:bucket/:key       presigned object-store uploads
+//   GET  /media/... and /object-store/... what was stored
+// The app reaches the media service with its upload base address set to
+// "<backend>/v1_1". Everything is kept in memory for the life of the backend.
+void installUploadSampleData(TestBackend& backend, UploadTarget target = UploadTarget::MediaService);
+
+}  // namespace quorlen::test
