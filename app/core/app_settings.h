@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace quorlen::app {
@@ -25,6 +27,14 @@ class AppSettings {
   std::string shareBaseUrl = "https://app.quorlen.com";
   std::string certificateValidationUrl = "https://app.quorlen.com/certificates/verify";
   std::string qrServiceUrl = "https://api.qrserver.com/v1/create-qr-code/";
+
+  // The defaults, each overridden by its key in the configuration asset when
+  // present and non-empty (QUORLEN_PUBLIC_TENANT_KEY, QUORLEN_MEDIA_DELIVERY_DOMAIN,
+  // QUORLEN_MEDIA_CLOUD_NAME, QUORLEN_MEDIA_UPLOAD_PRESET,
+  // QUORLEN_MEDIA_UPLOAD_BASE_URL, QUORLEN_SHARE_BASE_URL,
+  // QUORLEN_CERTIFICATE_VALIDATION_URL, QUORLEN_QR_SERVICE_URL).
+  using Lookup = std::function<std::optional<std::string>(const std::string& key)>;
+  static AppSettings fromConfiguration(const Lookup& lookup);
 
   static const AppSettings& current();
   static void replace(AppSettings settings);
