@@ -2,9 +2,15 @@
 
 #include <glib.h>
 
+#include <chrono>
+#include <stdexcept>
+
 #include "app/core/app_settings.h"
 #include "app/core/dot_env.h"
+#include "app/core/services/auth_service.h"
+#include "platform/http/client.h"
 #include "platform/http/url.h"
+#include "platform/log/log.h"
 
 namespace quorlen::services {
 namespace {
@@ -36,9 +42,54 @@ std::string hostOf(const std::string& url) {
   return host;
 }
 
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr std::int64_t kAuditPageSize = 15;
+constexpr const char* kTestAlertComponent = "Simulação Painel Super Admin";
+// Older backends only know the second address.
+constexpr const char* kNotificationStatusPaths[] = {"/notifications/unread-status", "/notifications/status"};
+
+bool given(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+void queryWhenGiven(http::Url& url, std::string_view name, const std::optional<std::string>& value) {
+  if (given(value)) url.query(name, *value);
+}
+
+json decodedObject(const http::Response& reply) {
+  json data = reply.json();
+  if (!data.is_object()) throw std::runtime_error("the reply is not a JSON object");
+  return data;
+}
+
+json decodedList(const http::Response& reply) {
+  json data = reply.json();
+  if (!data.is_array()) throw std::runtime_error("the reply is not a JSON list");
+  return data;
+}
+
+void logFailure(const char* prefix, const std::exception& e) { log::error(std::string(prefix) + e.what()); }
+
+json defaultNotificationStatus() {
+  json status = json::object();
+  status["direct"] = false;
+  status["everyone"] = false;
+  status["any"] = false;
+  return status;
+}
+
+json emptyAuditPage(std::int64_t page) {
+  json empty = json::object();
+  empty["logs"] = json::array();
+  empty["total"] = 0;
+  empty["page"] = page;
+  empty["totalPages"] = 1;
+  return empty;
+}
+
 }  // namespace
 
-ApiService::ApiService() : baseUrl_(determineBaseUrl()) {}
+ApiService::ApiService(async::Clock& clock) : baseUrl_(determineBaseUrl()), clock_(&clock) {}
 
 std::string ApiService::determineBaseUrl() {
   return app::DotEnv::instance().get("API_BASE_URL").value_or("http://127.0.0.1:3000");
@@ -141,6 +192,189 @@ std::string ApiService::getThumbnailUrl(std::string_view videoUrl, std::optional
     out.replace(dot, std::string::npos, ".jpg");
   }
   return out;
+}
+
+// ---- Requests --------------------------------------------------------------
+
+http::Headers ApiService::sessionHeaders() const {
+  std::optional<std::string> token = session_ ? session_->getToken() : std::nullopt;
+  return getHeaders(std::move(token));
+}
+
+async::Task<http::Response> ApiService::send(http::Request request) {
+  http::Client client(*clock_);
+  co_return co_await client.send(std::move(request));
+}
+
+async::Task<json> ApiService::searchVideos(std::string query) {
+  try {
+    http::Request request("GET", http::Url(baseUrl_ + "/videos/search").query("q", query).str());
+    request.headers = getHeaders();
+    http::Response reply = co_await send(std::move(request));
+    if (reply.status() == 200) co_return decodedList(reply);
+  } catch (const std::exception& e) {
+    logFailure("Error searching videos: ", e);
+  }
+  co_return json::array();
+}
+
+async::Task<json> ApiService::getNotificationStatus() {
+  try {
+    for (const char* path : kNotificationStatusPaths) {
+      http::Request request("GET", baseUrl_ + path);
+      request.headers = sessionHeaders();
+      http::Response reply = co_await send(std::move(request));
+      if (reply.status() == 200) co_return decodedObject(reply);
+    }
+  } catch (const std::exception& e) {
+    logFailure("Error getting notification status: ", e);
+  }
+  co_return defaultNotificationStatus();
+}
+
+async::Task<json> ApiService::fetchAuditLogs(std::optional<std::string> action, std::optional<std::string> actorEmail,
+                                             std::optional<std::string> companyId, std::int64_t page) {
+  try {
+    http::Url url(baseUrl_ + "/api/audit-logs");
+    url.query("page", std::to_string(page)).query("limit", std::to_string(kAuditPageSize));
+    queryWhenGiven(url, "companyId", companyId);
+    queryWhenGiven(url, "action", action);
+    queryWhenGiven(url, "actorEmail", actorEmail);
+    http::Request request("GET", url.str());
+    request.headers = sessionHeaders();
+    http::Response reply = co_await send(std::move(request));
+    if (reply.status() == 200) co_return decodedObject(reply);
+  } catch (const std::exception& e) {
+    logFailure("Error fetching audit logs: ", e);
+  }
+  co_return emptyAuditPage(page);
+}
+
+async::Task<std::optional<std::string>> ApiService::exportAuditLogs(std::optional<std::string> action,
+                                                                    std::optional<std::string> actorEmail,
+                                                                    std::optional<std::string> companyId) {
+  try {
+    http::Url url(baseUrl_ + "/api/audit-logs/export");
+    url.query("format", "csv");
+    queryWhenGiven(url, "companyId", companyId);
+    queryWhenGiven(url, "action", action);
+    queryWhenGiven(url, "actorEmail", actorEmail);
+    http::Request request("GET", url.str());
+    request.headers = sessionHeaders();
+    http::Response reply = co_await send(std::move(request));
+    if (reply.status() == 200) co_return reply.text();
+  } catch (const std::exception& e) {
+    logFailure("Error exporting audit logs: ", e);
+  }
+  co_return std::nullopt;
+}
+
+async::Task<std::optional<json>> ApiService::verifyAuditIntegrity(std::optional<std::string> companyId) {
+  try {
+    http::Url url(baseUrl_ + "/api/audit-logs/verify");
+    queryWhenGiven(url, "companyId", companyId);
+    http::Request request("GET", url.str());
+    request.headers = sessionHeaders();
+    http::Response reply = co_await send(std::move(request));
+    if (reply.status() == 200) co_return decodedObject(reply);
+  } catch (const std::exception& e) {
+    logFailure("Error verifying audit integrity: ", e);
+  }
+  co_return std::nullopt;
+}
+
+async::Task<std::optional<json>> ApiService::getTimeSeriesMetrics(std::string window) {
+  try {
+    http::Request request("GET", http::Url(baseUrl_ + "/health/timeseries").query("window", window).str());
+    request.headers = sessionHeaders();
+    request.timeout = 5s;
+    http::Response reply = co_await send(std::move(request));
+    if (reply.status() == 200) co_return decodedObject(reply);
+  } catch (const std::exception& e) {
+    logFailure("Error fetching time-series metrics: ", e);
+  }
+  co_return std::nullopt;
+}
+
+async::Task<json> ApiService::getRecentIncidents() {
+  try {
+    http::Request request("GET", baseUrl_ + "/health/incidents");
+    request.headers = sessionHeaders();
+    request.timeout = 4s;
+    http::Response reply = co_await send(std::move(request));
+    if (reply.status() != 200) co_return json::array();
+    json data = decodedObject(reply);
+    auto incidents = data.find("incidents");
+    if (incidents == data.end() || !incidents->is_array()) co_return json::array();
+    for (const json& incident : *incidents) {
+      if (!incident.is_object()) throw std::runtime_error("an incident is not a JSON object");
+    }
+    co_return std::move(*incidents);
+  } catch (const std::exception& e) {
+    logFailure("Error fetching recent incidents: ", e);
+  }
+  co_return json::array();
+}
+
+async::Task<std::optional<json>> ApiService::triggerTestAlert(std::string severity) {
+  try {
+    http::Request request("POST", baseUrl_ + "/health/test-alert");
+    request.headers = sessionHeaders();
+    request.timeout = 6s;
+    nlohmann::ordered_json body;
+    body["severity"] = severity;
+    body["component"] = kTestAlertComponent;
+    request.setJson(std::move(body));
+    http::Response reply = co_await send(std::move(request));
+    if (reply.status() == 200) co_return decodedObject(reply);
+  } catch (const std::exception& e) {
+    logFailure("Error triggering test alert: ", e);
+  }
+  co_return std::nullopt;
+}
+
+async::Task<std::optional<json>> ApiService::triggerHealthDigest() {
+  try {
+    http::Request request("POST", baseUrl_ + "/health/digest");
+    request.headers = sessionHeaders();
+    http::Response reply = co_await send(std::move(request));
+    if (reply.status() == 200) co_return decodedObject(reply);
+  } catch (const std::exception& e) {
+    logFailure("Error triggering health digest: ", e);
+  }
+  co_return std::nullopt;
+}
+
+async::Task<std::optional<json>> ApiService::fetchConsumptionHistory(std::optional<std::string> companyId) {
+  try {
+    http::Url url(baseUrl_ + "/api/admin/consumption-history");
+    queryWhenGiven(url, "companyId", companyId);
+    http::Request request("GET", url.str());
+    request.headers = sessionHeaders();
+    if (given(companyId)) request.addHeader("x-company-id", *companyId);
+    http::Response reply = co_await send(std::move(request));
+    if (reply.status() == 200) co_return decodedObject(reply);
+  } catch (const std::exception& e) {
+    logFailure("Error fetching consumption history: ", e);
+  }
+  co_return std::nullopt;
+}
+
+async::Task<std::optional<json>> ApiService::fetchTenantMetrics(std::optional<std::string> companyId) {
+  try {
+    std::optional<std::string> chosen = companyId;
+    if (!given(chosen) && session_ && session_->currentUser()) chosen = session_->currentUser()->companyId();
+    http::Url url(baseUrl_ + "/api/admin/tenant-metrics");
+    queryWhenGiven(url, "companyId", chosen);
+    http::Request request("GET", url.str());
+    request.headers = sessionHeaders();
+    if (given(chosen)) request.addHeader("x-company-id", *chosen);
+    http::Response reply = co_await send(std::move(request));
+    if (reply.status() == 200) co_return decodedObject(reply);
+  } catch (const std::exception& e) {
+    logFailure("Error fetching tenant metrics: ", e);
+  }
+  co_return std::nullopt;
 }
 
 }  // namespace quorlen::services

@@ -1,0 +1,700 @@
+#include "tests/backend/sample_data_catalogue.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Only the inline defaults are used: the backend does not link the app module.
+#include "app/core/app_settings.h"
+
+namespace quorlen::test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The demo tenants of installSampleData, by key, and their companies.
+struct DemoTenant {
+  std::string apiKey;
+  std::string companyId;
+};
+
+// Who a demo bearer token names: "demo-token-<id>", where the id's prefix is
+// the tenant and its suffix the role ("social-user", "b2b-mgr", "niche-adm").
+struct Caller {
+  std::string id;
+  std::string role;
+  std::size_t tenant = 0;
+  bool manages() const { return role == "manager" || role == "admin"; }
+};
+
+struct DemoVideo {
+  std::string id;
+  std::size_t tenant = 0;
+  std::string title;
+  std::vector<std::string> tags;
+  std::string creatorId;
+  std::string creatorName;
+  std::int64_t likes = 0;
+  std::int64_t commentsCount = 0;
+  std::int64_t views = 0;
+  bool assigned = false;
+  bool isVisible = true;
+  bool allowComments = true;
+  std::optional<std::string> dueDate;
+  std::optional<std::string> shoppableLink;
+  std::optional<std::string> mediaUrl;  // as uploaded; none: the demo's own address
+  std::optional<std::string> thumbnailUrl;
+  Json restrictedToUsers = Json::array();
+  Json translations = Json::array();
+  std::optional<Json> quiz;  // the questions
+};
+
+constexpr const char* kTokenPrefix = "Bearer demo-token-";
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  return text;
+}
+
+bool containsText(const std::string& text, const std::string& part) {
+  return lower(text).find(lower(part)) != std::string::npos;
+}
+
+std::string isoNow(std::chrono::hours back = std::chrono::hours(0)) {
+  std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - back);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &utc);
+  return text;
+}
+
+Reply error(int status, const char* text) { return Reply::json(status, Json{{"error", text}}); }
+Reply unauthorized() { return error(401, "Token inválido ou expirado."); }
+Reply forbidden() { return error(403, "Acesso negado."); }
+Reply notFound() { return error(404, "Vídeo não encontrado."); }
+
+std::optional<Json> bodyOf(const RecordedRequest& request) {
+  try {
+    Json body = request.json();
+    if (body.is_object()) return body;
+  } catch (const nlohmann::json::exception&) {
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> textMember(const Json& body, const char* name) {
+  auto it = body.find(name);
+  if (it == body.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+bool flagMember(const Json& body, const char* name, bool fallback) {
+  auto it = body.find(name);
+  return it != body.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+std::optional<std::vector<std::string>> textsMember(const Json& body, const char* name) {
+  auto it = body.find(name);
+  if (it == body.end() || !it->is_array()) return std::nullopt;
+  std::vector<std::string> texts;
+  for (const auto& item : *it) {
+    if (!item.is_string()) return std::nullopt;
+    texts.push_back(item.get<std::string>());
+  }
+  return texts;
+}
+
+// Handlers run on the backend's own thread: every read and change of the
+// demo state holds the lock.
+class CatalogueDemo {
+ public:
+  CatalogueDemo() {
+    tenants_ = {{app::AppSettings{}.publicTenantKey, "default"},
+                {"DEMO_B2B_ACME_KEY", "company-acme"},
+                {"DEMO_NICHE_CHEF_KEY", "company-chef"}};
+
+    add(0, "demo-social-1", "Pão caseiro em 5 minutos", {"culinária", "rápido"}, "social-user", "ana", 128, 12, 1540);
+    add(0, "demo-social-2", "Produtividade no home office", {"produtividade", "trabalho"}, "social-mgr", "marcos", 64,
+        5, 820);
+    add(0, "demo-social-3", "Como a inteligência artificial aprende", {"tecnologia", "ai_generated"}, "social-mgr",
+        "marcos", 201, 33, 4210);
+
+    DemoVideo& safety =
+        add(1, "demo-acme-1", "Segurança no trabalho: uso de EPI", {"segurança"}, "b2b-mgr", "carla", 18, 2, 97);
+    safety.assigned = true;
+    safety.dueDate = "2030-06-30T23:59:59.000Z";
+    safety.quiz = Json::array(
+        {question("Quando o capacete deve ser usado?", {"Sempre na área de obras", "Só quando chove", "Nunca"}, 0),
+         question("Quem fornece o EPI?", {"O próprio funcionário", "A empresa", "O cliente"}, 1),
+         question("EPI danificado deve ser…", {"Usado assim mesmo", "Guardado", "Substituído"}, 2)});
+    DemoVideo& sales =
+        add(1, "demo-acme-2", "Técnicas de vendas consultivas", {"vendas"}, "b2b-mgr", "carla", 9, 1, 61);
+    sales.assigned = true;
+    add(1, "demo-acme-3", "Boas-vindas à Acme Academy", {"onboarding"}, "b2b-adm", "diego", 25, 4, 140);
+
+    DemoVideo& risotto = add(2, "demo-chef-1", "Risoto de cogumelos passo a passo", {"receitas", "italiana"},
+                             "niche-mgr", "otavio", 310, 41, 5120);
+    risotto.shoppableLink = "https://loja.chefclub.demo/panela-risoto";
+    add(2, "demo-chef-2", "Afiando facas como um profissional", {"técnicas"}, "niche-mgr", "otavio", 145, 17, 2300);
+    add(2, "demo-chef-3", "Molho de tomate da nonna", {"receitas"}, "niche-adm", "paula", 88, 9, 990);
+
+    audit_ = Json::array({auditEntry("LOGIN", "carla@acme.demo", "company-acme", isoNow(std::chrono::hours(30))),
+                          auditEntry("VIDEO_UPLOAD", "carla@acme.demo", "company-acme", isoNow(std::chrono::hours(29))),
+                          auditEntry("LOGIN", "otavio@chefclub.demo", "company-chef", isoNow(std::chrono::hours(5)))});
+  }
+
+  void install(TestBackend& backend, const std::shared_ptr<CatalogueDemo>& self) {
+    auto route = [&](const char* method, const char* pattern, Reply (CatalogueDemo::*handler)(const RecordedRequest&)) {
+      backend.onHandler(method, pattern, [self, handler](const RecordedRequest& r) {
+        std::lock_guard lock(self->mutex_);
+        return ((*self).*handler)(r);
+      });
+    };
+    // Fixed paths after the ":id" ones: the route added last wins.
+    route("GET", "/videos", &CatalogueDemo::listVideos);
+    route("POST", "/videos", &CatalogueDemo::uploadVideo);
+    route("GET", "/videos/:id", &CatalogueDemo::getVideo);
+    route("DELETE", "/videos/:id", &CatalogueDemo::deleteVideo);
+    route("GET", "/videos/search", &CatalogueDemo::search);
+    route("GET", "/videos/check-title", &CatalogueDemo::checkTitle);
+    route("GET", "/history/:userId", &CatalogueDemo::history);
+    route("POST", "/history", &CatalogueDemo::registerHistory);
+    route("GET", "/notifications/unread-status", &CatalogueDemo::notificationStatus);
+    route("GET", "/api/b2b/quiz/:id/admin", &CatalogueDemo::quizAdmin);
+    route("PUT", "/api/b2b/quiz/:id", &CatalogueDemo::updateQuiz);
+    route("DELETE", "/api/b2b/quiz/:id", &CatalogueDemo::deleteQuiz);
+    route("POST", "/api/b2b/quiz/:id/generate", &CatalogueDemo::generateQuiz);
+    route("POST", "/api/b2b/video/:id/translate", &CatalogueDemo::translate);
+    route("PATCH", "/api/b2b/video/:id/details", &CatalogueDemo::updateDetails);
+    route("PATCH", "/api/b2b/video-access/:id", &CatalogueDemo::updateAccess);
+    route("POST", "/api/b2b/videos/batch-delete", &CatalogueDemo::batchDelete);
+    route("POST", "/api/b2b/videos/batch-commit", &CatalogueDemo::batchCommit);
+    route("GET", "/api/audit-logs", &CatalogueDemo::auditLogs);
+    route("GET", "/api/audit-logs/export", &CatalogueDemo::exportAuditLogs);
+    route("GET", "/api/audit-logs/verify", &CatalogueDemo::verifyAudit);
+    route("GET", "/health/timeseries", &CatalogueDemo::timeSeries);
+    route("GET", "/health/incidents", &CatalogueDemo::incidents);
+    route("POST", "/health/test-alert", &CatalogueDemo::testAlert);
+    route("POST", "/health/digest", &CatalogueDemo::digest);
+    route("GET", "/api/admin/consumption-history", &CatalogueDemo::consumptionHistory);
+    route("GET", "/api/admin/tenant-metrics", &CatalogueDemo::tenantMetrics);
+  }
+
+ private:
+  static Json question(const char* text, std::vector<std::string> options, int correct) {
+    return Json{{"question", text}, {"options", options}, {"correctIndex", correct}};
+  }
+
+  static Json auditEntry(const char* action, const char* actor, const char* company, std::string at) {
+    return Json{{"action", action}, {"actorEmail", actor}, {"companyId", company}, {"createdAt", std::move(at)}};
+  }
+
+  DemoVideo& add(std::size_t tenant, std::string id, std::string title, std::vector<std::string> tags,
+                 std::string creatorId, std::string creatorName, std::int64_t likes, std::int64_t comments,
+                 std::int64_t views) {
+    DemoVideo v;
+    v.id = std::move(id);
+    v.tenant = tenant;
+    v.title = std::move(title);
+    v.tags = std::move(tags);
+    v.creatorId = std::move(creatorId);
+    v.creatorName = std::move(creatorName);
+    v.likes = likes;
+    v.commentsCount = comments;
+    v.views = views;
+    videos_.push_back(std::move(v));
+    return videos_.back();
+  }
+
+  static std::optional<Caller> caller(const RecordedRequest& request) {
+    auto header = request.header("Authorization");
+    if (!header || header->rfind(kTokenPrefix, 0) != 0) return std::nullopt;
+    Caller c;
+    c.id = header->substr(std::string(kTokenPrefix).size());
+    if (c.id.empty()) return std::nullopt;
+    if (c.id.rfind("b2b-", 0) == 0) c.tenant = 1;
+    if (c.id.rfind("niche-", 0) == 0) c.tenant = 2;
+    const auto endsWith = [&](const char* suffix) {
+      const std::string s(suffix);
+      return c.id.size() >= s.size() && c.id.compare(c.id.size() - s.size(), s.size(), s) == 0;
+    };
+    c.role = endsWith("-adm") ? "admin" : endsWith("-mgr") ? "manager" : "user";
+    return c;
+  }
+
+  // The tenant a request talks to; none for an unknown key.
+  std::optional<std::size_t> tenantOf(const RecordedRequest& request, const std::optional<Caller>& who) const {
+    auto key = request.header("x-api-key");
+    if (key && !key->empty()) {
+      for (std::size_t i = 0; i < tenants_.size(); ++i) {
+        if (tenants_[i].apiKey == *key) return i;
+      }
+      return std::nullopt;
+    }
+    return who ? who->tenant : 0;
+  }
+
+  static std::string hostOf(const RecordedRequest& request) {
+    return "http://" + request.header("Host").value_or("127.0.0.1");
+  }
+
+  Json record(const DemoVideo& v, const std::string& host) const {
+    return Json{{"public_id", v.id},
+                {"url", v.mediaUrl.value_or(host + "/media/" + v.id + ".mp4")},
+                {"thumbnailUrl", v.thumbnailUrl ? Json(*v.thumbnailUrl) : Json()},
+                {"titulo", v.title},
+                {"likes", v.likes},
+                {"isLiked", false},
+                {"commentsCount", v.commentsCount},
+                {"tags", v.tags},
+                {"userId", v.creatorId},
+                {"creator", {{"username", v.creatorName}}},
+                {"shoppableLink", v.shoppableLink ? Json(*v.shoppableLink) : Json()},
+                {"allowComments", v.allowComments},
+                {"isVisible", v.isVisible},
+                {"isLocked", false},
+                {"hasQuiz", v.quiz.has_value()},
+                {"dueDate", v.dueDate ? Json(*v.dueDate) : Json()},
+                {"views", v.views},
+                {"translations", v.translations},
+                {"restrictedToUsers", v.restrictedToUsers},
+                {"company_id", tenants_[v.tenant].companyId}};
+  }
+
+  DemoVideo* find(const std::string& id) {
+    for (auto& v : videos_) {
+      if (v.id == id) return &v;
+    }
+    return nullptr;
+  }
+
+  bool titleTaken(std::size_t tenant, const std::string& title, const std::string& except = {}) const {
+    return std::any_of(videos_.begin(), videos_.end(), [&](const DemoVideo& v) {
+      return v.tenant == tenant && v.id != except && lower(v.title) == lower(title);
+    });
+  }
+
+  // Finds the video of `request`'s ":id"; a refusal when the caller may not
+  // manage it.
+  std::optional<Reply> refuseUnlessManaged(const RecordedRequest& request, DemoVideo*& video) {
+    auto who = caller(request);
+    if (!who) return unauthorized();
+    video = find(request.params.at("id"));
+    if (!video) return notFound();
+    if (!who->manages() || (who->role != "admin" && video->tenant != who->tenant)) return forbidden();
+    return std::nullopt;
+  }
+
+  void audit(const std::optional<Caller>& who, const char* action) {
+    const std::string actor = who ? who->id + "@demo" : "anonymous";
+    audit_.push_back(auditEntry(action, actor.c_str(), tenants_[who ? who->tenant : 0].companyId.c_str(), isoNow()));
+  }
+
+  // ---- Videos ----------------------------------------------------------------
+
+  Reply listVideos(const RecordedRequest& request) {
+    auto who = caller(request);
+    if (!who) return unauthorized();
+    auto tenant = tenantOf(request, who);
+    if (!tenant) return error(401, "Tenant inválido.");
+    const bool assigned = request.queryValue("filter") == "assigned";
+    Json list = Json::array();
+    for (const auto& v : videos_) {
+      if (v.tenant != *tenant || (!v.isVisible && !who->manages()) || (assigned && !v.assigned)) continue;
+      list.push_back(record(v, hostOf(request)));
+    }
+    return Reply::json(200, list);
+  }
+
+  Reply getVideo(const RecordedRequest& request) {
+    DemoVideo* v = find(request.params.at("id"));
+    if (!v) return notFound();
+    return Reply::json(200, record(*v, hostOf(request)));
+  }
+
+  Reply search(const RecordedRequest& request) {
+    const std::string q = request.queryValue("q").value_or("");
+    Json list = Json::array();
+    if (q.empty()) return Reply::json(200, list);
+    for (const auto& v : videos_) {
+      if (v.tenant != 0 || !v.isVisible) continue;
+      bool match = containsText(v.title, q) ||
+                   std::any_of(v.tags.begin(), v.tags.end(), [&](const std::string& t) { return containsText(t, q); });
+      if (match) list.push_back(record(v, hostOf(request)));
+    }
+    return Reply::json(200, list);
+  }
+
+  Reply checkTitle(const RecordedRequest& request) {
+    auto tenant = tenantOf(request, caller(request));
+    if (!tenant) return error(401, "Tenant inválido.");
+    const std::string title = request.queryValue("title").value_or("");
+    return Reply::json(200, Json{{"available", !title.empty() && !titleTaken(*tenant, title)}});
+  }
+
+  Reply uploadVideo(const RecordedRequest& request) {
+    auto who = caller(request);
+    if (!who) return unauthorized();
+    auto tenant = tenantOf(request, who);
+    if (!tenant) return error(401, "Tenant inválido.");
+    auto body = bodyOf(request);
+    if (!body) return error(400, "Requisição inválida.");
+    auto id = textMember(*body, "public_id");
+    auto title = textMember(*body, "titulo");
+    auto url = textMember(*body, "url");
+    if (!id || id->empty() || !title || title->empty() || !url || url->empty()) {
+      return error(400, "Informe título e vídeo.");
+    }
+    if (find(*id)) return error(409, "Vídeo já publicado.");
+    if (titleTaken(*tenant, *title)) return error(409, "DUPLICATE_TITLE");
+    DemoVideo& v = add(*tenant, *id, *title, textsMember(*body, "tags").value_or(std::vector<std::string>{}), who->id,
+                       who->id, 0, 0, 0);
+    v.mediaUrl = url;
+    v.thumbnailUrl = textMember(*body, "thumbnailUrl");
+    v.shoppableLink = textMember(*body, "shoppableLink");
+    audit(who, "VIDEO_UPLOAD");
+    return Reply::json(201, Json{{"message", "Vídeo publicado."}, {"video", record(v, hostOf(request))}});
+  }
+
+  Reply deleteVideo(const RecordedRequest& request) {
+    DemoVideo* v = nullptr;
+    if (auto refused = refuseUnlessManaged(request, v)) return *refused;
+    const std::string id = v->id;
+    videos_.erase(std::remove_if(videos_.begin(), videos_.end(), [&](const DemoVideo& d) { return d.id == id; }),
+                  videos_.end());
+    audit(caller(request), "VIDEO_DELETE");
+    return Reply::json(200, Json{{"message", "Vídeo removido."}});
+  }
+
+  // ---- History and notifications ---------------------------------------------
+
+  Reply history(const RecordedRequest& request) {
+    auto who = caller(request);
+    if (!who) return unauthorized();
+    const std::string& userId = request.params.at("userId");
+    if (userId != who->id && !who->manages()) return forbidden();
+    auto it = history_.find(userId);
+    return Reply::json(200, it == history_.end() ? Json::array() : it->second);
+  }
+
+  Reply registerHistory(const RecordedRequest& request) {
+    auto who = caller(request);
+    if (!who) return unauthorized();
+    auto body = bodyOf(request);
+    auto videoId = body ? textMember(*body, "videoId") : std::nullopt;
+    DemoVideo* v = videoId ? find(*videoId) : nullptr;
+    if (!v) return notFound();
+    const auto number = [&](const char* name) {
+      auto it = body->find(name);
+      return it != body->end() && it->is_number() ? it->get<double>() : 0.0;
+    };
+    const double completion = std::clamp(number("completionRate"), 0.0, 1.0);
+    const bool quizPassed = flagMember(*body, "quizPassed", false);
+    ++v->views;
+    Json& entries = history_[who->id];
+    if (!entries.is_array()) entries = Json::array();
+    entries.push_back(Json{{"videoId", v->id},
+                           {"videoDetails", record(*v, hostOf(request))},
+                           {"completionRate", completion},
+                           {"watchDuration", number("watchDuration")},
+                           {"watchedAt", isoNow()}});
+    Json certificate;
+    if (completion >= 1.0 && v->quiz && quizPassed) {
+      certificate = Json{{"id", "cert-" + who->id + "-" + v->id}, {"title", v->title}, {"issuedAt", isoNow()}};
+    }
+    return Reply::json(201, Json{{"message", "Histórico registrado."},
+                                 {"reward", {{"xp", static_cast<int>(completion * 10)}}},
+                                 {"newCertificate", certificate}});
+  }
+
+  Reply notificationStatus(const RecordedRequest& request) {
+    if (!caller(request)) return unauthorized();
+    return Reply::json(200, Json{{"direct", false}, {"everyone", true}, {"any", true}});
+  }
+
+  // ---- Administration ----------------------------------------------------------
+
+  Reply quizAdmin(const RecordedRequest& request) {
+    DemoVideo* v = nullptr;
+    if (auto refused = refuseUnlessManaged(request, v)) return *refused;
+    if (!v->quiz) return error(404, "Quiz não encontrado.");
+    return Reply::json(200, Json{{"videoId", v->id}, {"questions", *v->quiz}});
+  }
+
+  Reply updateQuiz(const RecordedRequest& request) {
+    DemoVideo* v = nullptr;
+    if (auto refused = refuseUnlessManaged(request, v)) return *refused;
+    auto body = bodyOf(request);
+    if (!body || !body->contains("questions") || !(*body)["questions"].is_array() || (*body)["questions"].empty()) {
+      return error(400, "Informe ao menos uma pergunta.");
+    }
+    v->quiz = (*body)["questions"];
+    return Reply::json(200, Json{{"message", "Quiz atualizado."}});
+  }
+
+  Reply deleteQuiz(const RecordedRequest& request) {
+    DemoVideo* v = nullptr;
+    if (auto refused = refuseUnlessManaged(request, v)) return *refused;
+    v->quiz.reset();
+    return Reply::json(200, Json{{"message", "Quiz removido."}});
+  }
+
+  Reply generateQuiz(const RecordedRequest& request) {
+    DemoVideo* v = nullptr;
+    if (auto refused = refuseUnlessManaged(request, v)) return *refused;
+    Json questions =
+        Json::array({question(("Qual é o tema de \"" + v->title + "\"?").c_str(),
+                              {v->tags.empty() ? "Geral" : v->tags.front(), "Esportes", "Música"}, 0),
+                     question("O conteúdo deve ser aplicado…", {"Nunca", "No dia a dia", "Só em casa"}, 1),
+                     question("Quem pode assistir a este vídeo?", {"Ninguém", "Só o autor", "Toda a equipe"}, 2)});
+    return Reply::json(200, Json{{"videoId", v->id}, {"questions", questions}});
+  }
+
+  Reply translate(const RecordedRequest& request) {
+    DemoVideo* v = nullptr;
+    if (auto refused = refuseUnlessManaged(request, v)) return *refused;
+    auto body = bodyOf(request);
+    auto lang = body ? textMember(*body, "targetLang") : std::nullopt;
+    if (!lang || (*lang != "pt" && *lang != "en" && *lang != "es" && *lang != "fr")) {
+      return error(400, "Idioma não suportado.");
+    }
+    Json translation = {{"lang", *lang},
+                        {"transcript", "[" + *lang + "] " + v->title},
+                        {"subtitlesUrl", hostOf(request) + "/media/" + v->id + "." + *lang + ".vtt"},
+                        {"audioUrl", hostOf(request) + "/media/" + v->id + "." + *lang + ".mp3"}};
+    v->translations.push_back(translation);
+    return Reply::json(200, Json{{"message", "Tradução concluída."}, {"translation", translation}});
+  }
+
+  Reply updateDetails(const RecordedRequest& request) {
+    DemoVideo* v = nullptr;
+    if (auto refused = refuseUnlessManaged(request, v)) return *refused;
+    auto body = bodyOf(request);
+    auto title = body ? textMember(*body, "titulo") : std::nullopt;
+    auto tags = body ? textsMember(*body, "tags") : std::nullopt;
+    if (!title || title->empty() || !tags) return error(400, "Informe título e tags.");
+    if (titleTaken(v->tenant, *title, v->id)) return error(409, "DUPLICATE_TITLE");
+    v->title = *title;
+    v->tags = *tags;
+    audit(caller(request), "VIDEO_UPDATE");
+    return Reply::json(200, Json{{"message", "Detalhes atualizados."}});
+  }
+
+  Reply updateAccess(const RecordedRequest& request) {
+    DemoVideo* v = nullptr;
+    if (auto refused = refuseUnlessManaged(request, v)) return *refused;
+    auto body = bodyOf(request);
+    if (!body || !textsMember(*body, "restrictedToUsers")) return error(400, "Requisição inválida.");
+    v->restrictedToUsers = (*body)["restrictedToUsers"];
+    v->isVisible = flagMember(*body, "isVisible", v->isVisible);
+    v->allowComments = flagMember(*body, "allowComments", v->allowComments);
+    v->dueDate = textMember(*body, "dueDate");
+    return Reply::json(200, Json{{"message", "Acesso atualizado."}});
+  }
+
+  Reply batchDelete(const RecordedRequest& request) {
+    auto who = caller(request);
+    if (!who) return unauthorized();
+    if (!who->manages()) return forbidden();
+    auto body = bodyOf(request);
+    auto ids = body ? textsMember(*body, "videoIds") : std::nullopt;
+    if (!ids || ids->empty()) return error(400, "Nenhum vídeo selecionado.");
+    const auto before = videos_.size();
+    videos_.erase(std::remove_if(videos_.begin(), videos_.end(),
+                                 [&](const DemoVideo& v) {
+                                   return (who->role == "admin" || v.tenant == who->tenant) &&
+                                          std::find(ids->begin(), ids->end(), v.id) != ids->end();
+                                 }),
+                  videos_.end());
+    audit(who, "VIDEO_BATCH_DELETE");
+    return Reply::json(200, Json{{"deleted", before - videos_.size()}});
+  }
+
+  Reply batchCommit(const RecordedRequest& request) {
+    auto who = caller(request);
+    if (!who) return unauthorized();
+    if (!who->manages()) return forbidden();
+    auto tenant = tenantOf(request, who);
+    if (!tenant) return error(401, "Tenant inválido.");
+    auto body = bodyOf(request);
+    if (!body || !textMember(*body, "batchId") || !body->contains("videos") || !(*body)["videos"].is_array()) {
+      return error(400, "Lote inválido.");
+    }
+    const auto defaultTags = textsMember(*body, "defaultTags").value_or(std::vector<std::string>{});
+    const bool visible = flagMember(*body, "isVisible", true);
+    Json created = Json::array();
+    for (const auto& item : (*body)["videos"]) {
+      if (!item.is_object()) return error(400, "Lote inválido.");
+      auto id = textMember(item, "public_id");
+      auto url = textMember(item, "url");
+      if (!id || !url || find(*id)) return error(400, "Lote inválido.");
+      const std::string title = textMember(item, "titulo").value_or(textMember(item, "title").value_or(*id));
+      if (titleTaken(*tenant, title)) return error(409, "DUPLICATE_TITLE");
+      DemoVideo& v =
+          add(*tenant, *id, title, textsMember(item, "tags").value_or(defaultTags), who->id, who->id, 0, 0, 0);
+      v.mediaUrl = url;
+      v.thumbnailUrl = textMember(item, "thumbnailUrl");
+      v.isVisible = visible;
+      created.push_back(v.id);
+    }
+    audit(who, "VIDEO_BATCH_UPLOAD");
+    return Reply::json(201, Json{{"message", "Lote publicado."}, {"created", created}});
+  }
+
+  // ---- Audit, health and usage -------------------------------------------------
+
+  // Entries a manager may see (operators see all), newest first, filtered.
+  std::optional<Json> auditFor(const RecordedRequest& request) const {
+    auto who = caller(request);
+    if (!who || !who->manages()) return std::nullopt;
+    const std::string company = request.queryValue("companyId").value_or("");
+    const std::string action = request.queryValue("action").value_or("");
+    const std::string actor = request.queryValue("actorEmail").value_or("");
+    Json list = Json::array();
+    for (auto it = audit_.rbegin(); it != audit_.rend(); ++it) {
+      const std::string entryCompany = (*it)["companyId"].get<std::string>();
+      if (who->role != "admin" && entryCompany != tenants_[who->tenant].companyId) continue;
+      if (!company.empty() && entryCompany != company) continue;
+      if (!action.empty() && (*it)["action"] != action) continue;
+      if (!actor.empty() && !containsText((*it)["actorEmail"].get<std::string>(), actor)) continue;
+      list.push_back(*it);
+    }
+    return list;
+  }
+
+  Reply auditLogs(const RecordedRequest& request) {
+    auto list = auditFor(request);
+    if (!list) return forbidden();
+    const auto number = [&](const char* name, std::int64_t fallback) {
+      try {
+        return std::max<std::int64_t>(1, std::stoll(request.queryValue(name).value_or("")));
+      } catch (const std::exception&) {
+        return fallback;
+      }
+    };
+    const std::int64_t page = number("page", 1);
+    const std::int64_t limit = number("limit", 15);
+    const auto total = static_cast<std::int64_t>(list->size());
+    Json logs = Json::array();
+    for (std::int64_t i = (page - 1) * limit; i < std::min(total, page * limit); ++i) logs.push_back((*list)[i]);
+    return Reply::json(200, Json{{"logs", logs},
+                                 {"total", total},
+                                 {"page", page},
+                                 {"totalPages", std::max<std::int64_t>(1, (total + limit - 1) / limit)}});
+  }
+
+  Reply exportAuditLogs(const RecordedRequest& request) {
+    auto list = auditFor(request);
+    if (!list) return forbidden();
+    std::string csv = "createdAt,action,actorEmail,companyId\n";
+    for (const auto& e : *list) {
+      csv += e["createdAt"].get<std::string>() + "," + e["action"].get<std::string>() + "," +
+             e["actorEmail"].get<std::string>() + "," + e["companyId"].get<std::string>() + "\n";
+    }
+    return Reply::text(200, csv, "text/csv; charset=utf-8");
+  }
+
+  Reply verifyAudit(const RecordedRequest& request) {
+    auto list = auditFor(request);
+    if (!list) return forbidden();
+    return Reply::json(200, Json{{"isValid", true}, {"checked", list->size()}});
+  }
+
+  static bool operatorCall(const RecordedRequest& request) {
+    auto who = caller(request);
+    return who && who->role == "admin";
+  }
+
+  Reply timeSeries(const RecordedRequest& request) {
+    if (!operatorCall(request)) return forbidden();
+    Json points = Json::array();
+    for (int hour = 5; hour >= 0; --hour) {
+      points.push_back(Json{{"timestamp", isoNow(std::chrono::hours(hour))},
+                            {"latencyMs", 120 + 15 * (hour % 3)},
+                            {"errorRate", hour == 2 ? 0.02 : 0.0},
+                            {"requests", 300 + 40 * hour}});
+    }
+    return Reply::json(200, Json{{"window", request.queryValue("window").value_or("1h")}, {"points", points}});
+  }
+
+  Reply incidents(const RecordedRequest& request) {
+    if (!operatorCall(request)) return forbidden();
+    return Reply::json(200, Json{{"incidents", Json::array({Json{{"id", "inc-1"},
+                                                                 {"severity", "warning"},
+                                                                 {"component", "Transcodificação"},
+                                                                 {"message", "Fila de vídeos acima do normal."},
+                                                                 {"createdAt", isoNow(std::chrono::hours(3))},
+                                                                 {"resolved", true}}})}});
+  }
+
+  Reply testAlert(const RecordedRequest& request) {
+    if (!operatorCall(request)) return forbidden();
+    auto body = bodyOf(request);
+    auto severity = body ? textMember(*body, "severity") : std::nullopt;
+    if (!severity) return error(400, "Informe a severidade.");
+    return Reply::json(200, Json{{"message", "Alerta de teste enviado."}, {"severity", *severity}});
+  }
+
+  Reply digest(const RecordedRequest& request) {
+    if (!operatorCall(request)) return forbidden();
+    return Reply::json(200, Json{{"message", "Resumo de saúde enviado."}});
+  }
+
+  // The company a usage read is about; none when the caller may not see it.
+  std::optional<std::string> usageCompany(const RecordedRequest& request) const {
+    auto who = caller(request);
+    if (!who || !who->manages()) return std::nullopt;
+    std::string company = request.header("x-company-id").value_or(request.queryValue("companyId").value_or(""));
+    if (company.empty()) company = tenants_[who->tenant].companyId;
+    if (who->role != "admin" && company != tenants_[who->tenant].companyId) return std::nullopt;
+    return company;
+  }
+
+  Reply consumptionHistory(const RecordedRequest& request) {
+    auto company = usageCompany(request);
+    if (!company) return forbidden();
+    Json months = Json::array();
+    const char* names[] = {"2025-01", "2025-02", "2025-03"};
+    for (int i = 0; i < 3; ++i) {
+      months.push_back(Json{{"month", names[i]}, {"minutesWatched", 900 + 250 * i}, {"storageGb", 1.5 + 0.5 * i}});
+    }
+    return Reply::json(200, Json{{"companyId", *company}, {"history", months}});
+  }
+
+  Reply tenantMetrics(const RecordedRequest& request) {
+    auto company = usageCompany(request);
+    if (!company) return forbidden();
+    std::int64_t count = 0;
+    std::int64_t views = 0;
+    for (const auto& v : videos_) {
+      if (tenants_[v.tenant].companyId != *company) continue;
+      ++count;
+      views += v.views;
+    }
+    return Reply::json(200, Json{{"companyId", *company}, {"videos", count}, {"views", views}, {"activeUsers", 3}});
+  }
+
+  std::mutex mutex_;
+  std::vector<DemoTenant> tenants_;
+  std::vector<DemoVideo> videos_;
+  std::map<std::string, Json> history_;
+  Json audit_;
+};
+
+}  // namespace
+
+void installCatalogueSampleData(TestBackend& backend) {
+  auto demo = std::make_shared<CatalogueDemo>();
+  demo->install(backend, demo);
+}
+
+}  // namespace quorlen::test

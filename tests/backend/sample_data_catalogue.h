@@ -1,0 +1,23 @@
+#pragma once
+
+#include "tests/backend/test_backend.h"
+
+namespace quorlen::test {
+
+// The demo's video catalogue, three videos per demo tenant (installSampleData
+// holds the tenants and accounts; the tenant of a request is its "x-api-key",
+// else the signed-in user's):
+//   GET    /videos[?filter=assigned]  /videos/:id  /videos/search?q=  /videos/check-title?title=
+//   POST   /videos   DELETE /videos/:id   GET /history/:userId   POST /history
+//   GET    /notifications/unread-status
+//   GET|PUT|DELETE /api/b2b/quiz/:id[/admin]   POST /api/b2b/quiz/:id/generate
+//   POST   /api/b2b/video/:id/translate   PATCH /api/b2b/video/:id/details
+//   PATCH  /api/b2b/video-access/:id
+//   POST   /api/b2b/videos/batch-delete   POST /api/b2b/videos/batch-commit
+//   GET    /api/audit-logs[/export|/verify]  (managers and operators)
+//   GET    /health/timeseries  /health/incidents  POST /health/test-alert  /health/digest  (operators)
+//   GET    /api/admin/consumption-history  /api/admin/tenant-metrics  (managers and operators)
+// Media addresses point at "/media/<id>.mp4" on the backend's own host.
+void installCatalogueSampleData(TestBackend& backend);
+
+}  // namespace quorlen::test
