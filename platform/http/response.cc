@@ -71,6 +71,18 @@ std::string Response::text() const { return TextDecoder::decode(body_, mediaType
 
 nlohmann::json Response::json() const { return parseJson<nlohmann::json>(text()); }
 
+nlohmann::json Response::jsonObject() const {
+  nlohmann::json data = json();
+  if (!data.is_object()) throw DecodeError("the reply is not a JSON object");
+  return data;
+}
+
+nlohmann::json Response::jsonList() const {
+  nlohmann::json data = json();
+  if (!data.is_array()) throw DecodeError("the reply is not a JSON list");
+  return data;
+}
+
 nlohmann::ordered_json Response::orderedJson() const { return parseJson<nlohmann::ordered_json>(text()); }
 
 }  // namespace quorlen::http

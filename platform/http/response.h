@@ -33,6 +33,9 @@ class Response {
   // Throw DecodeError on malformed text or JSON.
   std::string text() const;
   nlohmann::json json() const;
+  // json() that must be an object, or a list; anything else is a DecodeError.
+  nlohmann::json jsonObject() const;
+  nlohmann::json jsonList() const;
   nlohmann::ordered_json orderedJson() const;
 
  private:

@@ -56,18 +56,6 @@ void queryWhenGiven(http::Url& url, std::string_view name, const std::optional<s
   if (given(value)) url.query(name, *value);
 }
 
-json decodedObject(const http::Response& reply) {
-  json data = reply.json();
-  if (!data.is_object()) throw std::runtime_error("the reply is not a JSON object");
-  return data;
-}
-
-json decodedList(const http::Response& reply) {
-  json data = reply.json();
-  if (!data.is_array()) throw std::runtime_error("the reply is not a JSON list");
-  return data;
-}
-
 void logFailure(const char* prefix, const std::exception& e) { log::error(std::string(prefix) + e.what()); }
 
 json defaultNotificationStatus() {
@@ -211,7 +199,7 @@ async::Task<json> ApiService::searchVideos(std::string query) {
     http::Request request("GET", http::Url(baseUrl_ + "/videos/search").query("q", query).str());
     request.headers = getHeaders();
     http::Response reply = co_await send(std::move(request));
-    if (reply.status() == 200) co_return decodedList(reply);
+    if (reply.status() == 200) co_return reply.jsonList();
   } catch (const std::exception& e) {
     logFailure("Error searching videos: ", e);
   }
@@ -224,7 +212,7 @@ async::Task<json> ApiService::getNotificationStatus() {
       http::Request request("GET", baseUrl_ + path);
       request.headers = sessionHeaders();
       http::Response reply = co_await send(std::move(request));
-      if (reply.status() == 200) co_return decodedObject(reply);
+      if (reply.status() == 200) co_return reply.jsonObject();
     }
   } catch (const std::exception& e) {
     logFailure("Error getting notification status: ", e);
@@ -243,7 +231,7 @@ async::Task<json> ApiService::fetchAuditLogs(std::optional<std::string> action, 
     http::Request request("GET", url.str());
     request.headers = sessionHeaders();
     http::Response reply = co_await send(std::move(request));
-    if (reply.status() == 200) co_return decodedObject(reply);
+    if (reply.status() == 200) co_return reply.jsonObject();
   } catch (const std::exception& e) {
     logFailure("Error fetching audit logs: ", e);
   }
@@ -276,7 +264,7 @@ async::Task<std::optional<json>> ApiService::verifyAuditIntegrity(std::optional<
     http::Request request("GET", url.str());
     request.headers = sessionHeaders();
     http::Response reply = co_await send(std::move(request));
-    if (reply.status() == 200) co_return decodedObject(reply);
+    if (reply.status() == 200) co_return reply.jsonObject();
   } catch (const std::exception& e) {
     logFailure("Error verifying audit integrity: ", e);
   }
@@ -289,7 +277,7 @@ async::Task<std::optional<json>> ApiService::getTimeSeriesMetrics(std::string wi
     request.headers = sessionHeaders();
     request.timeout = 5s;
     http::Response reply = co_await send(std::move(request));
-    if (reply.status() == 200) co_return decodedObject(reply);
+    if (reply.status() == 200) co_return reply.jsonObject();
   } catch (const std::exception& e) {
     logFailure("Error fetching time-series metrics: ", e);
   }
@@ -303,7 +291,7 @@ async::Task<json> ApiService::getRecentIncidents() {
     request.timeout = 4s;
     http::Response reply = co_await send(std::move(request));
     if (reply.status() != 200) co_return json::array();
-    json data = decodedObject(reply);
+    json data = reply.jsonObject();
     auto incidents = data.find("incidents");
     if (incidents == data.end() || !incidents->is_array()) co_return json::array();
     for (const json& incident : *incidents) {
@@ -326,7 +314,7 @@ async::Task<std::optional<json>> ApiService::triggerTestAlert(std::string severi
     body["component"] = kTestAlertComponent;
     request.setJson(std::move(body));
     http::Response reply = co_await send(std::move(request));
-    if (reply.status() == 200) co_return decodedObject(reply);
+    if (reply.status() == 200) co_return reply.jsonObject();
   } catch (const std::exception& e) {
     logFailure("Error triggering test alert: ", e);
   }
@@ -338,7 +326,7 @@ async::Task<std::optional<json>> ApiService::triggerHealthDigest() {
     http::Request request("POST", baseUrl_ + "/health/digest");
     request.headers = sessionHeaders();
     http::Response reply = co_await send(std::move(request));
-    if (reply.status() == 200) co_return decodedObject(reply);
+    if (reply.status() == 200) co_return reply.jsonObject();
   } catch (const std::exception& e) {
     logFailure("Error triggering health digest: ", e);
   }
@@ -353,7 +341,7 @@ async::Task<std::optional<json>> ApiService::fetchConsumptionHistory(std::option
     request.headers = sessionHeaders();
     if (given(companyId)) request.addHeader("x-company-id", *companyId);
     http::Response reply = co_await send(std::move(request));
-    if (reply.status() == 200) co_return decodedObject(reply);
+    if (reply.status() == 200) co_return reply.jsonObject();
   } catch (const std::exception& e) {
     logFailure("Error fetching consumption history: ", e);
   }
@@ -370,7 +358,7 @@ async::Task<std::optional<json>> ApiService::fetchTenantMetrics(std::optional<st
     request.headers = sessionHeaders();
     if (given(chosen)) request.addHeader("x-company-id", *chosen);
     http::Response reply = co_await send(std::move(request));
-    if (reply.status() == 200) co_return decodedObject(reply);
+    if (reply.status() == 200) co_return reply.jsonObject();
   } catch (const std::exception& e) {
     logFailure("Error fetching tenant metrics: ", e);
   }

@@ -374,9 +374,7 @@ async::Task<std::optional<json>> AuthService::discoverSso(std::string email) {
     request.setJson(std::move(body));
     http::Response reply = co_await send(std::move(request));
     if (reply.status() != 200) co_return std::nullopt;
-    json data = reply.json();
-    if (!data.is_object()) throw std::runtime_error("the reply is not a JSON object");
-    co_return data;
+    co_return reply.jsonObject();
   } catch (const std::exception& e) {
     log::error("Discover SSO error: " + message(e));
   }

@@ -21,18 +21,6 @@ constexpr const char* kConnectionError = "Erro de conexão.";
 
 void logFailure(const std::string& prefix, const std::exception& e) { log::error(prefix + e.what()); }
 
-json decodedObject(const http::Response& reply) {
-  json data = reply.json();
-  if (!data.is_object()) throw std::runtime_error("the reply is not a JSON object");
-  return data;
-}
-
-json decodedList(const http::Response& reply) {
-  json data = reply.json();
-  if (!data.is_array()) throw std::runtime_error("the reply is not a JSON list");
-  return data;
-}
-
 // The "error" text of a refusal, or `fallback` when it has none. A reply that
 // is not a JSON object, or a non-text "error", is a failure of the call.
 std::string errorText(const http::Response& reply, const char* fallback) {
@@ -69,7 +57,7 @@ async::Task<http::Response> VideoService::send(http::Request request, http::Clie
 async::Task<std::optional<json>> VideoService::fetchObject(http::Request request, const char* failure) {
   try {
     http::Response reply = co_await send(std::move(request), nullptr);
-    if (reply.status() == 200) co_return decodedObject(reply);
+    if (reply.status() == 200) co_return reply.jsonObject();
   } catch (const std::exception& e) {
     logFailure(failure, e);
   }
@@ -97,7 +85,7 @@ async::Task<json> VideoService::fetchList(std::string url, bool withTenantKey, c
     http::Request request("GET", std::move(url));
     request.headers = headers(withTenantKey);
     http::Response reply = co_await send(std::move(request), client);
-    if (reply.status() == 200) co_return decodedList(reply);
+    if (reply.status() == 200) co_return reply.jsonList();
   } catch (const std::exception& e) {
     logFailure(failure, e);
   }
@@ -124,7 +112,7 @@ async::Task<std::optional<json>> VideoService::getVideoById(std::string videoId)
     http::Request request("GET", api_.singleVideoUrl(videoId));
     request.headers = headers(true);
     http::Response reply = co_await send(std::move(request), nullptr);
-    if (reply.status() == 200) co_return decodedObject(reply);
+    if (reply.status() == 200) co_return reply.jsonObject();
   } catch (const std::exception& e) {
     logFailure("Error fetching video by id " + videoId + ": ", e);
   }
@@ -150,7 +138,7 @@ async::Task<std::optional<json>> VideoService::registerHistory(std::optional<std
     body["metadataTags"] = metadataTags;
     request.setJson(std::move(body));
     http::Response reply = co_await send(std::move(request), nullptr);
-    if (savedStatus(reply.status())) co_return decodedObject(reply);
+    if (savedStatus(reply.status())) co_return reply.jsonObject();
   } catch (const http::Error& e) {
     logFailure("Error registering history: ", e);
     if (gotNoReply(e.kind())) throw;
@@ -220,7 +208,7 @@ async::Task<std::optional<json>> VideoService::commitBatchUpload(std::string bat
     body["videos"] = ordered_json(std::move(videos));
     request.setJson(std::move(body));
     http::Response reply = co_await send(std::move(request), nullptr);
-    if (savedStatus(reply.status())) co_return decodedObject(reply);
+    if (savedStatus(reply.status())) co_return reply.jsonObject();
     throw std::runtime_error(errorText(reply, "Falha ao salvar lote de vídeos."));
   } catch (const std::exception& e) {
     logFailure("Error committing batch upload: ", e);
