@@ -9,6 +9,10 @@
 #include <string>
 
 #include "tests/backend/sample_data.h"
+#include "tests/backend/sample_data_catalogue.h"
+#include "tests/backend/sample_data_media.h"
+#include "tests/backend/sample_data_telemetry.h"
+#include "tests/backend/sample_data_uploads.h"
 #include "tests/backend/test_backend.h"
 
 namespace {
@@ -53,6 +57,10 @@ int main(int argc, char** argv) {
   try {
     quorlen::test::TestBackend backend(port);
     quorlen::test::installSampleData(backend);
+    quorlen::test::installCatalogueSampleData(backend);
+    quorlen::test::installTelemetrySampleData(backend);
+    quorlen::test::installUploadSampleData(backend);
+    quorlen::test::installMediaSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);
   } catch (const std::exception& e) {
