@@ -1,13 +1,44 @@
 #include "app/core/main.h"
 
+#include <clocale>
+#include <stdexcept>
+
 #include <gtkmm.h>
+#include <mpv/client.h>
 
 #include "app/core/dot_env.h"
+#include "app/core/locator/service_locator.h"
+#include "app/core/locator/setup_locator.h"
+#include "app/core/locator/state_holder_scope.h"
+#include "app/core/notifications/notification_service.h"
+#include "app/core/services/auth_service.h"
 #include "app/core/tamsy_app.h"
+#include "app/core/telemetry/telemetry_service.h"
+#include "platform/async/error_hook.h"
 #include "platform/log/log.h"
+#include "platform/services/desktop_notifier.h"
+#include "platform/storage/secure_store.h"
 #include "platform/ui/embedding/binding.h"
+#include "platform/ui/embedding/plugin_registry.h"
 
 namespace quorlen::app {
+
+async::Task<void> runStartupTasks() {
+  std::shared_ptr<services::AuthService> auth = sl().get<services::AuthService>();
+  co_await auth->init();
+  std::shared_ptr<NotificationService> notifications = sl().get<NotificationService>();
+  co_await notifications->initialize();
+}
+
+void initializeMediaLibrary() {
+  std::setlocale(LC_NUMERIC, "C");
+  const unsigned long version = mpv_client_api_version();
+  if ((version >> 16) != (MPV_CLIENT_API_VERSION >> 16)) {
+    throw std::runtime_error("libmpv offers client API " + std::to_string(version >> 16) + "." +
+                             std::to_string(version & 0xffff) + ", this build needs " +
+                             std::to_string(MPV_CLIENT_API_VERSION >> 16) + ".x");
+  }
+}
 
 void main(ui::Binding& binding) {
   try {
@@ -17,8 +48,28 @@ void main(ui::Binding& binding) {
     binding.terminate(1, std::string("Start-up failed: ") + e.what());
   }
 
-  binding.setTitle("Quorlen");
-  binding.runApp(Gtk::manage(new TamsyApp()));
+  TelemetryService::instance().initialize(DotEnv::instance().get("API_BASE_URL"));
+
+  try {
+    LocatorOptions options;
+    options.secureStore = binding.plugins().find<storage::SecureStore>();
+    if (!options.secureStore) throw ui::MissingPluginError("No plugin provides the secure store");
+    options.desktopNotifier = binding.plugins().find<services::DesktopNotifier>();
+    setupLocator(std::move(options));
+    log::debug("Firebase não é suportado nesta plataforma. Inicialização pulada.");
+    initializeMediaLibrary();
+  } catch (const std::exception& e) {
+    // Telemetry's hook sees it too, like any other uncaught error.
+    async::reportUnhandled(std::current_exception(), "start-up");
+    binding.terminate(1, std::string("Start-up failed: ") + e.what());
+  }
+
+  // Started before the root exists: its first pause (the secure store read)
+  // comes before the first frame, so the splash always shows first.
+  async::Task<void> startup = runStartupTasks();
+  auto* root = Gtk::manage(new TamsyApp(std::move(startup), createStateHolderScope(),
+                                        [&binding](const std::string& title) { binding.setTitle(title); }));
+  binding.runApp(root);
 }
 
 }  // namespace quorlen::app

@@ -1,13 +1,27 @@
 #pragma once
 
+#include "platform/async/task.h"
+
 namespace quorlen::ui {
 class Binding;
 }
 
 namespace quorlen::app {
 
-// The app module's entry point. The arguments the launcher hands over are
-// available through the binding and not read.
+// The app module's entry point: loads ".env" from the assets, starts
+// telemetry, fills the service locator, prepares libmpv, starts the
+// start-up tasks and runs the root view. A failure before the root view
+// ends the program (binding.terminate) without showing anything. The
+// arguments the launcher hands over are not read.
 void main(ui::Binding& binding);
+
+// The start-up tasks the root view waits for: the session restore and
+// tenant discovery, then the notification set-up. Errors end the task.
+async::Task<void> runStartupTasks();
+
+// libmpv formats and parses numbers only with LC_NUMERIC "C" (GTK has set
+// the user's locale by now), and its client API must be the one this build
+// was compiled against. Throws std::runtime_error otherwise.
+void initializeMediaLibrary();
 
 }  // namespace quorlen::app

@@ -1,0 +1,8 @@
+#include "app/account/profile_provider.h"
+
+namespace quorlen::app {
+
+ProfileProvider::ProfileProvider(services::ApiService& api, services::AuthService& auth, services::VideoService& videos)
+    : api_(api), auth_(auth), videos_(videos) {}
+
+}  // namespace quorlen::app

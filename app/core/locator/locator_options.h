@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/async/clock.h"
+#include "platform/services/desktop_notifier.h"
+#include "platform/storage/preferences_store.h"
+#include "platform/storage/secure_store.h"
+
+namespace quorlen::app {
+
+// What the service locator is filled from besides the ".env" settings.
+struct LocatorOptions {
+  // The launcher's secure store; required.
+  std::shared_ptr<storage::SecureStore> secureStore;
+  // Time of the session hub (discovery waits and request limits) and of the
+  // uploads. Must outlive the locator's services.
+  async::Clock* clock = &async::Clock::system();
+  std::filesystem::path preferencesFile = storage::PreferencesStore::defaultPath();
+  // None: GNotification through the running application.
+  std::shared_ptr<services::DesktopNotifier> desktopNotifier;
+};
+
+}  // namespace quorlen::app

@@ -1,0 +1,154 @@
+#include "app/core/locator/setup_locator.h"
+
+#include <stdexcept>
+
+#include <giomm/application.h>
+
+#include "app/account/gamification_provider.h"
+#include "app/account/gamification_service.h"
+#include "app/account/profile_provider.h"
+#include "app/commerce/ecommerce_service.h"
+#include "app/console/management_provider.h"
+#include "app/console/nudge_service.h"
+#include "app/console_content/compliance_provider.h"
+#include "app/console_content/compliance_service.h"
+#include "app/console_content/skill_gap_provider.h"
+#include "app/console_content/skill_gap_service.h"
+#include "app/core/locator/service_locator.h"
+#include "app/core/notifications/accessibility_service.h"
+#include "app/core/notifications/notification_service.h"
+#include "app/core/preferences/language_provider.h"
+#include "app/core/preferences/theme_provider.h"
+#include "app/core/services/api_service.h"
+#include "app/core/services/auth_service.h"
+#include "app/core/services/storage_service.h"
+#include "app/core/services/video_service.h"
+#include "app/creation/ai_moderation_provider.h"
+#include "app/creation/content_factory_provider.h"
+#include "app/creation/content_factory_service.h"
+#include "app/creation/ugc_provider.h"
+#include "app/creation/ugc_service.h"
+#include "app/feed/interaction_service.h"
+#include "app/feed/offline_sync_service.h"
+#include "app/feed/offline_video_provider.h"
+#include "app/feed/offline_video_service.h"
+#include "app/feed/poa_provider.h"
+#include "app/feed/poa_service.h"
+#include "app/feed/quiz_service.h"
+#include "app/feed/video_preload_service.h"
+#include "app/learning/ai_chat_provider.h"
+#include "app/learning/ai_chat_service.h"
+#include "app/learning/spaced_repetition_provider.h"
+#include "app/learning/spaced_repetition_service.h"
+#include "app/learning/track_provider.h"
+#include "app/learning/track_service.h"
+#include "platform/async/task.h"
+#include "platform/services/gio_desktop_notifier.h"
+
+namespace quorlen::app {
+namespace {
+
+using services::ApiService;
+using services::AuthService;
+
+template <typename T>
+T& use() {
+  return *sl().get<T>();
+}
+
+// An object that refers to `kept` without owning it: the pointer returned
+// owns both, so `kept` goes after the object.
+template <typename T, typename Kept>
+std::shared_ptr<T> keeping(std::shared_ptr<Kept> kept, T* object) {
+  return std::shared_ptr<T>(object, [kept = std::move(kept)](T* p) { delete p; });
+}
+
+// Services built from the session hub and the backend client alone.
+template <typename T>
+void registerHubService(ServiceLocator& locator) {
+  locator.registerLazySingleton<T>([] { return std::make_shared<T>(use<AuthService>(), use<ApiService>()); });
+}
+
+template <typename T, typename... Dependencies>
+void registerStateHolder(ServiceLocator& locator) {
+  locator.registerFactory<T>([] { return std::make_shared<T>(use<Dependencies>()...); });
+}
+
+std::shared_ptr<services::DesktopNotifier> applicationNotifier() {
+  Glib::RefPtr<Gio::Application> application = Gio::Application::get_default();
+  // Without a running application (a test host) notifications go to one that
+  // is never registered on the bus, which drops them.
+  if (!application) application = Gio::Application::create("com.example.quorlen", Gio::APPLICATION_NON_UNIQUE);
+  return std::make_shared<services::GioDesktopNotifier>(application);
+}
+
+}  // namespace
+
+void setupLocator(LocatorOptions options) {
+  if (!options.secureStore) throw std::invalid_argument("setupLocator: no secure store");
+  ServiceLocator& locator = sl();
+  std::shared_ptr<storage::SecureStore> secureStore = options.secureStore;
+  async::Clock* clock = options.clock;
+  std::shared_ptr<services::DesktopNotifier> notifier = options.desktopNotifier;
+
+  locator.registerInstance<storage::PreferencesStore>(storage::PreferencesStore::open(options.preferencesFile));
+
+  locator.registerLazySingleton<ApiService>([] { return std::make_shared<ApiService>(); });
+  locator.registerLazySingleton<AuthService>([secureStore, clock] {
+    auto* hub = new AuthService(use<ApiService>(), use<storage::PreferencesStore>(), *secureStore, *clock);
+    return keeping(secureStore, hub);
+  });
+  locator.registerLazySingleton<NotificationService>([notifier] {
+    std::shared_ptr<services::DesktopNotifier> desktop = notifier ? notifier : applicationNotifier();
+    return keeping(desktop, new NotificationService(*desktop));
+  });
+  registerHubService<services::VideoService>(locator);
+  locator.registerLazySingleton<services::StorageService>(
+      [clock] { return std::make_shared<services::StorageService>(use<AuthService>(), use<ApiService>(), *clock); });
+  registerHubService<services::EcommerceService>(locator);
+  registerHubService<services::TrackService>(locator);
+  registerHubService<services::GamificationService>(locator);
+  registerHubService<services::NudgeService>(locator);
+  registerHubService<services::AiChatService>(locator);
+  registerHubService<services::ComplianceService>(locator);
+  registerHubService<services::SkillGapService>(locator);
+  registerHubService<services::ContentFactoryService>(locator);
+  registerHubService<services::UgcService>(locator);
+  locator.registerLazySingleton<AccessibilityService>([] { return std::make_shared<AccessibilityService>(); });
+  registerHubService<services::QuizService>(locator);
+  registerHubService<services::InteractionService>(locator);
+  registerHubService<services::PoaService>(locator);
+  locator.registerLazySingleton<services::OfflineVideoService>(
+      [secureStore] { return keeping(secureStore, new services::OfflineVideoService(*secureStore)); });
+  locator.registerLazySingleton<services::OfflineSyncService>([] {
+    return std::make_shared<services::OfflineSyncService>(use<storage::PreferencesStore>(), use<ApiService>(),
+                                                          use<AuthService>());
+  });
+  registerHubService<services::SpacedRepetitionService>(locator);
+  locator.registerLazySingleton<services::VideoPreloadService>(
+      [] { return std::make_shared<services::VideoPreloadService>(); });
+
+  registerStateHolder<ManagementProvider, ApiService, AuthService, services::EcommerceService, services::VideoService>(
+      locator);
+  registerStateHolder<ProfileProvider, ApiService, AuthService, services::VideoService>(locator);
+  registerStateHolder<TrackProvider, services::TrackService>(locator);
+  registerStateHolder<GamificationProvider, services::GamificationService>(locator);
+  registerStateHolder<AiChatProvider, services::AiChatService>(locator);
+  registerStateHolder<ComplianceProvider, services::ComplianceService>(locator);
+  registerStateHolder<SkillGapProvider, services::SkillGapService>(locator);
+  registerStateHolder<ContentFactoryProvider, services::ContentFactoryService>(locator);
+  registerStateHolder<AiModerationProvider, services::ContentFactoryService>(locator);
+  registerStateHolder<UgcProvider, services::UgcService, services::StorageService>(locator);
+  registerStateHolder<OfflineVideoProvider, services::OfflineVideoService, services::OfflineSyncService>(locator);
+  registerStateHolder<PoaProvider, services::PoaService>(locator);
+  registerStateHolder<SpacedRepetitionProvider, services::SpacedRepetitionService>(locator);
+  registerStateHolder<ThemeProvider, storage::PreferencesStore>(locator);
+  // The language follows the signed-in user, whom it finds through the hub.
+  LanguageProvider::setDefaultAuthLookup([]() -> AuthService& { return use<AuthService>(); });
+  registerStateHolder<LanguageProvider, storage::PreferencesStore>(locator);
+
+  AuthService& hub = use<AuthService>();
+  hub.onAuthenticated = [] { async::detach(use<NotificationService>().registerForPush()); };
+}
+
+}  // namespace quorlen::app

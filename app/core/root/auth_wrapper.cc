@@ -1,0 +1,58 @@
+#include "app/core/root/auth_wrapper.h"
+
+#include "app/account/login_screen.h"
+#include "app/account/profile_screen.h"
+#include "app/console/management_screen.h"
+#include "app/core/locator/service_locator.h"
+#include "app/core/services/auth_service.h"
+#include "app/feed/video_feed_screen.h"
+
+namespace quorlen::app {
+
+AuthWrapper::AuthWrapper(AppConfig config) : config_(std::move(config)) { route(); }
+
+AuthWrapper::~AuthWrapper() {
+  if (screen_ && screen_->get_parent() == this) remove(*screen_);
+}
+
+AuthWrapper::Destination AuthWrapper::destinationFor(const std::optional<UserModel>& user, const AppConfig& config) {
+  if (!user) return Destination::Login;
+  if (user->role() == "admin") return Destination::Management;
+  if (config.businessModel() == AppBusinessModel::b2b) return Destination::Profile;
+  return Destination::Feed;
+}
+
+void AuthWrapper::update(AppConfig config) {
+  config_ = std::move(config);
+  route();
+}
+
+void AuthWrapper::route() {
+  const Destination destination = destinationFor(sl().get<services::AuthService>()->currentUser(), config_);
+  if (screen_ && destination == destination_) return;
+  auto next = build(destination);
+  next->set_hexpand(true);
+  next->set_vexpand(true);
+  pack_start(*next, Gtk::PACK_EXPAND_WIDGET);
+  next->show_all();
+  if (screen_ && screen_->get_parent() == this) remove(*screen_);
+  screen_ = std::move(next);
+  destination_ = destination;
+}
+
+std::unique_ptr<Gtk::Widget> AuthWrapper::build(Destination destination) const {
+  switch (destination) {
+    case Destination::Login:
+      return std::make_unique<LoginScreen>(config_);
+    case Destination::Management:
+      // Platform operators start on the platform's own health.
+      return std::make_unique<ManagementScreen>("tabObservability");
+    case Destination::Profile:
+      return std::make_unique<ProfileScreen>(config_);
+    case Destination::Feed:
+      return std::make_unique<VideoFeedScreen>(config_);
+  }
+  return nullptr;
+}
+
+}  // namespace quorlen::app

@@ -1,0 +1,49 @@
+#include "app/core/root/home_page.h"
+
+#include "app/account/onboarding_screen.h"
+#include "app/core/root/auth_wrapper.h"
+#include "app/learning/lti_player_screen.h"
+
+namespace quorlen::app {
+
+HomePage::HomePage(HomeChoice choice, const AppConfig& config) : choice_(std::move(choice)) {
+  content_ = build(config);
+  pack_start(*content_, Gtk::PACK_EXPAND_WIDGET);
+}
+
+HomePage::~HomePage() {
+  if (content_ && content_->get_parent() == this) remove(*content_);
+}
+
+void HomePage::update(HomeChoice choice, const AppConfig& config) {
+  if (choice == choice_) {
+    if (auto* router = dynamic_cast<AuthWrapper*>(content_.get())) router->update(config);
+    return;
+  }
+  choice_ = std::move(choice);
+  auto next = build(config);
+  pack_start(*next, Gtk::PACK_EXPAND_WIDGET);
+  next->show_all();
+  remove(*content_);
+  content_ = std::move(next);
+}
+
+std::unique_ptr<Gtk::Widget> HomePage::build(const AppConfig& config) const {
+  std::unique_ptr<Gtk::Widget> page;
+  switch (choice_.kind) {
+    case HomeChoice::Kind::LtiPlayer:
+      page = std::make_unique<LtiPlayerScreen>(choice_.videoId, choice_.ltiToken);
+      break;
+    case HomeChoice::Kind::Onboarding:
+      page = std::make_unique<OnboardingScreen>(config);
+      break;
+    case HomeChoice::Kind::AuthWrapper:
+      page = std::make_unique<AuthWrapper>(config);
+      break;
+  }
+  page->set_hexpand(true);
+  page->set_vexpand(true);
+  return page;
+}
+
+}  // namespace quorlen::app
