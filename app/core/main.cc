@@ -6,6 +6,7 @@
 #include <gtkmm.h>
 #include <mpv/client.h>
 
+#include "app/core/app_settings.h"
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/locator/setup_locator.h"
@@ -16,6 +17,7 @@
 #include "app/core/telemetry/telemetry_service.h"
 #include "platform/async/error_hook.h"
 #include "platform/log/log.h"
+#include "platform/media/media_player_factory.h"
 #include "platform/services/desktop_notifier.h"
 #include "platform/storage/secure_store.h"
 #include "platform/ui/embedding/binding.h"
@@ -48,6 +50,7 @@ void main(ui::Binding& binding) {
     binding.terminate(1, std::string("Start-up failed: ") + e.what());
   }
 
+  AppSettings::replace(AppSettings::fromConfiguration([](const std::string& key) { return DotEnv::instance().get(key); }));
   TelemetryService::instance().initialize(DotEnv::instance().get("API_BASE_URL"));
 
   try {
@@ -55,6 +58,7 @@ void main(ui::Binding& binding) {
     options.secureStore = binding.plugins().find<storage::SecureStore>();
     if (!options.secureStore) throw ui::MissingPluginError("No plugin provides the secure store");
     options.desktopNotifier = binding.plugins().find<services::DesktopNotifier>();
+    options.playerFactory = binding.plugins().find<media::MediaPlayerFactory>();
     setupLocator(std::move(options));
     log::debug("Firebase não é suportado nesta plataforma. Inicialização pulada.");
     initializeMediaLibrary();

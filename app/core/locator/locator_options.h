@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/async/clock.h"
+#include "platform/media/media_player_factory.h"
 #include "platform/services/desktop_notifier.h"
 #include "platform/storage/preferences_store.h"
 #include "platform/storage/secure_store.h"
@@ -20,6 +21,8 @@ struct LocatorOptions {
   std::filesystem::path preferencesFile = storage::PreferencesStore::defaultPath();
   // None: GNotification through the running application.
   std::shared_ptr<services::DesktopNotifier> desktopNotifier;
+  // The launcher's media players; none leaves the preloading without players.
+  std::shared_ptr<media::MediaPlayerFactory> playerFactory;
 };
 
 }  // namespace quorlen::app

@@ -96,6 +96,8 @@ void setupLocator(LocatorOptions options) {
   locator.registerLazySingleton<ApiService>([] { return std::make_shared<ApiService>(); });
   locator.registerLazySingleton<AuthService>([secureStore, clock] {
     auto* hub = new AuthService(use<ApiService>(), use<storage::PreferencesStore>(), *secureStore, *clock);
+    // The requests ApiService makes itself read the session from the hub.
+    use<ApiService>().setSession(hub);
     return keeping(secureStore, hub);
   });
   locator.registerLazySingleton<NotificationService>([notifier] {
@@ -125,8 +127,12 @@ void setupLocator(LocatorOptions options) {
                                                           use<AuthService>());
   });
   registerHubService<services::SpacedRepetitionService>(locator);
-  locator.registerLazySingleton<services::VideoPreloadService>(
-      [] { return std::make_shared<services::VideoPreloadService>(); });
+  std::shared_ptr<media::MediaPlayerFactory> playerFactory = options.playerFactory;
+  locator.registerLazySingleton<services::VideoPreloadService>([playerFactory] {
+    auto preload = std::make_shared<services::VideoPreloadService>();
+    if (playerFactory) preload->setPlayerFactory(playerFactory);
+    return preload;
+  });
 
   registerStateHolder<ManagementProvider, ApiService, AuthService, services::EcommerceService, services::VideoService>(
       locator);

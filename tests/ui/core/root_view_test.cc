@@ -131,7 +131,9 @@ TEST_F(RootViewTest, HomeScreenFollowsSessionRoleAndBusinessModel) {
     resetLocator();
     if (c.onboarded) test::await(preferences().setBool("onboarding_completed", true));
     auto hub = sl().get<services::AuthService>();
-    if (c.email) ASSERT_EQ(test::await(hub->login(*c.email, kPassword)), std::nullopt);
+    if (c.email) {
+      ASSERT_EQ(test::await(hub->login(*c.email, kPassword)), std::nullopt);
+    }
     if (c.tenantKey) test::await(hub->setTenant(*c.tenantKey));
     start(c.query);
     ASSERT_TRUE(waitForPhase(Phase::Themed)) << logs.joined();
