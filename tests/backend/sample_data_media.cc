@@ -76,11 +76,11 @@ std::string_view trimmed(std::string_view text) {
 
 // "first-last", "first-" or "-suffix" against `size` bytes; none when
 // malformed.
-std::optional<ByteRange> parseSpec(std::string_view spec, std::uint64_t size) {
-  const size_t dash = spec.find('-');
+std::optional<ByteRange> parseOneRange(std::string_view part, std::uint64_t size) {
+  const size_t dash = part.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
-  const std::string_view head = spec.substr(0, dash);
-  const std::string_view tail = spec.substr(dash + 1);
+  const std::string_view head = part.substr(0, dash);
+  const std::string_view tail = part.substr(dash + 1);
   if (head.empty()) {
     auto suffix = number(tail);
     if (!suffix) return std::nullopt;
@@ -107,7 +107,7 @@ std::optional<ByteRange> parseRange(std::string_view header, std::uint64_t size)
   ByteRange span = kUnsatisfiable;
   while (true) {
     const size_t comma = rest.find(',');
-    auto range = parseSpec(trimmed(rest.substr(0, comma)), size);
+    auto range = parseOneRange(trimmed(rest.substr(0, comma)), size);
     if (!range) return std::nullopt;
     if (range->satisfiable()) {
       span =
