@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/image.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/stack.h>
+
+#include "platform/async/lifetime_token.h"
+
+namespace quorlen::http {
+class Client;
+}
+
+namespace quorlen::app {
+
+// A network picture for thumbnails and product images in lists. Fetched
+// through the http layer, decoded at the display size (cover fit) and kept
+// in a process-wide memory cache, so rows showing the same address share
+// one request. Video addresses are never requested.
+class AppNetworkImage : public Gtk::Stack {
+ public:
+  AppNetworkImage(std::optional<std::string> url, int width, int height, std::string placeholderIcon,
+                  double borderRadius = 0);
+
+  // The client used for every image; by default one owned by this class.
+  // Must outlive the requests.
+  static void setClient(http::Client* client);
+  static void clearCache();
+  static bool isVideoAddress(const std::string& url);
+
+  bool showsImage() const { return get_visible_child_name() == "image"; }
+  bool showsSpinner() const { return get_visible_child_name() == "loading"; }
+  bool showsPlaceholder() const { return get_visible_child_name() == "placeholder"; }
+  Glib::RefPtr<Gdk::Pixbuf> pixbuf() const { return pixbuf_; }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  void show(Glib::RefPtr<Gdk::Pixbuf> pixbuf);
+
+  int width_;
+  int height_;
+  double radius_;
+  Gtk::Image placeholder_;
+  Gtk::Spinner spinner_;
+  Gtk::Image image_;
+  Glib::RefPtr<Gdk::Pixbuf> pixbuf_;
+  async::LifetimeToken lifetime_;
+};
+
+}  // namespace quorlen::app

@@ -1,0 +1,47 @@
+#include "app/core/controls/web_safe_blur.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorlen::app {
+
+WebSafeBlur::WebSafeBlur(double sigma, double borderRadius) : sigma_(std::max(0.0, sigma)), radius_(borderRadius) {
+  set_has_window(false);
+  set_app_paintable(true);
+  get_style_context()->add_class("web-safe-blur");
+}
+
+double WebSafeBlur::tintAlpha() const { return std::clamp(0.06 + sigma_ * 0.006, 0.06, 0.2); }
+
+bool WebSafeBlur::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  double w = get_allocated_width(), h = get_allocated_height();
+  double r = std::clamp(radius_, 0.0, std::min(w, h) / 2);
+  cr->save();
+  cr->begin_new_sub_path();
+  cr->arc(w - r, r, r, -M_PI / 2, 0);
+  cr->arc(w - r, h - r, r, 0, M_PI / 2);
+  cr->arc(r, h - r, r, M_PI / 2, M_PI);
+  cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
+  cr->close_path();
+  cr->clip_preserve();
+  cr->set_source_rgba(1, 1, 1, tintAlpha());
+  cr->fill_preserve();
+  cr->set_source_rgba(1, 1, 1, 0.12);
+  cr->set_line_width(1);
+  cr->stroke();
+  cr->restore();
+
+  cr->save();
+  cr->begin_new_sub_path();
+  cr->arc(w - r, r, r, -M_PI / 2, 0);
+  cr->arc(w - r, h - r, r, 0, M_PI / 2);
+  cr->arc(r, h - r, r, M_PI / 2, M_PI);
+  cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
+  cr->close_path();
+  cr->clip();
+  Gtk::Bin::on_draw(cr);
+  cr->restore();
+  return false;
+}
+
+}  // namespace quorlen::app
