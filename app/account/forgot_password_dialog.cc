@@ -1,0 +1,55 @@
+#include "app/account/forgot_password_dialog.h"
+
+#include "app/account/text_trim.h"
+
+namespace quorlen::app {
+
+ForgotPasswordDialog::ForgotPasswordDialog(ui::DialogHandle<bool> handle, std::string email,
+                                           std::function<void(std::string)> onSend)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), handle_(std::move(handle)), onSend_(std::move(onSend)) {
+  set_border_width(20);
+  set_size_request(360, -1);
+  title_.set_text("Recuperar Senha");
+  title_.set_xalign(0);
+  text_.set_text(
+      "Informe o e-mail da sua conta corporativa. Se estiver cadastrado, você receberá um link seguro para redefinir "
+      "sua senha.");
+  text_.set_line_wrap(true);
+  text_.set_max_width_chars(40);
+  text_.set_xalign(0);
+  email_.set_placeholder_text("E-mail cadastrado");
+  email_.set_input_purpose(Gtk::INPUT_PURPOSE_EMAIL);
+  email_.set_text(email);
+  cancel_.set_label("Cancelar");
+  send_.set_label("Enviar Instruções");
+  cancel_.signal_clicked().connect([this] {
+    if (!sending_) handle_.dismiss();
+  });
+  send_.signal_clicked().connect([this] { send(); });
+  email_.signal_activate().connect([this] { send(); });
+  buttons_.set_halign(Gtk::ALIGN_END);
+  buttons_.pack_start(cancel_, Gtk::PACK_SHRINK);
+  buttons_.pack_start(send_, Gtk::PACK_SHRINK);
+  pack_start(title_, Gtk::PACK_SHRINK);
+  pack_start(text_, Gtk::PACK_SHRINK);
+  pack_start(email_, Gtk::PACK_SHRINK);
+  pack_start(buttons_, Gtk::PACK_SHRINK);
+}
+
+void ForgotPasswordDialog::send() {
+  if (sending_) return;
+  std::string email = trimBlanks(email_.get_text());
+  if (email.empty()) return;
+  sending_ = true;
+  cancel_.set_sensitive(false);
+  send_.set_sensitive(false);
+  send_.remove();
+  send_.add(spinner_);
+  spinner_.start();
+  spinner_.show();
+  // The caller may close the dialog (and destroy this) from inside.
+  auto onSend = onSend_;
+  onSend(std::move(email));
+}
+
+}  // namespace quorlen::app
