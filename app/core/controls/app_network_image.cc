@@ -1,4 +1,5 @@
 #include "app/core/controls/app_network_image.h"
+#include "app/core/controls/rounded_rectangle.h"
 
 #include <algorithm>
 #include <cctype>
@@ -152,12 +153,7 @@ bool AppNetworkImage::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   double w = get_allocated_width(), h = get_allocated_height();
   double r = std::min({radius_, w / 2, h / 2});
   if (r > 0) {
-    cr->begin_new_sub_path();
-    cr->arc(w - r, r, r, -M_PI / 2, 0);
-    cr->arc(w - r, h - r, r, 0, M_PI / 2);
-    cr->arc(r, h - r, r, M_PI / 2, M_PI);
-    cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
+    roundedRectanglePath(cr, w, h, r);
     cr->clip();
   }
   if (!showsImage()) {

@@ -1,4 +1,5 @@
 #include "app/core/controls/web_safe_blur.h"
+#include "app/core/controls/rounded_rectangle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,12 +18,7 @@ bool WebSafeBlur::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   double w = get_allocated_width(), h = get_allocated_height();
   double r = std::clamp(radius_, 0.0, std::min(w, h) / 2);
   cr->save();
-  cr->begin_new_sub_path();
-  cr->arc(w - r, r, r, -M_PI / 2, 0);
-  cr->arc(w - r, h - r, r, 0, M_PI / 2);
-  cr->arc(r, h - r, r, M_PI / 2, M_PI);
-  cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
+  roundedRectanglePath(cr, w, h, r);
   cr->clip_preserve();
   cr->set_source_rgba(1, 1, 1, tintAlpha());
   cr->fill_preserve();
@@ -32,12 +28,7 @@ bool WebSafeBlur::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->restore();
 
   cr->save();
-  cr->begin_new_sub_path();
-  cr->arc(w - r, r, r, -M_PI / 2, 0);
-  cr->arc(w - r, h - r, r, 0, M_PI / 2);
-  cr->arc(r, h - r, r, M_PI / 2, M_PI);
-  cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
+  roundedRectanglePath(cr, w, h, r);
   cr->clip();
   Gtk::Bin::on_draw(cr);
   cr->restore();
