@@ -66,7 +66,7 @@ endfunction()
 # One executable per area; each test case runs in its own process.
 # DISPLAY tests need the Xvfb display the test command provides.
 function(quorlen_add_test name)
-  cmake_parse_arguments(ARG "DISPLAY;KEYRING" "TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;KEYRING;GL_DRIVER" "TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
   set(kind unit)
   if(ARG_DISPLAY)
     set(kind ui)
@@ -88,6 +88,14 @@ function(quorlen_add_test name)
   set(props LABELS ${label} TIMEOUT ${ARG_TIMEOUT})
   if(ARG_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
+  if(ARG_GL_DRIVER)
+    # LeakSanitizer's exit-time tracer crashes (signal 11, after the tests
+    # passed) while it stops the GL driver's worker threads on some hosts.
+    # These processes keep every AddressSanitizer check but the exit-time
+    # leak scan; the player's own teardown is leak-checked by the GL-free
+    # player tests.
+    list(APPEND props ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
                        PROPERTIES ${props})
