@@ -32,6 +32,26 @@ std::string L10nFallback::passwordLabel() const { return pick("Senha", "Password
 
 std::string L10nFallback::loginBtn() const { return pick("ENTRAR", "LOG IN", "INICIAR SESIÓN", "SE CONNECTER"); }
 
+std::string L10nFallback::ssoBtn() const {
+  return pick("LOGIN CORPORATIVO (SSO)", "CORPORATE LOGIN (SSO)", "INICIO DE SESIÓN CORPORATIVO (SSO)",
+              "CONNEXION D'ENTREPRISE (SSO)");
+}
+
+std::string L10nFallback::offlineLibrary() const {
+  return pick("Biblioteca Offline", "Offline Library", "Biblioteca Offline", "Bibliothèque Hors-ligne");
+}
+
+std::string L10nFallback::noAccountYet() const {
+  return pick("Ainda não tem conta? ", "Don't have an account yet? ", "¿Aún no tienes cuenta? ",
+              "Vous n'avez pas encore de compte ? ");
+}
+
+std::string L10nFallback::registerBtn() const { return pick("Cadastre-se", "Register", "Regístrate", "S'inscrire"); }
+
+std::string L10nFallback::selectLanguage() const {
+  return pick("Selecionar Idioma", "Select Language", "Seleccionar Idioma", "Choisir la langue");
+}
+
 std::string L10nFallback::emailEmptyErr() const {
   return pick("Por favor, insira o e-mail", "Please enter your email", "Por favor, introduzca el correo electrónico",
               "Veuillez saisir votre e-mail");

@@ -17,6 +17,11 @@ class L10nFallback {
   std::string emailLabel() const;
   std::string passwordLabel() const;
   std::string loginBtn() const;
+  std::string ssoBtn() const;
+  std::string offlineLibrary() const;
+  std::string noAccountYet() const;
+  std::string registerBtn() const;
+  std::string selectLanguage() const;
   std::string emailEmptyErr() const;
   std::string loginRateLimitErr() const;
   std::string loginFailErr() const;

@@ -2,15 +2,27 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
+
+#include <glibmm/markup.h>
+#include <gtkmm/image.h>
+#include <gtkmm/scrolledwindow.h>
+#include <nlohmann/json.hpp>
 
 #include "app/account/forgot_password_dialog.h"
 #include "app/account/l10n_fallback.h"
+#include "app/account/language_dialog.h"
+#include "app/account/register_screen.h"
+#include "app/account/sso_web_view_screen.h"
 #include "app/account/text_trim.h"
 #include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/preferences/language_provider.h"
 #include "app/core/root/auth_wrapper.h"
 #include "app/core/services/auth_service.h"
+#include "app/feed/offline_library_screen.h"
+#include "platform/async/cancellation.h"
 #include "platform/log/log.h"
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/navigation/navigator.h"
@@ -23,45 +35,200 @@ namespace {
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+// Moves a widget kept by the page into the freshly built layout.
+void adopt(Gtk::Box& into, Gtk::Widget& widget, bool expand = false) {
+  if (auto* parent = widget.get_parent()) parent->remove(widget);
+  into.pack_start(widget, expand ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
+}
+
+Gtk::Box& iconAndLabel(Gtk::Button& button, const char* icon, Gtk::Label& label) {
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  row->set_halign(Gtk::ALIGN_CENTER);
+  row->pack_start(*Gtk::make_managed<Gtk::Image>(icon, Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
+  row->pack_start(label, Gtk::PACK_SHRINK);
+  button.add(*row);
+  return *row;
+}
+
+std::string chipText(const std::string& languageCode) {
+  if (languageCode == "en") return "EN";
+  if (languageCode == "es") return "ES";
+  if (languageCode == "fr") return "FR";
+  return "PT";
+}
+
+std::string ssoText(const nlohmann::json& reply, const char* key) {
+  auto it = reply.find(key);
+  if (it == reply.end() || !it->is_string())
+    throw std::runtime_error(std::string("the SSO discovery reply has no text \"") + key + "\"");
+  return it->get<std::string>();
+}
+
 }  // namespace
 
-LoginScreen::LoginScreen(AppConfig config) : PlaceholderScreen("LoginScreen"), config_(std::move(config)) {
-  // The page is built before it joins the view tree, so its texts are the
-  // Portuguese ones until a language switch rebuilds the router.
-  const L10nFallback texts(nullptr);
-  title_.set_text(texts.welcomeTitle());
-  subtitle_.set_text(texts.loginSub());
-  email_.set_placeholder_text(texts.emailLabel());
+LoginScreen::LoginScreen(AppConfig config)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      config_(std::move(config)),
+      content_([this](ui::Rebuilder& rebuilder) { return buildPage(rebuilder); }) {
+  get_style_context()->add_class("page");
+  get_style_context()->add_class("login-screen");
+
+  back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  back_.set_relief(Gtk::RELIEF_NONE);
+  back_.set_no_show_all(true);
+  back_.signal_clicked().connect([this] {
+    auto* navigator = ui::Navigator::of(*this);
+    const int index = routeIndex();
+    if (!navigator || index <= 0) return;
+    if (static_cast<size_t>(index) + 1 == navigator->depth())
+      navigator->pop();
+    else
+      navigator->removeRoute(navigator->routeAt(static_cast<size_t>(index)));
+  });
+
+  languageChip_.set_no_show_all(true);
+  languageChip_.get_style_context()->add_class("outlined");
+  iconAndLabel(languageChip_, "preferences-desktop-locale-symbolic", languageCode_).show_all();
+  languageChip_.signal_clicked().connect([this] { showLanguageDialog(); });
+
+  title_.get_style_context()->add_class("headline-small");
+  subtitle_.get_style_context()->add_class("muted");
   email_.set_input_purpose(Gtk::INPUT_PURPOSE_EMAIL);
-  password_.set_placeholder_text(texts.passwordLabel());
+  email_.set_icon_from_icon_name("mail-unread-symbolic", Gtk::ENTRY_ICON_PRIMARY);
   password_.set_visibility(false);
+  password_.set_invisible_char(U'•');
   password_.set_input_purpose(Gtk::INPUT_PURPOSE_PASSWORD);
-  signIn_.set_label(texts.loginBtn());
-  signIn_.signal_clicked().connect([this] { tasks_.spawn(login()); });
+  password_.set_icon_from_icon_name("system-lock-screen-symbolic", Gtk::ENTRY_ICON_PRIMARY);
   password_.signal_activate().connect([this] {
     if (!loading_) tasks_.spawn(login());
   });
+
   forgot_.set_label("Esqueceu a senha?");
   forgot_.set_relief(Gtk::RELIEF_NONE);
   forgot_.set_halign(Gtk::ALIGN_END);
   forgot_.signal_clicked().connect([this] { showForgotPasswordDialog(); });
+
+  signIn_.get_style_context()->add_class("filled");
+  signIn_.signal_clicked().connect([this] { tasks_.spawn(login()); });
   spinner_.set_no_show_all(true);
-  form_.set_halign(Gtk::ALIGN_CENTER);
-  form_.set_valign(Gtk::ALIGN_CENTER);
-  form_.set_size_request(360, -1);
-  form_.pack_start(title_, Gtk::PACK_SHRINK);
-  form_.pack_start(subtitle_, Gtk::PACK_SHRINK);
-  form_.pack_start(email_, Gtk::PACK_SHRINK);
-  form_.pack_start(password_, Gtk::PACK_SHRINK);
-  form_.pack_start(forgot_, Gtk::PACK_SHRINK);
-  form_.pack_start(signIn_, Gtk::PACK_SHRINK);
-  form_.pack_start(spinner_, Gtk::PACK_SHRINK);
-  pack_start(form_, Gtk::PACK_EXPAND_WIDGET);
+
+  sso_.get_style_context()->add_class("outlined");
+  iconAndLabel(sso_, "network-workgroup-symbolic", ssoLabel_);
+  sso_.signal_clicked().connect([this] { tasks_.spawn(loginCorporativo()); });
+
+  offline_.get_style_context()->add_class("text");
+  iconAndLabel(offline_, "network-offline-symbolic", offlineLabel_);
+  offline_.signal_clicked().connect([this] { openPage(std::make_unique<OfflineLibraryScreen>(), "OfflineLibraryScreen"); });
+
+  register_.set_relief(Gtk::RELIEF_NONE);
+  registerLabel_.set_justify(Gtk::JUSTIFY_CENTER);
+  register_.add(registerLabel_);
+  register_.signal_clicked().connect([this] { openPage(std::make_unique<RegisterScreen>(config_), "RegisterScreen"); });
+
+  signal_map().connect([this] { updateBackButton(); });
+  pack_start(content_, Gtk::PACK_EXPAND_WIDGET);
 }
 
 LoginScreen::~LoginScreen() {
   *alive_ = false;
   tasks_.cancelAll();
+}
+
+std::unique_ptr<Gtk::Widget> LoginScreen::buildPage(ui::Rebuilder& rebuilder) {
+  const AppLocalizations* l10n = nullptr;
+  if (auto* scope = LocalizationScope::of(rebuilder)) {
+    rebuilder.watch(*scope);
+    l10n = &scope->localizations();
+  }
+  auto* language = ui::StateScope::maybeRead<LanguageProvider>(rebuilder);
+  if (language) rebuilder.watch(*language);
+  const L10nFallback texts(l10n);
+  applyTexts(texts);
+
+  auto page = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  auto* topBar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  topBar->set_border_width(8);
+  adopt(*topBar, back_);
+  if (auto* parent = languageChip_.get_parent()) parent->remove(languageChip_);
+  topBar->pack_end(languageChip_, Gtk::PACK_SHRINK);
+  languageChip_.set_visible(language != nullptr);
+  if (language) languageCode_.set_text(chipText(language->locale().languageCode()));
+  page->pack_start(*topBar, Gtk::PACK_SHRINK);
+
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+  card->get_style_context()->add_class("card");
+  card->set_border_width(24);
+  card->set_halign(Gtk::ALIGN_CENTER);
+  card->set_valign(Gtk::ALIGN_CENTER);
+  card->set_margin_top(16);
+  card->set_margin_bottom(16);
+  card->set_size_request(380, -1);
+  auto* lock = Gtk::make_managed<Gtk::Image>();
+  lock->set_from_icon_name("changes-allow-symbolic", Gtk::ICON_SIZE_DIALOG);
+  card->pack_start(*lock, Gtk::PACK_SHRINK);
+  adopt(*card, title_);
+  adopt(*card, subtitle_);
+  adopt(*card, email_);
+  adopt(*card, password_);
+  adopt(*card, forgot_);
+  adopt(*card, signIn_);
+  adopt(*card, spinner_);
+  adopt(*card, sso_);
+  adopt(*card, offline_);
+  if (config_.businessModel() != AppBusinessModel::b2b) {
+    adopt(*card, register_);
+  } else if (auto* parent = register_.get_parent()) {
+    parent->remove(register_);
+  }
+  scroller->add(*card);
+  page->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+  updateBackButton();
+  return page;
+}
+
+void LoginScreen::applyTexts(const L10nFallback& texts) {
+  title_.set_text(texts.welcomeTitle());
+  subtitle_.set_text(texts.loginSub());
+  email_.set_placeholder_text(texts.emailLabel());
+  password_.set_placeholder_text(texts.passwordLabel());
+  signIn_.set_label(texts.loginBtn());
+  ssoLabel_.set_text(texts.ssoBtn());
+  offlineLabel_.set_text(Glib::ustring(texts.offlineLibrary()).uppercase());
+  // Both texts are the page's own, escaped all the same.
+  const std::string prompt = trimBlanks(texts.noAccountYet());
+  registerLabel_.set_markup(Glib::Markup::escape_text(prompt) + "\n<b>" + Glib::Markup::escape_text(texts.registerBtn()) +
+                            "</b>");
+  registerLabel_.get_style_context()->add_class("primary-text");
+}
+
+void LoginScreen::updateBackButton() { back_.set_visible(routeIndex() > 0); }
+
+void LoginScreen::openPage(std::unique_ptr<Gtk::Widget> page, std::string name) {
+  auto* navigator = ui::Navigator::of(*this);
+  if (!navigator) return;
+  ui::RouteSettings settings;
+  settings.name = std::move(name);
+  navigator->push(std::move(page), std::move(settings));
+}
+
+void LoginScreen::showLanguageDialog() {
+  auto* language = ui::StateScope::maybeRead<LanguageProvider>(*this);
+  if (!language) return;
+  const L10nFallback texts(AppLocalizations::of(*this));
+  std::string current = language->locale().languageCode();
+  ui::DialogBuilder<std::string> builder = [title = texts.selectLanguage(), current](
+                                               ui::DialogHandle<std::string> handle) {
+    return std::make_unique<LanguageDialog>(std::move(handle), title, current);
+  };
+  auto choose = [](LoginScreen* self, ui::DialogBuilder<std::string> build, std::string now) -> async::Task<void> {
+    std::optional<std::string> chosen = co_await ui::showDialog<std::string>(*self, std::move(build));
+    if (!chosen || *chosen == now) co_return;
+    // The provider outlives the page; the switch is not waited for.
+    if (auto* provider = ui::StateScope::maybeRead<LanguageProvider>(*self)) async::detach(provider->setLanguage(*chosen));
+  };
+  tasks_.spawn(choose(this, std::move(builder), std::move(current)));
 }
 
 void LoginScreen::showForgotPasswordDialog() {
@@ -98,26 +265,38 @@ void LoginScreen::setLoading(bool loading) {
     spinner_.stop();
 }
 
-bool LoginScreen::isOpen() const {
+int LoginScreen::routeIndex() const {
   auto* navigator = ui::Navigator::of(*this);
-  if (!navigator) return false;
+  if (!navigator) return -1;
   for (size_t i = 0; i < navigator->depth(); ++i) {
     const Gtk::Widget& page = navigator->routeAt(i).page();
-    if (&page == this || is_ancestor(const_cast<Gtk::Widget&>(page))) return true;
+    if (&page == this || is_ancestor(const_cast<Gtk::Widget&>(page))) return static_cast<int>(i);
   }
-  return false;
+  return -1;
 }
 
-void LoginScreen::openRouter() {
+bool LoginScreen::isOpen() const { return routeIndex() >= 0; }
+
+void LoginScreen::openRouter(bool replaceAll) {
   auto* navigator = ui::Navigator::of(*this);
   if (!navigator) return;
   auto router = std::make_unique<AuthWrapper>(sl().get<services::AuthService>()->configNotifier().value());
   ui::RouteSettings settings;
   settings.name = "AuthWrapper";
-  if (navigator->canPop())
+  if (replaceAll)
     navigator->removeAllAndPush(std::move(router), std::move(settings));
   else
     navigator->replace(std::move(router), std::move(settings));
+}
+
+async::Task<void> LoginScreen::syncLanguage() {
+  auto* language = ui::StateScope::maybeRead<LanguageProvider>(*this);
+  if (!language) co_return;
+  try {
+    co_await language->syncWithAuthenticatedUser();
+  } catch (const std::exception& e) {
+    log::warning(std::string("login: language sync failed: ") + e.what());
+  }
 }
 
 async::Task<void> LoginScreen::login() {
@@ -136,14 +315,10 @@ async::Task<void> LoginScreen::login() {
   if (!isOpen()) co_return;
   setLoading(false);
   if (!error) {
-    if (auto* language = ui::StateScope::maybeRead<LanguageProvider>(*this)) {
-      try {
-        co_await language->syncWithAuthenticatedUser();
-      } catch (const std::exception& e) {
-        log::warning(std::string("login: language sync failed: ") + e.what());
-      }
-    }
-    if (isOpen()) openRouter();
+    co_await syncLanguage();
+    if (!isOpen()) co_return;
+    auto* navigator = ui::Navigator::of(*this);
+    openRouter(navigator && navigator->canPop());
     co_return;
   }
   const std::string& text = *error;
@@ -161,6 +336,66 @@ async::Task<void> LoginScreen::login() {
   std::optional<ui::Color> background;
   if (rateLimited) background = ui::colors::redAccent;
   ui::SnackBar::show(*this, std::move(message), background);
+}
+
+async::Task<void> LoginScreen::loginCorporativo() {
+  const std::string email = trimBlanks(email_.get_text());
+  const L10nFallback texts(AppLocalizations::of(*this));
+  if (email.empty()) {
+    ui::SnackBar::show(*this, texts.corporateEmailErr(), ui::colors::amber);
+    co_return;
+  }
+  setLoading(true);
+  std::string failure;
+  try {
+    auto hub = sl().get<services::AuthService>();
+    std::string discoverEmail = email;
+    const std::optional<nlohmann::json> reply = co_await hub->discoverSso(std::move(discoverEmail));
+    if (!isOpen()) co_return;
+    setLoading(false);
+    const bool disabled = !reply || !reply->is_object() ||
+                          (reply->contains("ssoEnabled") && (*reply)["ssoEnabled"] == nlohmann::json(false));
+    if (disabled) {
+      ui::SnackBar::show(*this, texts.ssoDisabledErr(), ui::colors::redAccent);
+      co_return;
+    }
+    // The portal page cannot be built without both; a reply lacking them is
+    // reported like any other SSO failure.
+    std::string entryPoint = ssoText(*reply, "entryPoint");
+    std::string companyId = ssoText(*reply, "companyId");
+    auto appName = reply->find("appName");
+    std::string organisation = appName != reply->end() && appName->is_string() ? appName->get<std::string>() : "Empresa";
+    auto* navigator = ui::Navigator::of(*this);
+    if (!navigator) co_return;
+    auto portal = std::make_unique<SsoWebViewScreen>(std::move(entryPoint), std::move(companyId), email,
+                                                     std::move(organisation));
+    ui::RouteSettings settings;
+    settings.name = "SsoWebViewScreen";
+    const std::optional<nlohmann::json> result =
+        co_await navigator->pushForResult<nlohmann::json>(std::move(portal), std::move(settings));
+    if (!isOpen()) co_return;
+    if (!result || !result->is_object() || !result->contains("token") || !result->contains("user")) co_return;
+    const nlohmann::json& token = (*result)["token"];
+    const nlohmann::json& user = (*result)["user"];
+    if (!token.is_string()) throw std::runtime_error("the portal gave no session token");
+    if (!user.is_object()) throw std::runtime_error("the portal gave no user record");
+    setLoading(true);
+    std::string sessionToken = token.get<std::string>();
+    nlohmann::json sessionUser = user;
+    co_await hub->ssoLoginSuccess(std::move(sessionToken), std::move(sessionUser));
+    if (!isOpen()) co_return;
+    setLoading(false);
+    co_await syncLanguage();
+    if (isOpen()) openRouter(true);
+    co_return;
+  } catch (const async::CancelledError&) {
+    throw;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!isOpen()) co_return;
+  setLoading(false);
+  ui::SnackBar::show(*this, texts.ssoErr(failure));
 }
 
 }  // namespace quorlen::app

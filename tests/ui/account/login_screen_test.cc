@@ -1,6 +1,10 @@
 #include "app/account/login_screen.h"
 
 #include "app/account/forgot_password_dialog.h"
+#include "app/account/language_dialog.h"
+#include "app/account/register_screen.h"
+#include "app/account/sso_web_view_screen.h"
+#include "app/feed/offline_library_screen.h"
 
 #include <optional>
 #include <string>
@@ -10,8 +14,11 @@
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/root/auth_wrapper.h"
+#include "app/core/root/home_page.h"
 #include "app/core/services/auth_service.h"
+#include "app/core/preferences/language_provider.h"
 #include "platform/ui/messenger/messenger.h"
+#include "platform/ui/navigation/navigator.h"
 #include "platform/ui/overlays/overlay_host.h"
 #include "platform/ui/theme/colors.h"
 #include "tests/ui/core/root_view_fixture.h"
@@ -203,6 +210,180 @@ TEST_F(LoginScreenTest, ForgotPasswordIgnoresABlankAddressAndShowsFailures) {
   EXPECT_EQ(messenger().currentText(), "Informe um e-mail válido.");
   EXPECT_EQ(messenger().currentBackground(), ui::colors::red);
   EXPECT_EQ(ui::OverlayHost::of(screen)->modalCount(), 0u);
+}
+
+AppConfig configWithModel(AppBusinessModel model) {
+  AppConfig::Fields fields = AppConfig::defaultConfig().fields();
+  fields.businessModel = model;
+  return AppConfig(fields);
+}
+
+TEST_F(LoginScreenTest, LanguageDialogSwitchesTheFormAtOnceAndKeepsTheTypedText) {
+  LoginScreen& screen = open();
+  EXPECT_TRUE(screen.languageChip().get_visible());
+  EXPECT_EQ(screen.languageChipLabel().get_text(), "PT");
+  EXPECT_EQ(screen.titleLabel().get_text(), "Bem-vindo!");
+  screen.emailEntry().set_text("ana@quorlen.demo");
+
+  screen.languageChip().clicked();
+  test::pumpPending();
+  auto* host = ui::OverlayHost::of(screen);
+  auto* dialog = host ? dynamic_cast<LanguageDialog*>(host->topContent()) : nullptr;
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->optionButtons().size(), 4u);
+  EXPECT_TRUE(dialog->optionButtons()[0]->get_style_context()->has_class("selected"));
+  EXPECT_EQ(LanguageDialog::options()[3].name, std::string("Français"));
+  dialog->optionButtons()[3]->clicked();
+
+  ASSERT_TRUE(test::pumpUntil([&] { return screen.titleLabel().get_text() == "Bienvenue !"; })) << logs.joined();
+  EXPECT_EQ(preferences().getString(LanguageProvider::kLanguageKey), "fr");
+  EXPECT_EQ(screen.languageChipLabel().get_text(), "FR");
+  EXPECT_EQ(screen.signInButton().get_label(), "SE CONNECTER");
+  EXPECT_EQ(screen.emailEntry().get_text(), "ana@quorlen.demo");
+  EXPECT_EQ(host->modalCount(), 0u);
+
+  // Dismissing the dialog changes nothing.
+  screen.languageChip().clicked();
+  test::pumpPending();
+  ASSERT_EQ(host->modalCount(), 1u);
+  static_cast<LanguageDialog*>(host->topContent())->optionButtons()[3]->clicked();
+  test::pumpFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(preferences().getString(LanguageProvider::kLanguageKey), "fr");
+}
+
+TEST_F(LoginScreenTest, PageButtonsFollowTheTenantAndTheStack) {
+  LoginScreen& home = open();
+  ui::Navigator& navigator = app->shell()->navigator();
+  EXPECT_FALSE(home.backButton().get_visible()) << "the first page cannot be closed";
+  EXPECT_TRUE(home.registerButton().get_parent() != nullptr);
+
+  home.registerButton().clicked();
+  auto* registration = dynamic_cast<RegisterScreen*>(&navigator.top()->page());
+  ASSERT_NE(registration, nullptr);
+  EXPECT_EQ(registration->config(), home.config());
+  navigator.pop();
+  home.offlineLibraryButton().clicked();
+  EXPECT_NE(dynamic_cast<OfflineLibraryScreen*>(&navigator.top()->page()), nullptr);
+  navigator.pop();
+  test::pumpPending();
+
+  for (auto model : {AppBusinessModel::b2b, AppBusinessModel::niche}) {
+    auto& route = navigator.push(std::make_unique<LoginScreen>(configWithModel(model)));
+    auto& screen = static_cast<LoginScreen&>(route.page());
+    ASSERT_TRUE(test::pumpUntil([&] { return screen.backButton().get_visible(); }));
+    EXPECT_EQ(screen.registerButton().get_parent() != nullptr, model != AppBusinessModel::b2b);
+    EXPECT_EQ(screen.registerButton().get_is_drawable(), model != AppBusinessModel::b2b);
+    screen.backButton().clicked();
+    EXPECT_EQ(navigator.depth(), 1u);
+    test::pumpPending();
+  }
+}
+
+TEST(LoginScreenAlone, WithoutTheAppAroundItTheFormIsPortugueseAndHasNoLanguageChip) {
+  Gtk::Window window;
+  LoginScreen screen(AppConfig::defaultConfig());
+  window.add(screen);
+  window.show_all();
+  test::pumpPending();
+  EXPECT_EQ(screen.titleLabel().get_text(), "Bem-vindo!");
+  EXPECT_EQ(screen.passwordEntry().get_placeholder_text(), "Senha");
+  EXPECT_FALSE(screen.languageChip().get_visible());
+  EXPECT_FALSE(screen.backButton().get_visible());
+}
+
+class CorporateSignInTest : public LoginScreenTest {
+ protected:
+  SsoWebViewScreen* portal() {
+    auto* top = app->shell()->navigator().top();
+    return top ? dynamic_cast<SsoWebViewScreen*>(&top->page()) : nullptr;
+  }
+  SsoWebViewScreen* openPortal(LoginScreen& screen, const std::string& email) {
+    screen.emailEntry().set_text(email);
+    screen.ssoButton().clicked();
+    EXPECT_TRUE(test::pumpUntil([&] { return portal() != nullptr; })) << logs.joined();
+    return portal();
+  }
+};
+
+TEST_F(CorporateSignInTest, RefusalsBeforeThePortal) {
+  struct Case {
+    std::string email;
+    std::optional<Reply> discovery;
+    std::string shown;
+    std::optional<ui::Color> background;
+  };
+  const Case cases[] = {
+      {"   ", std::nullopt, "Por favor, informe seu e-mail corporativo para identificar sua empresa.", ui::colors::amber},
+      {"ana@quorlen.demo", std::nullopt, "Sua empresa não possui Single Sign-On (SSO) habilitado.",
+       ui::colors::redAccent},
+      {"x@acme.demo", Reply::json(500, {{"error", "down"}}), "Sua empresa não possui Single Sign-On (SSO) habilitado.",
+       ui::colors::redAccent},
+      {"x@acme.demo", Reply::json(200, {{"ssoEnabled", true}, {"companyId", "c"}}),
+       "Erro no SSO: the SSO discovery reply has no text \"entryPoint\"", std::nullopt},
+  };
+  LoginScreen& screen = open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    messenger().clearSnackBars();
+    if (c.discovery) backend.on("POST", "/auth/sso/discover", *c.discovery);
+    const size_t before = requestsTo("/auth/sso/discover");
+    screen.emailEntry().set_text(c.email);
+    screen.ssoButton().clicked();
+    ASSERT_TRUE(waitForMessage());
+    EXPECT_EQ(messenger().currentText(), c.shown);
+    EXPECT_EQ(messenger().currentBackground(), c.background);
+    EXPECT_FALSE(screen.loading());
+    EXPECT_EQ(requestsTo("/auth/sso/discover") - before, c.email == "   " ? 0u : 1u);
+    EXPECT_EQ(portal(), nullptr);
+  }
+}
+
+TEST_F(CorporateSignInTest, PortalSessionIsAdoptedAndTheRouterTakesTheWholeStack) {
+  LoginScreen& screen = open();
+  SsoWebViewScreen* page = openPortal(screen, "  bruno@acme.demo ");
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(screen.loading()) << "the flag clears while the portal is open";
+  const auto discovery = nlohmann::json::parse(backend.requests().back().body);
+  EXPECT_EQ(discovery["email"], "bruno@acme.demo");
+
+  page->authenticateButton().clicked();
+  // The adopted session may re-route the home router before the page hands
+  // over; either way the router is the only page and shows the b2b home.
+  ui::Navigator& navigator = app->shell()->navigator();
+  auto router = [&]() -> AuthWrapper* {
+    Gtk::Widget* top = &navigator.top()->page();
+    if (auto* home = dynamic_cast<HomePage*>(top)) top = home->content();
+    return dynamic_cast<AuthWrapper*>(top);
+  };
+  ASSERT_TRUE(test::pumpUntil([&] {
+    return navigator.depth() == 1 && router() && router()->destination() == AuthWrapper::Destination::Profile;
+  })) << logs.joined();
+  auto hub = sl().get<services::AuthService>();
+  ASSERT_TRUE(hub->isAuthenticated());
+  EXPECT_EQ(hub->currentUser()->email(), "bruno@acme.demo");
+  EXPECT_EQ(logs.joined().find(*hub->getToken()), std::string::npos);
+}
+
+TEST_F(CorporateSignInTest, ClosedPortalOrAnUnusableResultLeavesTheUserOnThePage) {
+  LoginScreen& screen = open();
+  SsoWebViewScreen* page = openPortal(screen, "bruno@acme.demo");
+  ASSERT_NE(page, nullptr);
+  page->closeButton().clicked();
+  test::pumpFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(portal(), nullptr);
+  EXPECT_FALSE(messenger().isShowing());
+  EXPECT_FALSE(screen.loading());
+
+  // A portal reply without a token still closes the page; the sign-in reports it.
+  backend.on("POST", "/auth/sso/callback", Reply::json(200, {{"user", {{"email", "bruno@acme.demo"}}}}));
+  page = openPortal(screen, "bruno@acme.demo");
+  ASSERT_NE(page, nullptr);
+  page->authenticateButton().clicked();
+  ASSERT_TRUE(waitForMessage());
+  EXPECT_EQ(messenger().currentText(), "Erro no SSO: the portal gave no session token");
+  EXPECT_EQ(portal(), nullptr);
+  EXPECT_FALSE(screen.loading());
+  EXPECT_FALSE(sl().get<services::AuthService>()->isAuthenticated());
 }
 
 }  // namespace

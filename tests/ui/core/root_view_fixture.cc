@@ -1,5 +1,7 @@
 #include "tests/ui/core/root_view_fixture.h"
 
+#include "app/account/login_screen.h"
+
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/locator/setup_locator.h"
@@ -98,7 +100,9 @@ Gtk::Widget* RootViewTest::homeScreen() const {
 }
 
 std::string RootViewTest::homeScreenName() const {
-  auto* screen = dynamic_cast<PlaceholderScreen*>(homeScreen());
+  Gtk::Widget* home = homeScreen();
+  if (dynamic_cast<LoginScreen*>(home)) return "LoginScreen";
+  auto* screen = dynamic_cast<PlaceholderScreen*>(home);
   return screen ? screen->screenName() : "";
 }
 
