@@ -2,6 +2,8 @@
 
 #include "app/account/text_trim.h"
 
+#include <gtkmm/image.h>
+
 namespace quorlen::app {
 
 ForgotPasswordDialog::ForgotPasswordDialog(ui::DialogHandle<bool> handle, std::string email,
@@ -30,7 +32,12 @@ ForgotPasswordDialog::ForgotPasswordDialog(ui::DialogHandle<bool> handle, std::s
   buttons_.set_halign(Gtk::ALIGN_END);
   buttons_.pack_start(cancel_, Gtk::PACK_SHRINK);
   buttons_.pack_start(send_, Gtk::PACK_SHRINK);
-  pack_start(title_, Gtk::PACK_SHRINK);
+  auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  heading->pack_start(*Gtk::make_managed<Gtk::Image>("system-lock-screen-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR),
+                      Gtk::PACK_SHRINK);
+  heading->pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+  title_.get_style_context()->add_class("title-large");
+  pack_start(*heading, Gtk::PACK_SHRINK);
   pack_start(text_, Gtk::PACK_SHRINK);
   pack_start(email_, Gtk::PACK_SHRINK);
   pack_start(buttons_, Gtk::PACK_SHRINK);
