@@ -1,14 +1,18 @@
 #include "app/core/controls/help_tooltip_widget.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
-#include <glibmm/fileutils.h>
+#include <glib.h>
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
 #include "app/core/controls/help_markdown_renderer.h"
-#include "platform/async/task.h"
+#include "platform/log/log.h"
+#include "platform/storage/file_reader.h"
+#include "platform/storage/storage_error.h"
 #include "platform/ui/overlays/dialogs.h"
 
 namespace quorlen::app {
@@ -24,13 +28,15 @@ std::function<std::string()>& languageSource() {
   return *source;
 }
 
-bool readPage(const std::filesystem::path& path, std::string& out) {
-  try {
-    out = Glib::file_get_contents(path.string());
-    return true;
-  } catch (const Glib::Error&) {
-    return false;
-  }
+// Pages are a few kilobytes; anything far larger is not a help page.
+constexpr std::size_t kMaxPageBytes = 1024 * 1024;
+
+std::string validUtf8(std::string text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string repaired(valid);
+  g_free(valid);
+  return repaired;
 }
 
 std::unique_ptr<Gtk::Widget> buildSheet(const std::string& markdown, ui::DialogHandle<bool> handle, int height) {
@@ -77,21 +83,39 @@ const std::filesystem::path& HelpTooltipWidget::assetsDirectory() { return asset
 
 void HelpTooltipWidget::setLanguageSource(std::function<std::string()> source) { languageSource() = std::move(source); }
 
-std::string HelpTooltipWidget::loadPage(const std::string& topic, const std::string& languageCode) {
-  std::string text;
+async::Task<std::string> HelpTooltipWidget::loadPage(std::string topic, std::string languageCode) {
   auto dir = assetsDir() / "help";
-  if (readPage(dir / ("faq_" + topic + "_" + languageCode + ".md"), text)) return text;
-  if (readPage(dir / ("faq_" + topic + "_en.md"), text)) return text;
-  return "# Error\n\nCould not load help content for " + topic + ".";
+  std::vector<std::filesystem::path> pages;
+  pages.push_back(dir / ("faq_" + topic + "_" + languageCode + ".md"));
+  if (languageCode != "en") pages.push_back(dir / ("faq_" + topic + "_en.md"));
+  for (const auto& page : pages) {
+    std::optional<std::string> text;
+    try {
+      auto read = storage::FileReader::read(page, kMaxPageBytes);
+      text = co_await read;
+    } catch (const storage::StorageError& e) {
+      log::debug(e.what());
+    }
+    if (text) co_return validUtf8(std::move(*text));
+  }
+  log::warning("No help page for topic " + topic);
+  co_return "# Error\n\nCould not load help content for " + topic + ".";
 }
 
 void HelpTooltipWidget::on_clicked() {
-  std::string language = languageSource() ? languageSource()() : std::string("en");
-  // Pages are a few kilobytes of local assets; reading them here is not a wait the user can see.
-  std::string page = loadPage(topic_, language);
-  if (!get_mapped()) return;
+  // A click while the page is still being read opens no second sheet.
+  if (reading_) return;
+  reading_ = true;
+  tasks_.spawn(openSheet(languageSource() ? languageSource()() : std::string("en")));
+}
+
+async::Task<void> HelpTooltipWidget::openSheet(std::string languageCode) {
+  auto load = loadPage(topic_, std::move(languageCode));
+  std::string page = co_await load;
+  reading_ = false;
+  if (!get_mapped()) co_return;
   int height = get_toplevel() ? static_cast<int>(get_toplevel()->get_allocated_height() * 0.6) : -1;
-  ui::DialogBuilder<bool> builder = [page, height](ui::DialogHandle<bool> handle) {
+  ui::DialogBuilder<bool> builder = [page = std::move(page), height](ui::DialogHandle<bool> handle) {
     return buildSheet(page, std::move(handle), height);
   };
   async::detach(ui::showBottomSheet<bool>(*this, std::move(builder)));

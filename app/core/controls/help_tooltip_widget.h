@@ -7,7 +7,8 @@
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
 
-#include "platform/async/lifetime_token.h"
+#include "platform/async/task.h"
+#include "platform/async/task_scope.h"
 
 namespace quorlen::app {
 
@@ -23,9 +24,10 @@ class HelpTooltipWidget : public Gtk::Button {
   static const std::filesystem::path& assetsDirectory();
   static void setLanguageSource(std::function<std::string()> source);
 
-  // The page's Markdown: the language's page, else the English one, else an
-  // error page naming the topic.
-  static std::string loadPage(const std::string& topic, const std::string& languageCode);
+  // The page's Markdown, read without blocking the loop: the language's page,
+  // else the English one, else an error page naming the topic. Always valid
+  // UTF-8 (bad bytes become U+FFFD).
+  static async::Task<std::string> loadPage(std::string topic, std::string languageCode);
 
   const std::string& topic() const { return topic_; }
 
@@ -33,9 +35,13 @@ class HelpTooltipWidget : public Gtk::Button {
   void on_clicked() override;
 
  private:
+  async::Task<void> openSheet(std::string languageCode);
+
   std::string topic_;
   Gtk::Image icon_;
-  async::LifetimeToken lifetime_;
+  bool reading_ = false;
+  // Last member: a read still pending when the widget goes is dropped first.
+  async::TaskScope tasks_;
 };
 
 }  // namespace quorlen::app

@@ -1,11 +1,20 @@
 #include "app/core/controls/help_tooltip_widget.h"
 
 #include <fstream>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <gtkmm/box.h>
 #include <gtkmm/textbuffer.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/window.h>
 
 #include "app/core/controls/help_markdown_renderer.h"
+#include "platform/ui/overlays/overlay_host.h"
 #include "tests/support/test_support.h"
 
 namespace quorlen::app {
@@ -18,6 +27,7 @@ class HelpTooltipWidgetTest : public ::testing::Test {
     write("faq_sso_en.md", "# SSO\n\nEnglish page.");
     write("faq_sso_pt.md", "# SSO\n\nPágina em português.");
     write("faq_ojt_en.md", "# OJT\n\nEnglish only.");
+    write("faq_broken_en.md", "# Broken \xff page");
     previous = HelpTooltipWidget::assetsDirectory();
     HelpTooltipWidget::setAssetsDirectory(dir.path());
   }
@@ -38,16 +48,108 @@ TEST_F(HelpTooltipWidgetTest, PageForLanguageThenEnglishThenError) {
       {"sso", "en", "# SSO\n\nEnglish page."},
       {"ojt", "pt", "# OJT\n\nEnglish only."},
       {"rewards", "fr", "# Error\n\nCould not load help content for rewards."},
+      {"broken", "en", "# Broken \xef\xbf\xbd page"},
   };
-  for (const auto& c : cases) EXPECT_EQ(HelpTooltipWidget::loadPage(c.topic, c.language), c.expected) << c.topic;
+  for (const auto& c : cases) {
+    EXPECT_EQ(test::await(HelpTooltipWidget::loadPage(c.topic, c.language)), c.expected) << c.topic;
+  }
 }
 
 TEST_F(HelpTooltipWidgetTest, ShippedPagesExistForEveryTopic) {
   HelpTooltipWidget::setAssetsDirectory(test::sourceDir() / "assets");
   for (const char* topic :
        {"ai_tracks", "compliance", "content_factory", "nudges", "ojt", "rewards", "skill_gap", "sso"}) {
-    EXPECT_EQ(HelpTooltipWidget::loadPage(topic, "en").rfind("# Error", 0), std::string::npos) << topic;
+    EXPECT_EQ(test::await(HelpTooltipWidget::loadPage(topic, "en")).rfind("# Error", 0), std::string::npos) << topic;
   }
+}
+
+// A named pipe holds the page read open until the test writes it.
+class SlowPage {
+ public:
+  explicit SlowPage(std::filesystem::path path) : path_(std::move(path)) { EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0); }
+  ~SlowPage() { finish(""); }
+  // True once the page is being read (a writer can only open with a reader).
+  bool beingRead() {
+    if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+    return fd_ >= 0;
+  }
+  void finish(const std::string& text) {
+    if (fd_ < 0) return;
+    EXPECT_EQ(::write(fd_, text.data(), text.size()), ssize_t(text.size()));
+    ::close(std::exchange(fd_, -1));
+  }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
+Gtk::TextView* findTextView(Gtk::Widget* widget) {
+  if (auto* view = dynamic_cast<Gtk::TextView*>(widget)) return view;
+  if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
+    for (auto* child : container->get_children()) {
+      if (auto* view = findTextView(child)) return view;
+    }
+  }
+  return nullptr;
+}
+
+// The icon in a window with an overlay host, so the sheet has somewhere to open.
+class HelpTooltipClickTest : public HelpTooltipWidgetTest {
+ protected:
+  HelpTooltipClickTest() {
+    HelpTooltipWidget::setLanguageSource([] { return std::string("pt"); });
+    widget = std::make_unique<HelpTooltipWidget>("sso");
+    content.pack_start(*widget, Gtk::PACK_SHRINK);
+    host.setContent(content);
+    window.set_default_size(400, 300);
+    window.add(host);
+    window.show_all();
+    EXPECT_TRUE(test::pumpUntil([&] { return widget->get_mapped(); }));
+  }
+  ~HelpTooltipClickTest() override {
+    HelpTooltipWidget::setLanguageSource({});
+    test::pumpPending();
+  }
+
+  std::string sheetText() {
+    auto* view = findTextView(host.topContent());
+    return view ? std::string(view->get_buffer()->get_text()) : std::string();
+  }
+
+  Gtk::Window window;
+  ui::OverlayHost host;
+  Gtk::Box content;
+  std::unique_ptr<HelpTooltipWidget> widget;
+};
+
+TEST_F(HelpTooltipClickTest, SheetOpensOnceThePageHasBeenRead) {
+  std::filesystem::remove(dir.path() / "help" / "faq_sso_pt.md");
+  SlowPage page(dir.path() / "help" / "faq_sso_pt.md");
+  widget->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return page.beingRead(); }));
+  widget->clicked();
+  test::pumpPending();
+  EXPECT_EQ(host.modalCount(), 0u);
+
+  page.finish("# SSO\n\nLida devagar.");
+  ASSERT_TRUE(test::pumpUntil([&] { return host.modalCount() > 0; }));
+  test::pumpFor(std::chrono::milliseconds(20));
+  EXPECT_EQ(host.modalCount(), 1u);
+  EXPECT_NE(sheetText().find("Lida devagar."), std::string::npos) << sheetText();
+}
+
+TEST_F(HelpTooltipClickTest, DestroyedWhileReadingOpensNothing) {
+  std::filesystem::remove(dir.path() / "help" / "faq_sso_pt.md");
+  SlowPage page(dir.path() / "help" / "faq_sso_pt.md");
+  widget->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return page.beingRead(); }));
+  widget.reset();
+  page.finish("# SSO\n\nTarde demais.");
+  // The dropped read still reports back once; a later read shows it has.
+  EXPECT_EQ(test::await(HelpTooltipWidget::loadPage("ojt", "en")), "# OJT\n\nEnglish only.");
+  test::pumpFor(std::chrono::milliseconds(20));
+  EXPECT_EQ(host.modalCount(), 0u);
 }
 
 TEST(HelpMarkdownRendererTest, MarkupInTheFileStaysText) {
