@@ -100,6 +100,7 @@ class SessionDemo {
     backend.onHandler("POST", "/auth/forgot-password",
                       [self](const RecordedRequest& r) { return self->forgotPassword(r); });
     backend.onHandler("POST", "/auth/sso/discover", [self](const RecordedRequest& r) { return self->ssoDiscover(r); });
+    backend.onHandler("POST", "/auth/sso/callback", [self](const RecordedRequest& r) { return self->ssoCallback(r); });
     backend.onHandler("GET", "/auth/me", [self](const RecordedRequest& r) { return self->me(r); });
     backend.onHandler("PATCH", "/auth/profile", [self](const RecordedRequest& r) { return self->updateProfile(r); });
     backend.onHandler("POST", "/auth/recharge", [self](const RecordedRequest& r) { return self->recharge(r); });
@@ -228,7 +229,12 @@ class SessionDemo {
     std::lock_guard lock(mutex_);
     DemoUser* u = byEmail(*email);
     if (!u || u->password != *password) return error(401, "E-mail ou senha inválidos.");
-    return Reply::json(200, Json{{"token", kTokenPrefix + u->id}, {"user", record(*u)}});
+    return signedIn(*u);
+  }
+
+  // The session every sign-in route hands out.
+  Reply signedIn(const DemoUser& u) const {
+    return Reply::json(200, Json{{"token", kTokenPrefix + u.id}, {"user", record(u)}});
   }
 
   Reply registerUser(const RecordedRequest& request) {
@@ -282,6 +288,24 @@ class SessionDemo {
                                    {"appName", "Acme Academy"}});
     }
     return Reply::json(200, Json{{"ssoEnabled", false}});
+  }
+
+  // The identity provider of the companies with SSO (the b2b tenant, as
+  // ssoDiscover reports it) vouches for its own users.
+  Reply ssoCallback(const RecordedRequest& request) {
+    auto body = bodyOf(request);
+    auto email = body ? textMember(*body, "email") : std::nullopt;
+    auto company = body ? textMember(*body, "company_id") : std::nullopt;
+    if (!email || !company) return error(400, "Informe o e-mail corporativo e o ID da empresa.");
+    std::lock_guard lock(mutex_);
+    DemoUser* u = byEmail(*email);
+    const std::string domain = "@acme.demo";
+    const bool sso = u && u->email.size() > domain.size() &&
+                     u->email.compare(u->email.size() - domain.size(), domain.size(), domain) == 0;
+    if (!sso || tenants_[u->tenant].companyId != *company) {
+      return error(401, "Usuário não encontrado no provedor de identidade.");
+    }
+    return signedIn(*u);
   }
 
   Reply me(const RecordedRequest& request) {
