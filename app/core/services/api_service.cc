@@ -194,6 +194,17 @@ async::Task<http::Response> ApiService::send(http::Request request) {
   co_return co_await client.send(std::move(request));
 }
 
+async::Task<std::optional<json>> ApiService::objectOn200(std::function<http::Request()> build, const char* failure) {
+  try {
+    http::Request request = build();
+    http::Response reply = co_await send(std::move(request));
+    if (reply.status() == 200) co_return reply.jsonObject();
+  } catch (const std::exception& e) {
+    logFailure(failure, e);
+  }
+  co_return std::nullopt;
+}
+
 async::Task<json> ApiService::searchVideos(std::string query) {
   try {
     http::Request request("GET", http::Url(baseUrl_ + "/videos/search").query("q", query).str());
@@ -258,30 +269,26 @@ async::Task<std::optional<std::string>> ApiService::exportAuditLogs(std::optiona
 }
 
 async::Task<std::optional<json>> ApiService::verifyAuditIntegrity(std::optional<std::string> companyId) {
-  try {
-    http::Url url(baseUrl_ + "/api/audit-logs/verify");
-    queryWhenGiven(url, "companyId", companyId);
-    http::Request request("GET", url.str());
-    request.headers = sessionHeaders();
-    http::Response reply = co_await send(std::move(request));
-    if (reply.status() == 200) co_return reply.jsonObject();
-  } catch (const std::exception& e) {
-    logFailure("Error verifying audit integrity: ", e);
-  }
-  co_return std::nullopt;
+  return objectOn200(
+      [=, this] {
+        http::Url url(baseUrl_ + "/api/audit-logs/verify");
+        queryWhenGiven(url, "companyId", companyId);
+        http::Request request("GET", url.str());
+        request.headers = sessionHeaders();
+        return request;
+      },
+      "Error verifying audit integrity: ");
 }
 
 async::Task<std::optional<json>> ApiService::getTimeSeriesMetrics(std::string window) {
-  try {
-    http::Request request("GET", http::Url(baseUrl_ + "/health/timeseries").query("window", window).str());
-    request.headers = sessionHeaders();
-    request.timeout = 5s;
-    http::Response reply = co_await send(std::move(request));
-    if (reply.status() == 200) co_return reply.jsonObject();
-  } catch (const std::exception& e) {
-    logFailure("Error fetching time-series metrics: ", e);
-  }
-  co_return std::nullopt;
+  return objectOn200(
+      [=, this] {
+        http::Request request("GET", http::Url(baseUrl_ + "/health/timeseries").query("window", window).str());
+        request.headers = sessionHeaders();
+        request.timeout = 5s;
+        return request;
+      },
+      "Error fetching time-series metrics: ");
 }
 
 async::Task<json> ApiService::getRecentIncidents() {
@@ -305,64 +312,56 @@ async::Task<json> ApiService::getRecentIncidents() {
 }
 
 async::Task<std::optional<json>> ApiService::triggerTestAlert(std::string severity) {
-  try {
-    http::Request request("POST", baseUrl_ + "/health/test-alert");
-    request.headers = sessionHeaders();
-    request.timeout = 6s;
-    nlohmann::ordered_json body;
-    body["severity"] = severity;
-    body["component"] = kTestAlertComponent;
-    request.setJson(std::move(body));
-    http::Response reply = co_await send(std::move(request));
-    if (reply.status() == 200) co_return reply.jsonObject();
-  } catch (const std::exception& e) {
-    logFailure("Error triggering test alert: ", e);
-  }
-  co_return std::nullopt;
+  return objectOn200(
+      [=, this] {
+        http::Request request("POST", baseUrl_ + "/health/test-alert");
+        request.headers = sessionHeaders();
+        request.timeout = 6s;
+        nlohmann::ordered_json body;
+        body["severity"] = severity;
+        body["component"] = kTestAlertComponent;
+        request.setJson(std::move(body));
+        return request;
+      },
+      "Error triggering test alert: ");
 }
 
 async::Task<std::optional<json>> ApiService::triggerHealthDigest() {
-  try {
-    http::Request request("POST", baseUrl_ + "/health/digest");
-    request.headers = sessionHeaders();
-    http::Response reply = co_await send(std::move(request));
-    if (reply.status() == 200) co_return reply.jsonObject();
-  } catch (const std::exception& e) {
-    logFailure("Error triggering health digest: ", e);
-  }
-  co_return std::nullopt;
+  return objectOn200(
+      [=, this] {
+        http::Request request("POST", baseUrl_ + "/health/digest");
+        request.headers = sessionHeaders();
+        return request;
+      },
+      "Error triggering health digest: ");
 }
 
 async::Task<std::optional<json>> ApiService::fetchConsumptionHistory(std::optional<std::string> companyId) {
-  try {
-    http::Url url(baseUrl_ + "/api/admin/consumption-history");
-    queryWhenGiven(url, "companyId", companyId);
-    http::Request request("GET", url.str());
-    request.headers = sessionHeaders();
-    if (given(companyId)) request.addHeader("x-company-id", *companyId);
-    http::Response reply = co_await send(std::move(request));
-    if (reply.status() == 200) co_return reply.jsonObject();
-  } catch (const std::exception& e) {
-    logFailure("Error fetching consumption history: ", e);
-  }
-  co_return std::nullopt;
+  return objectOn200(
+      [=, this] {
+        http::Url url(baseUrl_ + "/api/admin/consumption-history");
+        queryWhenGiven(url, "companyId", companyId);
+        http::Request request("GET", url.str());
+        request.headers = sessionHeaders();
+        if (given(companyId)) request.addHeader("x-company-id", *companyId);
+        return request;
+      },
+      "Error fetching consumption history: ");
 }
 
 async::Task<std::optional<json>> ApiService::fetchTenantMetrics(std::optional<std::string> companyId) {
-  try {
-    std::optional<std::string> chosen = companyId;
-    if (!given(chosen) && session_ && session_->currentUser()) chosen = session_->currentUser()->companyId();
-    http::Url url(baseUrl_ + "/api/admin/tenant-metrics");
-    queryWhenGiven(url, "companyId", chosen);
-    http::Request request("GET", url.str());
-    request.headers = sessionHeaders();
-    if (given(chosen)) request.addHeader("x-company-id", *chosen);
-    http::Response reply = co_await send(std::move(request));
-    if (reply.status() == 200) co_return reply.jsonObject();
-  } catch (const std::exception& e) {
-    logFailure("Error fetching tenant metrics: ", e);
-  }
-  co_return std::nullopt;
+  return objectOn200(
+      [=, this] {
+        std::optional<std::string> chosen = companyId;
+        if (!given(chosen) && session_ && session_->currentUser()) chosen = session_->currentUser()->companyId();
+        http::Url url(baseUrl_ + "/api/admin/tenant-metrics");
+        queryWhenGiven(url, "companyId", chosen);
+        http::Request request("GET", url.str());
+        request.headers = sessionHeaders();
+        if (given(chosen)) request.addHeader("x-company-id", *chosen);
+        return request;
+      },
+      "Error fetching tenant metrics: ");
 }
 
 }  // namespace quorlen::services

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,6 +115,9 @@ class ApiService {
   // Common headers with the signed-in user's token, when there is one.
   http::Headers sessionHeaders() const;
   async::Task<http::Response> send(http::Request request);
+  // The reply object of a 200, else none. Building the request and the
+  // exchange fail alike: logged after `failure`, never thrown.
+  async::Task<std::optional<nlohmann::json>> objectOn200(std::function<http::Request()> build, const char* failure);
 
   static std::string determineBaseUrl();
   static bool isEmulatorUrl(std::string_view url);
