@@ -5,13 +5,17 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <list>
 #include <map>
+#include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdkmm/general.h>
-#include <gdkmm/pixbufloader.h>
 #include <glibmm/ustring.h>
 
+#include "platform/async/offload.h"
 #include "platform/async/task.h"
 #include "platform/http/client.h"
 #include "platform/log/log.h"
@@ -21,15 +25,86 @@ namespace {
 
 using Done = std::function<void(Glib::RefPtr<Gdk::Pixbuf>)>;
 
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+// The worker hands back a plain GdkPixbuf: glibmm wrappers are created on the
+// main thread only.
+using PixbufPtr = std::unique_ptr<GdkPixbuf, ObjectUnref>;
+
+// Decoded pictures by address and size, most recently used first.
+class PixbufCache {
+ public:
+  Glib::RefPtr<Gdk::Pixbuf> get(const std::string& key) {
+    auto it = index_.find(key);
+    if (it == index_.end()) return {};
+    entries_.splice(entries_.begin(), entries_, it->second);
+    return it->second->pixbuf;
+  }
+
+  void put(const std::string& key, Glib::RefPtr<Gdk::Pixbuf> pixbuf) {
+    erase(key);
+    std::size_t bytes = gdk_pixbuf_get_byte_length(pixbuf->gobj());
+    if (bytes > limit_) return;
+    entries_.push_front(Entry{key, std::move(pixbuf), bytes});
+    index_.emplace(key, entries_.begin());
+    bytes_ += bytes;
+    trim();
+  }
+
+  void setLimit(std::size_t limit) {
+    limit_ = limit;
+    trim();
+  }
+
+  void clear() {
+    entries_.clear();
+    index_.clear();
+    bytes_ = 0;
+  }
+
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  struct Entry {
+    std::string key;
+    Glib::RefPtr<Gdk::Pixbuf> pixbuf;
+    std::size_t bytes;
+  };
+
+  void erase(const std::string& key) {
+    auto it = index_.find(key);
+    if (it == index_.end()) return;
+    // `key` may live in the entry itself: drop the index first.
+    auto entry = it->second;
+    index_.erase(it);
+    bytes_ -= entry->bytes;
+    entries_.erase(entry);
+  }
+
+  void trim() {
+    while (bytes_ > limit_ && !entries_.empty()) erase(entries_.back().key);
+  }
+
+  std::list<Entry> entries_;
+  std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+  std::size_t bytes_ = 0;
+  std::size_t limit_ = AppNetworkImage::kCacheLimitBytes;
+};
+
 http::Client* clientOverride = nullptr;
-std::map<std::string, Glib::RefPtr<Gdk::Pixbuf>>& cache() {
-  static auto* c = new std::map<std::string, Glib::RefPtr<Gdk::Pixbuf>>();
+PixbufCache& cache() {
+  static auto* c = new PixbufCache();
   return *c;
 }
 // Widgets waiting on a fetch already in flight for the same address and size.
 std::map<std::string, std::vector<Done>>& pending() {
   static auto* p = new std::map<std::string, std::vector<Done>>();
   return *p;
+}
+std::function<void()>& decodeHook() {
+  static auto* hook = new std::function<void()>();
+  return *hook;
 }
 
 http::Client& client() {
@@ -42,36 +117,56 @@ http::Client& client() {
 // The query of a presigned address is a credential; the log gets the rest.
 std::string withoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
 
-Glib::RefPtr<Gdk::Pixbuf> decodeCover(const std::string& bytes, int width, int height) {
-  auto loader = Gdk::PixbufLoader::create();
-  loader->signal_size_prepared().connect([&loader, width, height](int w, int h) {
-    if (w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
-    double scale = std::max(double(width) / w, double(height) / h);
-    loader->set_size(std::max(width, int(std::ceil(w * scale))), std::max(height, int(std::ceil(h * scale))));
-  });
-  try {
-    loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
-    loader->close();
-  } catch (...) {
-    try {
-      loader->close();
-    } catch (...) {
-    }
-    throw;
+struct TargetSize {
+  int width;
+  int height;
+};
+
+// Scales at load so a huge picture never exists in memory at full size.
+void onSizePrepared(GdkPixbufLoader* loader, int w, int h, gpointer data) {
+  const auto* target = static_cast<const TargetSize*>(data);
+  if (w <= 0 || h <= 0 || target->width <= 0 || target->height <= 0) return;
+  double scale = std::max(double(target->width) / w, double(target->height) / h);
+  gdk_pixbuf_loader_set_size(loader, std::max(target->width, int(std::ceil(w * scale))),
+                             std::max(target->height, int(std::ceil(h * scale))));
+}
+
+// Runs on a worker thread: plain gdk-pixbuf, no glibmm.
+PixbufPtr decodeCover(const std::string& bytes, int width, int height) {
+  TargetSize target{width, height};
+  std::unique_ptr<GdkPixbufLoader, ObjectUnref> loader;
+  loader.reset(gdk_pixbuf_loader_new());
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &target);
+  GError* error = nullptr;
+  bool ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
+  // Closed even after a failed write: a loader finalised unclosed warns.
+  ok = gdk_pixbuf_loader_close(loader.get(), ok ? &error : nullptr) && ok;
+  if (!ok) {
+    std::string message = error ? error->message : "image data could not be decoded";
+    g_clear_error(&error);
+    throw std::runtime_error(message);
   }
-  auto full = loader->get_pixbuf();
+  GdkPixbuf* full = gdk_pixbuf_loader_get_pixbuf(loader.get());
   if (!full) throw std::runtime_error("no image decoded");
-  if (width <= 0 || height <= 0) return full;
-  int x = std::max(0, (full->get_width() - width) / 2);
-  int y = std::max(0, (full->get_height() - height) / 2);
-  int w = std::min(width, full->get_width());
-  int h = std::min(height, full->get_height());
-  return Gdk::Pixbuf::create_subpixbuf(full, x, y, w, h)->copy();
+  int fullWidth = gdk_pixbuf_get_width(full);
+  int fullHeight = gdk_pixbuf_get_height(full);
+  if (width <= 0 || height <= 0) return PixbufPtr(GDK_PIXBUF(g_object_ref(full)));
+  int x = std::max(0, (fullWidth - width) / 2);
+  int y = std::max(0, (fullHeight - height) / 2);
+  int w = std::min(width, fullWidth);
+  int h = std::min(height, fullHeight);
+  // A fresh buffer rather than a copy of a sub-pixbuf, which would keep the
+  // row stride (and so the memory) of the uncropped picture.
+  PixbufPtr cover(gdk_pixbuf_new(gdk_pixbuf_get_colorspace(full), gdk_pixbuf_get_has_alpha(full),
+                                 gdk_pixbuf_get_bits_per_sample(full), w, h));
+  if (!cover) throw std::runtime_error("out of memory for a " + std::to_string(w) + "x" + std::to_string(h) + " image");
+  gdk_pixbuf_copy_area(full, x, y, w, h, cover.get(), 0, 0);
+  return cover;
 }
 
 void finish(const std::string& key, Glib::RefPtr<Gdk::Pixbuf> pixbuf) {
   auto node = pending().extract(key);
-  if (pixbuf) cache()[key] = pixbuf;
+  if (pixbuf) cache().put(key, pixbuf);
   if (node.empty()) return;
   for (auto& done : node.mapped()) done(pixbuf);
 }
@@ -82,7 +177,12 @@ async::Task<void> fetch(std::string key, std::string url, int width, int height)
     http::Request request("GET", url);
     auto response = co_await client().send(std::move(request));
     if (!response.ok()) throw std::runtime_error("HTTP " + std::to_string(response.status()));
-    pixbuf = decodeCover(response.body(), width, height);
+    auto decode = [bytes = response.body(), width, height, hook = decodeHook()] {
+      if (hook) hook();
+      return decodeCover(bytes, width, height);
+    };
+    PixbufPtr decoded = co_await async::offload(std::move(decode));
+    pixbuf = Glib::wrap(decoded.release());
   } catch (const Glib::Error& e) {
     log::warning("Image load error: " + std::string(e.what()) + " for URL: " + withoutQuery(url));
   } catch (const std::exception& e) {
@@ -113,8 +213,8 @@ AppNetworkImage::AppNetworkImage(std::optional<std::string> url, int width, int 
     return;
   }
   std::string key = *url + "@" + std::to_string(width) + "x" + std::to_string(height);
-  if (auto hit = cache().find(key); hit != cache().end()) {
-    show(hit->second);
+  if (auto hit = cache().get(key)) {
+    show(hit);
     return;
   }
   set_visible_child("loading");
@@ -127,6 +227,12 @@ AppNetworkImage::AppNetworkImage(std::optional<std::string> url, int width, int 
 void AppNetworkImage::setClient(http::Client* client) { clientOverride = client; }
 
 void AppNetworkImage::clearCache() { cache().clear(); }
+
+void AppNetworkImage::setCacheLimit(std::size_t bytes) { cache().setLimit(bytes); }
+
+std::size_t AppNetworkImage::cacheBytes() { return cache().bytes(); }
+
+void AppNetworkImage::setDecodeHook(std::function<void()> hook) { decodeHook() = std::move(hook); }
 
 bool AppNetworkImage::isVideoAddress(const std::string& url) {
   std::string lower = url;

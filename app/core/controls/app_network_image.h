@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,18 +20,28 @@ class Client;
 namespace quorlen::app {
 
 // A network picture for thumbnails and product images in lists. Fetched
-// through the http layer, decoded at the display size (cover fit) and kept
-// in a process-wide memory cache, so rows showing the same address share
-// one request. Video addresses are never requested.
+// through the http layer, decoded at the display size (cover fit) on a worker
+// thread and kept in a process-wide memory cache, so rows showing the same
+// address share one request. The cache drops its least recently used
+// pictures past a byte bound; a dropped picture is fetched again when next
+// shown. Video addresses are never requested.
 class AppNetworkImage : public Gtk::Stack {
  public:
   AppNetworkImage(std::optional<std::string> url, int width, int height, std::string placeholderIcon,
                   double borderRadius = 0);
 
+  // Decoded pixel bytes the cache keeps at most.
+  static constexpr std::size_t kCacheLimitBytes = std::size_t(64) << 20;
+
   // The client used for every image; by default one owned by this class.
   // Must outlive the requests.
   static void setClient(http::Client* client);
   static void clearCache();
+  // Evicts at once down to the new bound.
+  static void setCacheLimit(std::size_t bytes);
+  static std::size_t cacheBytes();
+  // Tests: runs on the decoding thread before each decode.
+  static void setDecodeHook(std::function<void()> hook);
   static bool isVideoAddress(const std::string& url);
 
   bool showsImage() const { return get_visible_child_name() == "image"; }

@@ -1,6 +1,11 @@
 #include "app/core/controls/app_network_image.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include <gdkmm/pixbuf.h>
 #include <gtest/gtest.h>
@@ -31,7 +36,14 @@ class AppNetworkImageTest : public ::testing::Test {
   }
   ~AppNetworkImageTest() override {
     AppNetworkImage::setClient(nullptr);
+    AppNetworkImage::setDecodeHook(nullptr);
+    AppNetworkImage::setCacheLimit(AppNetworkImage::kCacheLimitBytes);
     AppNetworkImage::clearCache();
+  }
+
+  std::size_t requestsFor(const std::string& path) const {
+    auto requests = backend.requests();
+    return std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.path == path; });
   }
 
   test::TestBackend backend;
@@ -86,6 +98,78 @@ TEST_F(AppNetworkImageTest, FailedLoadShowsPlaceholderAndLogsOnce) {
     EXPECT_TRUE(logs.contains(expected)) << logs.joined();
     EXPECT_FALSE(logs.contains("secret")) << logs.joined();
   }
+}
+
+TEST_F(AppNetworkImageTest, CacheDropsTheLeastRecentlyUsedPicturesPastItsByteBound) {
+  backend.on("GET", "/pics/:name", test::Reply::bytes(200, png(60, 30), "image/png"));
+  auto url = [&](const char* name) { return backend.baseUrl() + "/pics/" + name; };
+  auto load = [&](const char* name) {
+    auto image = std::make_unique<AppNetworkImage>(url(name), 30, 30, "image-x-generic-symbolic");
+    EXPECT_TRUE(test::pumpUntil([&] { return image->showsImage(); })) << name;
+    return image;
+  };
+
+  auto a = load("a.png");
+  // The cached copy is only the cropped picture, not the scaled 60x30 one.
+  std::size_t one = gdk_pixbuf_get_byte_length(a->pixbuf()->gobj());
+  EXPECT_LE(one, 30u * 30u * 4u);
+  AppNetworkImage::setCacheLimit(2 * one);
+  load("b.png");
+  EXPECT_TRUE(AppNetworkImage(url("a.png"), 30, 30, "image-x-generic-symbolic").showsImage());
+  load("c.png");  // evicts b, the least recently shown
+  EXPECT_EQ(AppNetworkImage::cacheBytes(), 2 * one);
+
+  EXPECT_TRUE(AppNetworkImage(url("a.png"), 30, 30, "image-x-generic-symbolic").showsImage());
+  EXPECT_TRUE(AppNetworkImage(url("c.png"), 30, 30, "image-x-generic-symbolic").showsImage());
+  auto again = std::make_unique<AppNetworkImage>(url("b.png"), 30, 30, "image-x-generic-symbolic");
+  EXPECT_TRUE(again->showsSpinner());
+  ASSERT_TRUE(test::pumpUntil([&] { return again->showsImage(); }));
+  EXPECT_EQ(requestsFor("/pics/a.png"), 1u);
+  EXPECT_EQ(requestsFor("/pics/b.png"), 2u);
+  EXPECT_EQ(requestsFor("/pics/c.png"), 1u);
+
+  // Lowering the bound evicts at once; a picture larger than the bound is never kept.
+  AppNetworkImage::setCacheLimit(one - 1);
+  EXPECT_EQ(AppNetworkImage::cacheBytes(), 0u);
+  load("d.png");
+  EXPECT_EQ(AppNetworkImage::cacheBytes(), 0u);
+  EXPECT_TRUE(AppNetworkImage(url("d.png"), 30, 30, "image-x-generic-symbolic").showsSpinner());
+}
+
+TEST_F(AppNetworkImageTest, DecodesOffTheMainThreadWhileTheLoopRuns) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+    std::thread::id decodedOn;
+  };
+  auto gate = std::make_shared<Gate>();
+  // Holds the decode until the test, on the main loop, lets it go. Were the
+  // decode on the main thread, it would record that thread and time out.
+  AppNetworkImage::setDecodeHook([gate] {
+    std::unique_lock lock(gate->mutex);
+    gate->decodedOn = std::this_thread::get_id();
+    gate->cv.notify_all();
+    gate->cv.wait_for(lock, std::chrono::seconds(3), [&] { return gate->open; });
+  });
+  backend.on("GET", "/pics/held.png", test::Reply::bytes(200, png(80, 80), "image/png"));
+  AppNetworkImage image(backend.baseUrl() + "/pics/held.png", 40, 40, "image-x-generic-symbolic");
+
+  auto decoding = [&] {
+    std::lock_guard lock(gate->mutex);
+    return gate->decodedOn != std::thread::id();
+  };
+  ASSERT_TRUE(test::pumpUntil(decoding));
+  test::pumpPending();
+  EXPECT_TRUE(image.showsSpinner());
+  {
+    std::lock_guard lock(gate->mutex);
+    EXPECT_NE(gate->decodedOn, std::this_thread::get_id());
+    gate->open = true;
+    gate->cv.notify_all();
+  }
+  ASSERT_TRUE(test::pumpUntil([&] { return image.showsImage(); }));
+  EXPECT_EQ(image.pixbuf()->get_width(), 40);
 }
 
 }  // namespace
