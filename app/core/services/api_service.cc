@@ -56,6 +56,14 @@ void queryWhenGiven(http::Url& url, std::string_view name, const std::optional<s
   if (given(value)) url.query(name, *value);
 }
 
+// The audit-log filters, in the order the backend documents them.
+void auditFilters(http::Url& url, const std::optional<std::string>& companyId, const std::optional<std::string>& action,
+                  const std::optional<std::string>& actorEmail) {
+  queryWhenGiven(url, "companyId", companyId);
+  queryWhenGiven(url, "action", action);
+  queryWhenGiven(url, "actorEmail", actorEmail);
+}
+
 void logFailure(const char* prefix, const std::exception& e) { log::error(std::string(prefix) + e.what()); }
 
 json defaultNotificationStatus() {
@@ -236,9 +244,7 @@ async::Task<json> ApiService::fetchAuditLogs(std::optional<std::string> action, 
   try {
     http::Url url(baseUrl_ + "/api/audit-logs");
     url.query("page", std::to_string(page)).query("limit", std::to_string(kAuditPageSize));
-    queryWhenGiven(url, "companyId", companyId);
-    queryWhenGiven(url, "action", action);
-    queryWhenGiven(url, "actorEmail", actorEmail);
+    auditFilters(url, companyId, action, actorEmail);
     http::Request request("GET", url.str());
     request.headers = sessionHeaders();
     http::Response reply = co_await send(std::move(request));
@@ -255,9 +261,7 @@ async::Task<std::optional<std::string>> ApiService::exportAuditLogs(std::optiona
   try {
     http::Url url(baseUrl_ + "/api/audit-logs/export");
     url.query("format", "csv");
-    queryWhenGiven(url, "companyId", companyId);
-    queryWhenGiven(url, "action", action);
-    queryWhenGiven(url, "actorEmail", actorEmail);
+    auditFilters(url, companyId, action, actorEmail);
     http::Request request("GET", url.str());
     request.headers = sessionHeaders();
     http::Response reply = co_await send(std::move(request));
