@@ -49,6 +49,18 @@ add_library(quorlen_common INTERFACE)
 target_include_directories(quorlen_common INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
 target_link_libraries(quorlen_common INTERFACE PkgConfig::GTKMM nlohmann_json::nlohmann_json Threads::Threads)
 
+# Unity builds: the sources of a library or test program are compiled in
+# batches of a few files, which saves most of the per-file cost (parsing the
+# precompiled header, sanitizer start-up code) while leaving enough batches to
+# keep every core busy. Helpers in anonymous namespaces therefore need names
+# that are unique within their target; a file that cannot share a batch gets
+# the SKIP_UNITY_BUILD_INCLUSION source property.
+function(quorlen_unity_build name)
+  if(QUORLEN_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  endif()
+endfunction()
+
 # quorlen_add_library(<name> [SOURCES ...] [LIBS ...]) — a shared library of
 # the bundle (lib/), with the shared precompiled header.
 function(quorlen_add_library name)
@@ -56,17 +68,23 @@ function(quorlen_add_library name)
   add_library(${name} SHARED ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC quorlen_common ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM quorlen_pch)
+  quorlen_unity_build(${name})
   # Libraries find each other beside themselves (RUNPATH is not inherited).
   set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
   install(TARGETS ${name} LIBRARY DESTINATION lib COMPONENT bundle)
 endfunction()
 
-# quorlen_add_test(<name> SOURCES ... [LIBS ...] [DISPLAY] [KEYRING]
-#                  [RESOURCE_LOCK ...] [TIMEOUT s])
-# One executable per area; each test case runs in its own process.
+# quorlen_add_test(<name> SOURCES ... [LIBS ...] [DISPLAY] [KEYRING] [GL_DRIVER]
+#                  [ONE_PROCESS] [RESOURCE_LOCK ...] [TIMEOUT s])
+# One executable per area. By default each test case runs in its own process
+# (own XDG directories, GTK and D-Bus state, singletons). ONE_PROCESS runs all
+# cases of the program in one process, as one CTest test named after the
+# program: only for programs whose cases build everything they use in their
+# fixtures and leave no process-wide state behind. TIMEOUT is per case, or
+# for the whole program with ONE_PROCESS.
 # DISPLAY tests need the Xvfb display the test command provides.
 function(quorlen_add_test name)
-  cmake_parse_arguments(ARG "DISPLAY;KEYRING;GL_DRIVER" "TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;KEYRING;GL_DRIVER;ONE_PROCESS" "TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
   set(kind unit)
   if(ARG_DISPLAY)
     set(kind ui)
@@ -74,9 +92,14 @@ function(quorlen_add_test name)
   add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:quorlen_test_main_${kind}>)
   target_link_libraries(${name} PRIVATE quorlen_common quorlen_test_support GTest::gtest GTest::gmock ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM quorlen_pch)
+  quorlen_unity_build(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 60)
+    if(ARG_ONE_PROCESS)
+      set(ARG_TIMEOUT 600)
+    else()
+      set(ARG_TIMEOUT 60)
+    endif()
   endif()
   # One value per property: gtest_discover_tests flattens lists.
   set(label unit)
@@ -95,8 +118,13 @@ function(quorlen_add_test name)
     # These processes keep every AddressSanitizer check but the exit-time
     # leak scan; the player's own teardown is leak-checked by the GL-free
     # player tests.
-    list(APPEND props ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
+    list(APPEND props ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0:fast_unwind_on_malloc=1")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
-                       PROPERTIES ${props})
+  if(ARG_ONE_PROCESS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ${props})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
+                         PROPERTIES ${props})
+  endif()
 endfunction()

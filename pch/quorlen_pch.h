@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include <glibmm.h>
 #include <giomm.h>
+#include <glibmm.h>
 #include <gtkmm.h>
 #include <nlohmann/json.hpp>

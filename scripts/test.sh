@@ -1,25 +1,38 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test configuration (AddressSanitizer and
-# UndefinedBehaviorSanitizer on) and runs the whole suite under Xvfb with a
-# private D-Bus session and a throw-away gnome-keyring.
+# Installs what is missing, checks the formatting, builds the test
+# configuration (AddressSanitizer and UndefinedBehaviorSanitizer on) and runs
+# the whole suite under Xvfb with a private D-Bus session and a throw-away
+# gnome-keyring. QUORLEN_SKIP_FORMAT_CHECK=1 skips the formatting check (for
+# local runs; CI always checks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
+if [ "${QUORLEN_SKIP_FORMAT_CHECK:-0}" != 1 ] || [ -n "${CI:-}" ]; then
+  ./scripts/format-check.sh
+fi
+
 build=${QUORLEN_TEST_BUILD_DIR:-build-test}
+start=$SECONDS
 # -O1 -g1 builds about twice as fast as -O2 -g and keeps file:line in
 # sanitizer reports; sibling calls keep coroutine symmetric transfer a tail call.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -foptimize-sibling-calls" \
   -DQUORLEN_SANITIZE=ON -DQUORLEN_BUILD_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"
+built=$SECONDS
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+# GLib's slice allocator hides GObject and GBytes leaks from LeakSanitizer, and
+# its frames have no frame pointers: allocations go through malloc and are
+# unwound in full, so a leak report reaches our own frame and the suppressions
+# in tests/lsan.supp can name the library-internal functions they allow.
+export G_SLICE=always-malloc
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export NO_AT_BRIDGE=1
-# A failing test runs once more: LeakSanitizer's exit-time tracer has crashed
-# (signal 11, after the test passed) while GL driver threads were winding
-# down. The first failure stays in the log.
+status=0
 xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" tests/with-keyring.sh \
-  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:2 "$@"
+  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 "$@" || status=$?
+echo "Build $((built - start)) s, tests $((SECONDS - built)) s"
+exit $status
