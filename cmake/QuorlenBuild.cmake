@@ -117,7 +117,7 @@ function(quorlen_add_test name)
     # passed) while it stops the GL driver's worker threads on some hosts.
     # These processes keep every AddressSanitizer check but the exit-time
     # leak scan; the player's own teardown is leak-checked by the GL-free
-    # player tests.
+    # player tests. Without the scan, full malloc stacks only cost time.
     list(APPEND props ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0:fast_unwind_on_malloc=1")
   endif()
   if(ARG_ONE_PROCESS)
