@@ -50,9 +50,14 @@ class TestBackend {
 
   std::vector<RecordedRequest> requests() const;
   std::size_t requestCount() const;
+  // Answers, with `reply`, every request held so far by a never-answering
+  // reply: the test decides when a slow reply arrives, whatever the load.
+  // Takes effect on the backend's thread, shortly after the call.
+  void answerHeld(Reply reply);
   // Pumps the calling thread's default main context (the client's) until
-  // `count` requests have arrived. Returns whether they did.
-  bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  // `count` requests have arrived. Returns whether they did. The default is
+  // generous (a busy machine), as a passing wait returns at once.
+  bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
 
  private:
   struct Route {
@@ -81,6 +86,7 @@ class TestBackend {
   static gboolean releaseHeld(gpointer data);
   static void respond(SoupServerMessage* message, const Reply& reply);
   void shutdownOnThread();
+  void answerHeldOnThread(const Reply& reply);
 
   mutable std::mutex mutex_;
   std::condition_variable ready_;
