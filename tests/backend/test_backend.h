@@ -50,6 +50,12 @@ class TestBackend {
 
   std::vector<RecordedRequest> requests() const;
   std::size_t requestCount() const;
+  // Makes one request of its own (not recorded, not routed) from the calling
+  // thread's default main context and pumps that context until the reply
+  // arrives: whatever the loop already had in hand (a cancelled exchange
+  // reporting back, a request on its way) has surfaced by then. For
+  // asserting that something did not happen.
+  void roundTrip(std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
   // Answers, with `reply`, every request held so far by a never-answering
   // reply: the test decides when a slow reply arrives, whatever the load.
   // Takes effect on the backend's thread, shortly after the call.
@@ -60,6 +66,8 @@ class TestBackend {
   bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
 
  private:
+  static constexpr char kRoundTripPath[] = "/__test-backend-round-trip";
+
   struct Route {
     std::string method;
     std::vector<std::string> segments;
