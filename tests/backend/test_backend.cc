@@ -122,6 +122,63 @@ void TestBackend::shutdownOnThread() {
   g_main_loop_quit(loop_);
 }
 
+void TestBackend::roundTrip(std::chrono::milliseconds timeout) const {
+  SoupSession* session = soup_session_new();
+  SoupMessage* message = soup_message_new("GET", (baseUrl() + kRoundTripPath).c_str());
+  bool done = false;
+  soup_session_send_and_read_async(
+      session, message, G_PRIORITY_DEFAULT, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        if (GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr)) {
+          g_bytes_unref(body);
+        }
+        *static_cast<bool*>(data) = true;
+      },
+      &done);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool late = false;
+  while (!done) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      late = true;
+      break;
+    }
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  if (late) soup_session_abort(session);
+  while (!done) g_main_context_iteration(nullptr, TRUE);  // the aborted call still reports back
+  g_object_unref(message);
+  g_object_unref(session);
+  if (late) throw std::runtime_error("the test backend did not answer a round trip in time");
+}
+
+void TestBackend::answerHeld(Reply reply) {
+  struct Call {
+    TestBackend* backend;
+    Reply reply;
+  };
+  GSource* idle = g_idle_source_new();
+  g_source_set_callback(
+      idle,
+      +[](gpointer data) -> gboolean {
+        auto* call = static_cast<Call*>(data);
+        call->backend->answerHeldOnThread(call->reply);
+        return G_SOURCE_REMOVE;
+      },
+      new Call{this, std::move(reply)}, +[](gpointer data) { delete static_cast<Call*>(data); });
+  g_source_attach(idle, context_);
+  g_source_unref(idle);
+}
+
+void TestBackend::answerHeldOnThread(const Reply& reply) {
+  held_.remove_if([&](const Held& held) {
+    if (!held.reply.neverAnswer) return false;
+    respond(held.message, reply);
+    soup_server_message_unpause(held.message);
+    g_object_unref(held.message);
+    return true;
+  });
+}
+
 std::string TestBackend::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 void TestBackend::addRoute(Route route) {
@@ -277,6 +334,10 @@ bool TestBackend::pick(RecordedRequest& request, Reply& reply, Handler& handler)
 }
 
 void TestBackend::handleOnThread(SoupServerMessage* message) {
+  if (std::string_view(g_uri_get_path(soup_server_message_get_uri(message))) == kRoundTripPath) {
+    respond(message, Reply::empty(204));
+    return;
+  }
   RecordedRequest request = record(message);
   Reply reply = Reply::json(404, {{"error", "Not found"}});
   Handler handler;

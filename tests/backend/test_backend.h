@@ -50,11 +50,24 @@ class TestBackend {
 
   std::vector<RecordedRequest> requests() const;
   std::size_t requestCount() const;
+  // Makes one request of its own (not recorded, not routed) from the calling
+  // thread's default main context and pumps that context until the reply
+  // arrives: whatever the loop already had in hand (a cancelled exchange
+  // reporting back, a request on its way) has surfaced by then. For
+  // asserting that something did not happen.
+  void roundTrip(std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+  // Answers, with `reply`, every request held so far by a never-answering
+  // reply: the test decides when a slow reply arrives, whatever the load.
+  // Takes effect on the backend's thread, shortly after the call.
+  void answerHeld(Reply reply);
   // Pumps the calling thread's default main context (the client's) until
-  // `count` requests have arrived. Returns whether they did.
-  bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+  // `count` requests have arrived. Returns whether they did. The default is
+  // generous (a busy machine), as a passing wait returns at once.
+  bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
 
  private:
+  static constexpr char kRoundTripPath[] = "/__test-backend-round-trip";
+
   struct Route {
     std::string method;
     std::vector<std::string> segments;
@@ -81,6 +94,7 @@ class TestBackend {
   static gboolean releaseHeld(gpointer data);
   static void respond(SoupServerMessage* message, const Reply& reply);
   void shutdownOnThread();
+  void answerHeldOnThread(const Reply& reply);
 
   mutable std::mutex mutex_;
   std::condition_variable ready_;

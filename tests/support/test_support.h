@@ -13,10 +13,17 @@ namespace quorlen::test {
 
 using namespace std::chrono_literals;
 
+// How long a wait for something that must happen may take by default. A
+// passing wait returns as soon as its condition holds, so this only decides
+// when a hang is reported: generous enough for a machine whose every core is
+// busy, and still inside ctest's 60 s limit per test.
+inline constexpr std::chrono::milliseconds kPatience = 30s;
+
 // Runs the GLib default main context until `done` holds or `timeout` passes.
 // Returns whether `done` held.
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
-// Runs the loop for a fixed real time.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kPatience);
+// Runs the loop for a fixed real time. Not for asserting that something does
+// not happen: that needs the fake clock or a signal.
 void pumpFor(std::chrono::milliseconds duration);
 // Runs every pending event, without waiting.
 void pumpPending();
@@ -24,9 +31,9 @@ void pumpPending();
 // Pumps until the task finishes and returns its result (rethrows its error).
 // Fails the test (and throws) when it does not finish within the timeout.
 template <typename T>
-T await(async::Task<T>& task, std::chrono::milliseconds timeout = 10s);
+T await(async::Task<T>& task, std::chrono::milliseconds timeout = kPatience);
 template <typename T>
-T await(async::Task<T>&& task, std::chrono::milliseconds timeout = 10s) {
+T await(async::Task<T>&& task, std::chrono::milliseconds timeout = kPatience) {
   return await(task, timeout);
 }
 

@@ -85,14 +85,18 @@ TEST_F(ErrorHookFixture, DetachedTaskErrorReachesTheHookOnceAndTheLoopGoesOn) {
   }());
   int ticks = 0;
   auto timer = Timer::periodic(Clock::system(), 5ms, [&] { ++ticks; });
-  test::pumpFor(100ms);
+  ASSERT_TRUE(test::pumpUntil([&] { return !reported.empty(); }));
+  const int ticksAtReport = ticks;
+  ASSERT_TRUE(test::pumpUntil([&] { return ticks > ticksAtReport + 3; })) << "the loop stopped after the error";
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0], "std::logic_error: after await");
-  EXPECT_GT(ticks, 3);
 }
 
 TEST_F(ErrorHookFixture, DetachingAFinishedFailedTaskReportsAtOnce) {
-  detach([]() -> Task<void> { throw std::runtime_error("sync"); co_return; }());
+  detach([]() -> Task<void> {
+    throw std::runtime_error("sync");
+    co_return;
+  }());
   ASSERT_EQ(reported.size(), 1u);
 }
 

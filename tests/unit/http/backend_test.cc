@@ -47,18 +47,25 @@ TEST(TestBackendRoutes, MatchParamsRecordRawQueriesAndFallBackTo404) {
   EXPECT_EQ(test::await(client.send(Request("GET", backend.baseUrl() + "/videos/1"))).status(), 404);
 }
 
-TEST(TestBackendRoutes, SlowReplyDoesNotHoldUpOthers) {
+TEST(TestBackendRoutes, HeldAndSlowRepliesDoNotHoldUpOthers) {
   TestBackend backend;
   Client client;
+  backend.on("GET", "/held", Reply::never());
   backend.on("GET", "/slow", Reply::json(200, {{"slow", true}}).after(300ms));
   backend.on("GET", "/fast", Reply::json(200, {{"slow", false}}));
-  auto slow = client.send(Request("GET", backend.baseUrl() + "/slow"));
+  auto held = client.send(Request("GET", backend.baseUrl() + "/held"));
   ASSERT_TRUE(backend.waitForRequests(1));
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(test::await(client.send(Request("GET", backend.baseUrl() + "/fast"))).json()["slow"], false);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
-  EXPECT_FALSE(slow.done());
-  EXPECT_EQ(test::await(slow).json()["slow"], true);
+  EXPECT_FALSE(held.done());
+
+  // The delay counts from the request's arrival, so it is never shorter.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(test::await(client.send(Request("GET", backend.baseUrl() + "/slow"))).json()["slow"], true);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_FALSE(held.done());
+
+  backend.answerHeld(Reply::json(200, {{"held", true}}));
+  EXPECT_EQ(test::await(held).json()["held"], true);
 }
 
 TEST(TestBackendRoutes, StoppingWithARequestOnHoldReleasesIt) {
@@ -87,8 +94,10 @@ TEST(TestBackendProgram, ServesSampleDataUntilTerminated) {
                                        nullptr, &out, nullptr, &error))
       << (error ? error->message : "");
 
+  // It encodes its sample clips before it listens: tens of seconds on a busy
+  // machine.
   std::string line;
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
   while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     pollfd p{out, POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;

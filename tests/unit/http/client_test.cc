@@ -162,7 +162,7 @@ TEST_F(HttpClientTest, CancellationEndsAWaitingRequestOrStopsItBeforeSending) {
   error = failureOf(client.send(std::move(early)));
   ASSERT_TRUE(error);
   EXPECT_EQ(error->kind(), Error::Kind::Cancelled);
-  test::pumpFor(20ms);
+  backend.roundTrip();
   EXPECT_EQ(backend.requestCount(), 1u);
 }
 
@@ -177,7 +177,7 @@ TEST_F(HttpClientTest, TimeLimitCoversTheWholeExchange) {
   auto task = timed.send(std::move(request));
   ASSERT_TRUE(backend.waitForRequests(1));
   clock.advance(2999ms);
-  test::pumpFor(20ms);
+  backend.roundTrip();
   EXPECT_FALSE(task.done());
   clock.advance(1ms);
   auto error = failureOf(task);
@@ -207,9 +207,12 @@ TEST(HttpTimeoutRealTime, NeverAnsweringRouteTimesOutAfterThreeSecondsWhileTheLo
 
   ASSERT_TRUE(error);
   EXPECT_EQ(error->kind(), Error::Kind::Timeout);
+  // Never early; late only by what the machine's load adds, so the upper
+  // bound only tells a hang.
   EXPECT_GE(elapsed, 2950ms);
-  EXPECT_LE(elapsed, 3800ms);
-  EXPECT_GE(ticks, 25);
+  EXPECT_LT(elapsed, 30s);
+  // A loop blocked for the wait would have ticked at most once.
+  EXPECT_GE(ticks, 5);
 }
 
 async::Task<void> fetchAndMark(Client* client, std::string url, bool* reached) {
@@ -224,7 +227,7 @@ TEST_F(HttpClientTest, DestroyingTheAwaitingTaskCancelsTheRequest) {
   auto task = fetchAndMark(&client, url("/never"), &reached);
   ASSERT_TRUE(backend.waitForRequests(1));
   task = async::Task<void>();
-  test::pumpFor(50ms);
+  backend.roundTrip();
   EXPECT_FALSE(reached);
 
   // The progress callback of a download dropped mid-way is not called again.
@@ -240,9 +243,9 @@ TEST_F(HttpClientTest, DestroyingTheAwaitingTaskCancelsTheRequest) {
   };
   download.emplace(client.download(std::move(request), dir.path() / "big.bin"));
   ASSERT_TRUE(test::pumpUntil([&] { return calls > 0; }));
-  test::pumpFor(50ms);
+  EXPECT_TRUE(test::pumpUntil([&] { return std::filesystem::is_empty(dir.path()); })) << "the partial file stayed";
+  backend.roundTrip();
   EXPECT_EQ(calls, 1);
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 
   EXPECT_EQ(test::await(client.send(Request("GET", url("/ok")))).status(), 200);
 }
@@ -310,7 +313,7 @@ TEST_F(HttpClientTest, InvalidRequestsFailBeforeAnythingIsSent) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), c.kind) << error->what();
   }
-  test::pumpFor(20ms);
+  backend.roundTrip();
   EXPECT_EQ(backend.requestCount(), 0u);
 }
 

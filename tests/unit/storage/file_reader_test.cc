@@ -42,6 +42,15 @@ class Pipe {
   int fd_ = -1;
 };
 
+bool openInThisProcess(const fs::path& path) {
+  const fs::path target = fs::canonical(path);
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+    if (fs::read_symlink(fd.path(), ec) == target) return true;
+  }
+  return false;
+}
+
 class FileReaderTest : public ::testing::Test {
  protected:
   test::TempDir dir;
@@ -112,11 +121,13 @@ TEST_F(FileReaderTest, DestroyingTheTaskDropsThePendingRead) {
   }
   pipe.write("too late");
   pipe.close();
-  // The cancelled load still reports back once; it must find nothing to resume.
+  // The cancelled load still reports back once, and lets go of the pipe only
+  // after that; it must find nothing to resume.
+  ASSERT_TRUE(test::pumpUntil([&] { return !openInThisProcess(dir.path() / "slow"); }));
+  test::pumpPending();
+  EXPECT_FALSE(resumed);
   writeFile(dir.path() / "next", "next");
   EXPECT_EQ(test::await(FileReader::read(dir.path() / "next")), "next");
-  test::pumpFor(20ms);
-  EXPECT_FALSE(resumed);
 }
 
 }  // namespace

@@ -17,7 +17,9 @@ namespace quorlen::storage {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 // GLib keeps the first session bus connection for the whole process, so the
@@ -62,13 +64,10 @@ class ScopedBusAddress {
 };
 
 template <typename T>
-std::string failureOf(async::Task<T> task, std::chrono::milliseconds* elapsed = nullptr) {
-  auto start = std::chrono::steady_clock::now();
+std::string failureOf(async::Task<T> task) {
   try {
     test::await(task);
   } catch (const SecureStoreError& e) {
-    if (elapsed)
-      *elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     return e.what();
   }
   ADD_FAILURE() << "the call did not fail";
@@ -162,11 +161,12 @@ TEST(LibsecretSecureStore, DestroyingTheAwaitingTaskCancelsTheCall) {
       EXPECT_FALSE(task.done());
     }
     EXPECT_EQ(clock.pendingTimers(), 0u);
+    // The abandoned call was made first on the same connection, so it has
+    // reported back by the time two later round trips have.
     LibsecretSecureStore real;
     test::await(real.write(key, "later-value"));
-    test::pumpFor(20ms);
-    EXPECT_FALSE(continued);
     EXPECT_EQ(test::await(real.read(key)), "later-value");
+    EXPECT_FALSE(continued);
     test::await(real.remove(key));
   }
 }
@@ -182,19 +182,21 @@ TEST(LibsecretSecureStore, RefusesKeysAndValuesTheKeyringCannotHold) {
   EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
-TEST(LibsecretSecureStoreUnavailable, NoBusFailsClearlyAndFast) {
+// The clock never advances, so the deadline cannot be what ends these calls:
+// a missing bus must fail them on its own, at once.
+TEST(LibsecretSecureStoreUnavailable, NoBusFailsClearlyWithoutWaitingForTheDeadline) {
   REQUIRE_FRESH_PROCESS();
   test::TempDir dir;
   ScopedBusAddress bus("unix:path=" + (dir.path() / "no-bus-here").string());
-  LibsecretSecureStore store;
-  std::chrono::milliseconds elapsed{};
-  EXPECT_THAT(failureOf(store.read("token"), &elapsed), StartsWith("Secure storage unavailable: "));
-  EXPECT_LT(elapsed, 2s);
-  EXPECT_THAT(failureOf(store.write("token", "value-never-stored"), &elapsed),
-              StartsWith("Secure storage unavailable: "));
-  EXPECT_LT(elapsed, 2s);
-  EXPECT_THAT(failureOf(store.remove("token"), &elapsed), StartsWith("Secure storage unavailable: "));
-  EXPECT_LT(elapsed, 2s);
+  async::FakeClock clock;
+  LibsecretSecureStore store(clock);
+  for (const std::string& failure :
+       {failureOf(store.read("token")), failureOf(store.write("token", "value-never-stored")),
+        failureOf(store.remove("token"))}) {
+    EXPECT_THAT(failure, StartsWith("Secure storage unavailable: "));
+    EXPECT_THAT(failure, Not(HasSubstr("did not answer")));
+  }
+  EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
 TEST(LibsecretSecureStoreUnavailable, SilentBusHitsTheDeadline) {
@@ -203,7 +205,7 @@ TEST(LibsecretSecureStoreUnavailable, SilentBusHitsTheDeadline) {
   // D-Bus handshake, like a keyring waiting on an unlock prompt.
   test::TempDir dir;
   const auto path = dir.path() / "silent-bus";
-  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   ASSERT_GE(listener, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -212,14 +214,28 @@ TEST(LibsecretSecureStoreUnavailable, SilentBusHitsTheDeadline) {
   ASSERT_EQ(listen(listener, 8), 0);
   ScopedBusAddress bus("unix:path=" + path.string());
 
-  LibsecretSecureStore store(async::Clock::system(), 200ms);
-  std::chrono::milliseconds elapsed{};
-  EXPECT_THAT(failureOf(store.read("token"), &elapsed), HasSubstr("did not answer within 200 ms"));
-  EXPECT_GE(elapsed, 190ms);
-  EXPECT_LT(elapsed, 2s);
+  async::FakeClock clock;
+  LibsecretSecureStore store(clock, 200ms);
+  auto pending = store.read("token");
+  int peer = -1;
+  ASSERT_TRUE(test::pumpUntil([&] { return (peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; }))
+      << "the store never reached the bus";
+  test::pumpPending();
+  clock.advance(199ms);
+  EXPECT_FALSE(pending.done());
+  clock.advance(1ms);
+  ASSERT_TRUE(pending.done());
+  EXPECT_THAT(failureOf(std::move(pending)),
+              AllOf(StartsWith("Secure storage unavailable: "), HasSubstr("did not answer within 200 ms")));
+  EXPECT_EQ(clock.pendingTimers(), 0u);
 
+  // Once the bus goes away, a call waiting on the same connection attempt
+  // fails with the reason instead of waiting for its deadline.
+  auto later = store.read("token");
+  close(peer);
   close(listener);
-  test::pumpFor(50ms);  // lets the abandoned call see the bus go away
+  EXPECT_THAT(failureOf(std::move(later)),
+              AllOf(StartsWith("Secure storage unavailable: "), Not(HasSubstr("did not answer"))));
 }
 
 }  // namespace
