@@ -17,17 +17,15 @@ TEST(TitleBar, HeaderBarExceptOnX11UnderAnotherWindowManager) {
     bool headerBar;
   };
   const Case cases[] = {
-      {TRUE, "GNOME Shell", true}, {TRUE, "Mutter", false},   {TRUE, "unknown", false},
-      {TRUE, nullptr, false},      {FALSE, nullptr, true},    {FALSE, "KWin", true},
+      {TRUE, "GNOME Shell", true}, {TRUE, "Mutter", false}, {TRUE, "unknown", false},
+      {TRUE, nullptr, false},      {FALSE, nullptr, true},  {FALSE, "KWin", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(quorlen_launcher_use_header_bar(c.x11, c.wm), c.headerBar) << (c.wm ? c.wm : "(null)");
   }
 }
 
-void useTestModule(QuorlenProject* project) {
-  quorlen_project_set_app_library_path(project, QUORLEN_TEST_APP_MODULE);
-}
+void useTestModule(QuorlenProject* project) { quorlen_project_set_app_library_path(project, QUORLEN_TEST_APP_MODULE); }
 
 struct Observation {
   bool contentAttachedWhenShown = false;
@@ -66,19 +64,24 @@ int runLauncher(std::vector<std::string> args, Observation& seen) {
                                         gtk_window_get_default_size(GTK_WINDOW(w), &watch->seen->width,
                                                                     &watch->seen->height);
                                         // Closing the last window ends the run, once the show is done.
-                                        g_idle_add(+[](gpointer window) -> gboolean {
-                                          gtk_widget_destroy(GTK_WIDGET(window));
-                                          return G_SOURCE_REMOVE;
-                                        }, w);
+                                        g_idle_add(
+                                            +[](gpointer window) -> gboolean {
+                                              gtk_widget_destroy(GTK_WIDGET(window));
+                                              return G_SOURCE_REMOVE;
+                                            },
+                                            w);
                                       }),
                                       data);
                    }),
                    &watch);
   // A launcher that never shows its window must not hang the suite.
-  guint guard = g_timeout_add_seconds(30, +[](gpointer app) -> gboolean {
-    g_application_quit(G_APPLICATION(app));
-    return G_SOURCE_REMOVE;
-  }, app);
+  guint guard = g_timeout_add_seconds(
+      30,
+      +[](gpointer app) -> gboolean {
+        g_application_quit(G_APPLICATION(app));
+        return G_SOURCE_REMOVE;
+      },
+      app);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -115,6 +118,16 @@ TEST(Launcher, WindowAppearsOnlyAfterTheFirstFrameAndTheModuleGetsTheArguments) 
 TEST(Launcher, NoArgumentsGiveAnEmptyArgumentList) {
   Observation seen;
   EXPECT_EQ(runLauncher({"quorlen"}, seen), 0);
+  auto* args = moduleRecord("test_app_module_arguments");
+  ASSERT_NE(args, nullptr);
+  EXPECT_TRUE(args->empty());
+}
+
+// execve() may hand over no argument at all, not even the program name.
+TEST(Launcher, AnEmptyArgumentVectorStartsWithAnEmptyArgumentList) {
+  Observation seen;
+  EXPECT_EQ(runLauncher({}, seen), 0);
+  EXPECT_TRUE(seen.shown);
   auto* args = moduleRecord("test_app_module_arguments");
   ASSERT_NE(args, nullptr);
   EXPECT_TRUE(args->empty());
