@@ -1,6 +1,14 @@
 #include "launcher/my_application.h"
 
 int main(int argc, char** argv) {
+  // execve() allows an empty argument vector; GLib and GTK expect a program
+  // name in front.
+  char name[] = "quorlen";
+  char* named[] = {name, nullptr};
+  if (argc < 1 || !argv || !argv[0]) {
+    argc = 1;
+    argv = named;
+  }
   g_autoptr(MyApplication) app = my_application_new();
   return g_application_run(G_APPLICATION(app), argc, argv);
 }

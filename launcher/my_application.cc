@@ -2,6 +2,7 @@
 
 #include "launcher/plugin_registrant.h"
 #include "launcher/title_bar.h"
+#include "platform/async/glib_ptr.h"
 #include "platform/ui/embedding/quorlen_embedding.h"
 
 struct _MyApplication {
@@ -39,11 +40,11 @@ static void my_application_activate(GApplication* application) {
 
   gtk_window_set_default_size(window, 1280, 720);
 
-  QuorlenProject* project = quorlen_project_new();
-  quorlen_project_set_entry_point_arguments(project, self->entry_point_arguments);
-  if (projectHook) projectHook(project);
+  auto project = quorlen::glib::ObjectPtr<QuorlenProject>::adopt(quorlen_project_new());
+  quorlen_project_set_entry_point_arguments(project.get(), self->entry_point_arguments);
+  if (projectHook) projectHook(project.get());
 
-  QuorlenView* view = quorlen_view_new(project);
+  QuorlenView* view = quorlen_view_new(project.get());
   GdkRGBA background;
   gdk_rgba_parse(&background, "#000000");
   quorlen_view_set_background_color(view, &background);
@@ -58,14 +59,16 @@ static void my_application_activate(GApplication* application) {
   quorlen_launcher_register_plugins(view);
 
   gtk_widget_grab_focus(GTK_WIDGET(view));
-  g_object_unref(project);
+  project.reset();
 }
 
-static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments,
-                                                  int* exit_status) {
+static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments, int* exit_status) {
   MyApplication* self = MY_APPLICATION(application);
-  // Everything after the program name becomes the app module's arguments.
-  self->entry_point_arguments = g_strdupv(*arguments + 1);
+  // Everything after the program name becomes the app module's arguments. A
+  // program may be started with no argument at all, not even its name.
+  gchar** given = *arguments;
+  g_strfreev(self->entry_point_arguments);
+  self->entry_point_arguments = g_strdupv(given && given[0] ? given + 1 : given);
 
   g_autoptr(GError) error = nullptr;
   if (!g_application_register(application, nullptr, &error)) {

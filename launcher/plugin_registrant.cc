@@ -6,6 +6,7 @@
 #include "launcher/plugins/system_volume/system_volume_plugin.h"
 #include "launcher/plugins/url_launcher/url_launcher_plugin.h"
 #include "launcher/plugins/video_output/video_output_plugin.h"
+#include "platform/async/glib_ptr.h"
 
 namespace {
 
@@ -26,11 +27,12 @@ constexpr Plugin kPlugins[] = {
 }  // namespace
 
 void quorlen_launcher_register_plugins(QuorlenView* registry) {
-  QuorlenPluginRegistrar* registrars[G_N_ELEMENTS(kPlugins)];
+  quorlen::glib::ObjectPtr<QuorlenPluginRegistrar> registrars[G_N_ELEMENTS(kPlugins)];
   for (size_t i = 0; i < G_N_ELEMENTS(kPlugins); ++i) {
-    registrars[i] = quorlen_view_get_registrar_for_plugin(registry, kPlugins[i].name);
-    kPlugins[i].registerWith(registrars[i]);
+    registrars[i] = quorlen::glib::ObjectPtr<QuorlenPluginRegistrar>::adopt(
+        quorlen_view_get_registrar_for_plugin(registry, kPlugins[i].name));
+    kPlugins[i].registerWith(registrars[i].get());
   }
   // Registrars are released in reverse order: the last obtained first.
-  for (size_t i = G_N_ELEMENTS(kPlugins); i-- > 0;) g_object_unref(registrars[i]);
+  for (size_t i = G_N_ELEMENTS(kPlugins); i-- > 0;) registrars[i].reset();
 }

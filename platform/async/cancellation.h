@@ -4,6 +4,8 @@
 
 #include <gio/gio.h>
 
+#include "platform/async/glib_ptr.h"
+
 namespace quorlen::async {
 
 // A shared cancel flag over GCancellable, so one cancel reaches requests,
@@ -17,7 +19,7 @@ class Cancellation {
 
   void cancel();
   bool cancelled() const;
-  GCancellable* gobj() const { return cancellable_; }
+  GCancellable* gobj() const { return cancellable_.get(); }
 
   // Runs `callback` once, on cancellation (at once if already cancelled).
   // The returned id disconnects it.
@@ -25,7 +27,7 @@ class Cancellation {
   void disconnect(unsigned long id) const;
 
  private:
-  GCancellable* cancellable_;
+  glib::ObjectPtr<GCancellable> cancellable_;
 };
 
 // Thrown by awaitables whose operation was cancelled.

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "platform/async/glib_ptr.h"
+
 namespace quorlen::async::detail {
 namespace {
 
@@ -24,10 +26,9 @@ void OffloadJobBase::start(std::shared_ptr<OffloadJobBase> job) {
   // Only the completion callback owns the job, so it is released on the main
   // loop and never on the worker; the worker borrows it until it returns.
   OffloadJobBase* raw = job.get();
-  GTask* task = g_task_new(nullptr, nullptr, &finished, new Holder(std::move(job)));
-  g_task_set_task_data(task, raw, nullptr);
-  g_task_run_in_thread(task, &work);
-  g_object_unref(task);
+  auto task = glib::ObjectPtr<GTask>::adopt(g_task_new(nullptr, nullptr, &finished, new Holder(std::move(job))));
+  g_task_set_task_data(task.get(), raw, nullptr);
+  g_task_run_in_thread(task.get(), &work);
 }
 
 }  // namespace quorlen::async::detail

@@ -4,25 +4,23 @@
 
 namespace quorlen::http {
 
-Client::Client(async::Clock& clock) : clock_(&clock), session_(soup_session_new()) {
+Client::Client(async::Clock& clock)
+    : clock_(&clock), session_(glib::ObjectPtr<SoupSession>::adopt(soup_session_new())) {
   // No session-wide I/O timeout: each request sets its own limit for the
   // whole exchange, and long uploads and downloads must not be cut.
-  soup_session_set_timeout(session_, 0);
-  soup_session_set_idle_timeout(session_, 60);
+  soup_session_set_timeout(session_.get(), 0);
+  soup_session_set_idle_timeout(session_.get(), 60);
 }
 
-Client::~Client() {
-  soup_session_abort(session_);
-  g_object_unref(session_);
-}
+Client::~Client() { soup_session_abort(session_.get()); }
 
 async::Task<Response> Client::send(Request request) {
-  auto exchange = Exchange::start(session_, *clock_, std::move(request), std::nullopt);
+  auto exchange = Exchange::start(session_.get(), *clock_, std::move(request), std::nullopt);
   co_return co_await Exchange::Awaiter(std::move(exchange));
 }
 
 async::Task<Response> Client::download(Request request, std::filesystem::path target) {
-  auto exchange = Exchange::start(session_, *clock_, std::move(request), std::move(target));
+  auto exchange = Exchange::start(session_.get(), *clock_, std::move(request), std::move(target));
   co_return co_await Exchange::Awaiter(std::move(exchange));
 }
 

@@ -5,6 +5,7 @@
 #include <libsoup/soup.h>
 
 #include "platform/async/clock.h"
+#include "platform/async/glib_ptr.h"
 #include "platform/async/task.h"
 #include "platform/http/request.h"
 #include "platform/http/response.h"
@@ -36,11 +37,11 @@ class Client {
   // other status leaves the target alone and keeps its body in memory.
   async::Task<Response> download(Request request, std::filesystem::path target);
 
-  SoupSession* session() const { return session_; }
+  SoupSession* session() const { return session_.get(); }
 
  private:
   async::Clock* clock_;
-  SoupSession* session_;
+  glib::ObjectPtr<SoupSession> session_;
 };
 
 }  // namespace quorlen::http

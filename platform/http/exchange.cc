@@ -47,29 +47,24 @@ std::string randomSuffix() {
 
 Exchange::Exchange(SoupSession* session, async::Clock& clock, Request request,
                    std::optional<std::filesystem::path> downloadTarget)
-    : session_(SOUP_SESSION(g_object_ref(session))),
+    : session_(glib::ObjectPtr<SoupSession>::ref(session)),
       clock_(&clock),
-      context_(g_main_context_ref_thread_default()),
-      cancellable_(g_cancellable_new()),
+      context_(glib::MainContextPtr::adopt(g_main_context_ref_thread_default())),
+      cancellable_(glib::ObjectPtr<GCancellable>::adopt(g_cancellable_new())),
       request_(std::move(request)),
       target_(std::move(downloadTarget)) {}
 
 Exchange::~Exchange() {
   stopWatching();
-  if (resumeSource_) {
-    g_source_destroy(resumeSource_);
-    g_source_unref(resumeSource_);
-  }
-  if (chunk_) g_bytes_unref(chunk_);
-  if (replyStream_) g_object_unref(replyStream_);
-  if (fileStream_) g_object_unref(fileStream_);
+  resumeSource_.reset();
+  chunk_.reset();
+  replyStream_.reset();
+  fileStream_.reset();
   removeTempFile();
-  if (message_) g_object_unref(message_);
+  // The message still refers to the upload streams: it goes first.
+  message_.reset();
   multipart_.reset();
   file_.reset();
-  g_object_unref(cancellable_);
-  g_object_unref(session_);
-  g_main_context_unref(context_);
 }
 
 std::shared_ptr<Exchange> Exchange::start(SoupSession* session, async::Clock& clock, Request request,
@@ -83,23 +78,22 @@ void Exchange::buildMessage() {
   if (!isToken(request_.method)) throw Error(Error::Kind::InvalidRequest, "Invalid HTTP method");
 
   // The URL is not quoted in messages: its query may hold credentials.
-  GUri* uri = g_uri_parse(request_.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+  auto uri =
+      glib::UriPtr::adopt(g_uri_parse(request_.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
   if (!uri) throw Error(Error::Kind::InvalidRequest, "Invalid URL");
-  const char* scheme = g_uri_get_scheme(uri);
-  const char* host = g_uri_get_host(uri);
+  const char* scheme = g_uri_get_scheme(uri.get());
+  const char* host = g_uri_get_host(uri.get());
   if (!scheme || (g_ascii_strcasecmp(scheme, "http") != 0 && g_ascii_strcasecmp(scheme, "https") != 0) || !host ||
       !*host) {
-    g_uri_unref(uri);
     throw Error(Error::Kind::InvalidRequest, "Invalid URL: only http and https URLs with a host can be requested");
   }
-  message_ = soup_message_new_from_uri(request_.method.c_str(), uri);
-  g_uri_unref(uri);
+  message_ = glib::ObjectPtr<SoupMessage>::adopt(soup_message_new_from_uri(request_.method.c_str(), uri.get()));
 
   Headers headers = request_.headers;
-  GBytes* bytes = nullptr;
+  glib::BytesPtr bytes;
   if (auto* raw = std::get_if<Request::RawBody>(&request_.body)) {
     if (!raw->contentType.empty()) setHeader(headers, "Content-Type", raw->contentType);
-    bytes = g_bytes_new(raw->bytes.data(), raw->bytes.size());
+    bytes = glib::BytesPtr::adopt(g_bytes_new(raw->bytes.data(), raw->bytes.size()));
   } else if (auto* json = std::get_if<nlohmann::ordered_json>(&request_.body)) {
     std::string text;
     try {
@@ -108,7 +102,7 @@ void Exchange::buildMessage() {
       throw Error(Error::Kind::InvalidRequest, "The JSON body holds text that is not valid UTF-8");
     }
     if (!findHeader(headers, "Content-Type")) headers.emplace_back("Content-Type", "application/json");
-    bytes = g_bytes_new(text.data(), text.size());
+    bytes = glib::BytesPtr::adopt(g_bytes_new(text.data(), text.size()));
   } else if (auto* multipart = std::get_if<MultipartBody>(&request_.body)) {
     multipart_ = std::make_unique<MultipartStream>(*multipart);
     setHeader(headers, "Content-Type", multipart_->contentType());
@@ -118,10 +112,9 @@ void Exchange::buildMessage() {
     if (!file->contentType.empty()) setHeader(headers, "Content-Type", file->contentType);
   }
 
-  SoupMessageHeaders* out = soup_message_get_request_headers(message_);
+  SoupMessageHeaders* out = soup_message_get_request_headers(message_.get());
   for (const auto& [name, value] : headers) {
     if (!isToken(name) || !isHeaderValue(value)) {
-      if (bytes) g_bytes_unref(bytes);
       throw Error(Error::Kind::InvalidRequest, "Invalid header \"" + std::string(isToken(name) ? name : "?") + "\"");
     }
     soup_message_headers_append(out, name.c_str(), value.c_str());
@@ -130,16 +123,15 @@ void Exchange::buildMessage() {
   // The content type is already in place among the headers; passing it here
   // would move it to the end.
   if (bytes) {
-    uploadTotal_ = g_bytes_get_size(bytes);
-    soup_message_set_request_body_from_bytes(message_, nullptr, bytes);
-    g_bytes_unref(bytes);
+    uploadTotal_ = g_bytes_get_size(bytes.get());
+    soup_message_set_request_body_from_bytes(message_.get(), nullptr, bytes.get());
   } else if (multipart_) {
     uploadTotal_ = multipart_->contentLength();
-    soup_message_set_request_body(message_, nullptr, multipart_->stream(),
+    soup_message_set_request_body(message_.get(), nullptr, multipart_->stream(),
                                   static_cast<gssize>(multipart_->contentLength()));
   } else if (file_) {
     uploadTotal_ = file_->length();
-    soup_message_set_request_body(message_, nullptr, file_->stream(), static_cast<gssize>(file_->length()));
+    soup_message_set_request_body(message_.get(), nullptr, file_->stream(), static_cast<gssize>(file_->length()));
   }
 }
 
@@ -150,7 +142,7 @@ void Exchange::begin() {
   buildMessage();
 
   if (request_.onUploadProgress && uploadTotal_ > 0) {
-    wroteHandler_ = g_signal_connect(message_, "wrote-body-data", G_CALLBACK(&Exchange::onWroteBodyData), this);
+    wroteHandler_ = g_signal_connect(message_.get(), "wrote-body-data", G_CALLBACK(&Exchange::onWroteBodyData), this);
   }
   if (request_.timeout) {
     std::weak_ptr<Exchange> weak = weak_from_this();
@@ -164,20 +156,21 @@ void Exchange::begin() {
       if (auto self = weak.lock()) self->onCallerCancelled();
     });
   }
-  soup_session_send_async(session_, message_, G_PRIORITY_DEFAULT, cancellable_, &Exchange::onSent, hold());
+  soup_session_send_async(session_.get(), message_.get(), G_PRIORITY_DEFAULT, cancellable_.get(), &Exchange::onSent,
+                          hold());
 }
 
 void Exchange::onTimeout() {
   timer_ = 0;
   if (finished_ || callerCancelled_) return;
   timedOut_ = true;
-  g_cancellable_cancel(cancellable_);
+  g_cancellable_cancel(cancellable_.get());
 }
 
 void Exchange::onCallerCancelled() {
   if (finished_ || timedOut_) return;
   callerCancelled_ = true;
-  g_cancellable_cancel(cancellable_);
+  g_cancellable_cancel(cancellable_.get());
 }
 
 void Exchange::onWroteBodyData(SoupMessage*, guint chunk, gpointer data) {
@@ -191,22 +184,19 @@ void Exchange::onWroteBodyData(SoupMessage*, guint chunk, gpointer data) {
 
 void Exchange::onSent(GObject* source, GAsyncResult* result, gpointer data) {
   Holder self = take(data);
-  GError* error = nullptr;
-  GInputStream* stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
-  if (!stream) {
-    self->failWith(error);
-    g_error_free(error);
-    return;
-  }
-  self->replyStream_ = stream;
+  glib::ErrorPtr error;
+  auto stream =
+      glib::ObjectPtr<GInputStream>::adopt(soup_session_send_finish(SOUP_SESSION(source), result, error.out()));
+  if (!stream) return self->failWith(error.get());
+  self->replyStream_ = std::move(stream);
   if (self->abandoned_) return self->fail(Error::Kind::Cancelled, "Request cancelled");
   self->readReplyHead();
 }
 
 void Exchange::readReplyHead() {
-  status_ = static_cast<int>(soup_message_get_status(message_));
-  if (const char* reason = soup_message_get_reason_phrase(message_)) reason_ = reason;
-  SoupMessageHeaders* in = soup_message_get_response_headers(message_);
+  status_ = static_cast<int>(soup_message_get_status(message_.get()));
+  if (const char* reason = soup_message_get_reason_phrase(message_.get())) reason_ = reason;
+  SoupMessageHeaders* in = soup_message_get_response_headers(message_.get());
   SoupMessageHeadersIter iter;
   soup_message_headers_iter_init(&iter, in);
   const char* name;
@@ -233,83 +223,69 @@ void Exchange::readReplyHead() {
 void Exchange::createFile() {
   const auto& target = *target_;
   tempPath_ = target.parent_path() / ("." + target.filename().string() + ".part-" + randomSuffix());
-  GFile* file = g_file_new_for_path(tempPath_.c_str());
-  g_file_create_async(file, G_FILE_CREATE_PRIVATE, G_PRIORITY_DEFAULT, cancellable_, &Exchange::onFileCreated, hold());
-  g_object_unref(file);
+  auto file = glib::ObjectPtr<GFile>::adopt(g_file_new_for_path(tempPath_.c_str()));
+  g_file_create_async(file.get(), G_FILE_CREATE_PRIVATE, G_PRIORITY_DEFAULT, cancellable_.get(),
+                      &Exchange::onFileCreated, hold());
 }
 
 void Exchange::onFileCreated(GObject* source, GAsyncResult* result, gpointer data) {
   Holder self = take(data);
-  GError* error = nullptr;
-  GFileOutputStream* stream = g_file_create_finish(G_FILE(source), result, &error);
+  glib::ErrorPtr error;
+  GFileOutputStream* stream = g_file_create_finish(G_FILE(source), result, error.out());
   if (!stream) {
     self->tempPath_.clear();  // not ours: creation failed
-    self->failFile("Cannot create a file beside " + self->target_->string(), error);
-    g_error_free(error);
-    return;
+    return self->failFile("Cannot create a file beside " + self->target_->string(), error.get());
   }
-  self->fileStream_ = G_OUTPUT_STREAM(stream);
+  self->fileStream_ = glib::ObjectPtr<GOutputStream>::adopt(G_OUTPUT_STREAM(stream));
   if (self->abandoned_) return self->fail(Error::Kind::Cancelled, "Request cancelled");
   self->readNext();
 }
 
 void Exchange::readNext() {
-  g_input_stream_read_bytes_async(replyStream_, kChunkSize, G_PRIORITY_DEFAULT, cancellable_, &Exchange::onRead,
-                                  hold());
+  g_input_stream_read_bytes_async(replyStream_.get(), kChunkSize, G_PRIORITY_DEFAULT, cancellable_.get(),
+                                  &Exchange::onRead, hold());
 }
 
 void Exchange::onRead(GObject* source, GAsyncResult* result, gpointer data) {
   Holder self = take(data);
-  GError* error = nullptr;
-  GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-  if (!bytes) {
-    self->failWith(error);
-    g_error_free(error);
-    return;
-  }
-  if (self->abandoned_) {
-    g_bytes_unref(bytes);
-    return self->fail(Error::Kind::Cancelled, "Request cancelled");
-  }
-  const gsize size = g_bytes_get_size(bytes);
+  glib::ErrorPtr error;
+  auto bytes = glib::BytesPtr::adopt(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, error.out()));
+  if (!bytes) return self->failWith(error.get());
+  if (self->abandoned_) return self->fail(Error::Kind::Cancelled, "Request cancelled");
+  const gsize size = g_bytes_get_size(bytes.get());
   if (size == 0) {
-    g_bytes_unref(bytes);
     if (self->fileStream_) {
-      g_output_stream_close_async(self->fileStream_, G_PRIORITY_DEFAULT, self->cancellable_, &Exchange::onFileClosed,
-                                  self->hold());
+      g_output_stream_close_async(self->fileStream_.get(), G_PRIORITY_DEFAULT, self->cancellable_.get(),
+                                  &Exchange::onFileClosed, self->hold());
       return;
     }
     return self->succeed();
   }
   if (self->fileStream_) {
-    self->chunk_ = bytes;
-    g_output_stream_write_all_async(self->fileStream_, g_bytes_get_data(bytes, nullptr), size, G_PRIORITY_DEFAULT,
-                                    self->cancellable_, &Exchange::onWritten, self->hold());
+    const void* data = g_bytes_get_data(bytes.get(), nullptr);
+    // The chunk must outlive the write.
+    self->chunk_ = std::move(bytes);
+    g_output_stream_write_all_async(self->fileStream_.get(), data, size, G_PRIORITY_DEFAULT, self->cancellable_.get(),
+                                    &Exchange::onWritten, self->hold());
     return;
   }
   if (self->body_.size() + size > self->request_.maxReplySize) {
-    g_bytes_unref(bytes);
     return self->fail(Error::Kind::TooLarge,
                       "Reply larger than the limit of " + std::to_string(self->request_.maxReplySize) + " bytes");
   }
-  self->body_.append(static_cast<const char*>(g_bytes_get_data(bytes, nullptr)), size);
-  g_bytes_unref(bytes);
+  self->body_.append(static_cast<const char*>(g_bytes_get_data(bytes.get(), nullptr)), size);
+  bytes.reset();
   self->chunkDone(size);
 }
 
 void Exchange::onWritten(GObject* source, GAsyncResult* result, gpointer data) {
   Holder self = take(data);
-  GError* error = nullptr;
+  glib::ErrorPtr error;
   gsize written = 0;
-  g_bytes_unref(std::exchange(self->chunk_, nullptr));
-  if (!g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, &written, &error)) {
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-      self->failWith(error);
-    } else {
-      self->failFile("Cannot write " + self->target_->string(), error);
-    }
-    g_error_free(error);
-    return;
+  self->chunk_.reset();
+  if (!g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, &written, error.out())) {
+    if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return self->failWith(error.get());
+    return self->failFile("Cannot write " + self->target_->string(), error.get());
   }
   if (self->abandoned_) return self->fail(Error::Kind::Cancelled, "Request cancelled");
   self->chunkDone(written);
@@ -327,11 +303,9 @@ void Exchange::chunkDone(std::uint64_t size) {
 
 void Exchange::onFileClosed(GObject* source, GAsyncResult* result, gpointer data) {
   Holder self = take(data);
-  GError* error = nullptr;
-  if (!g_output_stream_close_finish(G_OUTPUT_STREAM(source), result, &error)) {
-    self->failFile("Cannot write " + self->target_->string(), error);
-    g_error_free(error);
-    return;
+  glib::ErrorPtr error;
+  if (!g_output_stream_close_finish(G_OUTPUT_STREAM(source), result, error.out())) {
+    return self->failFile("Cannot write " + self->target_->string(), error.get());
   }
   if (self->abandoned_) return self->fail(Error::Kind::Cancelled, "Request cancelled");
   std::error_code ec;
@@ -346,7 +320,7 @@ void Exchange::succeed() {
   complete();
 }
 
-void Exchange::failWith(GError* error) {
+void Exchange::failWith(const GError* error) {
   if (multipart_ && multipart_->failed()) return fail(Error::Kind::File, multipart_->failure());
   if (file_ && file_->failed()) return fail(Error::Kind::File, file_->failure());
   // Our own cancel may surface as any I/O error, depending on where it hit.
@@ -360,16 +334,16 @@ void Exchange::failWith(GError* error) {
   fail(Error::Kind::Network, error->message);
 }
 
-void Exchange::failFile(const std::string& what, GError* error) {
+void Exchange::failFile(const std::string& what, const GError* error) {
   fail(Error::Kind::File, what + ": " + error->message);
 }
 
 void Exchange::fail(Error::Kind kind, const std::string& message) {
   error_ = std::make_exception_ptr(Error(kind, message));
   // Stops libsoup reading the rest of the body before the stream is dropped.
-  g_cancellable_cancel(cancellable_);
-  if (replyStream_) g_clear_object(&replyStream_);
-  if (fileStream_) g_clear_object(&fileStream_);
+  g_cancellable_cancel(cancellable_.get());
+  replyStream_.reset();
+  fileStream_.reset();
   removeTempFile();
   complete();
 }
@@ -380,15 +354,15 @@ void Exchange::complete() {
   if (abandoned_ || !waiter_) return;
   // Resume from a fresh main-loop dispatch, not from inside libsoup's
   // callback: the continuation may well destroy the client.
-  resumeSource_ = g_idle_source_new();
-  g_source_set_priority(resumeSource_, G_PRIORITY_DEFAULT);
-  g_source_set_callback(resumeSource_, &Exchange::onResume, this, nullptr);
-  g_source_attach(resumeSource_, context_);
+  resumeSource_ = glib::SourcePtr::adopt(g_idle_source_new());
+  g_source_set_priority(resumeSource_.get(), G_PRIORITY_DEFAULT);
+  g_source_set_callback(resumeSource_.get(), &Exchange::onResume, this, nullptr);
+  g_source_attach(resumeSource_.get(), context_.get());
 }
 
 gboolean Exchange::onResume(gpointer data) {
   auto* self = static_cast<Exchange*>(data);
-  g_source_unref(std::exchange(self->resumeSource_, nullptr));
+  self->resumeSource_.reset();
   // The resumed task may destroy the Awaiter and with it this Exchange.
   std::exchange(self->waiter_, {}).resume();
   return G_SOURCE_REMOVE;
@@ -397,20 +371,17 @@ gboolean Exchange::onResume(gpointer data) {
 void Exchange::abandon() {
   abandoned_ = true;
   waiter_ = {};
-  if (resumeSource_) {
-    g_source_destroy(resumeSource_);
-    g_source_unref(std::exchange(resumeSource_, nullptr));
-  }
+  resumeSource_.reset();
   if (!finished_) {
     stopWatching();
-    g_cancellable_cancel(cancellable_);
+    g_cancellable_cancel(cancellable_.get());
   }
 }
 
 void Exchange::stopWatching() {
   if (timer_) clock_->cancel(std::exchange(timer_, 0));
   if (callerHandler_) request_.cancellation->disconnect(std::exchange(callerHandler_, 0));
-  if (wroteHandler_) g_signal_handler_disconnect(message_, std::exchange(wroteHandler_, 0));
+  if (wroteHandler_) g_signal_handler_disconnect(message_.get(), std::exchange(wroteHandler_, 0));
 }
 
 void Exchange::removeTempFile() {

@@ -11,6 +11,7 @@
 #include <libsoup/soup.h>
 
 #include "platform/async/clock.h"
+#include "platform/async/glib_ptr.h"
 #include "platform/http/error.h"
 #include "platform/http/request.h"
 #include "platform/http/response.h"
@@ -78,8 +79,8 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   void onCallerCancelled();
 
   void succeed();
-  void failWith(GError* error);
-  void failFile(const std::string& what, GError* error);
+  void failWith(const GError* error);
+  void failFile(const std::string& what, const GError* error);
   void fail(Error::Kind kind, const std::string& message);
   void complete();
   void abandon();
@@ -87,14 +88,14 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   void removeTempFile();
   Response takeResult();
 
-  SoupSession* session_;
+  glib::ObjectPtr<SoupSession> session_;
   async::Clock* clock_;
-  GMainContext* context_;
-  GCancellable* cancellable_;
+  glib::MainContextPtr context_;
+  glib::ObjectPtr<GCancellable> cancellable_;
   Request request_;
   std::optional<std::filesystem::path> target_;
 
-  SoupMessage* message_ = nullptr;
+  glib::ObjectPtr<SoupMessage> message_;
   std::unique_ptr<MultipartStream> multipart_;
   std::unique_ptr<UploadStream> file_;
   gulong wroteHandler_ = 0;
@@ -104,9 +105,9 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   std::uint64_t uploadSent_ = 0;
   std::uint64_t uploadTotal_ = 0;
 
-  GInputStream* replyStream_ = nullptr;
-  GBytes* chunk_ = nullptr;
-  GOutputStream* fileStream_ = nullptr;
+  glib::ObjectPtr<GInputStream> replyStream_;
+  glib::BytesPtr chunk_;
+  glib::ObjectPtr<GOutputStream> fileStream_;
   std::filesystem::path tempPath_;
   bool toFile_ = false;
   int status_ = 0;
@@ -123,7 +124,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   std::optional<Response> response_;
   std::exception_ptr error_;
   std::coroutine_handle<> waiter_;
-  GSource* resumeSource_ = nullptr;
+  glib::SourcePtr resumeSource_;
 };
 
 }  // namespace quorlen::http

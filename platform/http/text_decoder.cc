@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "platform/async/glib_ptr.h"
 #include "platform/http/decode_error.h"
 #include "platform/http/headers.h"
 
@@ -102,18 +103,13 @@ std::string TextDecoder::decode(std::string_view bytes, std::string_view mediaTy
   // opened, for whatever reason iconv gives, means an unknown charset.
   GIConv converter = g_iconv_open("UTF-8", name.c_str());
   if (converter == reinterpret_cast<GIConv>(-1)) return decodeLatin1(bytes);
-  GError* error = nullptr;
+  glib::ErrorPtr error;
   gsize written = 0;
-  gchar* converted =
-      g_convert_with_iconv(bytes.data(), static_cast<gssize>(bytes.size()), converter, nullptr, &written, &error);
+  auto converted = glib::CharsPtr::adopt(
+      g_convert_with_iconv(bytes.data(), static_cast<gssize>(bytes.size()), converter, nullptr, &written, error.out()));
   g_iconv_close(converter);
-  if (!converted) {
-    g_error_free(error);
-    throw DecodeError("Reply is not valid " + name);
-  }
-  std::string out(converted, written);
-  g_free(converted);
-  return out;
+  if (!converted) throw DecodeError("Reply is not valid " + name);
+  return std::string(converted.get(), written);
 }
 
 }  // namespace quorlen::http

@@ -116,9 +116,7 @@ namespace quorlen::http {
 
 UploadStream::UploadStream() : source_(std::make_shared<Source>()) {}
 
-UploadStream::~UploadStream() {
-  if (stream_) g_object_unref(stream_);
-}
+UploadStream::~UploadStream() = default;
 
 void UploadStream::addBytes(std::string bytes) {
   length_ += bytes.size();
@@ -163,9 +161,9 @@ GInputStream* UploadStream::stream() {
   if (!stream_) {
     auto* input = static_cast<QuorlenUploadInput*>(g_object_new(quorlen_upload_input_get_type(), nullptr));
     input->source = new std::shared_ptr<Source>(source_);
-    stream_ = G_INPUT_STREAM(input);
+    stream_ = glib::ObjectPtr<GInputStream>::adopt(G_INPUT_STREAM(input));
   }
-  return stream_;
+  return stream_.get();
 }
 
 bool UploadStream::failed() const { return source_->failed; }

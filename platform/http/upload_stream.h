@@ -8,6 +8,8 @@
 
 #include <gio/gio.h>
 
+#include "platform/async/glib_ptr.h"
+
 namespace quorlen::http {
 
 // A request body read while it is being sent: pieces held in memory and byte
@@ -42,7 +44,7 @@ class UploadStream {
 
  private:
   std::shared_ptr<Source> source_;
-  GInputStream* stream_ = nullptr;
+  glib::ObjectPtr<GInputStream> stream_;
   std::uint64_t length_ = 0;
 };
 

@@ -16,6 +16,7 @@ extern "C" {
 #include <gio/gio.h>
 #include <glib-unix.h>
 
+#include "platform/async/glib_ptr.h"
 #include "platform/log/log.h"
 #include "platform/services/service_unavailable.h"
 
@@ -52,11 +53,10 @@ class WorkerJob {
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> handle) {
     state_->handle = handle;
-    GTask* task = g_task_new(nullptr, nullptr, &WorkerJob::finished, new Holder(state_));
+    auto task = glib::ObjectPtr<GTask>::adopt(g_task_new(nullptr, nullptr, &WorkerJob::finished, new Holder(state_)));
     g_task_set_task_data(
-        task, new Holder(state_), +[](gpointer data) { delete static_cast<Holder*>(data); });
-    g_task_run_in_thread(task, &WorkerJob::run);
-    g_object_unref(task);
+        task.get(), new Holder(state_), +[](gpointer data) { delete static_cast<Holder*>(data); });
+    g_task_run_in_thread(task.get(), &WorkerJob::run);
   }
   T await_resume() {
     if (state_->error) std::rethrow_exception(state_->error);

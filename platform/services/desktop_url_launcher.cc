@@ -6,6 +6,7 @@
 #include <gdk/gdk.h>
 #include <gio/gio.h>
 
+#include "platform/async/glib_ptr.h"
 #include "platform/log/log.h"
 #include "platform/services/url_policy.h"
 
@@ -25,30 +26,28 @@ class DefaultHandlerLaunch {
   // By reference: g++ 12 may destroy a by-value parameter of an awaitable
   // built inside co_await twice.
   explicit DefaultHandlerLaunch(const std::string& url)
-      : url_(url), state_(std::make_shared<State>()), cancellable_(g_cancellable_new()) {}
-  DefaultHandlerLaunch(DefaultHandlerLaunch&& other) noexcept
-      : url_(std::move(other.url_)),
-        state_(std::move(other.state_)),
-        cancellable_(std::exchange(other.cancellable_, nullptr)) {}
+      : url_(url),
+        state_(std::make_shared<State>()),
+        cancellable_(glib::ObjectPtr<GCancellable>::adopt(g_cancellable_new())) {}
+  DefaultHandlerLaunch(DefaultHandlerLaunch&& other) noexcept = default;
   DefaultHandlerLaunch& operator=(DefaultHandlerLaunch&&) = delete;
   ~DefaultHandlerLaunch() {
     if (state_ && state_->handle) {
       state_->handle = {};
-      g_cancellable_cancel(cancellable_);
+      g_cancellable_cancel(cancellable_.get());
     }
-    if (cancellable_) g_object_unref(cancellable_);
   }
 
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> handle) {
     state_->handle = handle;
-    GAppLaunchContext* context = nullptr;
+    glib::ObjectPtr<GAppLaunchContext> context;
     if (GdkDisplay* display = gdk_display_get_default()) {
-      context = G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display));
+      context =
+          glib::ObjectPtr<GAppLaunchContext>::adopt(G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)));
     }
-    g_app_info_launch_default_for_uri_async(url_.c_str(), context, cancellable_, &DefaultHandlerLaunch::finished,
-                                            new std::shared_ptr<State>(state_));
-    if (context) g_object_unref(context);
+    g_app_info_launch_default_for_uri_async(url_.c_str(), context.get(), cancellable_.get(),
+                                            &DefaultHandlerLaunch::finished, new std::shared_ptr<State>(state_));
   }
   State await_resume() const { return *state_; }
 
@@ -56,18 +55,15 @@ class DefaultHandlerLaunch {
   static void finished(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<std::shared_ptr<State>> hold(static_cast<std::shared_ptr<State>*>(data));
     State& state = **hold;
-    GError* error = nullptr;
-    state.launched = g_app_info_launch_default_for_uri_finish(result, &error);
-    if (error) {
-      state.error = error->message;
-      g_error_free(error);
-    }
+    glib::ErrorPtr error;
+    state.launched = g_app_info_launch_default_for_uri_finish(result, error.out());
+    if (error) state.error = error->message;
     if (auto handle = std::exchange(state.handle, {})) handle.resume();
   }
 
   std::string url_;
   std::shared_ptr<State> state_;
-  GCancellable* cancellable_;
+  glib::ObjectPtr<GCancellable> cancellable_;
 };
 
 void replaceAll(std::string& text, const std::string& what, const std::string& with) {

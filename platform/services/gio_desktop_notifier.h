@@ -1,5 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
 #include <glibmm/refptr.h>
 
 #include "platform/async/task.h"
@@ -12,27 +18,38 @@ class Application;
 
 namespace quorlen::services {
 
-// GNotification through the application. GLib sends without checking and
-// then logs CRITICALs (no session bus) or a warning (no notification daemon),
-// so a notification goes out only when the application is registered on a
-// session bus and org.freedesktop.Notifications has an owner or can be
-// activated. That is asked on the bus asynchronously for every notification;
-// otherwise it is dropped with a debug line. Clicking a notification runs
-// "app.open-notification" with its id, which does nothing by default.
+// Notifications through org.freedesktop.Notifications on the application's
+// session bus. GNotification cannot carry the label of a default action, so
+// Notify is called directly. A notification goes out only when the
+// application is registered on a session bus and the notification service has
+// an owner or can be activated (asked on the bus, asynchronously, for every
+// notification); otherwise it is dropped with a debug line. Nothing listens
+// for clicks: activating a notification runs no handler.
 class GioDesktopNotifier final : public DesktopNotifier {
  public:
   explicit GioDesktopNotifier(Glib::RefPtr<Gio::Application> application);
   ~GioDesktopNotifier() override;
 
+  void initialize(Settings settings) override;
   void show(std::string id, std::string title, std::string body) override;
 
-  static constexpr const char* kDefaultAction = "open-notification";
+  // The action key the notification service reports for a click on the
+  // notification itself.
+  static constexpr const char* kDefaultActionKey = "default";
 
  private:
-  static async::Task<void> deliver(Glib::RefPtr<Gio::Application> application, std::string id, std::string title,
-                                   std::string body);
+  struct Shared {
+    std::optional<Settings> settings;
+    // The service's id of the last notification shown under each of our ids,
+    // so that a later one replaces it.
+    std::map<std::string, std::uint32_t> shownIds;
+  };
+
+  static async::Task<void> deliver(Glib::RefPtr<Gio::Application> application, std::shared_ptr<Shared> shared,
+                                   std::string id, std::string title, std::string body);
 
   Glib::RefPtr<Gio::Application> application_;
+  std::shared_ptr<Shared> shared_;
   async::TaskScope scope_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/async/glib_ptr.h"
 #include "platform/log/log.h"
 
 namespace quorlen::services {
@@ -66,9 +67,7 @@ void GtkClipboardService::setText(std::string text) {
     return;
   }
   if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-    char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    text = valid;
-    g_free(valid);
+    text = glib::CharsPtr::adopt(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))).get();
   }
   gtk_clipboard_set_text(clipboard, text.data(), static_cast<gint>(text.size()));
   // Lets a clipboard manager keep the text after the app quits.

@@ -1,21 +1,16 @@
 #include "platform/services/url_policy.h"
 
-#include <memory>
-
 #include <glib.h>
+
+#include "platform/async/glib_ptr.h"
 
 namespace quorlen::services {
 namespace {
 
-struct UriDeleter {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using UriPtr = std::unique_ptr<GUri, UriDeleter>;
-
-UriPtr parse(std::string_view url, GUriFlags flags) {
+glib::UriPtr parse(std::string_view url, GUriFlags flags) {
   if (url.empty() || url.find('\0') != std::string_view::npos) return nullptr;
   std::string text(url);
-  return UriPtr(g_uri_parse(text.c_str(), flags, nullptr));
+  return glib::UriPtr::adopt(g_uri_parse(text.c_str(), flags, nullptr));
 }
 
 bool isBlank(const char* s) { return !s || !*s; }
@@ -73,9 +68,7 @@ std::string UrlPolicy::loggable(std::string_view url) {
   }
   // A log line must stay valid UTF-8 even when the address was not.
   if (!g_utf8_validate(out.data(), static_cast<gssize>(out.size()), nullptr)) {
-    char* valid = g_utf8_make_valid(out.data(), static_cast<gssize>(out.size()));
-    out = valid;
-    g_free(valid);
+    out = glib::CharsPtr::adopt(g_utf8_make_valid(out.data(), static_cast<gssize>(out.size()))).get();
   }
   return out;
 }

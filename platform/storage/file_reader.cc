@@ -7,6 +7,7 @@
 #include <gio/gio.h>
 
 #include "platform/async/cancellation.h"
+#include "platform/async/glib_ptr.h"
 #include "platform/storage/storage_error.h"
 
 namespace quorlen::storage {
@@ -43,10 +44,9 @@ class LoadAwaiter {
     state_ = std::make_shared<LoadState>();
     state_->waiter = h;
     state_->maxBytes = maxBytes_;
-    GFile* file = g_file_new_for_path(path_.c_str());
-    g_file_load_partial_contents_async(file, state_->cancellation.gobj(), &LoadAwaiter::readMore,
+    auto file = glib::ObjectPtr<GFile>::adopt(g_file_new_for_path(path_.c_str()));
+    g_file_load_partial_contents_async(file.get(), state_->cancellation.gobj(), &LoadAwaiter::readMore,
                                        &LoadAwaiter::onLoaded, new std::shared_ptr<LoadState>(state_));
-    g_object_unref(file);
   }
 
   std::string await_resume() {
@@ -70,15 +70,13 @@ class LoadAwaiter {
   static void onLoaded(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<std::shared_ptr<LoadState>> ref(static_cast<std::shared_ptr<LoadState>*>(data));
     auto state = std::move(*ref);
-    char* contents = nullptr;
+    glib::CharsPtr contents;
     gsize length = 0;
-    GError* error = nullptr;
-    if (g_file_load_partial_contents_finish(G_FILE(source), result, &contents, &length, nullptr, &error)) {
-      if (state->waiter && !state->tooLarge) state->contents.assign(contents, length);
-      g_free(contents);
+    glib::ErrorPtr error;
+    if (g_file_load_partial_contents_finish(G_FILE(source), result, contents.out(), &length, nullptr, error.out())) {
+      if (state->waiter && !state->tooLarge) state->contents.assign(contents.get(), length);
     } else {
       state->error = error->message;
-      g_error_free(error);
     }
     if (auto waiter = std::exchange(state->waiter, {})) waiter.resume();
   }

@@ -8,6 +8,7 @@
 
 #include <libsecret/secret.h>
 
+#include "platform/async/glib_ptr.h"
 #include "platform/log/log.h"
 #include "platform/storage/directories.h"
 
@@ -28,7 +29,7 @@ enum class Operation { Lookup, Store, Clear };
 // synchronously).
 struct CallState {
   std::coroutine_handle<> waiter;
-  GCancellable* cancellable = g_cancellable_new();
+  glib::ObjectPtr<GCancellable> cancellable = glib::ObjectPtr<GCancellable>::adopt(g_cancellable_new());
   async::Clock* clock = nullptr;
   async::Clock::TimerId deadlineTimer = 0;
   bool timedOut = false;
@@ -38,7 +39,6 @@ struct CallState {
   CallState() = default;
   CallState(const CallState&) = delete;
   CallState& operator=(const CallState&) = delete;
-  ~CallState() { g_object_unref(cancellable); }
 
   void complete() {
     if (!waiter) return;  // abandoned or timed out
@@ -56,7 +56,7 @@ struct CallState {
     if (!waiter) return;
     waiter = {};
     if (deadlineTimer) clock->cancel(std::exchange(deadlineTimer, 0));
-    g_cancellable_cancel(cancellable);
+    g_cancellable_cancel(cancellable.get());
   }
 };
 
@@ -92,11 +92,10 @@ class ServiceConnection {
 
   static void onConnected(GObject*, GAsyncResult* result, gpointer data) {
     auto* self = static_cast<ServiceConnection*>(data);
-    GError* error = nullptr;
-    self->service_ = secret_service_get_finish(result, &error);
+    glib::ErrorPtr error;
+    self->service_ = secret_service_get_finish(result, error.out());
     self->connecting_ = false;
     std::string message = error ? error->message : "";
-    if (error) g_error_free(error);
     // Resumed tasks may queue new calls (a failed attempt is retried by them).
     auto queue = std::exchange(self->queue_, {});
     for (auto& entry : queue) {
@@ -149,7 +148,7 @@ class SecretCall {
       state->deadlineTimer = 0;
       state->timedOut = true;
       auto handle = std::exchange(state->waiter, {});
-      g_cancellable_cancel(state->cancellable);
+      g_cancellable_cancel(state->cancellable.get());
       handle.resume();
     });
     ServiceConnection::instance().whenReady(state_, [weak, operation = operation_, key = key_, value = value_] {
@@ -172,17 +171,18 @@ class SecretCall {
     auto* ref = new std::shared_ptr<CallState>(state);
     switch (operation) {
       case Operation::Lookup:
-        secret_password_lookup(&kSchema, state->cancellable, &SecretCall::onLookup, ref, "account", key.c_str(),
+        secret_password_lookup(&kSchema, state->cancellable.get(), &SecretCall::onLookup, ref, "account", key.c_str(),
                                nullptr);
         break;
       case Operation::Store: {
         const std::string label = "Quorlen: " + key;
-        secret_password_store(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), state->cancellable,
-                              &SecretCall::onStore, ref, "account", key.c_str(), nullptr);
+        secret_password_store(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
+                              state->cancellable.get(), &SecretCall::onStore, ref, "account", key.c_str(), nullptr);
         break;
       }
       case Operation::Clear:
-        secret_password_clear(&kSchema, state->cancellable, &SecretCall::onClear, ref, "account", key.c_str(), nullptr);
+        secret_password_clear(&kSchema, state->cancellable.get(), &SecretCall::onClear, ref, "account", key.c_str(),
+                              nullptr);
         break;
     }
   }
@@ -192,39 +192,37 @@ class SecretCall {
     return std::move(*ref);
   }
 
-  static void finish(const std::shared_ptr<CallState>& state, GError* error) {
+  static void finish(const std::shared_ptr<CallState>& state, glib::ErrorPtr error) {
     if (!error) {
       state->complete();
       return;
     }
-    std::string message = error->message;
-    g_error_free(error);
-    state->fail(std::move(message));
+    state->fail(error->message);
   }
 
   static void onLookup(GObject*, GAsyncResult* result, gpointer data) {
     auto state = take(data);
-    GError* error = nullptr;
-    gchar* password = secret_password_lookup_finish(result, &error);
+    glib::ErrorPtr error;
+    gchar* password = secret_password_lookup_finish(result, error.out());
     if (password) {
       if (state->waiter) state->value = std::string(password);
       secret_password_free(password);
     }
-    finish(state, error);
+    finish(state, std::move(error));
   }
 
   static void onStore(GObject*, GAsyncResult* result, gpointer data) {
     auto state = take(data);
-    GError* error = nullptr;
-    secret_password_store_finish(result, &error);
-    finish(state, error);
+    glib::ErrorPtr error;
+    secret_password_store_finish(result, error.out());
+    finish(state, std::move(error));
   }
 
   static void onClear(GObject*, GAsyncResult* result, gpointer data) {
     auto state = take(data);
-    GError* error = nullptr;
-    secret_password_clear_finish(result, &error);
-    finish(state, error);
+    glib::ErrorPtr error;
+    secret_password_clear_finish(result, error.out());
+    finish(state, std::move(error));
   }
 
   Operation operation_;

@@ -10,6 +10,7 @@
 #include <glib.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/async/glib_ptr.h"
 #include "platform/log/log.h"
 #include "platform/storage/atomic_file.h"
 #include "platform/storage/directories.h"
@@ -106,11 +107,10 @@ struct PreferencesStore::Shared : std::enable_shared_from_this<Shared> {
     if (closed || writing || generation <= settled) return;
     writing = true;
     auto* job = new WriteJob{shared_from_this(), data.dump(2), generation};
-    GTask* task = g_task_new(nullptr, nullptr, &Shared::onWritten, nullptr);
+    auto task = glib::ObjectPtr<GTask>::adopt(g_task_new(nullptr, nullptr, &Shared::onWritten, nullptr));
     g_task_set_task_data(
-        task, job, +[](gpointer p) { delete static_cast<WriteJob*>(p); });
-    g_task_run_in_thread(task, &Shared::writeInThread);
-    g_object_unref(task);
+        task.get(), job, +[](gpointer p) { delete static_cast<WriteJob*>(p); });
+    g_task_run_in_thread(task.get(), &Shared::writeInThread);
   }
 
   // Returns an empty string on success, else the reason.
@@ -142,12 +142,9 @@ struct PreferencesStore::Shared : std::enable_shared_from_this<Shared> {
     auto* job = static_cast<WriteJob*>(g_task_get_task_data(task));
     // Taken here so the last reference never drops on the worker thread.
     std::shared_ptr<Shared> self = std::move(job->shared);
-    GError* error = nullptr;
-    bool ok = g_task_propagate_boolean(task, &error);
-    if (!ok) {
-      log::warning(std::string("Preferences not saved: ") + error->message);
-      g_error_free(error);
-    }
+    glib::ErrorPtr error;
+    bool ok = g_task_propagate_boolean(task, error.out());
+    if (!ok) log::warning(std::string("Preferences not saved: ") + error->message);
     self->writing = false;
     self->settle(job->generation, ok);
     self->scheduleWrite();
@@ -223,17 +220,14 @@ std::unique_ptr<PreferencesStore> PreferencesStore::open(std::filesystem::path f
   auto size = std::filesystem::file_size(file, ec);
   if (!ec && size > kMaxFileSize) throw fail("the file is too large (" + std::to_string(size) + " bytes)");
 
-  gchar* contents = nullptr;
+  glib::CharsPtr contents;
   gsize length = 0;
-  GError* error = nullptr;
-  if (!g_file_get_contents(file.c_str(), &contents, &length, &error)) {
-    bool missing = g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT);
-    std::string message = error->message;
-    g_error_free(error);
-    if (!missing) throw fail(message);
+  glib::ErrorPtr error;
+  if (!g_file_get_contents(file.c_str(), contents.out(), &length, error.out())) {
+    if (!g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT)) throw fail(error->message);
   } else {
-    std::string text(contents, length);
-    g_free(contents);
+    std::string text(contents.get(), length);
+    contents.reset();
     Json parsed;
     try {
       parsed = Json::parse(text);

@@ -15,6 +15,7 @@
 #include <gdkmm/general.h>
 #include <glibmm/ustring.h>
 
+#include "platform/async/glib_ptr.h"
 #include "platform/async/offload.h"
 #include "platform/async/task.h"
 #include "platform/http/client.h"
@@ -25,12 +26,9 @@ namespace {
 
 using Done = std::function<void(Glib::RefPtr<Gdk::Pixbuf>)>;
 
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
 // The worker hands back a plain GdkPixbuf: glibmm wrappers are created on the
 // main thread only.
-using PixbufPtr = std::unique_ptr<GdkPixbuf, ObjectUnref>;
+using PixbufPtr = glib::ObjectPtr<GdkPixbuf>;
 
 // Decoded pictures by address and size, most recently used first.
 class PixbufCache {
@@ -134,31 +132,30 @@ void onSizePrepared(GdkPixbufLoader* loader, int w, int h, gpointer data) {
 // Runs on a worker thread: plain gdk-pixbuf, no glibmm.
 PixbufPtr decodeCover(const std::string& bytes, int width, int height) {
   TargetSize target{width, height};
-  std::unique_ptr<GdkPixbufLoader, ObjectUnref> loader;
-  loader.reset(gdk_pixbuf_loader_new());
+  auto loader = glib::ObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &target);
-  GError* error = nullptr;
-  bool ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
+  glib::ErrorPtr error;
+  bool ok =
+      gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), error.out());
   // Closed even after a failed write: a loader finalised unclosed warns.
-  ok = gdk_pixbuf_loader_close(loader.get(), ok ? &error : nullptr) && ok;
+  ok = gdk_pixbuf_loader_close(loader.get(), ok ? error.out() : nullptr) && ok;
   if (!ok) {
     std::string message = error ? error->message : "image data could not be decoded";
-    g_clear_error(&error);
     throw std::runtime_error(message);
   }
   GdkPixbuf* full = gdk_pixbuf_loader_get_pixbuf(loader.get());
   if (!full) throw std::runtime_error("no image decoded");
   int fullWidth = gdk_pixbuf_get_width(full);
   int fullHeight = gdk_pixbuf_get_height(full);
-  if (width <= 0 || height <= 0) return PixbufPtr(GDK_PIXBUF(g_object_ref(full)));
+  if (width <= 0 || height <= 0) return PixbufPtr::ref(full);
   int x = std::max(0, (fullWidth - width) / 2);
   int y = std::max(0, (fullHeight - height) / 2);
   int w = std::min(width, fullWidth);
   int h = std::min(height, fullHeight);
   // A fresh buffer rather than a copy of a sub-pixbuf, which would keep the
   // row stride (and so the memory) of the uncropped picture.
-  PixbufPtr cover(gdk_pixbuf_new(gdk_pixbuf_get_colorspace(full), gdk_pixbuf_get_has_alpha(full),
-                                 gdk_pixbuf_get_bits_per_sample(full), w, h));
+  auto cover = PixbufPtr::adopt(gdk_pixbuf_new(gdk_pixbuf_get_colorspace(full), gdk_pixbuf_get_has_alpha(full),
+                                               gdk_pixbuf_get_bits_per_sample(full), w, h));
   if (!cover) throw std::runtime_error("out of memory for a " + std::to_string(w) + "x" + std::to_string(h) + " image");
   gdk_pixbuf_copy_area(full, x, y, w, h, cover.get(), 0, 0);
   return cover;

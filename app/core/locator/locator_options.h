@@ -19,7 +19,7 @@ struct LocatorOptions {
   // uploads. Must outlive the locator's services.
   async::Clock* clock = &async::Clock::system();
   std::filesystem::path preferencesFile = storage::PreferencesStore::defaultPath();
-  // None: GNotification through the running application.
+  // None: the desktop's notification service, through the running application.
   std::shared_ptr<services::DesktopNotifier> desktopNotifier;
   // The launcher's media players; none leaves the preloading without players.
   std::shared_ptr<media::MediaPlayerFactory> playerFactory;

@@ -23,6 +23,7 @@
 #include "app/core/services/auth_service.h"
 #include "app/core/services/storage_service.h"
 #include "app/core/services/video_service.h"
+#include "app/core/telemetry/telemetry_service.h"
 #include "app/creation/ai_moderation_provider.h"
 #include "app/creation/content_factory_provider.h"
 #include "app/creation/content_factory_service.h"
@@ -91,7 +92,10 @@ void setupLocator(LocatorOptions options) {
   async::Clock* clock = options.clock;
   std::shared_ptr<services::DesktopNotifier> notifier = options.desktopNotifier;
 
-  locator.registerInstance<storage::PreferencesStore>(storage::PreferencesStore::open(options.preferencesFile));
+  std::shared_ptr<storage::PreferencesStore> preferences = storage::PreferencesStore::open(options.preferencesFile);
+  locator.registerInstance<storage::PreferencesStore>(preferences);
+  // Reports name the tenant and user the store holds.
+  TelemetryService::instance().setPreferences(preferences);
 
   locator.registerLazySingleton<ApiService>([] { return std::make_shared<ApiService>(); });
   locator.registerLazySingleton<AuthService>([secureStore, clock] {

@@ -4,10 +4,11 @@
 
 namespace quorlen::app {
 
-// Fills sl(): opens the preferences store (read whole, synchronously) and
-// registers it, registers every service as a lazy singleton and every state
-// holder as a factory, then creates the session hub (and with it
-// ApiService) and gives it its sign-in callback. Nothing else is created.
+// Fills sl(): opens the preferences store (read whole, synchronously),
+// registers it and hands it to telemetry for the reports' identity,
+// registers every service as a lazy singleton and every state holder as a
+// factory, then creates the session hub (and with it ApiService) and gives it
+// its sign-in callback. Nothing else is created.
 // Throws storage::StorageError when the preferences cannot be read, and
 // std::invalid_argument without a secure store.
 void setupLocator(LocatorOptions options);

@@ -5,8 +5,10 @@ namespace quorlen::app {
 NotificationService::NotificationService(services::DesktopNotifier& notifier) : notifier_(&notifier) {}
 
 async::Task<void> NotificationService::initialize() {
-  // The notifier was set up (default action, icon, sound) when it was
-  // created, once for the process; nothing more to prepare here.
+  services::DesktopNotifier::Settings settings;
+  settings.defaultActionName = kDefaultActionName;
+  settings.suppressSound = false;
+  notifier_->initialize(std::move(settings));
   async::detach(registerForPush());
   co_return;
 }

@@ -12,14 +12,14 @@ namespace quorlen::app {
 // then simply shows nothing.
 class NotificationService {
  public:
-  // What activating a notification does. The desktop notifier registers it
-  // (as its "open-notification" action) when it is created; GNotification
-  // gives a default action no visible label.
+  // The label of the action a click on a notification runs (no handler is
+  // attached to it).
   static constexpr const char* kDefaultActionName = "Open notification";
 
   explicit NotificationService(services::DesktopNotifier& notifier);
 
-  // Starts the push hook without waiting for it; never fails.
+  // Sets the notifier up (default action, the desktop's icon, sound on; once
+  // for the process), then starts the push hook without waiting for it.
   async::Task<void> initialize();
   // Called at start-up and after every sign-in; nobody waits for it.
   async::Task<void> registerForPush();

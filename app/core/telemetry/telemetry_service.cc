@@ -1,14 +1,22 @@
 #include "app/core/telemetry/telemetry_service.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include <glib.h>
+#include <libsoup/soup.h>
 
 #include "app/core/telemetry/redacted_text.h"
 #include "platform/async/error_hook.h"
+#include "platform/async/glib_ptr.h"
 #include "platform/http/client.h"
 #include "platform/http/request.h"
 #include "platform/log/log.h"
@@ -107,6 +115,69 @@ void onUnhandledError(std::exception_ptr error, std::string_view) {
   recordLater(std::move(hooked));
 }
 
+std::terminate_handler previousTerminate = nullptr;
+std::atomic<bool> terminating{false};
+
+// The main loop never runs again after this: the report goes out now.
+[[noreturn]] void onTerminate() noexcept {
+  if (!terminating.exchange(true)) {
+    try {
+      std::string error = "std::terminate called without an active exception";
+      if (std::exception_ptr current = std::current_exception()) error = async::describe(current);
+      TelemetryService::instance().recordFatalError(std::string(TelemetryService::kTerminateContext), std::move(error));
+    } catch (...) {
+    }
+  }
+  if (previousTerminate) previousTerminate();
+  std::abort();
+}
+
+bool isHttpUrl(const std::string& url) {
+  auto uri = glib::UriPtr::adopt(g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
+  if (!uri) return false;
+  const char* scheme = g_uri_get_scheme(uri.get());
+  const char* host = g_uri_get_host(uri.get());
+  return scheme && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0) && host &&
+         *host;
+}
+
+// One blocking POST on a session and context of its own (the main loop may be
+// the one that failed), cut off by a watchdog thread after `limit` whatever
+// stage it is in: resolving, connecting, sending or waiting for the reply.
+void postNow(const std::string& url, const std::string& body, std::chrono::milliseconds limit) {
+  if (!isHttpUrl(url)) return;
+  auto context = glib::MainContextPtr::adopt(g_main_context_new());
+  g_main_context_push_thread_default(context.get());
+  auto cancellable = glib::ObjectPtr<GCancellable>::adopt(g_cancellable_new());
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!finished.wait_for(lock, limit, [&] { return done; })) g_cancellable_cancel(cancellable.get());
+  });
+  {
+    const guint seconds = static_cast<guint>(std::max<std::int64_t>(1, (limit.count() + 999) / 1000));
+    auto session = glib::ObjectPtr<SoupSession>::adopt(
+        soup_session_new_with_options("timeout", seconds, "idle-timeout", seconds, nullptr));
+    auto message = glib::ObjectPtr<SoupMessage>::adopt(soup_message_new("POST", url.c_str()));
+    if (message) {
+      auto bytes = glib::BytesPtr::adopt(g_bytes_new(body.data(), body.size()));
+      soup_message_set_request_body_from_bytes(message.get(), "application/json", bytes.get());
+      glib::ErrorPtr error;
+      auto reply = glib::BytesPtr::adopt(
+          soup_session_send_and_read(session.get(), message.get(), cancellable.get(), error.out()));
+    }
+  }
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  finished.notify_one();
+  watchdog.join();
+  g_main_context_pop_thread_default(context.get());
+}
+
 }  // namespace
 
 TelemetryService& TelemetryService::instance() {
@@ -121,6 +192,7 @@ void TelemetryService::initialize(std::optional<std::string> baseUrl) {
   initialized_ = true;
   g_log_set_writer_func(writeLog, nullptr, nullptr);
   async::setErrorHook(onUnhandledError);
+  previousTerminate = std::set_terminate(onTerminate);
   log::debug("🔭 [TelemetryService] Initialized client-side observability with API: " + baseUrl_);
 }
 
@@ -129,18 +201,33 @@ void TelemetryService::recordClientError(std::optional<std::string> context, std
                                          std::optional<std::string> library) noexcept {
   BuildingReport building;
   try {
-    Json report;
-    report["error"] = RedactedText::of(error);
-    report["stack"] = RedactedText::of(stack.value_or(""));
-    report["context"] = RedactedText::of(context ? *context : "general_ui");
-    report["library"] = RedactedText::of(library ? *library : kDefaultLibrary);
-    report["platform"] = "linux";
-    report["tenantId"] = identity("company_id");
-    report["userId"] = identity("user_id");
-    report["timestamp"] = localTimestamp(clock_->wallNow());
-    send(kClientErrorPath, std::move(report));
+    send(kClientErrorPath,
+         clientErrorReport(std::move(context), std::move(error), std::move(stack), std::move(library)));
   } catch (...) {
   }
+}
+
+void TelemetryService::recordFatalError(std::string context, std::string error) noexcept {
+  BuildingReport building;
+  try {
+    const std::string body = clientErrorReport(std::move(context), std::move(error), std::nullopt, std::nullopt).dump();
+    postNow(baseUrl_ + std::string(kClientErrorPath), body, kLastReportTimeout);
+  } catch (...) {
+  }
+}
+
+Json TelemetryService::clientErrorReport(std::optional<std::string> context, std::string error,
+                                         std::optional<std::string> stack, std::optional<std::string> library) const {
+  Json report;
+  report["error"] = RedactedText::of(error);
+  report["stack"] = RedactedText::of(stack.value_or(""));
+  report["context"] = RedactedText::of(context ? *context : "general_ui");
+  report["library"] = RedactedText::of(library ? *library : kDefaultLibrary);
+  report["platform"] = "linux";
+  report["tenantId"] = identity("company_id");
+  report["userId"] = identity("user_id");
+  report["timestamp"] = localTimestamp(clock_->wallNow());
+  return report;
 }
 
 void TelemetryService::recordPlayerQoE(std::int64_t rebufferingCount, std::int64_t rebufferingDurationMs,

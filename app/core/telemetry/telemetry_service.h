@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ class TelemetryService {
   static constexpr std::string_view kDefaultLibrary = "gtk";
   // "context" of the reports made by the error hook of async tasks.
   static constexpr std::string_view kErrorHookContext = "async_error_hook";
+  // "context" of the last report of a process that ends in std::terminate.
+  static constexpr std::string_view kTerminateContext = "std_terminate";
+  // How long that last report may hold up the end of the process.
+  static constexpr std::chrono::milliseconds kLastReportTimeout{1000};
   // Past this many unfinished reports (a backend that never answers and a
   // flood of warnings), new ones are dropped instead of opening more sockets.
   static constexpr std::size_t kMaxReportsInFlight = 64;
@@ -46,21 +51,27 @@ class TelemetryService {
   // A non-empty address becomes the base address, also on a later call. The
   // first call installs the hooks: a GLib log writer (GLib allows one per
   // process, so it stays for good; lines still reach the console as GLib
-  // prints them) and the async error hook.
+  // prints them), the async error hook and a std::terminate handler that
+  // sends its report before the process ends (recordFatalError), then hands
+  // over to the handler it replaced.
   void initialize(std::optional<std::string> baseUrl);
 
   void recordClientError(std::optional<std::string> context, std::string error, std::optional<std::string> stack,
                          std::optional<std::string> library = std::nullopt) noexcept;
   void recordPlayerQoE(std::int64_t rebufferingCount, std::int64_t rebufferingDurationMs, std::int64_t ttffMs,
                        std::string videoId, std::optional<std::string> codecError = std::nullopt) noexcept;
+  // A client error sent at once, blocking for at most kLastReportTimeout on a
+  // private connection: only for a process about to end, whose main loop
+  // will never run again.
+  void recordFatalError(std::string context, std::string error) noexcept;
 
   const std::string& baseUrl() const { return baseUrl_; }
   bool isInitialized() const { return initialized_; }
   std::size_t reportsInFlight() const { return inFlight_; }
 
   // Where "company_id" and "user_id" are read; without a store both are
-  // "anonymous". The store must outlive its use here (set nullptr first).
-  void setPreferences(storage::PreferencesStore* preferences) { preferences_ = preferences; }
+  // "anonymous".
+  void setPreferences(std::shared_ptr<storage::PreferencesStore> preferences) { preferences_ = std::move(preferences); }
   // Time limits and timestamps; the clock must outlive the reports.
   void setClock(async::Clock& clock) { clock_ = &clock; }
 
@@ -72,6 +83,8 @@ class TelemetryService {
   TelemetryService() = default;
 
   std::string identity(std::string_view key) const;
+  nlohmann::ordered_json clientErrorReport(std::optional<std::string> context, std::string error,
+                                           std::optional<std::string> stack, std::optional<std::string> library) const;
   void send(std::string_view path, nlohmann::ordered_json report);
   static async::Task<void> post(TelemetryService* self, async::Clock* clock, std::string url,
                                 nlohmann::ordered_json report);
@@ -79,7 +92,7 @@ class TelemetryService {
   std::string baseUrl_{kDefaultBaseUrl};
   bool initialized_ = false;
   std::size_t inFlight_ = 0;
-  storage::PreferencesStore* preferences_ = nullptr;
+  std::shared_ptr<storage::PreferencesStore> preferences_;
   async::Clock* clock_ = &async::Clock::system();
 };
 

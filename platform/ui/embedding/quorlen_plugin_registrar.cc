@@ -1,5 +1,7 @@
 #include "platform/ui/embedding/quorlen_plugin_registrar_private.h"
 
+#include "platform/async/glib_ptr.h"
+
 struct _QuorlenPluginRegistrar {
   GObject parent_instance;
   gchar* name;
@@ -39,8 +41,6 @@ const gchar* quorlen_plugin_registrar_get_name(QuorlenPluginRegistrar* registrar
 quorlen::ui::PluginRegistry* quorlen_plugin_registrar_get_registry(QuorlenPluginRegistrar* registrar) {
   g_return_val_if_fail(QUORLEN_IS_PLUGIN_REGISTRAR(registrar), nullptr);
   // A registrar kept past its view must not hand out a dangling registry.
-  GObject* view = static_cast<GObject*>(g_weak_ref_get(&registrar->view));
-  if (!view) return nullptr;
-  g_object_unref(view);
-  return registrar->registry;
+  auto view = quorlen::glib::ObjectPtr<GObject>::adopt(static_cast<GObject*>(g_weak_ref_get(&registrar->view)));
+  return view ? registrar->registry : nullptr;
 }

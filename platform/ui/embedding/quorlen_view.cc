@@ -6,6 +6,7 @@
 #include <gtkmm.h>
 
 #include "platform/async/error_hook.h"
+#include "platform/async/glib_ptr.h"
 #include "platform/log/log.h"
 #include "platform/ui/embedding/binding.h"
 #include "platform/ui/embedding/plugin_registry.h"
@@ -16,10 +17,10 @@ namespace {
 class ViewBinding;
 
 struct ViewPrivate {
-  QuorlenProject* project = nullptr;
+  quorlen::glib::ObjectPtr<QuorlenProject> project;
   std::unique_ptr<quorlen::ui::PluginRegistry> registry;
   std::unique_ptr<ViewBinding> binding;
-  GtkCssProvider* background = nullptr;
+  quorlen::glib::ObjectPtr<GtkCssProvider> background;
   guint startSource = 0;
   guint firstFrameSource = 0;
   bool started = false;
@@ -42,10 +43,10 @@ namespace {
 class ViewBinding final : public quorlen::ui::Binding {
  public:
   explicit ViewBinding(QuorlenView* view) : view_(view) {
-    for (gchar** arg = quorlen_project_get_entry_point_arguments(view->priv->project); arg && *arg; ++arg) {
+    for (gchar** arg = quorlen_project_get_entry_point_arguments(view->priv->project.get()); arg && *arg; ++arg) {
       arguments_.emplace_back(*arg);
     }
-    assets_ = quorlen_project_get_assets_path(view->priv->project);
+    assets_ = quorlen_project_get_assets_path(view->priv->project.get());
   }
 
   const std::vector<std::string>& entryPointArguments() const override { return arguments_; }
@@ -101,7 +102,7 @@ class ViewBinding final : public quorlen::ui::Binding {
 
 void startApp(QuorlenView* self) {
   auto* priv = self->priv;
-  const char* path = quorlen_project_get_app_library_path(priv->project);
+  const char* path = quorlen_project_get_app_library_path(priv->project.get());
   // The module stays loaded for the whole run: its code and vtables back
   // objects that live until exit.
   void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
@@ -147,8 +148,8 @@ static void quorlen_view_finalize(GObject* object) {
   auto* priv = self->priv;
   priv->binding.reset();
   priv->registry.reset();
-  g_clear_object(&priv->background);
-  g_clear_object(&priv->project);
+  priv->background.reset();
+  priv->project.reset();
   delete priv;
   G_OBJECT_CLASS(quorlen_view_parent_class)->finalize(object);
 }
@@ -159,9 +160,8 @@ static void quorlen_view_class_init(QuorlenViewClass* klass) {
   G_OBJECT_CLASS(klass)->finalize = quorlen_view_finalize;
   GTK_WIDGET_CLASS(klass)->realize = quorlen_view_realize;
   gtk_widget_class_set_css_name(GTK_WIDGET_CLASS(klass), "quorlen-view");
-  firstFrameSignal =
-      g_signal_new("first-frame", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr, nullptr, nullptr,
-                   G_TYPE_NONE, 0);
+  firstFrameSignal = g_signal_new("first-frame", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr, nullptr,
+                                  nullptr, G_TYPE_NONE, 0);
 }
 
 static void quorlen_view_init(QuorlenView* self) {
@@ -172,7 +172,7 @@ static void quorlen_view_init(QuorlenView* self) {
 QuorlenView* quorlen_view_new(QuorlenProject* project) {
   g_return_val_if_fail(QUORLEN_IS_PROJECT(project), nullptr);
   auto* self = QUORLEN_VIEW(g_object_new(QUORLEN_TYPE_VIEW, nullptr));
-  self->priv->project = QUORLEN_PROJECT(g_object_ref(project));
+  self->priv->project = quorlen::glib::ObjectPtr<QuorlenProject>::ref(project);
   self->priv->registry = std::make_unique<quorlen::ui::PluginRegistry>(GTK_WIDGET(self));
   self->priv->binding = std::make_unique<ViewBinding>(self);
   return self;
@@ -183,13 +183,13 @@ void quorlen_view_set_background_color(QuorlenView* view, const GdkRGBA* color) 
   auto* priv = view->priv;
   GtkStyleContext* context = gtk_widget_get_style_context(GTK_WIDGET(view));
   if (!priv->background) {
-    priv->background = gtk_css_provider_new();
-    gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(priv->background),
+    priv->background = quorlen::glib::ObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+    gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(priv->background.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
   g_autofree gchar* rgba = gdk_rgba_to_string(color);
   g_autofree gchar* css = g_strdup_printf("quorlen-view { background-color: %s; }", rgba);
-  gtk_css_provider_load_from_data(priv->background, css, -1, nullptr);
+  gtk_css_provider_load_from_data(priv->background.get(), css, -1, nullptr);
 }
 
 QuorlenPluginRegistrar* quorlen_view_get_registrar_for_plugin(QuorlenView* view, const gchar* plugin_name) {

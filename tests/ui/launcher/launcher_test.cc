@@ -124,5 +124,15 @@ TEST(Launcher, NoArgumentsGiveAnEmptyArgumentList) {
   EXPECT_TRUE(args->empty());
 }
 
+// execve() may hand over no argument at all, not even the program name.
+TEST(Launcher, AnEmptyArgumentVectorStartsWithAnEmptyArgumentList) {
+  Observation seen;
+  EXPECT_EQ(runLauncher({}, seen), 0);
+  EXPECT_TRUE(seen.shown);
+  auto* args = moduleRecord("test_app_module_arguments");
+  ASSERT_NE(args, nullptr);
+  EXPECT_TRUE(args->empty());
+}
+
 }  // namespace
 }  // namespace quorlen::launcher

@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <gio/gio.h>
 #include <giomm.h>
 
@@ -12,7 +16,6 @@
 namespace quorlen::services {
 namespace {
 
-using ::testing::Contains;
 using ::testing::IsEmpty;
 
 constexpr const char* kIntrospection = R"(
@@ -31,9 +34,12 @@ constexpr const char* kIntrospection = R"(
 class FakeNotificationDaemon {
  public:
   struct Received {
+    guint replaces;
+    std::string icon;
     std::string summary;
     std::string body;
     std::vector<std::string> actions;
+    std::optional<bool> suppressSound;
   };
 
   FakeNotificationDaemon() {
@@ -77,9 +83,11 @@ class FakeNotificationDaemon {
     GVariant* hints = nullptr;
     g_variant_get(parameters, "(&su&s&s&s^a&s@a{sv}i)", &app, &replaces, &icon, &summary, &body, &actions, &hints,
                   &timeout);
-    Received r{summary, body, {}};
+    Received r{replaces, icon, summary, body, {}, std::nullopt};
     for (auto** a = actions; a && *a; ++a) r.actions.emplace_back(*a);
     g_free(actions);
+    gboolean suppress = FALSE;
+    if (g_variant_lookup(hints, "suppress-sound", "b", &suppress)) r.suppressSound = suppress;
     g_variant_unref(hints);
     self->received_.push_back(std::move(r));
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", guint(self->received_.size())));
@@ -95,7 +103,7 @@ class FakeNotificationDaemon {
   std::vector<Received> received_;
 };
 
-TEST(GioDesktopNotifier, NotificationReachesTheDesktopDaemon) {
+TEST(GioDesktopNotifier, NotificationReachesTheDesktopDaemonWithItsDefaultAction) {
   if (!test::PrivateSessionBus::start()) GTEST_SKIP() << "dbus-daemon is not installed";
   test::GlibLogWatch glibLog;
   FakeNotificationDaemon daemon;
@@ -105,13 +113,36 @@ TEST(GioDesktopNotifier, NotificationReachesTheDesktopDaemon) {
   ASSERT_TRUE(app->register_application());
   {
     GioDesktopNotifier notifier(app);
+    notifier.show("early", "Antes", "Sem ação");
+    ASSERT_TRUE(test::pumpUntil([&] { return daemon.received().size() == 1; }));
+
+    DesktopNotifier::Settings settings;
+    settings.defaultActionName = "Open notification";
+    notifier.initialize(settings);
+    DesktopNotifier::Settings later;
+    later.defaultActionName = "Something else";
+    later.suppressSound = true;
+    notifier.initialize(later);  // the first settings hold
+
     notifier.show("download-1", "Download concluído", "O arquivo relatório.pdf está pronto.");
-    ASSERT_TRUE(test::pumpUntil([&] { return !daemon.received().empty(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return daemon.received().size() == 2; }));
+    notifier.show("download-1", "Download concluído", "De novo.");
+    ASSERT_TRUE(test::pumpUntil([&] { return daemon.received().size() == 3; }));
   }
-  const auto& got = daemon.received().front();
+  const auto& early = daemon.received()[0];
+  EXPECT_THAT(early.actions, IsEmpty());
+  EXPECT_EQ(early.replaces, 0u);
+
+  const auto& got = daemon.received()[1];
   EXPECT_EQ(got.summary, "Download concluído");
   EXPECT_EQ(got.body, "O arquivo relatório.pdf está pronto.");
-  EXPECT_THAT(got.actions, Contains("default"));  // a click runs app.open-notification
+  EXPECT_EQ(got.actions, (std::vector<std::string>{"default", "Open notification"}));
+  EXPECT_EQ(got.icon, "");  // the desktop's default icon
+  EXPECT_EQ(got.suppressSound, std::optional<bool>(false));
+  EXPECT_EQ(got.replaces, 0u);
+  // The same id replaces the notification the daemon numbered 2.
+  EXPECT_EQ(daemon.received()[2].replaces, 2u);
+  EXPECT_EQ(daemon.received()[2].body, "De novo.");
   EXPECT_THAT(glibLog.problems(), IsEmpty());
   app.reset();
 }

@@ -10,7 +10,7 @@ namespace {
 
 // Runs without any session bus or notification daemon: initialising must
 // neither wait for one nor show anything of its own.
-TEST(NotificationService, InitializeFinishesAtOnceAndShowsNothing) {
+TEST(NotificationService, InitializeSetsUpTheDefaultActionAndShowsNothing) {
   services::FakeDesktopNotifier notifier;
   NotificationService service(notifier);
   test::LogCapture logs;
@@ -18,6 +18,16 @@ TEST(NotificationService, InitializeFinishesAtOnceAndShowsNothing) {
   auto initializing = service.initialize();
   EXPECT_TRUE(initializing.done());
   EXPECT_NO_THROW(initializing.result());
+  ASSERT_TRUE(notifier.settings());
+  EXPECT_EQ(notifier.settings()->defaultActionName, "Open notification");
+  EXPECT_EQ(notifier.settings()->icon, "");  // the desktop's default icon
+  EXPECT_FALSE(notifier.settings()->suppressSound);
+
+  // A retry from the connection-error page initialises again; the notifier
+  // keeps its first set-up.
+  auto again = service.initialize();
+  EXPECT_TRUE(again.done());
+  EXPECT_EQ(notifier.initializeCalls(), 2);
   auto pushing = service.registerForPush();
   EXPECT_TRUE(pushing.done());
 

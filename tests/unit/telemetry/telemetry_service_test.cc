@@ -1,7 +1,10 @@
 #include "app/core/telemetry/telemetry_service.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +18,13 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include "app/core/locator/service_locator.h"
+#include "app/core/locator/setup_locator.h"
 #include "platform/async/clock.h"
 #include "platform/async/fake_clock.h"
 #include "platform/log/log.h"
+#include "platform/services/fake_desktop_notifier.h"
+#include "platform/storage/memory_secure_store.h"
 #include "platform/storage/preferences_store.h"
 #include "tests/backend/sample_data_telemetry.h"
 #include "tests/backend/test_backend.h"
@@ -192,8 +199,9 @@ TEST_F(TelemetryServiceTest, PlayerQualityReportsCarryTheirKeysInOrder) {
 
 TEST_F(TelemetryServiceTest, IdentityIsReadFromThePreferencesAtEachReport) {
   test::TempDir dir;
-  auto preferences = storage::PreferencesStore::open(dir.path() / "preferences.json");
-  telemetry.setPreferences(preferences.get());
+  std::shared_ptr<storage::PreferencesStore> preferences =
+      storage::PreferencesStore::open(dir.path() / "preferences.json");
+  telemetry.setPreferences(preferences);
   telemetry.initialize(backend.baseUrl());
 
   telemetry.recordClientError(std::nullopt, "before", std::nullopt);
@@ -215,6 +223,115 @@ TEST_F(TelemetryServiceTest, IdentityIsReadFromThePreferencesAtEachReport) {
   auto quality = reportsTo(kPlayerQoEPath);
   ASSERT_EQ(quality.size(), 1u);
   EXPECT_EQ(quality[0].at("tenantId"), "company-acme");
+}
+
+void writeIdentity(const std::filesystem::path& file) {
+  std::ofstream(file) << R"({"company_id": "company-acme", "user_id": "b2b-user"})";
+}
+
+TEST_F(TelemetryServiceTest, StartUpGivesTelemetryTheStoredIdentity) {
+  test::TempDir dir;
+  LocatorOptions options;
+  options.secureStore = std::make_shared<storage::MemorySecureStore>(clock());
+  options.clock = &clock();
+  options.preferencesFile = dir.path() / "preferences.json";
+  options.desktopNotifier = std::make_shared<services::FakeDesktopNotifier>();
+  writeIdentity(options.preferencesFile);
+  setupLocator(options);
+  telemetry.initialize(backend.baseUrl());
+
+  telemetry.recordClientError(std::nullopt, "Something broke", std::nullopt);
+  ASSERT_TRUE(settled());
+  auto reports = reportsTo(kClientErrorPath);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].at("tenantId"), "company-acme");
+  EXPECT_EQ(reports[0].at("userId"), "b2b-user");
+  sl().reset();
+}
+
+// Runs the program that ends in std::terminate against `baseUrl`; true once
+// it has ended, with its wait status in `status`.
+class TerminatingChild {
+ public:
+  TerminatingChild(const std::string& baseUrl, const std::filesystem::path& preferences) {
+    std::string program = QUORLEN_TERMINATE_CHILD;
+    std::string file = preferences.string();
+    char* argv[] = {program.data(), const_cast<char*>(baseUrl.c_str()), file.data(), nullptr};
+    GError* error = nullptr;
+    // Its stderr would show the runtime's own "terminate called" lines.
+    started_ =
+        g_spawn_async(nullptr, argv, nullptr,
+                      GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                      nullptr, nullptr, &pid_, &error);
+    if (error) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+      return;
+    }
+    watch_ = g_child_watch_add(
+        pid_,
+        +[](GPid pid, gint status, gpointer data) {
+          auto* self = static_cast<TerminatingChild*>(data);
+          self->status_ = status;
+          self->ended_ = true;
+          self->watch_ = 0;
+          g_spawn_close_pid(pid);
+        },
+        this);
+  }
+  ~TerminatingChild() {
+    if (watch_) g_source_remove(watch_);
+  }
+
+  bool waitForEnd() {
+    return started_ && test::pumpUntil([this] { return ended_; }, std::chrono::seconds(120));
+  }
+  bool endedByAbort() const { return ended_ && WIFSIGNALED(status_) && WTERMSIG(status_) == SIGABRT; }
+
+ private:
+  bool started_ = false;
+  GPid pid_ = 0;
+  guint watch_ = 0;
+  bool ended_ = false;
+  int status_ = 0;
+};
+
+TEST_F(TelemetryServiceTest, AProcessEndingInTerminateSendsItsLastReportBeforeItEnds) {
+  test::TempDir dir;
+  writeIdentity(dir.path() / "preferences.json");
+
+  TerminatingChild child(backend.baseUrl(), dir.path() / "preferences.json");
+  ASSERT_TRUE(child.waitForEnd());
+  EXPECT_TRUE(child.endedByAbort());
+
+  // Sent and answered before the process ended: nothing more to wait for.
+  auto requests = sentTo(backend, kClientErrorPath);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
+  for (const char* secret : {"eyJhbGciOi", "7f3a9c"}) {
+    EXPECT_EQ(requests[0].body.find(secret), std::string::npos) << requests[0].body;
+  }
+  const Json report = requests[0].json();
+  EXPECT_EQ(report.at("error"), "std::runtime_error: Session refresh failed: Bearer [redacted] with key [redacted]");
+  EXPECT_EQ(report.at("context"), TelemetryService::kTerminateContext);
+  EXPECT_EQ(report.at("tenantId"), "company-acme");
+  EXPECT_EQ(report.at("userId"), "b2b-user");
+  EXPECT_EQ(report.at("platform"), "linux");
+}
+
+TEST_F(TelemetryServiceTest, ABackendThatNeverAnswersHoldsUpTheEndOnlyBriefly) {
+  backend.on("POST", std::string(kClientErrorPath), test::Reply::never());
+  test::TempDir dir;
+  writeIdentity(dir.path() / "preferences.json");
+
+  TerminatingChild child(backend.baseUrl(), dir.path() / "preferences.json");
+  ASSERT_TRUE(backend.waitForRequests(1, std::chrono::seconds(120)));
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(child.waitForEnd());
+  EXPECT_TRUE(child.endedByAbort());
+  // About the one-second limit; the margin only tells a bounded wait from a
+  // hang on a busy machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, TelemetryService::kLastReportTimeout + std::chrono::seconds(9));
 }
 
 async::Task<void> failAfterATurn(std::string message) {
