@@ -1,6 +1,8 @@
 #include "app/core/preferences/language_provider.h"
 
+#include <any>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -8,6 +10,7 @@
 
 #include "app/core/services/auth_service.h"
 #include "platform/log/log.h"
+#include "platform/ui/navigation/result_slot.h"
 
 namespace quorlen::app {
 namespace {
@@ -26,6 +29,27 @@ void logFailure(std::string_view prefix, std::exception_ptr error) {
   } catch (...) {
   }
   log::error(std::string(prefix) + text);
+}
+
+// Runs to the end whoever waits for it, then lets the waiter (if still
+// there) go on.
+async::Task<void> completeWhenDone(async::Task<void> work, std::shared_ptr<ui::ResultSlot> done) {
+  try {
+    co_await work;
+  } catch (...) {
+    logFailure("LanguageProvider: ", std::current_exception());
+  }
+  done->complete(std::any());
+}
+
+async::Task<void> waitFor(std::shared_ptr<ui::ResultSlot> done) { co_await ui::ResultSlot::Awaiter(std::move(done)); }
+
+// The change runs as a task of its own, not inside the caller's: destroying
+// the caller only stops the waiting.
+async::Task<void> runOnItsOwn(async::Task<void> work) {
+  auto done = std::make_shared<ui::ResultSlot>();
+  async::detach(completeWhenDone(std::move(work), done));
+  return waitFor(std::move(done));
 }
 
 }  // namespace
@@ -64,6 +88,18 @@ async::Task<void> LanguageProvider::setLanguage(std::string languageCode) {
   if (!g_utf8_validate(languageCode.data(), static_cast<gssize>(languageCode.size()), nullptr)) {
     throw std::invalid_argument("the language code is not valid UTF-8");
   }
+  async::Task<void> work = applyLanguage(std::move(languageCode));
+  async::Task<void> waiting = runOnItsOwn(std::move(work));
+  co_await waiting;
+}
+
+async::Task<void> LanguageProvider::syncWithAuthenticatedUser() {
+  async::Task<void> work = adoptUserLanguage();
+  async::Task<void> waiting = runOnItsOwn(std::move(work));
+  co_await waiting;
+}
+
+async::Task<void> LanguageProvider::applyLanguage(std::string languageCode) {
   const async::LifetimeToken::Weak alive = lifetime_.weak();
   locale_ = localeFromCode(languageCode);
   std::string key = kLanguageKey;
@@ -86,7 +122,7 @@ async::Task<void> LanguageProvider::setLanguage(std::string languageCode) {
   notifyListeners();
 }
 
-async::Task<void> LanguageProvider::syncWithAuthenticatedUser() {
+async::Task<void> LanguageProvider::adoptUserLanguage() {
   const async::LifetimeToken::Weak alive = lifetime_.weak();
   try {
     services::AuthService* auth = hub();

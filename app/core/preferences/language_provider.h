@@ -41,6 +41,10 @@ class LanguageProvider : public ui::ChangeNotifier {
   // "en", "es" and "fr" give their language; any other code Portuguese.
   static Locale localeFromCode(std::string_view code);
 
+  // Both changes below run on their own: the returned task only waits for
+  // them. A caller that goes away meanwhile (a page closed by the very change
+  // it asked for) neither stops the change nor keeps it from being announced.
+
   // Applies the code at once, stores it, sends it as the signed-in user's
   // preferred language and then notifies, so the new texts show once both
   // are done. A failed profile update keeps the language. Throws
@@ -52,6 +56,8 @@ class LanguageProvider : public ui::ChangeNotifier {
 
  private:
   void loadLanguage();
+  async::Task<void> applyLanguage(std::string languageCode);
+  async::Task<void> adoptUserLanguage();
   // nullptr without a lookup; throws what the lookup throws.
   services::AuthService* hub() const;
 

@@ -9,7 +9,7 @@
 
 namespace quorlen::app {
 
-AuthWrapper::AuthWrapper(AppConfig config) : config_(std::move(config)) { route(); }
+AuthWrapper::AuthWrapper(AppConfig config) : config_(std::move(config)) { route(false); }
 
 AuthWrapper::~AuthWrapper() {
   if (screen_ && screen_->get_parent() == this) remove(*screen_);
@@ -23,13 +23,15 @@ AuthWrapper::Destination AuthWrapper::destinationFor(const std::optional<UserMod
 }
 
 void AuthWrapper::update(AppConfig config) {
+  const bool changed = !(config == config_);
   config_ = std::move(config);
-  route();
+  route(changed);
 }
 
-void AuthWrapper::route() {
+void AuthWrapper::route(bool configChanged) {
   const Destination destination = destinationFor(sl().get<services::AuthService>()->currentUser(), config_);
-  if (screen_ && destination == destination_) return;
+  const bool takesConfig = destination != Destination::Management;
+  if (screen_ && destination == destination_ && !(configChanged && takesConfig)) return;
   auto next = build(destination);
   next->set_hexpand(true);
   next->set_vexpand(true);

@@ -26,8 +26,10 @@ class AuthWrapper : public Gtk::Box {
   // own profile; otherwise the feed. A "manager" is routed like a learner.
   static Destination destinationFor(const std::optional<UserModel>& user, const AppConfig& config);
 
-  // Routes again for a new configuration. A screen of the same destination
-  // stays as it is, so its state survives.
+  // Routes again for a new configuration. A screen of another destination,
+  // or one built with another configuration, is built anew in place (pages
+  // pushed above the router stay); otherwise the screen stays as it is, so
+  // its state survives. The console takes no configuration and always stays.
   void update(AppConfig config);
 
   Destination destination() const { return destination_; }
@@ -35,7 +37,7 @@ class AuthWrapper : public Gtk::Box {
   Gtk::Widget* screen() const { return screen_.get(); }
 
  private:
-  void route();
+  void route(bool configChanged);
   std::unique_ptr<Gtk::Widget> build(Destination destination) const;
 
   AppConfig config_;

@@ -127,8 +127,11 @@ async::Task<std::optional<std::string>> AuthService::readStoredToken() {
 }
 
 async::Task<void> AuthService::init() {
+  const std::uint64_t started = session_;
   std::optional<std::string> userText = preferences_.getString("user");
   std::optional<std::string> token = co_await readStoredToken();
+  // A sign-in or sign-out made while the store was read decides the session.
+  if (session_ != started) userText.reset();
 
   std::optional<app::UserModel> restored;
   if (userText && token) {
@@ -218,19 +221,27 @@ async::Task<void> AuthService::discoverConfig(std::string apiKey) {
   if (apiKey != publicTenantKey()) hasConfigError_ = true;
 }
 
-async::Task<void> AuthService::saveUser(app::UserModel user, std::string token) {
+async::Task<void> AuthService::saveUser(app::UserModel user, std::string token, std::optional<std::uint64_t> session) {
   ordered_json stored = user.toJson();
   stored.erase("token");
   co_await preferences_.setString("user", stored.dump());
-  co_await secureStore_.write("token", std::move(token));
+  if (session && !stillCurrent(*session)) co_return;
+  std::string written = token;
+  co_await secureStore_.write("token", std::move(written));
+  if (!session || stillCurrent(*session)) co_return;
+  // Signed out meanwhile: the sign-out's removal may have come first. A newer
+  // sign-in's own token is written after this one and stays.
+  if (!currentUser_ || currentUser_->token() == token) co_await secureStore_.remove("token");
 }
 
 async::Task<void> AuthService::logout() {
-  ++session_;
+  const std::uint64_t session = ++session_;
   co_await preferences_.setBool("onboarding_completed", true);
   co_await preferences_.remove("user");
   co_await secureStore_.remove("token");
   co_await preferences_.remove("token");
+  // A sign-in made meanwhile has taken over.
+  if (session_ != session) co_return;
   currentUser_.reset();
   configNotifier_.setValue(config_);
 }
@@ -259,8 +270,8 @@ async::Task<void> AuthService::refreshProfile() {
     app::UserModel user = app::UserModel::fromJson(reply.json(), token);
     if (!stillCurrent(session)) co_return;
     currentUser_ = user;
-    co_await saveUser(user, *token);
-    if (user.config()) configNotifier_.setValue(*user.config());
+    co_await saveUser(user, *token, session);
+    if (user.config() && stillCurrent(session)) configNotifier_.setValue(*user.config());
   } catch (const std::exception& e) {
     log::error("Refresh profile error: " + message(e));
   }
@@ -405,7 +416,10 @@ async::Task<bool> AuthService::loginWithLtiToken(std::string token) {
     if (reply.status() != 200) co_return false;
     app::UserModel user = app::UserModel::fromJson(reply.json(), token);
     beginSession(user);
-    co_await saveUser(user, token);
+    const std::uint64_t session = session_;
+    co_await saveUser(user, token, session);
+    // Signed out (or another sign-in) while the session was stored.
+    if (!stillCurrent(session)) co_return false;
     companyId_ = user.companyId();
     announceSignIn();
     if (user.config() && user.config()->apiKey()) {
@@ -457,7 +471,7 @@ async::Task<std::optional<std::string>> AuthService::updateProfile(ProfileUpdate
     if (!stillCurrent(session)) co_return std::nullopt;
     app::UserModel updated = currentUser_->copyWith(changes);
     currentUser_ = updated;
-    co_await saveUser(updated, token.value_or(""));
+    co_await saveUser(updated, token.value_or(""), session);
     co_return std::nullopt;
   } catch (const std::exception& e) {
     log::error("Update profile error: " + message(e));
@@ -485,7 +499,9 @@ async::Task<std::optional<std::string>> AuthService::recharge(std::int64_t amoun
     app::UserModel::Changes changes;
     changes.coins = balance;
     app::UserModel updated = currentUser_->copyWith(changes);
-    co_await saveUser(updated, token.value_or(""));
+    co_await saveUser(updated, token.value_or(""), session);
+    // A sign-out during the write must not bring the user back.
+    if (!stillCurrent(session)) co_return std::nullopt;
     currentUser_ = updated;
     co_return std::nullopt;
   } catch (const std::exception& e) {
@@ -515,7 +531,7 @@ async::Task<std::optional<std::string>> AuthService::sendGift(std::string videoI
     changes.coins = balance;
     app::UserModel updated = currentUser_->copyWith(changes);
     currentUser_ = updated;
-    co_await saveUser(updated, token.value_or(""));
+    co_await saveUser(updated, token.value_or(""), session);
     co_return std::nullopt;
   } catch (const std::exception& e) {
     log::error("Send gift error: " + message(e));

@@ -98,7 +98,11 @@ class AuthService {
   async::Task<std::optional<std::string>> sendGift(std::string videoId, std::string giftId);
 
  private:
-  async::Task<void> saveUser(app::UserModel user, std::string token);
+  // Stores the user and then its token. With `session`, for a user already
+  // current: a sign-out during the first write keeps the token out of the
+  // store, and a token that lands after one is taken out again.
+  async::Task<void> saveUser(app::UserModel user, std::string token,
+                             std::optional<std::uint64_t> session = std::nullopt);
   async::Task<std::optional<std::string>> readStoredToken();
   // A request on a client of its own, closed when the reply is in.
   async::Task<http::Response> send(http::Request request);

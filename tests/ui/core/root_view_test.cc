@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/account/login_screen.h"
 #include "app/account/profile_screen.h"
 #include "app/console/management_screen.h"
 #include "app/core/app_settings.h"
@@ -15,6 +16,7 @@
 #include "app/core/preferences/theme_provider.h"
 #include "app/core/root/global_navigation.h"
 #include "app/core/services/auth_service.h"
+#include "app/feed/video_feed_screen.h"
 #include "app/learning/lti_player_screen.h"
 #include "platform/ui/navigation/route_aware.h"
 #include "tests/backend/sample_data.h"
@@ -32,6 +34,14 @@ nlohmann::ordered_json discovered(const std::string& appName, const std::string&
   reply["config"] = {{"app_name", appName}, {"model", "social"}, {"primary_color", color}};
   reply["company_id"] = "default";
   return reply;
+}
+
+// The configuration a home screen was built with, when it takes one.
+std::optional<AppConfig> configOf(Gtk::Widget* screen) {
+  if (auto* login = dynamic_cast<LoginScreen*>(screen)) return login->config();
+  if (auto* feed = dynamic_cast<VideoFeedScreen*>(screen)) return feed->config();
+  if (auto* profile = dynamic_cast<ProfileScreen*>(screen)) return profile->config();
+  return std::nullopt;
 }
 
 TEST_F(RootViewTest, SplashStaysUntilTheStartUpTasksHaveFinished) {
@@ -173,6 +183,100 @@ TEST_F(RootViewTest, ANewConfigurationRoutesTheHomePageAgainInPlace) {
   EXPECT_EQ(navigator.depth(), 1u);
   EXPECT_EQ(app->title(), "Chef Club");
   EXPECT_EQ(app->theme().seed(), ui::Color(0xFFFF8A00));
+}
+
+TEST_F(RootViewTest, ANewTenantConfigurationReachesTheHomeScreenAndKeepsThePagesAbove) {
+  struct Case {
+    std::optional<std::string> email;
+    std::string screen;
+    std::string tenantKey;
+    // The tenant's new configuration; none: as the demo backend has it.
+    std::optional<nlohmann::ordered_json> rediscovered;
+    std::string appName;
+    // A screen built without a configuration stays as it is.
+    bool sameScreen;
+  };
+  auto changed = [](const char* appName, const char* model, const char* key, const char* companyId) {
+    nlohmann::ordered_json reply;
+    reply["config"] = {{"app_name", appName}, {"model", model}, {"primary_color", "#00B0FF"}, {"api_key", key}};
+    reply["company_id"] = companyId;
+    return reply;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, "LoginScreen", kB2bKey, std::nullopt, "Acme Academy", false},
+      {"nina@chefclub.demo", "VideoFeedScreen", "DEMO_NICHE_CHEF_KEY",
+       changed("Chef Club Pro", "niche", "DEMO_NICHE_CHEF_KEY", "company-chef"), "Chef Club Pro", false},
+      {"bruno@acme.demo", "ProfileScreen", kB2bKey, changed("Acme Campus", "b2b", kB2bKey, "company-acme"),
+       "Acme Campus", false},
+      {"admin@quorlen.demo", "ManagementScreen", kB2bKey, std::nullopt, "Acme Academy", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen);
+    backend.reset();
+    test::installSampleData(backend);
+    resetLocator();
+    test::await(preferences().setBool("onboarding_completed", true));
+    auto hub = sl().get<services::AuthService>();
+    if (c.email) {
+      ASSERT_EQ(test::await(hub->login(*c.email, kPassword)), std::nullopt);
+    }
+    start();
+    ASSERT_TRUE(waitForPhase(Phase::Themed)) << logs.joined();
+    ASSERT_EQ(homeScreenName(), c.screen);
+    ui::Navigator& navigator = app->shell()->navigator();
+    Gtk::Widget* home = &navigator.routeAt(0).page();
+    Gtk::Widget* before = homeScreen();
+    navigator.push(std::make_unique<Gtk::Label>("Detalhes"), ui::RouteSettings{"details", {}});
+    Gtk::Widget* details = &navigator.top()->page();
+
+    if (c.rediscovered) backend.on("GET", "/auth/discover", Reply::json(200, *c.rediscovered));
+    test::await(hub->setTenant(c.tenantKey));
+    ASSERT_EQ(hub->isAuthenticated(), c.email.has_value());
+    ASSERT_TRUE(test::pumpUntil([&] { return app->title() == c.appName; }, 120s)) << logs.joined();
+    test::pumpPending();
+
+    EXPECT_EQ(homeScreenName(), c.screen);
+    EXPECT_EQ(homeScreen() == before, c.sameScreen);
+    if (!c.sameScreen) {
+      ASSERT_TRUE(configOf(homeScreen()));
+      EXPECT_EQ(*configOf(homeScreen()), hub->configNotifier().value());
+      EXPECT_EQ(configOf(homeScreen())->appName(), c.appName);
+    }
+    ASSERT_EQ(navigator.depth(), 2u);
+    EXPECT_EQ(&navigator.routeAt(0).page(), home);
+    EXPECT_EQ(&navigator.top()->page(), details);
+  }
+}
+
+TEST_F(RootViewTest, SigningInShowsTheUsersPreferredLanguage) {
+  {
+    // Nina chose English on another device.
+    auto hub = sl().get<services::AuthService>();
+    ASSERT_EQ(test::await(hub->login("nina@chefclub.demo", kPassword)), std::nullopt);
+    services::AuthService::ProfileUpdate update;
+    update.preferredLanguage = "en";
+    ASSERT_EQ(test::await(hub->updateProfile(std::move(update))), std::nullopt);
+  }
+  resetLocator();
+  test::await(preferences().setBool("onboarding_completed", true));
+  start();
+  ASSERT_TRUE(waitForPhase(Phase::Themed)) << logs.joined();
+  auto* login = dynamic_cast<LoginScreen*>(homeScreen());
+  ASSERT_NE(login, nullptr);
+  ASSERT_EQ(app->locale(), Locale("pt"));
+
+  // The sign-in changes the configuration, so the router replaces the sign-in
+  // page while the language is still being stored.
+  login->emailEntry().set_text("nina@chefclub.demo");
+  login->passwordEntry().set_text(kPassword);
+  login->signInButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return homeScreenName() == "VideoFeedScreen"; }, 120s)) << logs.joined();
+  ASSERT_TRUE(test::pumpUntil([&] { return app->locale() == Locale("en"); }, 120s)) << logs.joined();
+  ASSERT_NE(LocalizationScope::of(*homeScreen()), nullptr);
+  EXPECT_EQ(LocalizationScope::of(*homeScreen())->locale(), Locale("en"));
+  EXPECT_EQ(preferences().getString(LanguageProvider::kLanguageKey), "en");
+  EXPECT_EQ(app->shell()->navigator().depth(), 1u);
+  EXPECT_EQ(app->title(), "Chef Club");
 }
 
 TEST_F(RootViewTest, ThemeAndLanguageChangesRestyleInPlaceAndKeepThePages) {

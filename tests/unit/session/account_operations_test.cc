@@ -14,6 +14,7 @@ using nlohmann::json;
 using test::Reply;
 
 using Text = std::optional<std::string>;
+using namespace std::chrono_literals;
 
 json learnerRecord(std::int64_t coins) {
   return json{
@@ -21,11 +22,34 @@ json learnerRecord(std::int64_t coins) {
       {"coins", coins}, {"company_id", "company-acme"}, {"preferredLanguage", "pt"}};
 }
 
+// The operation's outcome as success or not, so operations of every result
+// type fit one table.
+async::Task<bool> succeeded(async::Task<Text> operation) { co_return !(co_await operation); }
+async::Task<bool> finished(async::Task<void> operation) {
+  co_await operation;
+  co_return true;
+}
+
 class AccountOperationsTest : public SessionFixture {
  protected:
   // Signs in without a request (the SSO hand-over).
   void adopt(const json& record, const std::string& token = "sso-token-77") {
     run(auth->ssoLoginSuccess(token, record));
+  }
+
+  // Starts the operation with the secure store holding its calls open on the
+  // fake clock, signs out completely while the operation writes the token,
+  // then lets that write land.
+  bool signOutWhileTheTokenIsWritten(const std::function<async::Task<bool>()>& start) {
+    const int calls = secure.callCount();
+    secure.setDelay(1s);
+    async::Task<bool> operation = start();
+    EXPECT_TRUE(test::pumpUntil([&] { return secure.callCount() == calls + 1; }, 120s)) << logs.joined();
+    secure.setDelay(0ms);
+    run(auth->logout());
+    EXPECT_FALSE(operation.done());
+    clock.advance(1s);
+    return run(std::move(operation), 120s);
   }
 };
 
@@ -402,6 +426,47 @@ TEST_F(AccountOperationsTest, LmsTokenSignsInThroughTheProfileEndpoint) {
   EXPECT_FALSE(run(auth->loginWithLtiToken("lms-token-5")));
   EXPECT_FALSE(auth->isAuthenticated());
   EXPECT_TRUE(logs.contains("LTI token login error: "));
+}
+
+TEST_F(AccountOperationsTest, ASignOutWhileTheSessionIsStoredKeepsTheUserSignedOut) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> signedIn;
+    std::function<async::Task<bool>(AuthService&)> start;
+    // The backend confirmed the operation itself.
+    bool reportsSuccess;
+  };
+  const std::vector<Case> cases = {
+      {"LMS sign-in", std::nullopt, [](AuthService& hub) { return hub.loginWithLtiToken("demo-token-niche-user"); },
+       false},
+      {"top-up", "ana@quorlen.demo", [](AuthService& hub) { return succeeded(hub.recharge(30)); }, true},
+      {"gift", "ana@quorlen.demo", [](AuthService& hub) { return succeeded(hub.sendGift("v1", "rose")); }, true},
+      {"profile update", "ana@quorlen.demo",
+       [](AuthService& hub) {
+         AuthService::ProfileUpdate update;
+         update.bio = "Nova bio";
+         return succeeded(hub.updateProfile(std::move(update)));
+       },
+       true},
+      {"profile refresh", "nina@chefclub.demo", [](AuthService& hub) { return finished(hub.refreshProfile()); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.signedIn) signIn(*c.signedIn);
+    const int announced = authenticatedCalls;
+    const std::optional<std::string> companyId = auth->companyId();
+    const std::string apiKey = auth->currentApiKey();
+
+    EXPECT_EQ(signOutWhileTheTokenIsWritten([&] { return c.start(*auth); }), c.reportsSuccess);
+    EXPECT_FALSE(auth->isAuthenticated());
+    EXPECT_EQ(auth->getToken(), std::nullopt);
+    EXPECT_EQ(authenticatedCalls, announced);
+    EXPECT_EQ(auth->configNotifier().value(), auth->config());
+    EXPECT_EQ(auth->companyId(), companyId);
+    EXPECT_EQ(auth->currentApiKey(), apiKey);
+    EXPECT_FALSE(preferences->containsKey("user"));
+    EXPECT_FALSE(secure.contents().contains("token"));
+  }
 }
 
 TEST_F(AccountOperationsTest, SsoDiscoveryGivesTheReplyObjectOrNothing) {
