@@ -1,8 +1,9 @@
 #include "app/account/forgot_password_dialog.h"
 
-#include "app/account/text_trim.h"
-
+#include <atkmm/object.h>
 #include <gtkmm/image.h>
+
+#include "platform/text/text_trim.h"
 
 namespace quorlen::app {
 
@@ -19,11 +20,18 @@ ForgotPasswordDialog::ForgotPasswordDialog(ui::DialogHandle<bool> handle, std::s
   text_.set_line_wrap(true);
   text_.set_max_width_chars(40);
   text_.set_xalign(0);
-  email_.set_placeholder_text("E-mail cadastrado");
+  // A caption rather than a placeholder: the field is usually prefilled.
+  caption_.set_text("E-mail cadastrado");
+  caption_.set_xalign(0);
+  caption_.set_mnemonic_widget(email_);
+  caption_.get_style_context()->add_class("body-small");
+  email_.get_accessible()->set_name("E-mail cadastrado");
   email_.set_input_purpose(Gtk::INPUT_PURPOSE_EMAIL);
   email_.set_text(email);
   cancel_.set_label("Cancelar");
   send_.set_label("Enviar Instruções");
+  // Kept while the spinner replaces the label.
+  send_.get_accessible()->set_name("Enviar Instruções");
   cancel_.signal_clicked().connect([this] {
     if (!sending_) handle_.dismiss();
   });
@@ -39,13 +47,16 @@ ForgotPasswordDialog::ForgotPasswordDialog(ui::DialogHandle<bool> handle, std::s
   title_.get_style_context()->add_class("title-large");
   pack_start(*heading, Gtk::PACK_SHRINK);
   pack_start(text_, Gtk::PACK_SHRINK);
-  pack_start(email_, Gtk::PACK_SHRINK);
+  auto* field = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+  field->pack_start(caption_, Gtk::PACK_SHRINK);
+  field->pack_start(email_, Gtk::PACK_SHRINK);
+  pack_start(*field, Gtk::PACK_SHRINK);
   pack_start(buttons_, Gtk::PACK_SHRINK);
 }
 
 void ForgotPasswordDialog::send() {
   if (sending_) return;
-  std::string email = trimBlanks(email_.get_text());
+  std::string email = text::trimBlanks(email_.get_text().raw());
   if (email.empty()) return;
   sending_ = true;
   cancel_.set_sensitive(false);

@@ -21,6 +21,7 @@ class ForgotPasswordDialog : public Gtk::Box {
   ForgotPasswordDialog(ui::DialogHandle<bool> handle, std::string email, std::function<void(std::string)> onSend);
 
   Gtk::Entry& emailEntry() { return email_; }
+  Gtk::Label& emailLabel() { return caption_; }
   Gtk::Button& cancelButton() { return cancel_; }
   Gtk::Button& sendButton() { return send_; }
   bool sending() const { return sending_; }
@@ -33,6 +34,7 @@ class ForgotPasswordDialog : public Gtk::Box {
   bool sending_ = false;
   Gtk::Label title_;
   Gtk::Label text_;
+  Gtk::Label caption_;
   Gtk::Entry email_;
   Gtk::Box buttons_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Button cancel_;

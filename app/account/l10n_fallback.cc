@@ -52,6 +52,8 @@ std::string L10nFallback::selectLanguage() const {
   return pick("Selecionar Idioma", "Select Language", "Seleccionar Idioma", "Choisir la langue");
 }
 
+std::string L10nFallback::back() const { return pick("Voltar", "Back", "Volver", "Retour"); }
+
 std::string L10nFallback::emailEmptyErr() const {
   return pick("Por favor, insira o e-mail", "Please enter your email", "Por favor, introduzca el correo electrónico",
               "Veuillez saisir votre e-mail");

@@ -22,6 +22,8 @@ class L10nFallback {
   std::string noAccountYet() const;
   std::string registerBtn() const;
   std::string selectLanguage() const;
+  // Spoken name of the back arrow, which shows no text.
+  std::string back() const;
   std::string emailEmptyErr() const;
   std::string loginRateLimitErr() const;
   std::string loginFailErr() const;

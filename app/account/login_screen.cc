@@ -4,7 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include <glibmm/markup.h>
+#include <atkmm/object.h>
 #include <gtkmm/image.h>
 #include <gtkmm/scrolledwindow.h>
 #include <nlohmann/json.hpp>
@@ -14,7 +14,6 @@
 #include "app/account/language_dialog.h"
 #include "app/account/register_screen.h"
 #include "app/account/sso_web_view_screen.h"
-#include "app/account/text_trim.h"
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
@@ -24,14 +23,18 @@
 #include "app/feed/offline_library_screen.h"
 #include "platform/async/cancellation.h"
 #include "platform/log/log.h"
+#include "platform/text/text_trim.h"
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/overlays/dialogs.h"
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/colors.h"
+#include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
 namespace {
+
+using text::trimBlanks;
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -48,6 +51,16 @@ Gtk::Box& iconAndLabel(Gtk::Button& button, const char* icon, Gtk::Label& label)
   row->pack_start(label, Gtk::PACK_SHRINK);
   button.add(*row);
   return *row;
+}
+
+void setAccessibleName(Gtk::Widget& widget, const std::string& name) { widget.get_accessible()->set_name(name); }
+
+// A caption above a field: it stays while the field holds text, unlike a
+// placeholder.
+void caption(Gtk::Label& label, Gtk::Entry& field) {
+  label.set_xalign(0);
+  label.set_mnemonic_widget(field);
+  label.get_style_context()->add_class("body-small");
 }
 
 std::string chipText(const std::string& languageCode) {
@@ -77,13 +90,12 @@ LoginScreen::LoginScreen(AppConfig config)
   back_.set_relief(Gtk::RELIEF_NONE);
   back_.set_no_show_all(true);
   back_.signal_clicked().connect([this] {
-    auto* navigator = ui::Navigator::of(*this);
-    const int index = routeIndex();
-    if (!navigator || index <= 0) return;
-    if (static_cast<size_t>(index) + 1 == navigator->depth())
-      navigator->pop();
+    ui::Route* route = ui::Route::of(*this);
+    if (!route || !route->isActive() || route->isFirst()) return;
+    if (route->isCurrent())
+      route->navigator()->pop();
     else
-      navigator->removeRoute(navigator->routeAt(static_cast<size_t>(index)));
+      route->navigator()->removeRoute(*route);
   });
 
   languageChip_.set_no_show_all(true);
@@ -93,6 +105,8 @@ LoginScreen::LoginScreen(AppConfig config)
 
   title_.get_style_context()->add_class("headline-small");
   subtitle_.get_style_context()->add_class("muted");
+  caption(emailCaption_, email_);
+  caption(passwordCaption_, password_);
   email_.set_input_purpose(Gtk::INPUT_PURPOSE_EMAIL);
   email_.set_icon_from_icon_name("mail-unread-symbolic", Gtk::ENTRY_ICON_PRIMARY);
   password_.set_visibility(false);
@@ -118,11 +132,19 @@ LoginScreen::LoginScreen(AppConfig config)
 
   offline_.get_style_context()->add_class("text");
   iconAndLabel(offline_, "network-offline-symbolic", offlineLabel_);
-  offline_.signal_clicked().connect([this] { openPage(std::make_unique<OfflineLibraryScreen>(), "OfflineLibraryScreen"); });
+  offline_.signal_clicked().connect(
+      [this] { openPage(std::make_unique<OfflineLibraryScreen>(), "OfflineLibraryScreen"); });
 
   register_.set_relief(Gtk::RELIEF_NONE);
-  registerLabel_.set_justify(Gtk::JUSTIFY_CENTER);
-  register_.add(registerLabel_);
+  // Only the action word takes the accent colour and bold.
+  registerAction_.get_style_context()->add_class("primary-text");
+  Pango::AttrList bold;
+  auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
+  bold.insert(weight);
+  registerAction_.set_attributes(bold);
+  registerLines_.pack_start(registerPrompt_, Gtk::PACK_SHRINK);
+  registerLines_.pack_start(registerAction_, Gtk::PACK_SHRINK);
+  register_.add(registerLines_);
   register_.signal_clicked().connect([this] { openPage(std::make_unique<RegisterScreen>(config_), "RegisterScreen"); });
 
   signal_map().connect([this] { updateBackButton(); });
@@ -130,8 +152,10 @@ LoginScreen::LoginScreen(AppConfig config)
 }
 
 LoginScreen::~LoginScreen() {
-  *alive_ = false;
   tasks_.cancelAll();
+  // A dialog left open (a reset request still running) would otherwise stay
+  // on screen with its buttons disabled for good.
+  if (forgotDialog_ && forgotDialog_->isOpen()) forgotDialog_->dismiss();
 }
 
 std::unique_ptr<Gtk::Widget> LoginScreen::buildPage(ui::Rebuilder& rebuilder) {
@@ -152,7 +176,12 @@ std::unique_ptr<Gtk::Widget> LoginScreen::buildPage(ui::Rebuilder& rebuilder) {
   if (auto* parent = languageChip_.get_parent()) parent->remove(languageChip_);
   topBar->pack_end(languageChip_, Gtk::PACK_SHRINK);
   languageChip_.set_visible(language != nullptr);
-  if (language) languageCode_.set_text(chipText(language->locale().languageCode()));
+  if (language) {
+    const std::string code = chipText(language->locale().languageCode());
+    languageCode_.set_text(code);
+    // The spoken name holds the visible code too.
+    setAccessibleName(languageChip_, texts.selectLanguage() + " (" + code + ")");
+  }
   page->pack_start(*topBar, Gtk::PACK_SHRINK);
 
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -170,8 +199,14 @@ std::unique_ptr<Gtk::Widget> LoginScreen::buildPage(ui::Rebuilder& rebuilder) {
   card->pack_start(*lock, Gtk::PACK_SHRINK);
   adopt(*card, title_);
   adopt(*card, subtitle_);
-  adopt(*card, email_);
-  adopt(*card, password_);
+  auto addField = [card](Gtk::Label& label, Gtk::Entry& field) {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    adopt(*column, label);
+    adopt(*column, field);
+    card->pack_start(*column, Gtk::PACK_SHRINK);
+  };
+  addField(emailCaption_, email_);
+  addField(passwordCaption_, password_);
   adopt(*card, forgot_);
   adopt(*card, signIn_);
   adopt(*card, spinner_);
@@ -191,19 +226,31 @@ std::unique_ptr<Gtk::Widget> LoginScreen::buildPage(ui::Rebuilder& rebuilder) {
 void LoginScreen::applyTexts(const L10nFallback& texts) {
   title_.set_text(texts.welcomeTitle());
   subtitle_.set_text(texts.loginSub());
-  email_.set_placeholder_text(texts.emailLabel());
-  password_.set_placeholder_text(texts.passwordLabel());
+  emailCaption_.set_text(texts.emailLabel());
+  passwordCaption_.set_text(texts.passwordLabel());
   signIn_.set_label(texts.loginBtn());
   ssoLabel_.set_text(texts.ssoBtn());
-  offlineLabel_.set_text(Glib::ustring(texts.offlineLibrary()).uppercase());
-  // Both texts are the page's own, escaped all the same.
+  const std::string offline = Glib::ustring(texts.offlineLibrary()).uppercase();
+  offlineLabel_.set_text(offline);
   const std::string prompt = trimBlanks(texts.noAccountYet());
-  registerLabel_.set_markup(Glib::Markup::escape_text(prompt) + "\n<b>" + Glib::Markup::escape_text(texts.registerBtn()) +
-                            "</b>");
-  registerLabel_.get_style_context()->add_class("primary-text");
+  registerPrompt_.set_text(prompt);
+  registerAction_.set_text(texts.registerBtn());
+
+  // Icon-only controls and buttons whose text sits in nested boxes get
+  // their name spelled out.
+  setAccessibleName(back_, texts.back());
+  setAccessibleName(email_, texts.emailLabel());
+  setAccessibleName(password_, texts.passwordLabel());
+  setAccessibleName(signIn_, texts.loginBtn());
+  setAccessibleName(sso_, texts.ssoBtn());
+  setAccessibleName(offline_, offline);
+  setAccessibleName(register_, prompt + " " + texts.registerBtn());
 }
 
-void LoginScreen::updateBackButton() { back_.set_visible(routeIndex() > 0); }
+void LoginScreen::updateBackButton() {
+  const ui::Route* route = ui::Route::of(*this);
+  back_.set_visible(route && route->isActive() && !route->isFirst());
+}
 
 void LoginScreen::openPage(std::unique_ptr<Gtk::Widget> page, std::string name) {
   auto* navigator = ui::Navigator::of(*this);
@@ -218,25 +265,26 @@ void LoginScreen::showLanguageDialog() {
   if (!language) return;
   const L10nFallback texts(AppLocalizations::of(*this));
   std::string current = language->locale().languageCode();
-  ui::DialogBuilder<std::string> builder = [title = texts.selectLanguage(), current](
-                                               ui::DialogHandle<std::string> handle) {
+  ui::DialogBuilder<std::string> builder = [title = texts.selectLanguage(),
+                                            current](ui::DialogHandle<std::string> handle) {
     return std::make_unique<LanguageDialog>(std::move(handle), title, current);
   };
   auto choose = [](LoginScreen* self, ui::DialogBuilder<std::string> build, std::string now) -> async::Task<void> {
     std::optional<std::string> chosen = co_await ui::showDialog<std::string>(*self, std::move(build));
     if (!chosen || *chosen == now) co_return;
     // The provider outlives the page; the switch is not waited for.
-    if (auto* provider = ui::StateScope::maybeRead<LanguageProvider>(*self)) async::detach(provider->setLanguage(*chosen));
+    if (auto* provider = ui::StateScope::maybeRead<LanguageProvider>(*self))
+      async::detach(provider->setLanguage(*chosen));
   };
   tasks_.spawn(choose(this, std::move(builder), std::move(current)));
 }
 
 void LoginScreen::showForgotPasswordDialog() {
-  std::string email = trimBlanks(email_.get_text());
-  ui::DialogBuilder<bool> builder = [this, email, alive = alive_](ui::DialogHandle<bool> handle) {
-    auto onSend = [this, alive, handle](std::string address) {
-      if (*alive) tasks_.spawn(sendPasswordReset(std::move(address), handle));
-    };
+  std::string email = trimBlanks(email_.get_text().raw());
+  ui::DialogBuilder<bool> builder = [this, email](ui::DialogHandle<bool> handle) {
+    forgotDialog_ = handle;
+    auto onSend = lifetime_.wrap(
+        [this, handle](std::string address) { tasks_.spawn(sendPasswordReset(std::move(address), handle)); });
     return std::make_unique<ForgotPasswordDialog>(handle, email, std::move(onSend));
   };
   // Only the send path needs the page; the dialog's own result is unused.
@@ -265,17 +313,7 @@ void LoginScreen::setLoading(bool loading) {
     spinner_.stop();
 }
 
-int LoginScreen::routeIndex() const {
-  auto* navigator = ui::Navigator::of(*this);
-  if (!navigator) return -1;
-  for (size_t i = 0; i < navigator->depth(); ++i) {
-    const Gtk::Widget& page = navigator->routeAt(i).page();
-    if (&page == this || is_ancestor(const_cast<Gtk::Widget&>(page))) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-bool LoginScreen::isOpen() const { return routeIndex() >= 0; }
+bool LoginScreen::isOpen() const { return ui::WidgetLifetime::pageShown(*this); }
 
 void LoginScreen::openRouter(bool replaceAll) {
   auto* navigator = ui::Navigator::of(*this);
@@ -300,7 +338,7 @@ async::Task<void> LoginScreen::syncLanguage() {
 }
 
 async::Task<void> LoginScreen::login() {
-  const std::string password = trimBlanks(password_.get_text());
+  const std::string password = trimBlanks(password_.get_text().raw());
   const L10nFallback texts(AppLocalizations::of(*this));
   const std::string email = email_.get_text();
   if (email.empty()) {
@@ -339,7 +377,7 @@ async::Task<void> LoginScreen::login() {
 }
 
 async::Task<void> LoginScreen::loginCorporativo() {
-  const std::string email = trimBlanks(email_.get_text());
+  const std::string email = trimBlanks(email_.get_text().raw());
   const L10nFallback texts(AppLocalizations::of(*this));
   if (email.empty()) {
     ui::SnackBar::show(*this, texts.corporateEmailErr(), ui::colors::amber);
@@ -364,11 +402,12 @@ async::Task<void> LoginScreen::loginCorporativo() {
     std::string entryPoint = ssoText(*reply, "entryPoint");
     std::string companyId = ssoText(*reply, "companyId");
     auto appName = reply->find("appName");
-    std::string organisation = appName != reply->end() && appName->is_string() ? appName->get<std::string>() : "Empresa";
+    std::string organisation =
+        appName != reply->end() && appName->is_string() ? appName->get<std::string>() : "Empresa";
     auto* navigator = ui::Navigator::of(*this);
     if (!navigator) co_return;
-    auto portal = std::make_unique<SsoWebViewScreen>(std::move(entryPoint), std::move(companyId), email,
-                                                     std::move(organisation));
+    auto portal =
+        std::make_unique<SsoWebViewScreen>(std::move(entryPoint), std::move(companyId), email, std::move(organisation));
     ui::RouteSettings settings;
     settings.name = "SsoWebViewScreen";
     const std::optional<nlohmann::json> result =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtkmm/box.h>
@@ -10,6 +11,7 @@
 #include <gtkmm/spinner.h>
 
 #include "app/core/models/app_config.h"
+#include "platform/async/lifetime_token.h"
 #include "platform/async/task.h"
 #include "platform/async/task_scope.h"
 #include "platform/ui/overlays/dialog_handle.h"
@@ -20,7 +22,8 @@ namespace quorlen::app {
 class L10nFallback;
 
 // The sign-in page: password or corporate sign-in, then the session router.
-// The form is rebuilt when the language changes; the typed text stays.
+// The form is rebuilt when the language changes; the typed text stays. The
+// fields carry a visible label each, which is also their accessible name.
 class LoginScreen : public Gtk::Box {
  public:
   explicit LoginScreen(AppConfig config);
@@ -30,11 +33,15 @@ class LoginScreen : public Gtk::Box {
 
   Gtk::Entry& emailEntry() { return email_; }
   Gtk::Entry& passwordEntry() { return password_; }
+  Gtk::Label& emailLabel() { return emailCaption_; }
+  Gtk::Label& passwordLabel() { return passwordCaption_; }
   Gtk::Button& signInButton() { return signIn_; }
   Gtk::Button& forgotPasswordButton() { return forgot_; }
   Gtk::Button& ssoButton() { return sso_; }
   Gtk::Button& offlineLibraryButton() { return offline_; }
   Gtk::Button& registerButton() { return register_; }
+  Gtk::Label& registerPromptLabel() { return registerPrompt_; }
+  Gtk::Label& registerActionLabel() { return registerAction_; }
   Gtk::Button& backButton() { return back_; }
   Gtk::Button& languageChip() { return languageChip_; }
   Gtk::Label& languageChipLabel() { return languageCode_; }
@@ -54,23 +61,22 @@ class LoginScreen : public Gtk::Box {
   void showForgotPasswordDialog();
   async::Task<void> sendPasswordReset(std::string email, ui::DialogHandle<bool> dialog);
   void setLoading(bool loading);
-  // Whether the page is still on its navigator's stack.
   bool isOpen() const;
-  // Position of the page's route on the stack, or -1.
-  int routeIndex() const;
   void openRouter(bool replaceAll);
 
   AppConfig config_;
   bool loading_ = false;
-  // Read by the open forgot-password dialog, which may outlive the page.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The forgot-password dialog of the latest opening; closed with the page.
+  std::optional<ui::DialogHandle<bool>> forgotDialog_;
   // Kept across rebuilds: the typed text and the busy state live with the page.
   Gtk::Button back_;
   Gtk::Button languageChip_;
   Gtk::Label languageCode_;
   Gtk::Label title_;
   Gtk::Label subtitle_;
+  Gtk::Label emailCaption_;
   Gtk::Entry email_;
+  Gtk::Label passwordCaption_;
   Gtk::Entry password_;
   Gtk::Button forgot_;
   Gtk::Button signIn_;
@@ -80,10 +86,14 @@ class LoginScreen : public Gtk::Box {
   Gtk::Button offline_;
   Gtk::Label offlineLabel_;
   Gtk::Button register_;
-  Gtk::Label registerLabel_;
+  Gtk::Box registerLines_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Label registerPrompt_;
+  Gtk::Label registerAction_;
   ui::Rebuilder content_;
-  // Last member: its tasks go before the widgets they touch.
+  // Its tasks go before the widgets they touch.
   async::TaskScope tasks_;
+  // Last member: guards the callbacks of dialogs, which live outside the page.
+  async::LifetimeToken lifetime_;
 };
 
 }  // namespace quorlen::app

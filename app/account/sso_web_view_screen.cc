@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include <atkmm/object.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
@@ -17,6 +18,7 @@
 #include "platform/ui/navigation/route.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
 namespace {
@@ -131,6 +133,7 @@ Gtk::Widget& SsoWebViewScreen::buildBrowserChrome() {
   close_.set_image(closeIcon_);
   close_.set_relief(Gtk::RELIEF_NONE);
   close_.set_tooltip_text("Cancelar");
+  close_.get_accessible()->set_name("Cancelar");
   close_.signal_clicked().connect([this] {
     if (!isOpen()) return;
     if (auto* navigator = ui::Navigator::of(*this)) navigator->pop();
@@ -156,6 +159,7 @@ Gtk::Widget& SsoWebViewScreen::buildBrowserChrome() {
   refreshIcon_.set_from_icon_name("view-refresh-symbolic", Gtk::ICON_SIZE_BUTTON);
   refresh_.set_image(refreshIcon_);
   refresh_.set_relief(Gtk::RELIEF_NONE);
+  refresh_.get_accessible()->set_name("Recarregar");
 
   chrome_.set_margin_top(6);
   chrome_.set_margin_bottom(6);
@@ -198,10 +202,7 @@ void SsoWebViewScreen::update() {
   authenticate_.set_visible(!loading_);
 }
 
-bool SsoWebViewScreen::isOpen() const {
-  const ui::Route* route = ui::Route::of(*this);
-  return route && route->isActive();
-}
+bool SsoWebViewScreen::isOpen() const { return ui::WidgetLifetime::pageShown(*this); }
 
 void SsoWebViewScreen::closeWith(json result) {
   ui::Route* route = ui::Route::of(*this);

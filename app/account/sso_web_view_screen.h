@@ -40,7 +40,6 @@ class SsoWebViewScreen : public Gtk::Box {
   Gtk::Widget* buildInfoTile(const char* label, const std::string& value);
   async::Task<void> authenticate();
   void update();
-  // Whether the page is still on its navigator's stack.
   bool isOpen() const;
   void closeWith(nlohmann::json result);
 

@@ -3,18 +3,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/text/text_trim.h"
+
 namespace quorlen::app {
-namespace {
 
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n";
-  auto start = s.find_first_not_of(ws);
-  if (start == std::string::npos) return {};
-  auto end = s.find_last_not_of(ws);
-  return s.substr(start, end - start + 1);
-}
-
-}  // namespace
+using text::trimBlanks;
 
 DotEnv& DotEnv::instance() {
   static DotEnv env;
@@ -26,17 +19,17 @@ std::map<std::string, std::string> DotEnv::parse(const std::string& text) {
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
-    line = trim(line);
+    line = trimBlanks(line);
     if (line.empty() || line[0] == '#') continue;
-    if (line.rfind("export ", 0) == 0) line = trim(line.substr(7));
+    if (line.rfind("export ", 0) == 0) line = trimBlanks(line.substr(7));
     auto eq = line.find('=');
     if (eq == std::string::npos) continue;
-    std::string key = trim(line.substr(0, eq));
-    std::string value = trim(line.substr(eq + 1));
+    std::string key = trimBlanks(line.substr(0, eq));
+    std::string value = trimBlanks(line.substr(eq + 1));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
       value = value.substr(1, value.size() - 2);
     } else if (auto hash = value.find(" #"); hash != std::string::npos) {
-      value = trim(value.substr(0, hash));
+      value = trimBlanks(value.substr(0, hash));
     }
     if (!key.empty()) entries[key] = value;
   }
@@ -49,7 +42,7 @@ void DotEnv::load(const std::filesystem::path& file) {
   std::stringstream buffer;
   buffer << in.rdbuf();
   std::string text = buffer.str();
-  if (trim(text).empty()) throw EmptyEnvFileError("The configuration file is empty: " + file.string());
+  if (trimBlanks(text).empty()) throw EmptyEnvFileError("The configuration file is empty: " + file.string());
   entries_ = parse(text);
   loaded_ = true;
 }

@@ -13,7 +13,6 @@
 #include "app/core/locator/setup_locator.h"
 #include "app/core/locator/state_holder_scope.h"
 #include "app/core/notifications/notification_service.h"
-#include "app/core/preferences/language_provider.h"
 #include "app/core/services/auth_service.h"
 #include "app/core/tamsy_app.h"
 #include "app/core/telemetry/telemetry_service.h"
@@ -64,10 +63,6 @@ void main(ui::Binding& binding) {
     setupLocator(std::move(options));
     log::debug("Firebase não é suportado nesta plataforma. Inicialização pulada.");
     HelpTooltipWidget::setAssetsDirectory(binding.assetsDirectory());
-    HelpTooltipWidget::setLanguageSource([] {
-      auto code = sl().get<storage::PreferencesStore>()->getString(LanguageProvider::kLanguageKey);
-      return LanguageProvider::localeFromCode(code.value_or("pt")).languageCode();
-    });
     initializeMediaLibrary();
   } catch (const std::exception& e) {
     // Telemetry's hook sees it too, like any other uncaught error.

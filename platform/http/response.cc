@@ -4,16 +4,11 @@
 
 #include "platform/http/decode_error.h"
 #include "platform/http/text_decoder.h"
+#include "platform/text/text_trim.h"
 
 namespace quorlen::http {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 std::string toLower(std::string_view s) {
   std::string out(s);
@@ -35,16 +30,16 @@ std::string unquote(std::string_view value) {
 // "text/html; charset=ISO-8859-1" → media type and charset parameter.
 void parseContentType(std::string_view header, std::string& mediaType, std::optional<std::string>& charset) {
   size_t semi = header.find(';');
-  std::string_view type = trim(header.substr(0, semi));
+  const std::string type = text::trimBlanks(header.substr(0, semi));
   if (!type.empty()) mediaType = toLower(type);
   while (semi != std::string_view::npos) {
     header.remove_prefix(semi + 1);
     semi = header.find(';');
-    std::string_view param = trim(header.substr(0, semi));
+    const std::string param = text::trimBlanks(header.substr(0, semi));
     size_t eq = param.find('=');
-    if (eq == std::string_view::npos) continue;
-    if (equalsIgnoreCase(trim(param.substr(0, eq)), "charset")) {
-      charset = unquote(trim(param.substr(eq + 1)));
+    if (eq == std::string::npos) continue;
+    if (equalsIgnoreCase(text::trimBlanks(param.substr(0, eq)), "charset")) {
+      charset = unquote(text::trimBlanks(param.substr(eq + 1)));
       return;
     }
   }

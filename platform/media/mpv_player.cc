@@ -14,6 +14,7 @@
 #include "platform/media/media_address_policy.h"
 #include "platform/media/media_error.h"
 #include "platform/media/mpv_core.h"
+#include "platform/text/text_trim.h"
 
 namespace quorlen::media {
 
@@ -48,13 +49,6 @@ std::int64_t playlistEntryId(const mpv_event& event) {
     }
   }
   return 0;
-}
-
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
 }
 
 // Audio and video output chatter says nothing about why a source failed.
@@ -426,7 +420,7 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
     }
     case MPV_EVENT_LOG_MESSAGE: {
       auto* message = static_cast<const mpv_event_log_message*>(event.data);
-      const std::string text = MediaAddressPolicy::scrub(trimmed(message->text));
+      const std::string text = MediaAddressPolicy::scrub(text::trimBlanks(message->text));
       if (text.empty()) break;
       if (load_ == Load::Loading && loadDetail_.empty() && explainsLoadFailure(message->prefix)) loadDetail_ = text;
       const std::string line = std::string("mpv [") + message->prefix + "] " + text;

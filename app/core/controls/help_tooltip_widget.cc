@@ -10,10 +10,13 @@
 #include <gtkmm/textview.h>
 
 #include "app/core/controls/help_markdown_renderer.h"
+#include "app/core/l10n/app_localizations.h"
+#include "app/core/preferences/language_provider.h"
 #include "platform/log/log.h"
 #include "platform/storage/file_reader.h"
 #include "platform/storage/storage_error.h"
 #include "platform/ui/overlays/dialogs.h"
+#include "platform/ui/state/state_scope.h"
 
 namespace quorlen::app {
 namespace {
@@ -21,11 +24,6 @@ namespace {
 std::filesystem::path& assetsDir() {
   static auto* dir = new std::filesystem::path("assets");
   return *dir;
-}
-
-std::function<std::string()>& languageSource() {
-  static auto* source = new std::function<std::string()>();
-  return *source;
 }
 
 // Pages are a few kilobytes; anything far larger is not a help page.
@@ -81,8 +79,6 @@ void HelpTooltipWidget::setAssetsDirectory(std::filesystem::path directory) { as
 
 const std::filesystem::path& HelpTooltipWidget::assetsDirectory() { return assetsDir(); }
 
-void HelpTooltipWidget::setLanguageSource(std::function<std::string()> source) { languageSource() = std::move(source); }
-
 async::Task<std::string> HelpTooltipWidget::loadPage(std::string topic, std::string languageCode) {
   auto dir = assetsDir() / "help";
   std::vector<std::filesystem::path> pages;
@@ -106,7 +102,14 @@ void HelpTooltipWidget::on_clicked() {
   // A click while the page is still being read opens no second sheet.
   if (reading_) return;
   reading_ = true;
-  tasks_.spawn(openSheet(languageSource() ? languageSource()() : std::string("en")));
+  tasks_.spawn(openSheet(activeLanguageCode()));
+}
+
+std::string HelpTooltipWidget::activeLanguageCode() const {
+  if (const AppLocalizations* l10n = AppLocalizations::of(*this)) return l10n->localeName();
+  if (auto* language = ui::StateScope::maybeRead<LanguageProvider>(*this)) return language->locale().languageCode();
+  // Outside the app's scopes the app speaks its fallback language.
+  return "pt";
 }
 
 async::Task<void> HelpTooltipWidget::openSheet(std::string languageCode) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include <gtkmm/button.h>
@@ -12,17 +11,16 @@
 
 namespace quorlen::app {
 
-// A help icon that opens the topic's help page, in the active language, in a
-// bottom sheet.
+// A help icon that opens the topic's help page, in the language of the
+// active locale (the one the texts around it are shown in), in a bottom sheet.
 class HelpTooltipWidget : public Gtk::Button {
  public:
   explicit HelpTooltipWidget(std::string topic);
 
-  // Start-up sets these once: the app module's asset directory (the one that
-  // holds help/) and where the active language code comes from ("en" when unset).
+  // Start-up sets this once: the app module's asset directory (the one that
+  // holds help/).
   static void setAssetsDirectory(std::filesystem::path directory);
   static const std::filesystem::path& assetsDirectory();
-  static void setLanguageSource(std::function<std::string()> source);
 
   // The page's Markdown, read without blocking the loop: the language's page,
   // else the English one, else an error page naming the topic. Always valid
@@ -35,6 +33,7 @@ class HelpTooltipWidget : public Gtk::Button {
   void on_clicked() override;
 
  private:
+  std::string activeLanguageCode() const;
   async::Task<void> openSheet(std::string languageCode);
 
   std::string topic_;

@@ -8,6 +8,7 @@
 #include "platform/async/error_hook.h"
 #include "platform/http/client.h"
 #include "platform/log/log.h"
+#include "platform/text/text_trim.h"
 
 namespace quorlen::services {
 namespace {
@@ -31,13 +32,6 @@ json parseStoredJson(const std::string& text) {
   } catch (const json::parse_error& e) {
     throw std::runtime_error("not valid JSON (syntax error at byte " + std::to_string(e.byte) + ")");
   }
-}
-
-std::string trimmed(const std::string& text) {
-  const char* space = " \t\n\r\f\v";
-  size_t start = text.find_first_not_of(space);
-  if (start == std::string::npos) return {};
-  return text.substr(start, text.find_last_not_of(space) - start + 1);
 }
 
 // The "error" member of a failure reply, or `fallback` when it has none. A
@@ -362,7 +356,7 @@ async::Task<std::optional<std::string>> AuthService::forgotPassword(std::string 
     http::Request request("POST", api_.baseUrl() + "/auth/forgot-password");
     request.headers = api_.getHeaders();
     ordered_json body;
-    body["email"] = trimmed(email);
+    body["email"] = text::trimBlanks(email);
     request.setJson(std::move(body));
     http::Response reply = co_await send(std::move(request));
     // Decoded before the status is looked at: a reply that is not JSON is a

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/ui/navigation/route.h"
+
 namespace quorlen::ui {
 namespace {
 
@@ -30,6 +32,11 @@ void WidgetLifetime::listen(Gtk::Widget& widget, ChangeNotifier& notifier, std::
 size_t WidgetLifetime::listenerCount(const Gtk::Widget& widget) {
   auto* listeners = static_cast<Listeners*>(g_object_get_data(G_OBJECT(widget.gobj()), kListenersKey));
   return listeners ? listeners->size() : 0;
+}
+
+bool WidgetLifetime::pageShown(const Gtk::Widget& widget) {
+  const Route* route = Route::of(widget);
+  return route && route->isActive();
 }
 
 }  // namespace quorlen::ui

@@ -6,22 +6,28 @@
 #include "app/account/sso_web_view_screen.h"
 #include "app/feed/offline_library_screen.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <atk/atk.h>
 
 #include <gtest/gtest.h>
 
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
+#include "app/core/preferences/language_provider.h"
 #include "app/core/root/auth_wrapper.h"
 #include "app/core/root/home_page.h"
 #include "app/core/services/auth_service.h"
-#include "app/core/preferences/language_provider.h"
 #include "platform/ui/messenger/messenger.h"
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/overlays/overlay_host.h"
+#include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/colors.h"
 #include "tests/ui/core/root_view_fixture.h"
+#include "tests/ui/toolkit/test_events.h"
 
 namespace quorlen::app {
 namespace {
@@ -100,7 +106,8 @@ TEST_F(LoginScreenTest, RefusalsPickTheirMessage) {
     SCOPED_TRACE(c.shown);
     messenger().clearSnackBars();
     backend.on("POST", "/auth/login", c.reply);
-    signIn(screen, "  ana@quorlen.demo ", "  secret ");
+    // Pasted text brings no-break and ideographic spaces along.
+    signIn(screen, "\u00A0 ana@quorlen.demo\u3000", "\t secret\u2003");
     EXPECT_TRUE(screen.loading());
     ASSERT_TRUE(waitForMessage());
     EXPECT_EQ(messenger().currentText(), c.shown);
@@ -176,7 +183,7 @@ TEST_F(LoginScreenTest, SignInOverAnotherPageRemovesItToo) {
 
 TEST_F(LoginScreenTest, ForgotPasswordSendsThePrefilledAddress) {
   LoginScreen& screen = open();
-  ForgotPasswordDialog* dialog = openForgotPassword(screen, "  ana@quorlen.demo  ");
+  ForgotPasswordDialog* dialog = openForgotPassword(screen, " \u00A0ana@quorlen.demo\u2028 ");
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->emailEntry().get_text(), "ana@quorlen.demo");
   dialog->sendButton().clicked();
@@ -212,6 +219,134 @@ TEST_F(LoginScreenTest, ForgotPasswordIgnoresABlankAddressAndShowsFailures) {
   EXPECT_EQ(ui::OverlayHost::of(screen)->modalCount(), 0u);
 }
 
+TEST_F(LoginScreenTest, ForgotPasswordDialogGoesWithItsPage) {
+  open();
+  ui::Navigator& navigator = app->shell()->navigator();
+  auto* host = ui::OverlayHost::of(navigator);
+  ASSERT_NE(host, nullptr);
+  backend.on("POST", "/auth/forgot-password", Reply::never());
+  for (bool sending : {false, true}) {
+    SCOPED_TRACE(sending ? "request running" : "idle");
+    auto& route = navigator.push(std::make_unique<LoginScreen>(AppConfig::defaultConfig()));
+    auto& screen = static_cast<LoginScreen&>(route.page());
+    test::pumpPending();
+    ForgotPasswordDialog* dialog = openForgotPassword(screen, "ana@quorlen.demo");
+    ASSERT_NE(dialog, nullptr);
+    if (sending) {
+      dialog->sendButton().clicked();
+      ASSERT_TRUE(test::pumpUntil([&] { return requestsTo("/auth/forgot-password") == 1; }));
+      EXPECT_FALSE(dialog->cancelButton().get_sensitive());
+    }
+    navigator.pop();
+    // The page is destroyed on the next idle; its dialog closes with it.
+    ASSERT_TRUE(test::pumpUntil([&] { return host->modalCount() == 0; }));
+    EXPECT_EQ(navigator.depth(), 1u);
+  }
+  EXPECT_FALSE(messenger().isShowing());
+  EXPECT_EQ(requestsTo("/auth/forgot-password"), 1u);
+}
+
+// Every focusable control of `root` that is on screen, with its accessible
+// role and name.
+struct Control {
+  Gtk::Widget* widget;
+  AtkRole role;
+  std::string name;
+};
+std::vector<Control> controlsOf(Gtk::Widget& root) {
+  std::vector<Control> found;
+  std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+    if (!widget.get_is_drawable()) return;
+    if (widget.get_can_focus() && (dynamic_cast<Gtk::Button*>(&widget) || dynamic_cast<Gtk::Entry*>(&widget))) {
+      AtkObject* accessible = widget.get_accessible()->gobj();
+      const char* name = atk_object_get_name(accessible);
+      found.push_back({&widget, atk_object_get_role(accessible), name ? name : ""});
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+      for (Gtk::Widget* child : container->get_children()) walk(*child);
+    }
+  };
+  walk(root);
+  return found;
+}
+
+TEST_F(LoginScreenTest, FieldsKeepAVisibleLabelThatIsAlsoTheirAccessibleName) {
+  open();
+  ui::Navigator& navigator = app->shell()->navigator();
+  // Over another page, so the back arrow is there too.
+  auto& route = navigator.push(std::make_unique<LoginScreen>(AppConfig::defaultConfig()));
+  auto& screen = static_cast<LoginScreen&>(route.page());
+  ASSERT_TRUE(test::pumpUntil([&] { return screen.backButton().get_visible(); }));
+  screen.emailEntry().set_text("ana@quorlen.demo");
+  screen.passwordEntry().set_text(kPassword);
+  test::pumpPending();
+
+  struct Field {
+    Gtk::Entry& entry;
+    Gtk::Label& label;
+    AtkRole role;
+    std::string pt, en;
+  };
+  const Field fields[] = {
+      {screen.emailEntry(), screen.emailLabel(), ATK_ROLE_TEXT, "E-mail", "Email"},
+      {screen.passwordEntry(), screen.passwordLabel(), ATK_ROLE_PASSWORD_TEXT, "Senha", "Password"},
+  };
+  auto check = [&](bool english) {
+    for (const Field& f : fields) {
+      const std::string expected = english ? f.en : f.pt;
+      SCOPED_TRACE(expected);
+      EXPECT_TRUE(f.label.get_is_drawable()) << "the label stays while the field holds text";
+      EXPECT_EQ(f.label.get_text(), expected);
+      EXPECT_EQ(f.label.get_mnemonic_widget(), &f.entry);
+      AtkObject* accessible = f.entry.get_accessible()->gobj();
+      EXPECT_EQ(atk_object_get_role(accessible), f.role);
+      EXPECT_STREQ(atk_object_get_name(accessible), expected.c_str());
+    }
+    const auto controls = controlsOf(screen);
+    EXPECT_GE(controls.size(), 9u);
+    for (const Control& c : controls) EXPECT_FALSE(c.name.empty()) << G_OBJECT_TYPE_NAME(c.widget->gobj());
+  };
+  check(false);
+
+  // A language switch renames everything in place.
+  auto* language = ui::StateScope::maybeRead<LanguageProvider>(screen);
+  ASSERT_NE(language, nullptr);
+  async::detach(language->setLanguage("en"));
+  ASSERT_TRUE(test::pumpUntil([&] { return screen.emailLabel().get_text() == "Email"; }));
+  check(true);
+  EXPECT_EQ(screen.emailEntry().get_text(), "ana@quorlen.demo");
+}
+
+TEST_F(LoginScreenTest, OnlyTheRegisterWordIsAccentedAndBold) {
+  LoginScreen& screen = open();
+  Gtk::Label& prompt = screen.registerPromptLabel();
+  Gtk::Label& action = screen.registerActionLabel();
+  EXPECT_EQ(prompt.get_text(), "Ainda não tem conta?") << "trailing space removed";
+  EXPECT_EQ(action.get_text(), "Cadastre-se");
+  EXPECT_FALSE(prompt.get_use_markup());
+  EXPECT_FALSE(action.get_use_markup());
+
+  auto weightOf = [](Gtk::Label& label) {
+    auto layout = label.get_layout();
+    PangoAttrList* attributes = pango_layout_get_attributes(layout->gobj());
+    if (!attributes) return PANGO_WEIGHT_NORMAL;
+    PangoAttrIterator* it = pango_attr_list_get_iterator(attributes);
+    auto* weight = reinterpret_cast<PangoAttrInt*>(pango_attr_iterator_get(it, PANGO_ATTR_WEIGHT));
+    const auto value = weight ? static_cast<PangoWeight>(weight->value) : PANGO_WEIGHT_NORMAL;
+    pango_attr_iterator_destroy(it);
+    return value;
+  };
+  EXPECT_EQ(weightOf(action), PANGO_WEIGHT_BOLD);
+  EXPECT_EQ(weightOf(prompt), PANGO_WEIGHT_NORMAL);
+
+  Gdk::RGBA actionColor = action.get_style_context()->get_color(action.get_state_flags());
+  Gdk::RGBA promptColor = prompt.get_style_context()->get_color(prompt.get_state_flags());
+  Gdk::RGBA buttonColor =
+      screen.registerButton().get_style_context()->get_color(screen.registerButton().get_state_flags());
+  EXPECT_NE(actionColor, promptColor);
+  EXPECT_EQ(promptColor, buttonColor) << "the prompt keeps the link's ordinary colour";
+}
+
 AppConfig configWithModel(AppBusinessModel model) {
   AppConfig::Fields fields = AppConfig::defaultConfig().fields();
   fields.businessModel = model;
@@ -242,13 +377,24 @@ TEST_F(LoginScreenTest, LanguageDialogSwitchesTheFormAtOnceAndKeepsTheTypedText)
   EXPECT_EQ(screen.emailEntry().get_text(), "ana@quorlen.demo");
   EXPECT_EQ(host->modalCount(), 0u);
 
-  // Dismissing the dialog changes nothing.
+  // Dismissing the dialog changes nothing. A choice would switch the
+  // locale at once, before anything is awaited.
+  auto* language = ui::StateScope::maybeRead<LanguageProvider>(screen);
+  ASSERT_NE(language, nullptr);
+  int changes = 0;
+  auto listening = language->addListener([&] { ++changes; });
   screen.languageChip().clicked();
   test::pumpPending();
   ASSERT_EQ(host->modalCount(), 1u);
-  static_cast<LanguageDialog*>(host->topContent())->optionButtons()[3]->clicked();
-  test::pumpFor(std::chrono::milliseconds(50));
+  ASSERT_NE(dynamic_cast<LanguageDialog*>(host->topContent()), nullptr);
+  ui::pressKey(window, GDK_KEY_Escape);
+  EXPECT_EQ(host->modalCount(), 0u);
+  EXPECT_EQ(language->locale().languageCode(), "fr");
+  test::pumpPending();
+  EXPECT_EQ(changes, 0);
   EXPECT_EQ(preferences().getString(LanguageProvider::kLanguageKey), "fr");
+  EXPECT_EQ(screen.titleLabel().get_text(), "Bienvenue !");
+  EXPECT_EQ(screen.languageChipLabel().get_text(), "FR");
 }
 
 TEST_F(LoginScreenTest, PageButtonsFollowTheTenantAndTheStack) {
@@ -286,7 +432,7 @@ TEST(LoginScreenAlone, WithoutTheAppAroundItTheFormIsPortugueseAndHasNoLanguageC
   window.show_all();
   test::pumpPending();
   EXPECT_EQ(screen.titleLabel().get_text(), "Bem-vindo!");
-  EXPECT_EQ(screen.passwordEntry().get_placeholder_text(), "Senha");
+  EXPECT_EQ(screen.passwordLabel().get_text(), "Senha");
   EXPECT_FALSE(screen.languageChip().get_visible());
   EXPECT_FALSE(screen.backButton().get_visible());
 }
@@ -313,7 +459,8 @@ TEST_F(CorporateSignInTest, RefusalsBeforeThePortal) {
     std::optional<ui::Color> background;
   };
   const Case cases[] = {
-      {"   ", std::nullopt, "Por favor, informe seu e-mail corporativo para identificar sua empresa.", ui::colors::amber},
+      {"   ", std::nullopt, "Por favor, informe seu e-mail corporativo para identificar sua empresa.",
+       ui::colors::amber},
       {"ana@quorlen.demo", std::nullopt, "Sua empresa não possui Single Sign-On (SSO) habilitado.",
        ui::colors::redAccent},
       {"x@acme.demo", Reply::json(500, {{"error", "down"}}), "Sua empresa não possui Single Sign-On (SSO) habilitado.",

@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/dot_env.h"
+#include "app/core/locator/service_locator.h"
+#include "app/core/services/auth_service.h"
 #include "platform/http/client.h"
 #include "platform/ui/navigation/navigator.h"
 #include "tests/backend/sample_data.h"
@@ -122,43 +124,55 @@ TEST_F(SsoWebViewScreenTest, SuccessClosesWithTheSession) {
   }
 }
 
-TEST_F(SsoWebViewScreenTest, DemoProviderSessionIsAcceptedAndStrangersAreRefused) {
+TEST_F(SsoWebViewScreenTest, TheIdentityProviderDecidesWhetherThePageSignsIn) {
   struct Case {
-    std::string body;
-    int status;
-    std::string error;
+    std::string email, companyId;
+    std::string refusal;  // empty: the provider accepts
   };
   const Case cases[] = {
-      {R"({"email":"carla@acme.demo","company_id":"company-acme"})", 200, ""},
-      {R"({"email":"carla@acme.demo","company_id":"company-chef"})", 401,
-       "Usuário não encontrado no provedor de identidade."},
-      {R"({"email":"ana@quorlen.demo","company_id":"default"})", 401,
-       "Usuário não encontrado no provedor de identidade."},
-      {R"({"email":"ghost@acme.demo","company_id":"company-acme"})", 401,
-       "Usuário não encontrado no provedor de identidade."},
-      {R"({"email":"carla@acme.demo"})", 400, ""},
-      {"not json", 400, ""},
+      {"ana@quorlen.demo", "default", "Usuário não encontrado no provedor de identidade."},
+      {"carla@acme.demo", "company-chef", "Usuário não encontrado no provedor de identidade."},
+      {"ghost@acme.demo", "company-acme", "Usuário não encontrado no provedor de identidade."},
+      {"carla@acme.demo", "company-acme", ""},
   };
-  http::Client client;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.body);
-    http::Request request("POST", backend.baseUrl() + kCallback);
-    request.setBody(c.body, "application/json");
-    http::Response reply = test::await(client.send(std::move(request)));
-    ASSERT_EQ(reply.status(), c.status);
-    json data = reply.jsonObject();
-    if (c.status == 200) {
-      http::Request me("GET", backend.baseUrl() + "/auth/me");
-      me.addHeader("Authorization", "Bearer " + data["token"].get<std::string>());
-      http::Response profile = test::await(client.send(std::move(me)));
-      ASSERT_EQ(profile.status(), 200);
-      EXPECT_EQ(profile.jsonObject(), data["user"]);
-    } else if (!c.error.empty()) {
-      EXPECT_EQ(data["error"], c.error);
-    } else {
-      EXPECT_TRUE(data["error"].is_string());
+    SCOPED_TRACE(c.email + " " + c.companyId);
+    SsoWebViewScreen& screen = open(c.email, c.companyId);
+    screen.authenticateButton().clicked();
+    ASSERT_TRUE(test::pumpUntil([&] { return closed() || !screen.loading(); })) << logs.joined();
+    if (!c.refusal.empty()) {
+      EXPECT_FALSE(closed());
+      EXPECT_EQ(navigator.depth(), 2u) << "a refused page stays for another attempt";
+      EXPECT_EQ(screen.errorLabel().get_text(), c.refusal);
+      EXPECT_TRUE(screen.authenticateButton().get_visible());
+      navigator.pop();
+      ASSERT_TRUE(closed());
+      EXPECT_EQ(result->result(), std::nullopt);
+      test::pumpPending();
+      continue;
     }
+    EXPECT_EQ(navigator.depth(), 1u);
+    std::optional<json> session = result->result();
+    ASSERT_TRUE(session.has_value());
+    ASSERT_TRUE((*session)["token"].is_string());
+    EXPECT_EQ((*session)["user"]["email"], "carla@acme.demo");
+
+    // What the sign-in page does with the result: the session it adopts is
+    // a live one for that user.
+    auto hub = sl().get<services::AuthService>();
+    std::string token = (*session)["token"];
+    json user = (*session)["user"];
+    test::await(hub->ssoLoginSuccess(token, user));
+    ASSERT_TRUE(hub->isAuthenticated());
+    EXPECT_EQ(hub->currentUser()->email(), "carla@acme.demo");
+    http::Client client;
+    http::Request me("GET", backend.baseUrl() + "/auth/me");
+    me.addHeader("Authorization", "Bearer " + *hub->getToken());
+    http::Response profile = test::await(client.send(std::move(me)));
+    ASSERT_EQ(profile.status(), 200);
+    EXPECT_EQ(profile.jsonObject()["email"], "carla@acme.demo");
   }
+  EXPECT_EQ(callbackRequests(), std::size(cases));
 }
 
 TEST_F(SsoWebViewScreenTest, RefusalsAndFailuresShowTheirTextAndAllowAnotherAttempt) {

@@ -14,6 +14,7 @@
 #include <gtkmm/window.h>
 
 #include "app/core/controls/help_markdown_renderer.h"
+#include "app/core/l10n/localization_scope.h"
 #include "platform/ui/overlays/overlay_host.h"
 #include "tests/support/test_support.h"
 
@@ -94,11 +95,11 @@ Gtk::TextView* findTextView(Gtk::Widget* widget) {
   return nullptr;
 }
 
-// The icon in a window with an overlay host, so the sheet has somewhere to open.
+// The icon in a window with an overlay host, so the sheet has somewhere to
+// open, under Portuguese texts.
 class HelpTooltipClickTest : public HelpTooltipWidgetTest {
  protected:
   HelpTooltipClickTest() {
-    HelpTooltipWidget::setLanguageSource([] { return std::string("pt"); });
     widget = std::make_unique<HelpTooltipWidget>("sso");
     content.pack_start(*widget, Gtk::PACK_SHRINK);
     host.setContent(content);
@@ -107,10 +108,7 @@ class HelpTooltipClickTest : public HelpTooltipWidgetTest {
     window.show_all();
     EXPECT_TRUE(test::pumpUntil([&] { return widget->get_mapped(); }));
   }
-  ~HelpTooltipClickTest() override {
-    HelpTooltipWidget::setLanguageSource({});
-    test::pumpPending();
-  }
+  ~HelpTooltipClickTest() override { test::pumpPending(); }
 
   std::string sheetText() {
     auto* view = findTextView(host.topContent());
@@ -120,8 +118,31 @@ class HelpTooltipClickTest : public HelpTooltipWidgetTest {
   Gtk::Window window;
   ui::OverlayHost host;
   Gtk::Box content;
+  LocalizationScope l10n{content, Locale("pt")};
   std::unique_ptr<HelpTooltipWidget> widget;
 };
+
+TEST_F(HelpTooltipClickTest, ThePageFollowsTheActiveLocale) {
+  // Nothing stored anywhere: the texts' locale alone decides.
+  struct Case {
+    std::string locale, expected;
+  };
+  const Case cases[] = {
+      {"pt", "Página em português."},
+      {"en", "English page."},
+      {"fr", "English page."},
+      {"pt", "Página em português."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    l10n.setLocale(Locale(c.locale));
+    widget->clicked();
+    ASSERT_TRUE(test::pumpUntil([&] { return host.modalCount() > 0; }));
+    EXPECT_NE(sheetText().find(c.expected), std::string::npos) << sheetText();
+    ASSERT_TRUE(host.dismissTop());
+    test::pumpPending();
+  }
+}
 
 TEST_F(HelpTooltipClickTest, SheetOpensOnceThePageHasBeenRead) {
   std::filesystem::remove(dir.path() / "help" / "faq_sso_pt.md");
