@@ -32,6 +32,7 @@ TamsyApp::TamsyApp(async::Task<void> initTask, std::unique_ptr<ui::StateScope> s
       theme_(ui::ThemeData::kDefaultSeed, ui::ThemeMode::Dark),
       localization_(*this) {
   get_style_context()->add_class("tamsy-app");
+  theme_.animateOn(*this, std::chrono::milliseconds(200));
   if (stateHolders_) stateHolders_->attach(*this);
   initWatch_ = awaitInit(std::move(initTask));
   // The first build is synchronous, so the view has its splash before the

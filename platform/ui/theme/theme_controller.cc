@@ -40,6 +40,9 @@ ThemeController::ThemeController(Color seed, ThemeMode mode, Glib::RefPtr<Gdk::S
 }
 
 ThemeController::~ThemeController() {
+  pending_ = false;
+  fade_.reset();
+  releaseHost();
   preferDarkChanged_.disconnect();
   themeNameChanged_.disconnect();
   if (screen_ && provider_) Gtk::StyleContext::remove_provider_for_screen(screen_, provider_);
@@ -83,8 +86,105 @@ bool ThemeController::systemPrefersDark() const {
   return name.ends_with("-dark") || name.ends_with(":dark");
 }
 
+void ThemeController::animateOn(Gtk::Widget& host, std::chrono::milliseconds duration) {
+  releaseHost();
+  host_ = &host;
+  duration_ = duration;
+  // Off screen no frame comes to finish the change.
+  hostUnmapped_ = host.signal_unmap().connect([this] { finishNow(); });
+  // After the host's own drawing, so the old look covers all of it.
+  hostDrawn_ = host.signal_draw().connect(sigc::mem_fun(*this, &ThemeController::onHostDrawn), true);
+  host.add_destroy_notify_callback(this, &ThemeController::onHostDestroyed);
+}
+
+void* ThemeController::onHostDestroyed(void* data) {
+  auto* self = static_cast<ThemeController*>(data);
+  // GTK drops the host's tick callbacks with it.
+  self->tickId_ = 0;
+  self->host_ = nullptr;
+  self->hostUnmapped_.disconnect();
+  self->hostDrawn_.disconnect();
+  self->finishNow();
+  return nullptr;
+}
+
+void ThemeController::releaseHost() {
+  finishNow();
+  hostUnmapped_.disconnect();
+  hostDrawn_.disconnect();
+  if (!host_) return;
+  if (tickId_ && host_->gobj()) host_->remove_tick_callback(tickId_);
+  tickId_ = 0;
+  host_->remove_destroy_notify_callback(this);
+  host_ = nullptr;
+}
+
+void ThemeController::finishNow() {
+  const bool fading = fade_.has_value();
+  fade_.reset();
+  if (pending_) {
+    pending_ = false;
+    load(current().css());
+  }
+  // A running tick callback ends itself on its next call.
+  if (fading && host_ && host_->gobj()) host_->queue_draw();
+}
+
 void ThemeController::apply() {
-  appliedCss_ = current().css();
+  if (!canAnimate()) {
+    finishNow();
+    load(current().css());
+    return;
+  }
+  if (!pending_ && current().css() == appliedCss_) return;
+  // The old look can be captured only while GTK draws the host.
+  pending_ = true;
+  host_->queue_draw();
+}
+
+bool ThemeController::canAnimate() const {
+  if (!host_ || duration_.count() <= 0 || !host_->get_mapped() || !host_->get_frame_clock()) return false;
+  if (screen_) {
+    auto settings = Gtk::Settings::get_for_screen(screen_);
+    if (settings && !settings->property_gtk_enable_animations().get_value()) return false;
+  }
+  return true;
+}
+
+bool ThemeController::onHostDrawn(const Cairo::RefPtr<Cairo::Context>& cr) {
+  auto clock = host_->get_frame_clock();
+  if (!clock) return false;
+  const std::int64_t now = clock->get_frame_time();
+  if (fade_) fade_->paintOver(cr, now);
+  if (!pending_ || capturing_) return false;
+  pending_ = false;
+  // What is on screen now, a fade in progress included, is where the new change starts.
+  capturing_ = true;
+  auto before = ThemeCrossFade::capture(*host_);
+  capturing_ = false;
+  fade_.emplace(std::move(before), now, duration_);
+  load(current().css());
+  if (!tickId_) tickId_ = host_->add_tick_callback(sigc::mem_fun(*this, &ThemeController::onTick));
+  return false;
+}
+
+bool ThemeController::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  if (!fade_) {
+    tickId_ = 0;
+    return false;
+  }
+  host_->queue_draw();
+  if (fade_->finishedAt(clock->get_frame_time())) {
+    fade_.reset();
+    tickId_ = 0;
+    return false;
+  }
+  return true;
+}
+
+void ThemeController::load(const std::string& css) {
+  if (css == appliedCss_) return;
+  appliedCss_ = css;
   if (!provider_) return;
   try {
     provider_->load_from_data(appliedCss_);

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
+#include <cairomm/context.h>
+#include <gdkmm/frameclock.h>
 #include <gdkmm/screen.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/widget.h>
 
 #include "platform/ui/state/change_notifier.h"
+#include "platform/ui/theme/theme_cross_fade.h"
 #include "platform/ui/theme/theme_data.h"
 
 namespace quorlen::ui {
@@ -16,6 +22,12 @@ enum class ThemeMode { System, Light, Dark };
 // seed swaps its CSS in place: every open window, page and dialog is
 // restyled at once and no widget is rebuilt, so the page stack stays as it
 // is. Notifies its listeners after each change that took effect.
+//
+// Once given an animation host, later changes cross-fade on the host: the
+// next frame captures the old look, the new CSS is loaded, and the old look
+// fades out over the duration on the host's frame clock. The mode, seed and
+// current() change at once. A change is instant while the host is not on
+// screen or the desktop turned animations off (gtk-enable-animations).
 class ThemeController : public ChangeNotifier {
  public:
   // Installs on the default screen; without a display it only computes.
@@ -33,12 +45,26 @@ class ThemeController : public ChangeNotifier {
   const ThemeData& dark() const { return dark_; }
   const ThemeData& current() const { return isDark() ? dark_ : light_; }
 
+  // Unmapping or destroying the host ends a running change at once. A zero
+  // duration turns animation off.
+  void animateOn(Gtk::Widget& host, std::chrono::milliseconds duration);
+  // A change waits for its first frame or is fading in.
+  bool animating() const { return pending_ || fade_.has_value(); }
+
   const std::string& appliedCss() const { return appliedCss_; }
   // CSS errors reported by GTK while loading (logged as well).
   unsigned cssErrors() const { return cssErrors_; }
 
  private:
   void apply();
+  bool canAnimate() const;
+  bool onHostDrawn(const Cairo::RefPtr<Cairo::Context>& cr);
+  bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  void load(const std::string& css);
+  // Puts the target's colours on screen at once.
+  void finishNow();
+  void releaseHost();
+  static void* onHostDestroyed(void* data);
   bool systemPrefersDark() const;
 
   Color seed_;
@@ -49,6 +75,15 @@ class ThemeController : public ChangeNotifier {
   Glib::RefPtr<Gtk::CssProvider> provider_;
   std::string appliedCss_;
   unsigned cssErrors_ = 0;
+  Gtk::Widget* host_ = nullptr;
+  std::chrono::milliseconds duration_{0};
+  // Set by a change until the host's next frame captures the old look.
+  bool pending_ = false;
+  bool capturing_ = false;
+  std::optional<ThemeCrossFade> fade_;
+  guint tickId_ = 0;
+  sigc::connection hostUnmapped_;
+  sigc::connection hostDrawn_;
   sigc::connection preferDarkChanged_;
   sigc::connection themeNameChanged_;
 };

@@ -8,6 +8,7 @@
 #include "platform/ui/theme/color.h"
 #include "platform/ui/theme/color_scheme_builder.h"
 #include "platform/ui/theme/theme_controller.h"
+#include "platform/ui/theme/theme_cross_fade.h"
 #include "platform/ui/theme/theme_data.h"
 #include "platform/ui/theme/tonal_palette.h"
 #include "tests/support/test_support.h"
@@ -131,6 +132,132 @@ TEST(ThemeController, SystemModeFollowsTheDesktopPreference) {
   EXPECT_EQ(theme.appliedCss(), theme.light().css());
   settings->property_gtk_application_prefer_dark_theme() = false;
   EXPECT_EQ(changes, 2);
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> solid(double grey) {
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 4, 4);
+  auto cr = Cairo::Context::create(surface);
+  cr->set_source_rgb(grey, grey, grey);
+  cr->paint();
+  return surface;
+}
+
+int greyAt(const Cairo::RefPtr<Cairo::ImageSurface>& surface) {
+  surface->flush();
+  return surface->get_data()[surface->get_stride() + 4 + 1];  // green of pixel (1, 1)
+}
+
+TEST(ThemeCrossFade, BlendsTheOldLookOutAlongTheFrameTimes) {
+  const std::int64_t start = 5'000'000;         // frame clocks count from any origin
+  ThemeCrossFade fade(solid(0), start, 200ms);  // the old look: black
+
+  struct Case {
+    std::int64_t atUs;
+    double opacity;
+    int grey;  // black fading out over the new look, white
+  };
+  const Case cases[] = {
+      {start - 16'000, 1, 0},     {start, 1, 0},
+      {start + 50'000, 0.75, 64}, {start + 100'000, 0.5, 128},
+      {start + 200'000, 0, 255},  {start + 350'000, 0, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.atUs - start);
+    EXPECT_DOUBLE_EQ(fade.opacityAt(c.atUs), c.opacity);
+    EXPECT_EQ(fade.finishedAt(c.atUs), c.opacity == 0);
+    auto screen = solid(1);
+    fade.paintOver(Cairo::Context::create(screen), c.atUs);
+    EXPECT_NEAR(greyAt(screen), c.grey, 1);
+  }
+  ThemeCrossFade instant(solid(0), start, 0ms);
+  EXPECT_TRUE(instant.finishedAt(start));
+}
+
+// A shown window whose label hosts the theme animation.
+class ThemeAnimationTest : public ::testing::Test {
+ protected:
+  ThemeAnimationTest() {
+    window.add(host);
+    window.set_default_size(200, 100);
+    window.show_all();
+    EXPECT_TRUE(test::pumpUntil([&] { return host.get_mapped(); }, 120s));
+  }
+
+  Gtk::Window window;
+  Gtk::Label host{"host"};
+};
+
+TEST_F(ThemeAnimationTest, FadesFromTheOldLookAndEndsOnTheTarget) {
+  ThemeController theme(Color(0xFFFF0050), ThemeMode::Light);
+  theme.animateOn(host, 200ms);
+  int changes = 0;
+  auto listener = theme.addListener([&] { ++changes; });
+  std::vector<Color> backgrounds;  // the window's page background on each frame
+  auto recorder = window.signal_draw().connect(
+      [&](const Cairo::RefPtr<Cairo::Context>&) {
+        backgrounds.push_back(computedBackground(window));
+        return false;
+      },
+      false);
+
+  theme.setMode(ThemeMode::Dark);
+  // The mode is the new one at once; the old look stays until the next frame captured it.
+  EXPECT_TRUE(theme.isDark());
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(theme.animating());
+  EXPECT_EQ(theme.appliedCss(), theme.light().css());
+
+  ASSERT_TRUE(test::pumpUntil([&] { return !theme.animating(); }, 120s));
+  recorder.disconnect();
+  EXPECT_EQ(theme.appliedCss(), theme.dark().css());
+  EXPECT_EQ(changes, 1);
+  // GTK restyled once: the widgets went from the old colours straight to the new ones.
+  ASSERT_FALSE(backgrounds.empty());
+  for (const Color& background : backgrounds) {
+    EXPECT_TRUE(background == Color(0xFFF4F6FA) || background == Color(0xFF000000)) << background.hex();
+  }
+
+  // A change during a fade, and another before its first frame: the last one wins.
+  theme.setMode(ThemeMode::Light);
+  ASSERT_TRUE(test::pumpUntil([&] { return theme.appliedCss() == theme.light().css(); }, 120s));
+  theme.setMode(ThemeMode::Dark);
+  theme.setSeed(Color(0xFF00B0FF));
+  theme.setMode(ThemeMode::Light);
+  EXPECT_TRUE(theme.animating());
+  ASSERT_TRUE(test::pumpUntil([&] { return !theme.animating(); }, 120s));
+  EXPECT_EQ(theme.appliedCss(), ThemeData::light(Color(0xFF00B0FF)).css());
+  EXPECT_EQ(theme.cssErrors(), 0u);
+}
+
+TEST_F(ThemeAnimationTest, ChangesAtOnceWhenNoFrameCanShowTheAnimation) {
+  auto settings = Gtk::Settings::get_default();
+  enum class When { HostHidden, AnimationsOff, ZeroDuration, HostUnmappedDuringChange, HostDestroyedDuringChange };
+  for (When when : {When::HostHidden, When::AnimationsOff, When::ZeroDuration, When::HostUnmappedDuringChange,
+                    When::HostDestroyedDuringChange}) {
+    SCOPED_TRACE(int(when));
+    ThemeController theme(Color(0xFFFF0050), ThemeMode::Light);
+    auto ownHost = std::make_unique<Gtk::Label>("own host");
+    Gtk::Window ownWindow;
+    ownWindow.add(*ownHost);
+    if (when != When::HostHidden) {
+      ownWindow.show_all();
+      ASSERT_TRUE(test::pumpUntil([&] { return ownHost->get_mapped(); }, 120s));
+    }
+    theme.animateOn(*ownHost, when == When::ZeroDuration ? 0ms : 200ms);
+    settings->property_gtk_enable_animations() = when != When::AnimationsOff;
+
+    theme.setMode(ThemeMode::Dark);
+    if (when == When::HostUnmappedDuringChange) {
+      EXPECT_TRUE(theme.animating());
+      ownWindow.hide();
+    } else if (when == When::HostDestroyedDuringChange) {
+      EXPECT_TRUE(theme.animating());
+      ownHost.reset();
+    }
+    EXPECT_FALSE(theme.animating());
+    EXPECT_EQ(theme.appliedCss(), theme.dark().css());
+    settings->property_gtk_enable_animations() = true;
+  }
 }
 
 class ThemeSwitchTest : public ShellTest {};
