@@ -8,6 +8,7 @@ packages=(
   libmd4c-dev libmd4c-html0-dev libepoxy-dev libzip-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils dbus gnome-keyring fonts-inter poppler-utils clang-format
+  at-spi2-core libatspi2.0-dev
 )
 
 missing=()

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace quorlen::test {
 namespace {
@@ -79,6 +80,17 @@ std::vector<X11Window> windowsOfProcess(pid_t pid) {
     found.push_back({w, title, attrs.width, attrs.height, attrs.map_state == IsViewable});
   });
   return found;
+}
+
+std::optional<X11Window> waitForViewableWindow(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    for (const auto& w : windowsOfProcess(pid)) {
+      if (w.viewable) return w;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
 }
 
 void requestClose(unsigned long window) {

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <chrono>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace quorlen::test {
@@ -16,6 +18,9 @@ struct X11Window {
 
 // Top-level client windows of one process (by _NET_WM_PID) on $DISPLAY.
 std::vector<X11Window> windowsOfProcess(pid_t pid);
+
+// The first viewable window of the process, once there is one.
+std::optional<X11Window> waitForViewableWindow(pid_t pid, std::chrono::milliseconds timeout);
 
 // Asks the window to close as a window manager would (WM_DELETE_WINDOW).
 void requestClose(unsigned long window);

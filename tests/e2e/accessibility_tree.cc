@@ -1,0 +1,134 @@
+#include "tests/e2e/accessibility_tree.h"
+
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+namespace quorlen::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string takeText(gchar* text) {
+  std::string value = text ? text : "";
+  g_free(text);
+  return value;
+}
+
+void check(GError* error, const char* what) {
+  if (!error) return;
+  std::string message = std::string(what) + ": " + error->message;
+  g_error_free(error);
+  throw std::runtime_error(message);
+}
+
+// libatspi answers signals of the bus on the default main context.
+void pumpAndWait() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  std::this_thread::sleep_for(50ms);
+}
+
+AccessibilityTree::Entry describe(AtspiAccessible* node) {
+  AccessibilityTree::Entry entry;
+  GError* error = nullptr;
+  entry.role = atspi_accessible_get_role(node, &error);
+  check(error, "role");
+  entry.name = takeText(atspi_accessible_get_name(node, &error));
+  check(error, "name");
+  AtspiStateSet* states = atspi_accessible_get_state_set(node);
+  entry.visible = states && atspi_state_set_contains(states, ATSPI_STATE_VISIBLE);
+  entry.showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+  if (states) g_object_unref(states);
+  return entry;
+}
+
+// Depth first; `visit` returns false to stop.
+bool visitBelow(AtspiAccessible* node, const std::function<bool(AtspiAccessible*)>& visit) {
+  GError* error = nullptr;
+  const int count = atspi_accessible_get_child_count(node, &error);
+  check(error, "child count");
+  for (int i = 0; i < count; ++i) {
+    AccessibilityTree::Node child(atspi_accessible_get_child_at_index(node, i, &error));
+    check(error, "child");
+    if (!child) continue;
+    if (!visit(child.get())) return false;
+    if (!visitBelow(child.get(), visit)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<AccessibilityTree> AccessibilityTree::ofProcess(pid_t pid, std::chrono::milliseconds timeout) {
+  atspi_init();
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    Node desktop(atspi_get_desktop(0));
+    GError* error = nullptr;
+    const int count = desktop ? atspi_accessible_get_child_count(desktop.get(), &error) : 0;
+    g_clear_error(&error);
+    for (int i = 0; i < count; ++i) {
+      Node app(atspi_accessible_get_child_at_index(desktop.get(), i, &error));
+      g_clear_error(&error);
+      if (!app) continue;
+      const guint owner = atspi_accessible_get_process_id(app.get(), &error);
+      g_clear_error(&error);
+      if (owner == static_cast<guint>(pid)) return AccessibilityTree(std::move(app));
+    }
+    pumpAndWait();
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
+}
+
+std::vector<AccessibilityTree::Entry> AccessibilityTree::walk() const {
+  std::vector<Entry> entries;
+  visitBelow(application_.get(), [&](AtspiAccessible* node) {
+    entries.push_back(describe(node));
+    return true;
+  });
+  return entries;
+}
+
+AccessibilityTree::Node AccessibilityTree::find(AtspiRole role, const std::optional<std::string>& name) const {
+  Node found;
+  visitBelow(application_.get(), [&](AtspiAccessible* node) {
+    const Entry entry = describe(node);
+    if (entry.role != role || (name && entry.name != *name) || !entry.visible) return true;
+    found.reset(static_cast<AtspiAccessible*>(g_object_ref(node)));
+    return false;
+  });
+  return found;
+}
+
+AccessibilityTree::Node AccessibilityTree::waitFor(AtspiRole role, const std::optional<std::string>& name,
+                                                   std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    if (Node node = find(role, name)) return node;
+    pumpAndWait();
+  } while (std::chrono::steady_clock::now() < deadline);
+  return nullptr;
+}
+
+void AccessibilityTree::setText(AtspiAccessible* node, const std::string& text) {
+  AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(node);
+  if (!editable) throw std::runtime_error("the node's text cannot be edited");
+  GError* error = nullptr;
+  const gboolean done = atspi_editable_text_set_text_contents(editable, text.c_str(), &error);
+  g_object_unref(editable);
+  check(error, "set text");
+  if (!done) throw std::runtime_error("the node refused the text");
+}
+
+void AccessibilityTree::activate(AtspiAccessible* node) {
+  AtspiAction* action = atspi_accessible_get_action_iface(node);
+  if (!action) throw std::runtime_error("the node has no action");
+  GError* error = nullptr;
+  const gboolean done = atspi_action_do_action(action, 0, &error);
+  g_object_unref(action);
+  check(error, "action");
+  if (!done) throw std::runtime_error("the node refused its action");
+}
+
+}  // namespace quorlen::test

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atspi/atspi.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorlen::test {
+
+// One application's accessibility tree as a screen reader reaches it: over
+// the accessibility bus (AT-SPI), every question a call to the program.
+class AccessibilityTree {
+ public:
+  struct Unref {
+    void operator()(AtspiAccessible* a) const { g_object_unref(a); }
+  };
+  using Node = std::unique_ptr<AtspiAccessible, Unref>;
+
+  struct Entry {
+    AtspiRole role = ATSPI_ROLE_INVALID;
+    std::string name;
+    bool visible = false;
+    bool showing = false;
+  };
+
+  // The application of process `pid` once it is registered on the bus.
+  static std::optional<AccessibilityTree> ofProcess(pid_t pid, std::chrono::milliseconds timeout);
+
+  // Every node below the application, depth first, each asked for its role,
+  // name and states.
+  std::vector<Entry> walk() const;
+  // The first visible node with this role (and name, when given), once
+  // there is one. A node scrolled out of view is visible but not showing.
+  Node waitFor(AtspiRole role, const std::optional<std::string>& name, std::chrono::milliseconds timeout) const;
+
+  // Replaces the node's text as an assistive technology does.
+  static void setText(AtspiAccessible* node, const std::string& text);
+  // Runs the node's first action (a button's "click").
+  static void activate(AtspiAccessible* node);
+
+ private:
+  explicit AccessibilityTree(Node application) : application_(std::move(application)) {}
+  Node find(AtspiRole role, const std::optional<std::string>& name) const;
+
+  Node application_;
+};
+
+}  // namespace quorlen::test

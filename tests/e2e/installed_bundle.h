@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace quorlen::test {
+
+// The bundle as `cmake --install` lays it out, in a fresh prefix, with its
+// own ".env".
+class InstalledBundle {
+ public:
+  explicit InstalledBundle(const std::string& env = "API_BASE_URL=http://127.0.0.1:9\n");
+
+  std::filesystem::path executable() const { return dir_.path() / "quorlen"; }
+  const std::filesystem::path& root() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+};
+
+}  // namespace quorlen::test

@@ -1,0 +1,182 @@
+// The installed bundle against the test backend with its sample data, driven
+// as an assistive technology drives it: through the accessibility tree.
+#include <libsecret/secret.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/backend/sample_data.h"
+#include "tests/backend/sample_data_telemetry.h"
+#include "tests/backend/test_backend.h"
+#include "tests/e2e/accessibility_tree.h"
+#include "tests/e2e/child_process.h"
+#include "tests/e2e/installed_bundle.h"
+#include "tests/e2e/x11_windows.h"
+#include "tests/support/test_support.h"
+
+namespace quorlen::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Everything waits long: the bundle is built with AddressSanitizer and the
+// machine may be busy. A passing run returns as soon as each step is done.
+constexpr auto kDeadline = 120s;
+
+constexpr const char* kLearnerEmail = "ana@quorlen.demo";
+constexpr const char* kPassword = "demo1234";
+// The backend's token for that learner.
+constexpr const char* kLearnerToken = "demo-token-social-user";
+
+bool sawRequest(const TestBackend& backend, const std::string& method, const std::string& path) {
+  auto requests = backend.requests();
+  return std::any_of(requests.begin(), requests.end(),
+                     [&](const RecordedRequest& r) { return r.method == method && r.path == path; });
+}
+
+bool waitForRequest(const TestBackend& backend, const std::string& method, const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  while (!sawRequest(backend, method, path)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// Lines of GTK, GLib or ATK criticals and warnings.
+std::vector<std::string> toolkitComplaints(const std::string& output) {
+  static const char* const kMarks[] = {"Gtk-CRITICAL", "GLib-CRITICAL", "GLib-GObject-CRITICAL", "Atk-CRITICAL",
+                                       "-WARNING **"};
+  std::vector<std::string> found;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (std::any_of(std::begin(kMarks), std::end(kMarks),
+                    [&](const char* mark) { return line.find(mark) != std::string::npos; }))
+      found.push_back(line);
+  }
+  return found;
+}
+
+// Files under `root` whose bytes contain `secret`.
+std::vector<std::string> filesContaining(const std::filesystem::path& root, const std::string& secret) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.find(secret) != std::string::npos) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+std::optional<std::string> storedToken() {
+  // The program's own schema: its application id and one "account" attribute.
+  static const SecretSchema schema = {
+      "com.example.quorlen",
+      SECRET_SCHEMA_NONE,
+      {{"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+  };
+  GError* error = nullptr;
+  gchar* value = secret_password_lookup_sync(&schema, nullptr, &error, "account", "token", nullptr);
+  if (error) {
+    ADD_FAILURE() << "keyring lookup failed: " << error->message;
+    g_error_free(error);
+    return std::nullopt;
+  }
+  if (!value) return std::nullopt;
+  std::string token = value;
+  secret_password_free(value);
+  return token;
+}
+
+std::string describe(const std::vector<AccessibilityTree::Entry>& entries) {
+  std::string text;
+  for (const auto& e : entries) {
+    gchar* role = atspi_role_get_name(e.role);
+    text += std::string(role ? role : "?") + " \"" + e.name + "\"" + (e.visible ? " visible" : "") + "\n";
+    g_free(role);
+  }
+  return text;
+}
+
+TEST(SignedInLauncher, LearnerSignsInThroughTheAccessibilityTreeAndTheTokenLandsOnlyInTheKeyring) {
+  TestBackend backend;
+  installSampleData(backend);
+  installTelemetrySampleData(backend);
+  InstalledBundle bundle("API_BASE_URL=" + backend.baseUrl() + "\n");
+
+  // Its own home and XDG directories; past the onboarding, as a returning user.
+  TempDir home;
+  for (const char* sub : {"data", "config", "cache"}) std::filesystem::create_directories(home.path() / sub);
+  std::filesystem::create_directories(home.path() / "data" / "com.example.quorlen");
+  std::ofstream(home.path() / "data" / "com.example.quorlen" / "shared_preferences.json")
+      << "{\"onboarding_completed\": true}\n";
+  const ChildProcess::EnvironmentChanges environment{
+      {"HOME", home.path().string()},
+      {"XDG_DATA_HOME", (home.path() / "data").string()},
+      {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+      {"XDG_CACHE_HOME", (home.path() / "cache").string()},
+      // The accessibility bridge on, as for a screen-reader user.
+      {"NO_AT_BRIDGE", std::nullopt},
+  };
+  ChildProcess app(bundle.executable(), {}, bundle.root() / "out.log", environment);
+  ASSERT_GT(app.pid(), 0);
+
+  auto window = waitForViewableWindow(app.pid(), kDeadline);
+  ASSERT_TRUE(window) << app.output();
+  EXPECT_EQ(window->title, "Quorlen");
+  ASSERT_TRUE(waitForRequest(backend, "GET", "/auth/discover")) << "the tenant was never discovered\n" << app.output();
+
+  auto tree = AccessibilityTree::ofProcess(app.pid(), kDeadline);
+  ASSERT_TRUE(tree) << "the program never appeared on the accessibility bus\n" << app.output();
+  // The sign-in page's only text field and only password field.
+  auto signIn = tree->waitFor(ATSPI_ROLE_PUSH_BUTTON, "ENTRAR", kDeadline);
+  ASSERT_TRUE(signIn) << describe(tree->walk()) << app.output();
+  auto email = tree->waitFor(ATSPI_ROLE_TEXT, std::nullopt, kDeadline);
+  ASSERT_TRUE(email) << describe(tree->walk());
+  auto password = tree->waitFor(ATSPI_ROLE_PASSWORD_TEXT, std::nullopt, kDeadline);
+  ASSERT_TRUE(password) << describe(tree->walk());
+
+  AccessibilityTree::setText(email.get(), kLearnerEmail);
+  AccessibilityTree::setText(password.get(), kPassword);
+  AccessibilityTree::activate(signIn.get());
+
+  // The learner's home names its screen.
+  ASSERT_TRUE(tree->waitFor(ATSPI_ROLE_LABEL, "VideoFeedScreen", kDeadline)) << describe(tree->walk()) << app.output();
+  ASSERT_TRUE(sawRequest(backend, "POST", "/auth/login"));
+  // A screen reader that walks the whole window after the page change meets
+  // nothing of the sign-in page.
+  const auto entries = tree->walk();
+  const bool signInLeft = std::none_of(entries.begin(), entries.end(), [](const AccessibilityTree::Entry& e) {
+    return e.role == ATSPI_ROLE_PASSWORD_TEXT || e.name == "ENTRAR";
+  });
+  EXPECT_TRUE(signInLeft) << describe(entries);
+
+  EXPECT_EQ(storedToken(), std::optional<std::string>(kLearnerToken));
+
+  requestClose(window->id);
+  auto status = app.waitForExit(kDeadline);
+  ASSERT_TRUE(status) << "the program did not end after its window was closed";
+  EXPECT_EQ(*status, 0) << app.output();
+
+  const std::string output = app.output();
+  EXPECT_EQ(toolkitComplaints(output), std::vector<std::string>{}) << output;
+  EXPECT_FALSE(sawRequest(backend, "POST", "/api/telemetry/client-error")) << "the program reported client errors";
+  // Neither the session token nor the password is written anywhere else:
+  // not in the program's files, nor in its output.
+  for (const std::string secret : {kLearnerToken, kPassword}) {
+    EXPECT_EQ(filesContaining(home.path(), secret), std::vector<std::string>{}) << secret;
+    EXPECT_EQ(filesContaining(bundle.root(), secret), std::vector<std::string>{}) << secret;
+  }
+}
+
+}  // namespace
+}  // namespace quorlen::test
