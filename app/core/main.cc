@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include <gtkmm.h>
-#include <mpv/client.h>
 
 #include "app/core/app_settings.h"
 #include "app/core/controls/help_tooltip_widget.h"
@@ -33,15 +32,7 @@ async::Task<void> runStartupTasks() {
   co_await notifications->initialize();
 }
 
-void initializeMediaLibrary() {
-  std::setlocale(LC_NUMERIC, "C");
-  const unsigned long version = mpv_client_api_version();
-  if ((version >> 16) != (MPV_CLIENT_API_VERSION >> 16)) {
-    throw std::runtime_error("libmpv offers client API " + std::to_string(version >> 16) + "." +
-                             std::to_string(version & 0xffff) + ", this build needs " +
-                             std::to_string(MPV_CLIENT_API_VERSION >> 16) + ".x");
-  }
-}
+void initializeMediaLibrary() { std::setlocale(LC_NUMERIC, "C"); }
 
 void main(ui::Binding& binding) {
   try {
@@ -51,7 +42,8 @@ void main(ui::Binding& binding) {
     binding.terminate(1, std::string("Start-up failed: ") + e.what());
   }
 
-  AppSettings::replace(AppSettings::fromConfiguration([](const std::string& key) { return DotEnv::instance().get(key); }));
+  AppSettings::replace(
+      AppSettings::fromConfiguration([](const std::string& key) { return DotEnv::instance().get(key); }));
   TelemetryService::instance().initialize(DotEnv::instance().get("API_BASE_URL"));
 
   try {

@@ -20,8 +20,7 @@ void main(ui::Binding& binding);
 async::Task<void> runStartupTasks();
 
 // libmpv formats and parses numbers only with LC_NUMERIC "C" (GTK has set
-// the user's locale by now), and its client API must be the one this build
-// was compiled against. Throws std::runtime_error otherwise.
+// the user's locale by now). libmpv itself loads with the first player.
 void initializeMediaLibrary();
 
 }  // namespace quorlen::app

@@ -38,6 +38,7 @@ VideoSurface::VideoSurface(async::Clock& clock) : Gtk::Box(Gtk::ORIENTATION_VERT
   frame_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::POINTER_MOTION_MASK);
   frame_.signal_button_press_event().connect(sigc::mem_fun(*this, &VideoSurface::onButtonPress), false);
   frame_.signal_motion_notify_event().connect([this](GdkEventMotion*) {
+    if (controlsEnabled_) buildControls();
     showControls();
     scheduleHide();
     return false;
@@ -48,7 +49,9 @@ VideoSurface::VideoSurface(async::Clock& clock) : Gtk::Box(Gtk::ORIENTATION_VERT
     if (compact == compact_) return;
     compact_ = compact;
     // Changing what is shown from inside an allocation would re-enter it.
-    Glib::signal_idle().connect_once(lifetime_.wrap([this] { controls_.setCompact(compact_); }));
+    Glib::signal_idle().connect_once(lifetime_.wrap([this] {
+      if (controls_) controls_->setCompact(compact_);
+    }));
   });
 
   if (glUnavailable) {
@@ -68,24 +71,8 @@ VideoSurface::VideoSurface(async::Clock& clock) : Gtk::Box(Gtk::ORIENTATION_VERT
   overlay_.set_overlay_pass_through(subtitle_, true);
   controlsRevealer_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_CROSSFADE);
   controlsRevealer_.set_valign(Gtk::ALIGN_END);
-  controlsRevealer_.add(controls_);
   controlsRevealer_.set_reveal_child(true);
   overlay_.add_overlay(controlsRevealer_);
-
-  controls_.signalPlayPause().connect([this] { togglePlayback(); });
-  controls_.signalSeek().connect([this](MediaPlayer::Milliseconds position) {
-    if (player_) async::detach(player_->seek(position));
-  });
-  controls_.signalVolume().connect([this](double volume) {
-    if (player_) async::detach(player_->setVolume(volume));
-  });
-  controls_.signalFullscreen().connect([this] {
-    if (isFullscreen()) {
-      exitFullscreen();
-    } else {
-      enterFullscreen();
-    }
-  });
 
   frame_.add(overlay_);
   pack_start(frame_, true, true);
@@ -93,6 +80,7 @@ VideoSurface::VideoSurface(async::Clock& clock) : Gtk::Box(Gtk::ORIENTATION_VERT
 }
 
 VideoSurface::~VideoSurface() {
+  pendingControls_.disconnect();
   exitFullscreen();
   for (auto& connection : playerConnections_) connection.disconnect();
   // The render context goes first; only then may the player go.
@@ -110,10 +98,10 @@ void VideoSurface::setPlayer(std::shared_ptr<MediaPlayer> player) {
     // Hidden controls are left alone: re-laying them out on the way to the
     // first frame costs that frame about ten milliseconds.
     playerConnections_.push_back(player_->signalPosition().connect([this](MediaPlayer::Milliseconds position) {
-      if (controlsEnabled_) controls_.setPosition(position);
+      if (controlsEnabled_ && controls_) controls_->setPosition(position);
     }));
     playerConnections_.push_back(player_->signalDuration().connect([this](MediaPlayer::Milliseconds duration) {
-      if (controlsEnabled_) controls_.setDuration(duration);
+      if (controlsEnabled_ && controls_) controls_->setDuration(duration);
     }));
     playerConnections_.push_back(player_->signalPlaying().connect([this](bool playing) { onPlaying(playing); }));
   }
@@ -121,11 +109,41 @@ void VideoSurface::setPlayer(std::shared_ptr<MediaPlayer> player) {
   bindView();
 }
 
+VideoControls& VideoSurface::controls() {
+  buildControls();
+  return *controls_;
+}
+
+void VideoSurface::buildControls() {
+  pendingControls_.disconnect();
+  if (controls_) return;
+  controls_ = std::make_unique<VideoControls>();
+  controls_->signalPlayPause().connect([this] { togglePlayback(); });
+  controls_->signalSeek().connect([this](MediaPlayer::Milliseconds position) {
+    if (player_) async::detach(player_->seek(position));
+  });
+  controls_->signalVolume().connect([this](double volume) {
+    if (player_) async::detach(player_->setVolume(volume));
+  });
+  controls_->signalFullscreen().connect([this] {
+    if (isFullscreen()) {
+      exitFullscreen();
+    } else {
+      enterFullscreen();
+    }
+  });
+  controls_->setCompact(compact_);
+  controls_->setFullscreen(isFullscreen());
+  controlsRevealer_.add(*controls_);
+  controls_->show();
+  syncControls();
+}
+
 void VideoSurface::syncControls() {
-  if (!controlsEnabled_) return;
-  controls_.setDuration(player_ ? player_->duration() : MediaPlayer::Milliseconds(0));
-  controls_.setPosition(player_ ? player_->position() : MediaPlayer::Milliseconds(0));
-  controls_.setVolume(player_ ? player_->volume() : 100.0);
+  if (!controlsEnabled_ || !controls_) return;
+  controls_->setDuration(player_ ? player_->duration() : MediaPlayer::Milliseconds(0));
+  controls_->setPosition(player_ ? player_->position() : MediaPlayer::Milliseconds(0));
+  controls_->setVolume(player_ ? player_->volume() : 100.0);
   onPlaying(player_ && player_->playing());
 }
 
@@ -133,11 +151,22 @@ void VideoSurface::bindView() {
   viewFrames_.disconnect();
   if (glView_) {
     glView_->setPlayer(player_);
-    viewFrames_ = glView_->signalFrameRendered().connect([this] { frameRendered_.emit(); });
+    viewFrames_ = glView_->signalFrameRendered().connect([this] { onFrameRendered(); });
   } else if (softwareView_) {
     softwareView_->setPlayer(player_);
-    viewFrames_ = softwareView_->signalFrameRendered().connect([this] { frameRendered_.emit(); });
+    viewFrames_ = softwareView_->signalFrameRendered().connect([this] { onFrameRendered(); });
   }
+}
+
+void VideoSurface::onFrameRendered() {
+  // After the frame is on screen: an idle runs below the redraw priority.
+  if (controlsEnabled_ && !controls_ && !pendingControls_.connected()) {
+    pendingControls_ = Glib::signal_idle().connect([this] {
+      buildControls();
+      return false;
+    });
+  }
+  frameRendered_.emit();
 }
 
 void VideoSurface::releaseView() {
@@ -165,6 +194,7 @@ void VideoSurface::setSubtitleText(const std::string& text) { subtitle_.setText(
 void VideoSurface::setControlsEnabled(bool enabled) {
   if (enabled == controlsEnabled_) return;
   controlsEnabled_ = enabled;
+  if (!enabled) pendingControls_.disconnect();
   controlsRevealer_.set_visible(enabled);
   syncControls();
 }
@@ -187,8 +217,8 @@ void VideoSurface::scheduleHide() {
 }
 
 void VideoSurface::onPlaying(bool playing) {
-  if (!controlsEnabled_) return;
-  controls_.setPlaying(playing);
+  if (!controlsEnabled_ || !controls_) return;
+  controls_->setPlaying(playing);
   if (playing) {
     scheduleHide();
   } else {
@@ -213,6 +243,7 @@ bool VideoSurface::onButtonPress(GdkEventButton* event) {
     return true;
   }
   if (event->type != GDK_BUTTON_PRESS) return false;
+  if (controlsEnabled_) buildControls();
   showControls();
   scheduleHide();
   if (!tapped_.emit()) togglePlayback();
@@ -250,7 +281,7 @@ void VideoSurface::enterFullscreen() {
   windowKeys_ = window->signal_key_press_event().connect(sigc::mem_fun(*this, &VideoSurface::onWindowKey), false);
   windowDestroyHandler_ =
       g_signal_connect(window->gobj(), "destroy", G_CALLBACK(&VideoSurface::onWindowDestroyed), this);
-  controls_.setFullscreen(true);
+  if (controls_) controls_->setFullscreen(true);
   fullscreenChanged_.emit(true);
 }
 
@@ -281,7 +312,7 @@ void VideoSurface::exitFullscreen() {
 
   fullscreenWindow_ = nullptr;
   fullscreenHost_ = nullptr;
-  controls_.setFullscreen(false);
+  if (controls_) controls_->setFullscreen(false);
   fullscreenChanged_.emit(false);
 }
 

@@ -24,6 +24,9 @@ class SoftwareVideoView;
 // The video of one player, contain-fit on black, with the standard controls
 // and the built-in subtitle line.
 //
+// - The controls are built after the first frame is drawn, or on the first
+//   pointer move or click over the picture, whichever comes first: laying
+//   them out on the way to the first frame delays it by about half.
 // - Draws through OpenGL, or through the engine's software renderer when GL
 //   cannot be used (the switch happens by itself, once per process).
 // - Bound to one player at a time; the surface's render context is released
@@ -62,7 +65,8 @@ class VideoSurface : public Gtk::Box {
   sigc::signal<void()>& signalFrameRendered() { return frameRendered_; }
 
   bool softwareRendering() const { return softwareView_ != nullptr; }
-  VideoControls& controls() { return controls_; }
+  // Builds the controls now if they are not built yet.
+  VideoControls& controls();
   SubtitleView& subtitleView() { return subtitle_; }
   // The picture with its overlays: the widget that takes taps and moves into
   // the full-screen view.
@@ -72,10 +76,12 @@ class VideoSurface : public Gtk::Box {
   void useSoftwareRendering();
   void bindView();
   void releaseView();
+  void buildControls();
   void syncControls();
   void togglePlayback();
   void showControls();
   void scheduleHide();
+  void onFrameRendered();
   void onPlaying(bool playing);
   void onUnmapped();
   bool onButtonPress(GdkEventButton* event);
@@ -93,7 +99,8 @@ class VideoSurface : public Gtk::Box {
   sigc::connection viewFrames_;
   SubtitleView subtitle_;
   Gtk::Revealer controlsRevealer_;
-  VideoControls controls_;
+  std::unique_ptr<VideoControls> controls_;
+  sigc::connection pendingControls_;
   bool controlsEnabled_ = true;
   async::Timer hideTimer_;
   bool compact_ = false;

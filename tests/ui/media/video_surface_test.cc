@@ -303,6 +303,89 @@ TEST(VideoSurfaceControls, TimesReadAsMinutesAndSeconds) {
   }
 }
 
+// The bar is laid out only once the picture is up, so it never delays the
+// first frame; from then on it shows the player's state and drives it.
+TEST(VideoSurfaceControls, AppearAfterTheFirstFrameAndDriveThePlayer) {
+  Gtk::Window window;
+  window.set_default_size(480, 270);
+  VideoSurface surface;
+  window.add(surface);
+  auto player = makePlayer();
+  surface.setPlayer(player);
+  window.show_all();
+  bool builtAtFirstFrame = true;
+  int frames = 0;
+  surface.signalFrameRendered().connect([&] {
+    if (frames++ == 0) builtAtFirstFrame = findChild<VideoControls>(surface.picture()) != nullptr;
+  });
+  ASSERT_TRUE(test::pumpUntil([&] { return surface.picture().get_mapped(); }, 120s));
+  EXPECT_EQ(findChild<VideoControls>(surface.picture()), nullptr);
+
+  test::await(player->openLocalFile(clip(), false));
+  ASSERT_TRUE(test::pumpUntil([&] { return findChild<VideoControls>(surface.picture()) != nullptr; }, 120s));
+  EXPECT_FALSE(builtAtFirstFrame) << "the controls were laid out before the first frame";
+  auto* controls = findChild<VideoControls>(surface.picture());
+  EXPECT_EQ(controls, &surface.controls());
+  ASSERT_TRUE(test::pumpUntil([&] { return controls->is_drawable(); }, 120s));
+  ASSERT_GT(player->duration().count(), 0);
+  EXPECT_EQ(controls->durationLabel().get_text(), VideoControls::formatTime(player->duration()));
+  EXPECT_TRUE(controls->seekBar().get_sensitive());
+
+  controls->playButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return player->playing(); }, 120s));
+  ASSERT_TRUE(test::pumpUntil([&] { return controls->positionLabel().get_text() != "0:00"; }, 120s));
+  controls->playButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return !player->playing(); }, 120s));
+}
+
+// Before any frame (a source still loading, or one without a picture) the
+// pointer brings the controls; a surface without controls never builds them.
+TEST(VideoSurfaceControls, PointerOverThePictureBuildsThemBeforeAnyFrame) {
+  struct Case {
+    const char* name;
+    GdkEventType type;
+    bool enabled;
+    bool built;
+  };
+  const Case cases[] = {{"move", GDK_MOTION_NOTIFY, true, true},
+                        {"click", GDK_BUTTON_PRESS, true, true},
+                        {"move, controls off", GDK_MOTION_NOTIFY, false, false},
+                        {"click, controls off", GDK_BUTTON_PRESS, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    async::FakeClock clock;
+    Gtk::Window window;
+    window.set_default_size(480, 270);
+    VideoSurface surface(clock);
+    surface.setControlsEnabled(c.enabled);
+    window.add(surface);
+    auto player = std::make_shared<FakeMediaPlayer>();
+    surface.setPlayer(player);
+    player->emitDuration(72s);
+    window.show_all();
+    ASSERT_TRUE(test::pumpUntil([&] { return surface.picture().get_mapped(); }, 120s));
+    EXPECT_EQ(findChild<VideoControls>(surface.picture()), nullptr);
+
+    GdkEvent* event = gdk_event_new(c.type);
+    event->any.window = GDK_WINDOW(g_object_ref(surface.picture().get_window()->gobj()));
+    if (c.type == GDK_BUTTON_PRESS) event->button.button = 1;
+    gtk_widget_event(GTK_WIDGET(surface.picture().gobj()), event);
+    gdk_event_free(event);
+
+    auto* controls = findChild<VideoControls>(surface.picture());
+    ASSERT_EQ(controls != nullptr, c.built);
+    if (!controls) continue;
+    auto* revealer = findChild<Gtk::Revealer>(surface.picture());
+    EXPECT_TRUE(revealer->get_reveal_child());
+    EXPECT_EQ(controls->durationLabel().get_text(), "1:12");
+    player->clearCalls();
+    controls->fullscreenButton().clicked();
+    EXPECT_TRUE(surface.isFullscreen());
+    controls->volumeButton().set_value(0.25);
+    EXPECT_EQ(player->calls(), (std::vector<std::string>{"volume 25"}));
+  }
+}
+
 TEST(VideoSurfaceSubtitles, ShowPlainTextInTheBuiltInStyle) {
   Gtk::Window window;
   VideoSurface surface;
