@@ -6,7 +6,7 @@
 // the sign-in page when the demo backend answers.
 //
 //   xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" tests/with-keyring.sh
-//     build-rel/bench/startup/bench_startup [runs] [--mappings]
+//     build-rel/bin/bench_startup [runs] [--mappings]
 //
 // --mappings also lists, for the last sign-in run, where the launcher's
 // proportional set size goes next to the bare window's (by mapping name).

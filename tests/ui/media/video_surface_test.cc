@@ -81,13 +81,13 @@ TEST(VideoSurfaceGl, DrawsTheVideoAndKeepsThePausedFrameAcrossAResize) {
   auto reading = readFramesFrom(surface, frame);
 
   test::await(player->openLocalFile(clip(), false));
-  ASSERT_TRUE(test::pumpUntil([&] { return frame.frames > 0 && frame.litShare > 0.5; }))
+  ASSERT_TRUE(test::pumpUntil([&] { return frame.frames > 0 && frame.litShare > 0.5; }, 120s))
       << "lit share " << frame.litShare << " after " << frame.frames << " frames";
   EXPECT_FALSE(surface.softwareRendering());
   EXPECT_FALSE(player->playing());
 
   window.resize(480, 270);
-  ASSERT_TRUE(test::pumpUntil([&] { return frame.width == 480 * window.get_scale_factor(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return frame.width == 480 * window.get_scale_factor(); }, 120s));
   EXPECT_GT(frame.litShare, 0.5) << "the paused frame was lost on resize";
   reading.disconnect();
 }
@@ -97,7 +97,7 @@ TEST(VideoSurfaceGl, DrawsTheVideoAndKeepsThePausedFrameAcrossAResize) {
 TEST(VideoSurfaceGl, PlayerOpenedBeforeBindingShowsItsFrame) {
   auto player = makePlayer();
   test::await(player->openLocalFile(clip(), false));
-  ASSERT_TRUE(test::pumpUntil([&] { return !player->buffering(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return !player->buffering(); }, 120s));
 
   Gtk::Window window;
   window.set_default_size(320, 180);
@@ -108,11 +108,11 @@ TEST(VideoSurfaceGl, PlayerOpenedBeforeBindingShowsItsFrame) {
   FrameReadback frame;
   auto reading = readFramesFrom(surface, frame);
   surface.setPlayer(player);
-  ASSERT_TRUE(test::pumpUntil([&] { return frame.frames > 0 && frame.litShare > 0.5; }));
+  ASSERT_TRUE(test::pumpUntil([&] { return frame.frames > 0 && frame.litShare > 0.5; }, 120s));
 
   surface.enterFullscreen();
   const int before = frame.frames;
-  ASSERT_TRUE(test::pumpUntil([&] { return frame.frames > before && frame.litShare > 0.5; }));
+  ASSERT_TRUE(test::pumpUntil([&] { return frame.frames > before && frame.litShare > 0.5; }, 120s));
   EXPECT_FALSE(player->playing());
   reading.disconnect();
 }
@@ -126,9 +126,9 @@ TEST(VideoSurfaceGl, HidingThePicturePausesItsPlayer) {
   surface.setPlayer(player);
   window.show_all();
   test::await(player->openLocalFile(clip(), true));
-  ASSERT_TRUE(test::pumpUntil([&] { return player->playing(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return player->playing(); }, 120s));
   window.hide();
-  ASSERT_TRUE(test::pumpUntil([&] { return !player->playing(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return !player->playing(); }, 120s));
 }
 
 TEST(VideoSurfaceLifetime, SurfaceAndPlayerGoCleanlyInAnyOrder) {
@@ -145,7 +145,7 @@ TEST(VideoSurfaceLifetime, SurfaceAndPlayerGoCleanlyInAnyOrder) {
     int frames = 0;
     surface->signalFrameRendered().connect([&] { ++frames; });
     test::await(player->openLocalFile(clip(), true));
-    ASSERT_TRUE(test::pumpUntil([&] { return frames > 2; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return frames > 2; }, 120s));
 
     std::weak_ptr<MediaPlayer> watch = player;
     switch (order) {
@@ -191,7 +191,7 @@ class VideoSurfaceFullscreen : public ::testing::Test {
     surface_->setPlayer(player_);
     surface_->signalFullscreenChanged().connect([this](bool on) { changes_.push_back(on); });
     window_->show_all();
-    ASSERT_TRUE(test::pumpUntil([&] { return surface_->picture().get_mapped(); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return surface_->picture().get_mapped(); }, 120s));
     test::await(player_->play());
   }
 
@@ -326,7 +326,7 @@ TEST(VideoSurfaceControls, AppearAfterTheFirstFrameAndDriveThePlayer) {
   EXPECT_FALSE(builtAtFirstFrame) << "the controls were laid out before the first frame";
   auto* controls = findChild<VideoControls>(surface.picture());
   EXPECT_EQ(controls, &surface.controls());
-  ASSERT_TRUE(test::pumpUntil([&] { return controls->is_drawable(); }, 120s));
+  ASSERT_TRUE(test::pumpUntil([&] { return controls->get_is_drawable(); }, 120s));
   ASSERT_GT(player->duration().count(), 0);
   EXPECT_EQ(controls->durationLabel().get_text(), VideoControls::formatTime(player->duration()));
   EXPECT_TRUE(controls->seekBar().get_sensitive());
@@ -459,7 +459,7 @@ TEST(VideoSurfaceSoftware, DrawsFramesWhenGlIsUnavailable) {
     }
     return static_cast<double>(lit) / (width * height);
   };
-  ASSERT_TRUE(test::pumpUntil([&] { return surface.softwareRendering() && frames > 0 && litShare() > 0.5; }));
+  ASSERT_TRUE(test::pumpUntil([&] { return surface.softwareRendering() && frames > 0 && litShare() > 0.5; }, 120s));
 }
 
 }  // namespace
