@@ -29,13 +29,21 @@ void pumpAndWait() {
   std::this_thread::sleep_for(50ms);
 }
 
-AccessibilityTree::Entry describe(AtspiAccessible* node) {
+// nullopt when the node left the tree meanwhile.
+std::optional<AccessibilityTree::Entry> describe(AtspiAccessible* node) {
   AccessibilityTree::Entry entry;
   GError* error = nullptr;
   entry.role = atspi_accessible_get_role(node, &error);
-  check(error, "role");
-  entry.name = takeText(atspi_accessible_get_name(node, &error));
-  check(error, "name");
+  if (error) {
+    g_error_free(error);
+    return std::nullopt;
+  }
+  gchar* name = atspi_accessible_get_name(node, &error);
+  if (error) {
+    g_error_free(error);
+    return std::nullopt;
+  }
+  entry.name = takeText(name);
   AtspiStateSet* states = atspi_accessible_get_state_set(node);
   entry.visible = states && atspi_state_set_contains(states, ATSPI_STATE_VISIBLE);
   entry.showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
@@ -43,14 +51,21 @@ AccessibilityTree::Entry describe(AtspiAccessible* node) {
   return entry;
 }
 
-// Depth first; `visit` returns false to stop.
+// Depth first; `visit` returns false to stop. A page may change while the
+// tree is walked: a node that is gone meanwhile is passed over.
 bool visitBelow(AtspiAccessible* node, const std::function<bool(AtspiAccessible*)>& visit) {
   GError* error = nullptr;
   const int count = atspi_accessible_get_child_count(node, &error);
-  check(error, "child count");
+  if (error) {
+    g_error_free(error);
+    return true;
+  }
   for (int i = 0; i < count; ++i) {
     AccessibilityTree::Node child(atspi_accessible_get_child_at_index(node, i, &error));
-    check(error, "child");
+    if (error) {
+      g_clear_error(&error);
+      continue;
+    }
     if (!child) continue;
     if (!visit(child.get())) return false;
     if (!visitBelow(child.get(), visit)) return false;
@@ -84,7 +99,7 @@ std::optional<AccessibilityTree> AccessibilityTree::ofProcess(pid_t pid, std::ch
 std::vector<AccessibilityTree::Entry> AccessibilityTree::walk() const {
   std::vector<Entry> entries;
   visitBelow(application_.get(), [&](AtspiAccessible* node) {
-    entries.push_back(describe(node));
+    if (auto entry = describe(node)) entries.push_back(*entry);
     return true;
   });
   return entries;
@@ -93,8 +108,8 @@ std::vector<AccessibilityTree::Entry> AccessibilityTree::walk() const {
 AccessibilityTree::Node AccessibilityTree::find(AtspiRole role, const std::optional<std::string>& name) const {
   Node found;
   visitBelow(application_.get(), [&](AtspiAccessible* node) {
-    const Entry entry = describe(node);
-    if (entry.role != role || (name && entry.name != *name) || !entry.visible) return true;
+    const auto entry = describe(node);
+    if (!entry || entry->role != role || (name && entry->name != *name) || !entry->visible) return true;
     found.reset(static_cast<AtspiAccessible*>(g_object_ref(node)));
     return false;
   });

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -137,9 +138,9 @@ TEST(SignedInLauncher, LearnerSignsInThroughTheAccessibilityTreeAndTheTokenLands
 
   auto tree = AccessibilityTree::ofProcess(app.pid(), kDeadline);
   ASSERT_TRUE(tree) << "the program never appeared on the accessibility bus\n" << app.output();
-  // The sign-in page's only text field and only password field.
   auto signIn = tree->waitFor(ATSPI_ROLE_PUSH_BUTTON, "ENTRAR", kDeadline);
   ASSERT_TRUE(signIn) << describe(tree->walk()) << app.output();
+  // The sign-in page's only text field and only password field.
   auto email = tree->waitFor(ATSPI_ROLE_TEXT, std::nullopt, kDeadline);
   ASSERT_TRUE(email) << describe(tree->walk());
   auto password = tree->waitFor(ATSPI_ROLE_PASSWORD_TEXT, std::nullopt, kDeadline);
