@@ -58,6 +58,9 @@ target_link_libraries(quorlen_common INTERFACE PkgConfig::GTKMM nlohmann_json::n
 function(quorlen_unity_build name)
   if(QUORLEN_UNITY_BUILD)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+    # g++ takes every source in a batch for a header and warns about each
+    # coroutine frame or class that holds a type of an anonymous namespace.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 

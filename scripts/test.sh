@@ -3,7 +3,8 @@
 # configuration (AddressSanitizer and UndefinedBehaviorSanitizer on) and runs
 # the whole suite under Xvfb with a private D-Bus session and a throw-away
 # gnome-keyring. QUORLEN_SKIP_FORMAT_CHECK=1 skips the formatting check (for
-# local runs; CI always checks).
+# local runs; CI always checks). Prints how long the build took; CTest prints
+# the tests' time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -20,7 +21,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -foptimize-sibling-calls" \
   -DQUORLEN_SANITIZE=ON -DQUORLEN_BUILD_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"
-built=$SECONDS
+# CTest closes the output with its own summary and "Total Test time".
+echo "Build took $((SECONDS - start)) s"
 
 # GLib's slice allocator hides GObject and GBytes leaks from LeakSanitizer, and
 # its frames have no frame pointers: allocations go through malloc and are
@@ -31,8 +33,5 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:fast
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export NO_AT_BRIDGE=1
-status=0
 xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" tests/with-keyring.sh \
-  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 "$@" || status=$?
-echo "Build $((built - start)) s, tests $((SECONDS - built)) s"
-exit $status
+  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 "$@"
