@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     Gtk::Main::init_gtkmm_internals();
+    // Theme changes and other transitions end at once, so a test sees the final state on the next turn;
+    // the theme animation's own tests turn animations back on.
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     std::setlocale(LC_NUMERIC, "C");
   }
   return RUN_ALL_TESTS();

@@ -177,11 +177,13 @@ TEST(ThemeCrossFade, BlendsTheOldLookOutAlongTheFrameTimes) {
 class ThemeAnimationTest : public ::testing::Test {
  protected:
   ThemeAnimationTest() {
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
     window.add(host);
     window.set_default_size(200, 100);
     window.show_all();
     EXPECT_TRUE(test::pumpUntil([&] { return host.get_mapped(); }, 120s));
   }
+  ~ThemeAnimationTest() override { Gtk::Settings::get_default()->property_gtk_enable_animations() = false; }
 
   Gtk::Window window;
   Gtk::Label host{"host"};
