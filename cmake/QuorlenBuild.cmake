@@ -75,8 +75,10 @@ function(quorlen_add_test name)
   target_link_libraries(${name} PRIVATE quorlen_common quorlen_test_support GTest::gtest GTest::gmock ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM quorlen_pch)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Generous: a process of an AddressSanitizer build takes tens of seconds just
+  # to start and exit when every core is busy. A hang still fails, later.
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 60)
+    set(ARG_TIMEOUT 300)
   endif()
   # One value per property: gtest_discover_tests flattens lists.
   set(label unit)
