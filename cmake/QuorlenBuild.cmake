@@ -97,11 +97,13 @@ function(quorlen_add_test name)
   target_precompile_headers(${name} REUSE_FROM quorlen_pch)
   quorlen_unity_build(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Generous: a process of an AddressSanitizer build takes tens of seconds just
+  # to start and exit when every core is busy. A hang still fails, later.
   if(NOT ARG_TIMEOUT)
     if(ARG_ONE_PROCESS)
-      set(ARG_TIMEOUT 600)
+      set(ARG_TIMEOUT 900)
     else()
-      set(ARG_TIMEOUT 60)
+      set(ARG_TIMEOUT 300)
     endif()
   endif()
   # One value per property: gtest_discover_tests flattens lists.

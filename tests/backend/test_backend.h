@@ -55,7 +55,7 @@ class TestBackend {
   // arrives: whatever the loop already had in hand (a cancelled exchange
   // reporting back, a request on its way) has surfaced by then. For
   // asserting that something did not happen.
-  void roundTrip(std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+  void roundTrip(std::chrono::milliseconds timeout = std::chrono::seconds(120)) const;
   // Answers, with `reply`, every request held so far by a never-answering
   // reply: the test decides when a slow reply arrives, whatever the load.
   // Takes effect on the backend's thread, shortly after the call.
@@ -63,7 +63,7 @@ class TestBackend {
   // Pumps the calling thread's default main context (the client's) until
   // `count` requests have arrived. Returns whether they did. The default is
   // generous (a busy machine), as a passing wait returns at once.
-  bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+  bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(120)) const;
 
  private:
   static constexpr char kRoundTripPath[] = "/__test-backend-round-trip";

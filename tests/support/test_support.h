@@ -16,8 +16,8 @@ using namespace std::chrono_literals;
 // How long a wait for something that must happen may take by default. A
 // passing wait returns as soon as its condition holds, so this only decides
 // when a hang is reported: generous enough for a machine whose every core is
-// busy, and still inside ctest's 60 s limit per test.
-inline constexpr std::chrono::milliseconds kPatience = 30s;
+// busy, and inside ctest's limit per test (300 s unless a test sets its own).
+inline constexpr std::chrono::milliseconds kPatience = 120s;
 
 // Runs the GLib default main context until `done` holds or `timeout` passes.
 // Returns whether `done` held.

@@ -82,8 +82,7 @@ TEST_F(GtkFileChooserServiceTest, DestroyingTheAwaitingTaskClosesTheDialog) {
     auto task = chooser_.openFiles(OpenFileOptions());
     ASSERT_NE(waitForDialog(), nullptr);
   }
-  test::pumpUntil([] { return visibleFileDialog() == nullptr; }, std::chrono::milliseconds(1000));
-  EXPECT_EQ(visibleFileDialog(), nullptr);
+  EXPECT_TRUE(test::pumpUntil([] { return visibleFileDialog() == nullptr; }));
   test::pumpFor(std::chrono::milliseconds(50));
 }
 

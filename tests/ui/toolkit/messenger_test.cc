@@ -75,7 +75,7 @@ TEST_F(MessengerTest, TheBarTakesItsBackgroundColour) {
   SnackBar::show(context(), "saved", colors::emerald);
   auto* bar = messenger().get_child();
   ASSERT_NE(bar, nullptr);
-  EXPECT_TRUE(test::pumpUntil([&] { return computedBackground(*bar) == colors::emerald; }, 2s));
+  EXPECT_TRUE(test::pumpUntil([&] { return computedBackground(*bar) == colors::emerald; }));
 }
 
 TEST_F(MessengerTest, CustomContentReplacesTheText) {
@@ -106,7 +106,7 @@ TEST(MessengerRealTime, HidesOnTheSystemClock) {
   bar.duration = 50ms;
   messenger.showSnackBar(std::move(bar));
   EXPECT_TRUE(messenger.isShowing());
-  EXPECT_TRUE(test::pumpUntil([&] { return !messenger.isShowing(); }, 2s));
+  EXPECT_TRUE(test::pumpUntil([&] { return !messenger.isShowing(); }));
 }
 
 }  // namespace

@@ -202,11 +202,11 @@ TEST_F(ApiRequestsTest, HealthRequestsGiveUpAtTheirTimeLimits) {
     auto task = request.call(*api);
     ASSERT_TRUE(backend.waitForRequests(1));
     clock.advance((limited ? limit->second : 60000ms) - 1ms);
-    test::pumpFor(20ms);
+    backend.roundTrip();
     ASSERT_FALSE(task.done());
     if (!limited) continue;  // no limit of its own: the dropped task cancels it
     clock.advance(1ms);
-    EXPECT_EQ(test::await(task, 2s), request.neutral);
+    EXPECT_EQ(test::await(task), request.neutral);
     EXPECT_TRUE(lines.contains(request.failureLog)) << lines.joined();
   }
 }

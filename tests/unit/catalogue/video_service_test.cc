@@ -251,7 +251,7 @@ TEST_F(VideoServiceTest, HistoryPostWritesItsBodyInOrderAndRaisesOnlyWhenNothing
   backend.on("POST", "/history", Reply::never());
   auto waiting = post(*videos, "c");
   clock.advance(600s);
-  test::pumpFor(20ms);
+  backend.roundTrip();
   EXPECT_FALSE(waiting.done());
 }
 

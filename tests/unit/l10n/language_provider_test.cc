@@ -217,19 +217,20 @@ TEST_F(LanguageProviderTest, AFailedProfileUpdateKeepsTheNewLanguage) {
 
 TEST_F(LanguageProviderTest, OverlappingChoicesEachNotifyWhenTheirOwnUpdateEnds) {
   signIn("ana@quorlen.demo");
-  // The first choice's update is answered late.
+  // The first choice's update is answered only after the second's has ended.
   backend.onHandler("PATCH", "/auth/profile", [](const test::RecordedRequest& r) {
-    auto reply = test::Reply::json(500, {{"message", "Erro interno."}});
-    if (r.body.find("\"en\"") != std::string::npos) reply.after(150ms);
-    return reply;
+    if (r.body.find("\"en\"") != std::string::npos) return test::Reply::never();
+    return test::Reply::json(500, {{"message", "Erro interno."}});
   });
   auto provider = makeProvider();
   auto first = provider->setLanguage("en");
   auto second = provider->setLanguage("fr");
   EXPECT_EQ(provider->locale(), Locale("fr"));
   test::await(second);
+  ASSERT_TRUE(test::pumpUntil([&] { return profileUpdates().size() == 2; }));
   EXPECT_FALSE(first.done());
   ASSERT_EQ(heard.size(), 1u);
+  backend.answerHeld(test::Reply::json(500, {{"message", "Erro interno."}}));
   test::await(first);
   EXPECT_EQ(heard.size(), 2u);
   EXPECT_EQ(provider->locale(), Locale("fr"));

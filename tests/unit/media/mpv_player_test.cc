@@ -180,7 +180,8 @@ TEST_F(MpvPlayerTest, RefusedSourcesFailWithOneErrorEachAndOpenNothing) {
   EXPECT_EQ(failureOf(player->openLocalFile("relative/clip.mkv", true)), MediaError::Kind::Refused);
   EXPECT_EQ(failureOf(player->openLocalFile(test::buildDir() / "no-such-clip.mkv", true)),
             MediaError::Kind::LoadFailed);
-  test::pumpFor(100ms);
+  EXPECT_TRUE(test::pumpUntil([&] { return events.errors.size() >= 6; }));
+  test::pumpPending();
   EXPECT_EQ(events.errors.size(), 6u);
   EXPECT_NE(events.errors[0].find("ytdl"), std::string::npos) << events.errors[0];
   EXPECT_TRUE(player->playlist().empty());
@@ -209,7 +210,8 @@ TEST_F(MpvPlayerTest, MissingRemoteSourceGivesOneErrorWithoutItsQuery) {
         "http://127.0.0.1:" + std::to_string(port) + "/videos/missing.mp4?X-Amz-Signature=s3cr3tvalue";
     auto open = player->open(url, true);
     EXPECT_EQ(failureOf(open), MediaError::Kind::LoadFailed);
-    test::pumpFor(100ms);
+    EXPECT_TRUE(test::pumpUntil([&] { return !events.errors.empty(); }));
+    test::pumpPending();
     ASSERT_EQ(events.errors.size(), 1u);
     EXPECT_NE(events.errors[0].find("404"), std::string::npos) << events.errors[0];
     EXPECT_NE(events.errors[0].find("/videos/missing.mp4"), std::string::npos) << events.errors[0];

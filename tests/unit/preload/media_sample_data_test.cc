@@ -138,7 +138,7 @@ TEST_F(MediaSampleDataTest, RealPlayerPrefetchesAServedClipAndSeeksInIt) {
     std::shared_ptr<media::MediaPlayer> page = service.getPlayer("demo-1");
     std::vector<std::string> errors;
     sigc::connection onError = page->signalError().connect([&](const std::string& e) { errors.push_back(e); });
-    ASSERT_TRUE(pumpUntil([&] { return page->duration() > 0ms && !page->buffering(); }, 15s)) << logs.joined();
+    ASSERT_TRUE(pumpUntil([&] { return page->duration() > 0ms && !page->buffering(); })) << logs.joined();
     EXPECT_EQ(page->playlist(), std::vector<std::string>{fields.url});
     EXPECT_FALSE(page->playing()) << "preloading played";
     const auto length = page->duration().count();
@@ -147,7 +147,7 @@ TEST_F(MediaSampleDataTest, RealPlayerPrefetchesAServedClipAndSeeksInIt) {
 
     test::await(page->seek(5000ms));
     test::await(page->play());
-    ASSERT_TRUE(pumpUntil([&] { return page->position() >= 5300ms; }, 10s)) << logs.joined();
+    ASSERT_TRUE(pumpUntil([&] { return page->position() >= 5300ms; })) << logs.joined();
     EXPECT_LT(page->position(), 7000ms) << "the seek did not land";
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
     EXPECT_FALSE(logs.contains("Erro ao fazer prefetch")) << logs.joined();

@@ -21,19 +21,22 @@ nlohmann::ordered_json discovered(const std::string& appName, const std::string&
 
 class DiscoveryTest : public SessionFixture {
  protected:
-  // Attempt `attempt` has ended (its result is logged). Its wait must not
-  // end a millisecond early, and must end exactly on time.
-  void expectWaitAfter(int attempt, std::chrono::milliseconds wait, const async::Task<void>& task) {
+  // Attempt `attempt` has ended (its result is logged). The next attempt is
+  // neither started nor sent a millisecond before `wait` has passed on the
+  // clock, and is started the moment it has.
+  void expectNextAttemptAfter(int attempt, std::chrono::milliseconds wait, const async::Task<void>& task) {
     const std::string ended = "(Attempt " + std::to_string(attempt) + "/3)";
     ASSERT_TRUE(test::pumpUntil([&] { return logged(ended); })) << logs.joined();
     const std::string next = "Attempting Tenant Discovery (" + std::to_string(attempt + 1) + "/3)";
+    const std::size_t sent = backend.requestCount();
     clock.advance(wait - 1ms);
-    test::pumpPending();
+    backend.roundTrip();
     EXPECT_FALSE(logged(next));
     EXPECT_FALSE(task.done());
-    waited += wait - 1ms;
+    EXPECT_EQ(backend.requestCount(), sent);
     clock.advance(1ms);
-    waited += 1ms;
+    EXPECT_TRUE(logged(next));
+    ASSERT_TRUE(backend.waitForRequests(sent + 1)) << logs.joined();
   }
 
   // Only lines after the mark count, so one test can run discovery twice.
@@ -45,7 +48,6 @@ class DiscoveryTest : public SessionFixture {
     return false;
   }
 
-  std::chrono::milliseconds waited{0};
   size_t mark = 0;
 };
 
@@ -54,11 +56,10 @@ TEST_F(DiscoveryTest, BusyBackendIsAskedAgainAfterOneThenTwoSeconds) {
       "GET", "/auth/discover",
       {Reply::json(503, {{"error", "db"}}), Reply::empty(503), Reply::json(200, discovered("Acme", "c-9"))});
   auto task = auth->discoverConfig(kB2bKey);
-  expectWaitAfter(1, 1s, task);
-  expectWaitAfter(2, 2s, task);
+  expectNextAttemptAfter(1, 1s, task);
+  expectNextAttemptAfter(2, 2s, task);
   run(std::move(task));
 
-  EXPECT_EQ(waited, 3s);
   EXPECT_FALSE(auth->hasConfigError());
   EXPECT_EQ(auth->config().appName(), "Acme");
   EXPECT_EQ(auth->configNotifier().value(), auth->config());
@@ -85,20 +86,19 @@ TEST_F(DiscoveryTest, ThreeBusyRepliesGiveUpAfterSixSecondsAndFlagOnlyPrivateTen
     backend.reset();
     backend.on("GET", "/auth/discover", Reply::json(503, {{"error", "starting"}}));
     mark = logs.lines().size();
-    waited = 0ms;
     const app::AppConfig before = auth->config();
 
     auto task = auth->discoverConfig(key);
-    expectWaitAfter(1, 1s, task);
-    expectWaitAfter(2, 2s, task);
+    expectNextAttemptAfter(1, 1s, task);
+    expectNextAttemptAfter(2, 2s, task);
     ASSERT_TRUE(test::pumpUntil([&] { return logged("(Attempt 3/3)"); }));
     clock.advance(2999ms);
-    test::pumpPending();
+    backend.roundTrip();
     EXPECT_FALSE(task.done());
     clock.advance(1ms);
+    EXPECT_TRUE(task.done());
     run(std::move(task));
 
-    EXPECT_EQ(waited + 3s, 6s);
     EXPECT_EQ(backend.requestCount(), 3u);
     EXPECT_EQ(auth->hasConfigError(), key != publicKey());
     EXPECT_EQ(auth->config(), before);
@@ -139,8 +139,8 @@ TEST_F(DiscoveryTest, UnreadableRepliesWaitBetweenAttemptsButNotAfterTheLast) {
                      {Reply::text(200, "<html>starting</html>", "text/html"), Reply::json(200, {{"config", "acme"}}),
                       Reply::bytes(200, "{\"config\": {\"app_name\": \"\xC3\x28\"}}", "application/json")});
   auto task = auth->discoverConfig(kB2bKey);
-  expectWaitAfter(1, 1s, task);
-  expectWaitAfter(2, 2s, task);
+  expectNextAttemptAfter(1, 1s, task);
+  expectNextAttemptAfter(2, 2s, task);
   run(std::move(task));
 
   EXPECT_EQ(backend.requestCount(), 3u);
@@ -158,7 +158,7 @@ TEST_F(DiscoveryTest, EachAttemptIsLimitedToFifteenSeconds) {
     const std::string failed = "❌ Discovery Error (Attempt " + std::to_string(attempt) + "/3): ";
     ASSERT_TRUE(backend.waitForRequests(attempt));
     clock.advance(14999ms);
-    test::pumpFor(10ms);
+    backend.roundTrip();
     EXPECT_FALSE(logs.contains(failed));
     clock.advance(1ms);
     ASSERT_TRUE(test::pumpUntil([&] { return logs.contains(failed); })) << logs.joined();

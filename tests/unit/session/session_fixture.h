@@ -48,7 +48,7 @@ class SessionFixture : public ::testing::Test {
   }
 
   template <typename T>
-  T run(async::Task<T>&& task, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  T run(async::Task<T>&& task, std::chrono::milliseconds timeout = test::kPatience) {
     return test::await(task, timeout);
   }
 

@@ -99,7 +99,7 @@ TEST_F(SessionTest, IncompleteOrUnreadableSessionsStartSignedOutAndKeepWhatIsSto
 
     authenticatedCalls = 0;
     auth = makeHub();
-    run(auth->init(), 2s);
+    run(auth->init());
     EXPECT_FALSE(auth->isAuthenticated());
     EXPECT_EQ(auth->currentApiKey(), c.expectedKey);
     EXPECT_EQ(authenticatedCalls, 0);

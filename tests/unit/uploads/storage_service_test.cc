@@ -168,7 +168,7 @@ class StorageServiceTest : public ::testing::Test {
   }
 
   template <typename T>
-  std::string failureOf(async::Task<T>& task, std::chrono::milliseconds timeout = 10s) {
+  std::string failureOf(async::Task<T>& task, std::chrono::milliseconds timeout = test::kPatience) {
     try {
       test::await(task, timeout);
     } catch (const test::TimeoutError&) {
@@ -180,7 +180,7 @@ class StorageServiceTest : public ::testing::Test {
     return {};
   }
   template <typename T>
-  std::string failureOf(async::Task<T>&& task, std::chrono::milliseconds timeout = 10s) {
+  std::string failureOf(async::Task<T>&& task, std::chrono::milliseconds timeout = test::kPatience) {
     return failureOf(task, timeout);
   }
 
@@ -515,7 +515,7 @@ TEST_F(StorageServiceTest, ChunkWithoutAReplyFailsAfterFiveMinutes) {
   auto upload = service->uploadWithProgress(writeFile("clip.mp4", "video"), nullptr);
   ASSERT_TRUE(backend.waitForRequests(2));
   clock.advance(299s);
-  test::pumpFor(20ms);
+  backend.roundTrip();
   EXPECT_FALSE(upload.done());
   clock.advance(1s);
   try {
