@@ -22,7 +22,9 @@ void installSplashStyle() {
 }  // namespace
 
 SplashScreen::SplashScreen()
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), column_(Gtk::ORIENTATION_VERTICAL, 24), icon_(80),
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      column_(Gtk::ORIENTATION_VERTICAL, 24),
+      icon_(80),
       message_("Carregando o Quorlen...") {
   installSplashStyle();
   get_style_context()->add_class("quorlen-splash");

@@ -126,7 +126,9 @@ void Timer::cancel() {
 bool Timer::active() const { return state_ && state_->active; }
 
 SleepAwaiter::SleepAwaiter(SleepAwaiter&& other) noexcept
-    : clock_(other.clock_), delay_(other.delay_), id_(std::exchange(other.id_, 0)),
+    : clock_(other.clock_),
+      delay_(other.delay_),
+      id_(std::exchange(other.id_, 0)),
       pending_(std::exchange(other.pending_, false)) {}
 
 SleepAwaiter::~SleepAwaiter() {

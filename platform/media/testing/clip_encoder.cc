@@ -110,4 +110,3 @@ std::filesystem::path ClipEncoder::cached(const std::filesystem::path& directory
 }
 
 }  // namespace quorlen::media
-

@@ -41,9 +41,7 @@ static void quorlen_project_init(QuorlenProject* self) {
   self->assetsPath = g_strdup((dir / "data" / "assets").c_str());
 }
 
-QuorlenProject* quorlen_project_new(void) {
-  return QUORLEN_PROJECT(g_object_new(QUORLEN_TYPE_PROJECT, nullptr));
-}
+QuorlenProject* quorlen_project_new(void) { return QUORLEN_PROJECT(g_object_new(QUORLEN_TYPE_PROJECT, nullptr)); }
 
 void quorlen_project_set_entry_point_arguments(QuorlenProject* project, char** arguments) {
   g_return_if_fail(QUORLEN_IS_PROJECT(project));

@@ -38,7 +38,9 @@ TEST(FakeClockTimers, PeriodicTimerRepeatsUntilItCancelsItself) {
 TEST(FakeClockTimers, DestroyedTimerNeverFires) {
   FakeClock clock;
   bool fired = false;
-  { auto t = Timer::once(clock, 1ms, [&] { fired = true; }); }
+  {
+    auto t = Timer::once(clock, 1ms, [&] { fired = true; });
+  }
   clock.advance(1s);
   EXPECT_FALSE(fired);
 }
