@@ -339,12 +339,10 @@ TEST_F(LoginScreenTest, OnlyTheRegisterWordIsAccentedAndBold) {
   EXPECT_EQ(weightOf(action), PANGO_WEIGHT_BOLD);
   EXPECT_EQ(weightOf(prompt), PANGO_WEIGHT_NORMAL);
 
-  Gdk::RGBA actionColor = action.get_style_context()->get_color(action.get_state_flags());
-  Gdk::RGBA promptColor = prompt.get_style_context()->get_color(prompt.get_state_flags());
-  Gdk::RGBA buttonColor =
-      screen.registerButton().get_style_context()->get_color(screen.registerButton().get_state_flags());
-  EXPECT_NE(actionColor, promptColor);
-  EXPECT_EQ(promptColor, buttonColor) << "the prompt keeps the link's ordinary colour";
+  // The accent is the theme's primary colour class, on the word alone.
+  EXPECT_TRUE(action.get_style_context()->has_class("primary-text"));
+  EXPECT_FALSE(prompt.get_style_context()->has_class("primary-text"));
+  EXPECT_FALSE(screen.registerButton().get_style_context()->has_class("primary-text"));
 }
 
 AppConfig configWithModel(AppBusinessModel model) {
