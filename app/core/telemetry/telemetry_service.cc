@@ -124,11 +124,13 @@ std::atomic<bool> terminating{false};
     try {
       std::string error = "std::terminate called without an active exception";
       if (std::exception_ptr current = std::current_exception()) error = async::describe(current);
+      // The runtime's own handler would print the exception's text as it is, secrets included.
+      log::error("Fatal error: " + error);
       TelemetryService::instance().recordFatalError(std::string(TelemetryService::kTerminateContext), std::move(error));
     } catch (...) {
     }
   }
-  if (previousTerminate) previousTerminate();
+  if (previousTerminate && previousTerminate != __gnu_cxx::__verbose_terminate_handler) previousTerminate();
   std::abort();
 }
 

@@ -258,11 +258,18 @@ class TerminatingChild {
     std::string file = preferences.string();
     char* argv[] = {program.data(), const_cast<char*>(baseUrl.c_str()), file.data(), nullptr};
     GError* error = nullptr;
-    // Its stderr would show the runtime's own "terminate called" lines.
-    started_ =
-        g_spawn_async(nullptr, argv, nullptr,
-                      GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-                      nullptr, nullptr, &pid_, &error);
+    int errorFd = -1;
+    started_ = g_spawn_async_with_pipes(nullptr, argv, nullptr,
+                                        GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr,
+                                        nullptr, &pid_, nullptr, nullptr, &errorFd, &error);
+    if (started_) {
+      // Read on a thread of its own so a full pipe never stalls the child.
+      reader_ = std::thread([this, errorFd] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(errorFd, buffer, sizeof buffer)) > 0;) stderr_.append(buffer, std::size_t(n));
+        close(errorFd);
+      });
+    }
     if (error) {
       ADD_FAILURE() << error->message;
       g_error_free(error);
@@ -281,11 +288,16 @@ class TerminatingChild {
   }
   ~TerminatingChild() {
     if (watch_) g_source_remove(watch_);
+    if (reader_.joinable()) reader_.join();
   }
 
   bool waitForEnd() {
-    return started_ && test::pumpUntil([this] { return ended_; }, std::chrono::seconds(120));
+    bool ended = started_ && test::pumpUntil([this] { return ended_; }, std::chrono::seconds(120));
+    if (ended && reader_.joinable()) reader_.join();
+    return ended;
   }
+  // What the child wrote to stderr; complete once waitForEnd() returned true.
+  const std::string& errorOutput() const { return stderr_; }
   bool endedByAbort() const { return ended_ && WIFSIGNALED(status_) && WTERMSIG(status_) == SIGABRT; }
 
  private:
@@ -294,6 +306,8 @@ class TerminatingChild {
   guint watch_ = 0;
   bool ended_ = false;
   int status_ = 0;
+  std::thread reader_;
+  std::string stderr_;
 };
 
 TEST_F(TelemetryServiceTest, AProcessEndingInTerminateSendsItsLastReportBeforeItEnds) {
@@ -310,7 +324,11 @@ TEST_F(TelemetryServiceTest, AProcessEndingInTerminateSendsItsLastReportBeforeIt
   EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
   for (const char* secret : {"eyJhbGciOi", "7f3a9c"}) {
     EXPECT_EQ(requests[0].body.find(secret), std::string::npos) << requests[0].body;
+    // Nor in the last words on stderr, where the runtime would print the exception's text as it is.
+    EXPECT_EQ(child.errorOutput().find(secret), std::string::npos) << child.errorOutput();
   }
+  EXPECT_NE(child.errorOutput().find("Session refresh failed: Bearer [redacted]"), std::string::npos)
+      << child.errorOutput();
   const Json report = requests[0].json();
   EXPECT_EQ(report.at("error"), "std::runtime_error: Session refresh failed: Bearer [redacted] with key [redacted]");
   EXPECT_EQ(report.at("context"), TelemetryService::kTerminateContext);
