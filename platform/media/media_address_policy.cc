@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "platform/async/glib_ptr.h"
 #include "platform/media/media_error.h"
 
 namespace quorlen::media {
@@ -17,17 +18,12 @@ std::string refusalReason(std::string_view url) {
   }
   if (!g_utf8_validate(url.data(), static_cast<gssize>(url.size()), nullptr)) return "the address is not valid UTF-8";
   const std::string text(url);
-  GError* error = nullptr;
-  GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, &error);
-  if (!uri) {
-    std::string reason = std::string("the address is malformed (") + error->message + ")";
-    g_error_free(error);
-    return reason;
-  }
-  std::string scheme = g_uri_get_scheme(uri);
-  const char* host = g_uri_get_host(uri);
+  glib::ErrorPtr error;
+  auto uri = glib::UriPtr::adopt(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, error.out()));
+  if (!uri) return std::string("the address is malformed (") + error->message + ")";
+  std::string scheme = g_uri_get_scheme(uri.get());
+  const char* host = g_uri_get_host(uri.get());
   const bool hasHost = host && *host;
-  g_uri_unref(uri);
   for (auto& c : scheme) c = g_ascii_tolower(c);
   if (scheme != "http" && scheme != "https") return "the scheme \"" + scheme + "\" is not allowed";
   if (!hasHost) return "the address has no host";

@@ -2,6 +2,8 @@
 
 #include <gtkmm/cssprovider.h>
 
+#include "platform/async/glib_ptr.h"
+
 namespace quorlen::media {
 
 namespace {
@@ -36,9 +38,7 @@ SubtitleView::SubtitleView() {
 }
 
 void SubtitleView::setText(const std::string& text) {
-  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  text_ = valid;
-  g_free(valid);
+  text_ = glib::CharsPtr::adopt(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))).get();
   set_text(text_);
   set_visible(!text_.empty());
 }

@@ -8,6 +8,7 @@
 #include "app/core/app_settings.h"
 #include "app/core/dot_env.h"
 #include "app/core/services/auth_service.h"
+#include "platform/async/glib_ptr.h"
 #include "platform/http/client.h"
 #include "platform/http/url.h"
 #include "platform/log/log.h"
@@ -33,10 +34,9 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 // Host of an absolute URL as it goes back into an address (IPv6 in brackets,
 // lower case); empty when the text is not one.
 std::string hostOf(const std::string& url) {
-  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  auto uri = glib::UriPtr::adopt(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr));
   if (!uri) return {};
-  std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
-  g_uri_unref(uri);
+  std::string host = g_uri_get_host(uri.get()) ? g_uri_get_host(uri.get()) : "";
   for (char& c : host) c = static_cast<char>(g_ascii_tolower(c));
   if (host.find(':') != std::string::npos) host = "[" + host + "]";
   return host;

@@ -13,6 +13,7 @@
 #include "app/core/app_settings.h"
 #include "app/core/dot_env.h"
 #include "platform/async/cancellation.h"
+#include "platform/async/glib_ptr.h"
 #include "platform/http/decode_error.h"
 #include "platform/http/error.h"
 #include "platform/http/multipart_body.h"
@@ -47,10 +48,8 @@ std::int64_t millisecondsSinceEpoch(const async::Clock& clock) {
 std::string lossyText(const http::Response& reply) {
   const std::string& body = reply.body();
   if (g_utf8_validate(body.data(), static_cast<gssize>(body.size()), nullptr)) return body;
-  gchar* valid = g_utf8_make_valid(body.data(), static_cast<gssize>(body.size()));
-  std::string out(valid);
-  g_free(valid);
-  return out;
+  auto valid = glib::CharsPtr::adopt(g_utf8_make_valid(body.data(), static_cast<gssize>(body.size())));
+  return valid.get();
 }
 
 // A successful reply is read strictly: a malformed one is an error, not a
@@ -98,10 +97,9 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 // Host of an absolute URL as it goes back into an address (IPv6 in brackets);
 // empty when the text is not one.
 std::string hostOf(const std::string& url) {
-  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  auto uri = glib::UriPtr::adopt(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr));
   if (!uri) return {};
-  std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
-  g_uri_unref(uri);
+  std::string host = g_uri_get_host(uri.get()) ? g_uri_get_host(uri.get()) : "";
   if (host.find(':') != std::string::npos) host = "[" + host + "]";
   return host;
 }
@@ -137,9 +135,8 @@ std::vector<std::string> secretsOfAddress(const std::string& url) {
     if (size_t eq = member.find('='); eq != std::string::npos) {
       std::string value = member.substr(eq + 1);
       secrets.push_back(value);
-      if (gchar* decoded = g_uri_unescape_string(value.c_str(), nullptr)) {
-        secrets.emplace_back(decoded);
-        g_free(decoded);
+      if (auto decoded = glib::CharsPtr::adopt(g_uri_unescape_string(value.c_str(), nullptr))) {
+        secrets.emplace_back(decoded.get());
       }
     }
     from = to + 1;
@@ -452,11 +449,8 @@ async::Task<std::optional<std::string>> StorageService::uploadUnsignedImage(std:
 std::string StorageService::sanitizeFilename(std::string_view name) {
   // A name read from disk need not be UTF-8; what is not becomes U+FFFD and
   // then "-" like any other character outside a-z and 0-9.
-  gchar* valid = g_utf8_make_valid(name.data(), static_cast<gssize>(name.size()));
-  gchar* lower = g_utf8_strdown(valid, -1);
-  std::string text(lower);
-  g_free(lower);
-  g_free(valid);
+  auto valid = glib::CharsPtr::adopt(g_utf8_make_valid(name.data(), static_cast<gssize>(name.size())));
+  std::string text = glib::CharsPtr::adopt(g_utf8_strdown(valid.get(), -1)).get();
 
   if (size_t dot = text.rfind('.'); dot != std::string::npos) text.resize(dot);
 

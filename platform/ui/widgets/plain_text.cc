@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "platform/async/glib_ptr.h"
+
 namespace quorlen::ui {
 
 Glib::ustring PlainText::sanitize(std::string_view text) {
@@ -10,10 +12,8 @@ Glib::ustring PlainText::sanitize(std::string_view text) {
     return Glib::ustring(std::string(text));
   }
   // g_utf8_validate also stops at an embedded NUL; make_valid keeps the rest.
-  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  Glib::ustring result(valid);
-  g_free(valid);
-  return result;
+  auto valid = glib::CharsPtr::adopt(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+  return Glib::ustring(valid.get());
 }
 
 void PlainText::set(Gtk::Label& label, std::string_view text) {
