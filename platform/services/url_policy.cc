@@ -59,7 +59,11 @@ std::string UrlPolicy::loggable(std::string_view url) {
   if (const char* host = g_uri_get_host(uri.get())) {
     out += "//";
     out += host;
-    if (int port = g_uri_get_port(uri.get()); port > 0) out += ":" + std::to_string(port);
+    // Appended in two steps: g++ 12 at -O2 reports a false overflow in `":" + std::string`.
+    if (int port = g_uri_get_port(uri.get()); port > 0) {
+      out += ':';
+      out += std::to_string(port);
+    }
   }
   out += g_uri_get_path(uri.get());
   if (out.size() > kMaxLogged) {
