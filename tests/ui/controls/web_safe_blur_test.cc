@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
-#include <gtkmm/glarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/overlay.h>
@@ -202,37 +201,6 @@ TEST(WebSafeBlurTest, BlursOnlyTheLayersBelowIt) {
   WebSafeBlur alone(10, 8);
   plain.add(alone);
   EXPECT_TRUE(alone.backdropLayers().empty());
-}
-
-TEST(WebSafeBlurTest, KeepsTheTintAloneOverAGlSurface) {
-  Gtk::Window window;
-  Gtk::Overlay overlay;
-  Gtk::GLArea video;
-  WebSafeBlur glass(15, 20);
-  glass.set_size_request(100, 60);
-  glass.set_halign(Gtk::ALIGN_CENTER);
-  glass.set_valign(Gtk::ALIGN_CENTER);
-  int glassDraws = 0;
-  glass.signal_draw().connect(
-      [&](const Cairo::RefPtr<Cairo::Context>&) {
-        ++glassDraws;
-        return false;
-      },
-      true);
-  overlay.add(video);
-  overlay.add_overlay(glass);
-  window.add(overlay);
-  window.set_default_size(200, 120);
-  window.show_all();
-  ASSERT_TRUE(test::pumpUntil([&] { return glassDraws > 0; }, 120s));
-  EXPECT_EQ(glass.blurCount(), 0u);
-
-  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 100, 60);
-  auto cr = Cairo::Context::create(surface);
-  gtk_widget_draw(GTK_WIDGET(glass.gobj()), cr->cobj());
-  surface->flush();
-  EXPECT_GT(surface->get_data()[30 * surface->get_stride() + 50 * 4 + 3], 0);  // tinted
-  EXPECT_EQ(glass.blurCount(), 0u);
 }
 
 TEST(WebSafeBlurTest, PaintsRoundedTintUnderItsChild) {

@@ -220,6 +220,9 @@ TEST_F(MpvPlayerTest, MissingRemoteSourceGivesOneErrorWithoutItsQuery) {
     for (const auto& text : events.errors) EXPECT_EQ(text.find("s3cr3tvalue"), std::string::npos) << text;
   }
   EXPECT_FALSE(log.contains("s3cr3tvalue")) << log.joined();
+  // Closes the connection the player may still hold open; a server dropped with
+  // a live connection leaks its listener's socket and address.
+  soup_server_disconnect(server);
   g_object_unref(server);
 }
 
