@@ -91,6 +91,8 @@ class SessionDemo {
     add("niche-adm", "paula@chefclub.demo", "paula", "Paula Nunes", "admin", 2, 0);
     users_[3].department = "Vendas";
     users_[3].region = "Sudeste";
+    // Signing in as Otávio switches the app to his language.
+    users_[7].preferredLanguage = "en";
   }
 
   void install(TestBackend& backend, const std::shared_ptr<SessionDemo>& self) {
