@@ -47,6 +47,7 @@ std::optional<AccessibilityTree::Entry> describe(AtspiAccessible* node) {
   AtspiStateSet* states = atspi_accessible_get_state_set(node);
   entry.visible = states && atspi_state_set_contains(states, ATSPI_STATE_VISIBLE);
   entry.showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+  entry.defunct = states && atspi_state_set_contains(states, ATSPI_STATE_DEFUNCT);
   if (states) g_object_unref(states);
   return entry;
 }
@@ -73,10 +74,31 @@ bool visitBelow(AtspiAccessible* node, const std::function<bool(AtspiAccessible*
   return true;
 }
 
+// The kinds of events a screen reader follows.
+constexpr const char* kEvents[] = {"object:", "window:", "focus:"};
+
+// Reads what a screen reader reads of an event's source. The event is the
+// listener's to free.
+void onEvent(const AtspiEvent* event) {
+  if (event->source) describe(event->source);
+  g_boxed_free(ATSPI_TYPE_EVENT, const_cast<AtspiEvent*>(event));
+}
+
 }  // namespace
+
+void AccessibilityTree::Deregister::operator()(AtspiEventListener* listener) const {
+  for (const char* kind : kEvents) atspi_event_listener_deregister(listener, kind, nullptr);
+  g_object_unref(listener);
+}
 
 std::optional<AccessibilityTree> AccessibilityTree::ofProcess(pid_t pid, std::chrono::milliseconds timeout) {
   atspi_init();
+  Listener listener(atspi_event_listener_new_simple(&onEvent, nullptr));
+  for (const char* kind : kEvents) {
+    GError* error = nullptr;
+    atspi_event_listener_register(listener.get(), kind, &error);
+    check(error, "event listener");
+  }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
     Node desktop(atspi_get_desktop(0));
@@ -89,12 +111,14 @@ std::optional<AccessibilityTree> AccessibilityTree::ofProcess(pid_t pid, std::ch
       if (!app) continue;
       const guint owner = atspi_accessible_get_process_id(app.get(), &error);
       g_clear_error(&error);
-      if (owner == static_cast<guint>(pid)) return AccessibilityTree(std::move(app));
+      if (owner == static_cast<guint>(pid)) return AccessibilityTree(std::move(app), std::move(listener));
     }
     pumpAndWait();
   } while (std::chrono::steady_clock::now() < deadline);
   return std::nullopt;
 }
+
+std::optional<AccessibilityTree::Entry> AccessibilityTree::entryOf(AtspiAccessible* node) { return describe(node); }
 
 std::vector<AccessibilityTree::Entry> AccessibilityTree::walk() const {
   std::vector<Entry> entries;

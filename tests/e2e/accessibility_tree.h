@@ -26,6 +26,8 @@ class AccessibilityTree {
     std::string name;
     bool visible = false;
     bool showing = false;
+    // The program says the node's widget is gone.
+    bool defunct = false;
   };
 
   // The application of process `pid` once it is registered on the bus.
@@ -38,16 +40,30 @@ class AccessibilityTree {
   // there is one. A node scrolled out of view is visible but not showing.
   Node waitFor(AtspiRole role, const std::optional<std::string>& name, std::chrono::milliseconds timeout) const;
 
+  // The node's role, name and states; nullopt when the program no longer
+  // knows the node.
+  static std::optional<Entry> entryOf(AtspiAccessible* node);
+
   // Replaces the node's text as an assistive technology does.
   static void setText(AtspiAccessible* node, const std::string& text);
   // Runs the node's first action (a button's "click").
   static void activate(AtspiAccessible* node);
 
  private:
-  explicit AccessibilityTree(Node application) : application_(std::move(application)) {}
+  struct Deregister {
+    void operator()(AtspiEventListener* listener) const;
+  };
+  using Listener = std::unique_ptr<AtspiEventListener, Deregister>;
+
+  AccessibilityTree(Node application, Listener listener)
+      : application_(std::move(application)), listener_(std::move(listener)) {}
   Node find(AtspiRole role, const std::optional<std::string>& name) const;
 
   Node application_;
+  // Listens as a screen reader listens, so the program sends its events
+  // (children added and removed, states, focus) and answers for the nodes
+  // they name.
+  Listener listener_;
 };
 
 }  // namespace quorlen::test

@@ -34,6 +34,9 @@ constexpr auto kDeadline = 120s;
 
 constexpr const char* kLearnerEmail = "ana@quorlen.demo";
 constexpr const char* kPassword = "demo1234";
+// The sign-in page's labels, in the default language.
+constexpr const char* kEmailLabel = "E-mail";
+constexpr const char* kPasswordLabel = "Senha";
 // The backend's token for that learner.
 constexpr const char* kLearnerToken = "demo-token-social-user";
 
@@ -140,10 +143,11 @@ TEST(SignedInLauncher, LearnerSignsInThroughTheAccessibilityTreeAndTheTokenLands
   ASSERT_TRUE(tree) << "the program never appeared on the accessibility bus\n" << app.output();
   auto signIn = tree->waitFor(ATSPI_ROLE_PUSH_BUTTON, "ENTRAR", kDeadline);
   ASSERT_TRUE(signIn) << describe(tree->walk()) << app.output();
-  // The sign-in page's only text field and only password field.
-  auto email = tree->waitFor(ATSPI_ROLE_TEXT, std::nullopt, kDeadline);
+  // Each field is found by the name its visible label gives it, as a screen
+  // reader announces it.
+  auto email = tree->waitFor(ATSPI_ROLE_TEXT, kEmailLabel, kDeadline);
   ASSERT_TRUE(email) << describe(tree->walk());
-  auto password = tree->waitFor(ATSPI_ROLE_PASSWORD_TEXT, std::nullopt, kDeadline);
+  auto password = tree->waitFor(ATSPI_ROLE_PASSWORD_TEXT, kPasswordLabel, kDeadline);
   ASSERT_TRUE(password) << describe(tree->walk());
 
   AccessibilityTree::setText(email.get(), kLearnerEmail);
@@ -160,6 +164,13 @@ TEST(SignedInLauncher, LearnerSignsInThroughTheAccessibilityTreeAndTheTokenLands
     return e.role == ATSPI_ROLE_PASSWORD_TEXT || e.name == "ENTRAR";
   });
   EXPECT_TRUE(signInLeft) << describe(entries);
+  // One that still holds the sign-in page's controls (the last focused field)
+  // and asks about them learns they are gone, and nothing shows them.
+  for (AtspiAccessible* gone : {email.get(), password.get(), signIn.get()}) {
+    const auto entry = AccessibilityTree::entryOf(gone);
+    if (!entry) continue;
+    EXPECT_TRUE(entry->defunct || !entry->showing) << describe({*entry});
+  }
 
   EXPECT_EQ(storedToken(), std::optional<std::string>(kLearnerToken));
 
