@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace quorlen::test {
 namespace {
@@ -22,10 +23,23 @@ void check(GError* error, const char* what) {
   throw std::runtime_error(message);
 }
 
+// Sources of the events received, read once the bus is quiet: libatspi does
+// not take calls made from inside its own event dispatch.
+std::vector<AccessibilityTree::Node>& eventSources() {
+  static std::vector<AccessibilityTree::Node> sources;
+  return sources;
+}
+
+std::optional<AccessibilityTree::Entry> describe(AtspiAccessible* node);
+
 // libatspi answers signals of the bus on the default main context.
 void pumpAndWait() {
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
+  // Reads what a screen reader reads of each node an event names.
+  auto sources = std::move(eventSources());
+  eventSources().clear();
+  for (const auto& source : sources) describe(source.get());
   std::this_thread::sleep_for(50ms);
 }
 
@@ -38,12 +52,12 @@ std::optional<AccessibilityTree::Entry> describe(AtspiAccessible* node) {
     g_error_free(error);
     return std::nullopt;
   }
-  gchar* name = atspi_accessible_get_name(node, &error);
+  // Failing, it still hands back an empty name to free.
+  entry.name = takeText(atspi_accessible_get_name(node, &error));
   if (error) {
     g_error_free(error);
     return std::nullopt;
   }
-  entry.name = takeText(name);
   AtspiStateSet* states = atspi_accessible_get_state_set(node);
   entry.visible = states && atspi_state_set_contains(states, ATSPI_STATE_VISIBLE);
   entry.showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
@@ -77,10 +91,9 @@ bool visitBelow(AtspiAccessible* node, const std::function<bool(AtspiAccessible*
 // The kinds of events a screen reader follows.
 constexpr const char* kEvents[] = {"object:", "window:", "focus:"};
 
-// Reads what a screen reader reads of an event's source. The event is the
-// listener's to free.
+// The event is the listener's to free.
 void onEvent(const AtspiEvent* event) {
-  if (event->source) describe(event->source);
+  if (event->source) eventSources().emplace_back(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
   g_boxed_free(ATSPI_TYPE_EVENT, const_cast<AtspiEvent*>(event));
 }
 

@@ -18,7 +18,8 @@ TEST(InstalledLauncher, OpensItsWindowOnTheSplashAndEndsCleanlyWhenClosed) {
   InstalledBundle bundle;
   ASSERT_TRUE(std::filesystem::exists(bundle.root() / "lib" / "libquorlen_app.so"));
   ASSERT_TRUE(std::filesystem::exists(bundle.root() / "share" / "applications" / "com.example.quorlen.desktop"));
-  ChildProcess launcher(bundle.executable(), {"a", "b"}, bundle.root() / "out.log");
+  ChildProcess launcher(bundle.executable(), {"a", "b"}, bundle.root() / "out.log",
+                        {{"LSAN_OPTIONS", bundle.leakOptions()}});
   ASSERT_GT(launcher.pid(), 0);
   auto window = waitForViewableWindow(launcher.pid(), 60s);
   ASSERT_TRUE(window) << launcher.output();
@@ -33,8 +34,9 @@ TEST(InstalledLauncher, OpensItsWindowOnTheSplashAndEndsCleanlyWhenClosed) {
 
 TEST(InstalledLauncher, TwoStartsGiveTwoIndependentWindows) {
   InstalledBundle bundle;
-  ChildProcess first(bundle.executable(), {}, bundle.root() / "first.log");
-  ChildProcess second(bundle.executable(), {}, bundle.root() / "second.log");
+  const ChildProcess::EnvironmentChanges leaks{{"LSAN_OPTIONS", bundle.leakOptions()}};
+  ChildProcess first(bundle.executable(), {}, bundle.root() / "first.log", leaks);
+  ChildProcess second(bundle.executable(), {}, bundle.root() / "second.log", leaks);
   auto w1 = waitForViewableWindow(first.pid(), 60s);
   auto w2 = waitForViewableWindow(second.pid(), 60s);
   ASSERT_TRUE(w1 && w2) << first.output() << second.output();
@@ -57,9 +59,8 @@ TEST(InstalledLauncher, TwoStartsGiveTwoIndependentWindows) {
 TEST(InstalledLauncher, EmptyConfigurationEndsStartUpWithoutEverShowingAWindow) {
   PrivateXServer server;
   WindowMapRecorder recorder(server.display());
-  const ChildProcess::EnvironmentChanges onServer{{"DISPLAY", server.display()}};
-
   InstalledBundle empty("");
+  const ChildProcess::EnvironmentChanges onServer{{"DISPLAY", server.display()}, {"LSAN_OPTIONS", empty.leakOptions()}};
   ChildProcess launcher(empty.executable(), {}, empty.root() / "out.log", onServer);
   auto status = launcher.waitForExit(60s);
   ASSERT_TRUE(status);

@@ -130,6 +130,7 @@ TEST(SignedInLauncher, LearnerSignsInThroughTheAccessibilityTreeAndTheTokenLands
       {"XDG_CACHE_HOME", (home.path() / "cache").string()},
       // The accessibility bridge on, as for a screen-reader user.
       {"NO_AT_BRIDGE", std::nullopt},
+      {"LSAN_OPTIONS", bundle.leakOptions()},
   };
   ChildProcess app(bundle.executable(), {}, bundle.root() / "out.log", environment);
   ASSERT_GT(app.pid(), 0);
