@@ -14,8 +14,8 @@ class InstalledBundle {
   explicit InstalledBundle(const std::string& env = "API_BASE_URL=http://127.0.0.1:9\n");
 
   std::filesystem::path executable() const { return dir_.path() / "quorlen"; }
-  // LSAN_OPTIONS for the program: the suite's leak suppressions plus those of
-  // the libraries a whole run of the program holds until exit.
+  // LSAN_OPTIONS for the program: the suite's leak suppressions plus those
+  // only the installed program needs (installed_program_lsan.supp).
   std::string leakOptions() const;
   const std::filesystem::path& root() const { return dir_.path(); }
 
