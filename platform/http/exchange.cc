@@ -120,19 +120,42 @@ void Exchange::buildMessage() {
     soup_message_headers_append(out, name.c_str(), value.c_str());
   }
 
-  // The content type is already in place among the headers; passing it here
-  // would move it to the end.
-  if (bytes) {
-    uploadTotal_ = g_bytes_get_size(bytes.get());
-    soup_message_set_request_body_from_bytes(message_.get(), nullptr, bytes.get());
+  requestBytes_ = std::move(bytes);
+  if (requestBytes_) {
+    uploadTotal_ = g_bytes_get_size(requestBytes_.get());
   } else if (multipart_) {
     uploadTotal_ = multipart_->contentLength();
+  } else if (file_) {
+    uploadTotal_ = file_->length();
+  }
+  attachBody();
+}
+
+void Exchange::attachBody() {
+  // The content type is already in place among the headers; passing it here
+  // would move it to the end.
+  if (requestBytes_) {
+    soup_message_set_request_body_from_bytes(message_.get(), nullptr, requestBytes_.get());
+  } else if (multipart_) {
     soup_message_set_request_body(message_.get(), nullptr, multipart_->stream(),
                                   static_cast<gssize>(multipart_->contentLength()));
   } else if (file_) {
-    uploadTotal_ = file_->length();
     soup_message_set_request_body(message_.get(), nullptr, file_->stream(), static_cast<gssize>(file_->length()));
   }
+}
+
+// libsoup sends a message again (a kept-alive connection the server had
+// closed, a 307 or 308 redirect) with the body stream it already read, which
+// would go out empty under the old Content-Length: the body is set anew.
+void Exchange::onRestarted(SoupMessage* message, gpointer data) {
+  auto* self = static_cast<Exchange*>(data);
+  // A redirect that turned the request into a GET has dropped the body.
+  if (g_strcmp0(soup_message_get_method(message), self->request_.method.c_str()) != 0) return;
+  if (!self->requestBytes_ && !self->multipart_ && !self->file_) return;
+  if (self->multipart_) self->multipart_->rewind();
+  if (self->file_) self->file_->rewind();
+  self->uploadSent_ = 0;
+  self->attachBody();
 }
 
 void Exchange::begin() {
@@ -141,6 +164,7 @@ void Exchange::begin() {
   }
   buildMessage();
 
+  restartedHandler_ = g_signal_connect(message_.get(), "restarted", G_CALLBACK(&Exchange::onRestarted), this);
   if (request_.onUploadProgress && uploadTotal_ > 0) {
     wroteHandler_ = g_signal_connect(message_.get(), "wrote-body-data", G_CALLBACK(&Exchange::onWroteBodyData), this);
   }
@@ -382,6 +406,7 @@ void Exchange::stopWatching() {
   if (timer_) clock_->cancel(std::exchange(timer_, 0));
   if (callerHandler_) request_.cancellation->disconnect(std::exchange(callerHandler_, 0));
   if (wroteHandler_) g_signal_handler_disconnect(message_.get(), std::exchange(wroteHandler_, 0));
+  if (restartedHandler_) g_signal_handler_disconnect(message_.get(), std::exchange(restartedHandler_, 0));
 }
 
 void Exchange::removeTempFile() {

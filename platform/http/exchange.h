@@ -61,6 +61,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
            std::optional<std::filesystem::path> downloadTarget);
   void begin();
   void buildMessage();
+  void attachBody();
   gpointer hold() { return new Holder(shared_from_this()); }
 
   static void onSent(GObject* source, GAsyncResult* result, gpointer data);
@@ -69,6 +70,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   static void onWritten(GObject* source, GAsyncResult* result, gpointer data);
   static void onFileClosed(GObject* source, GAsyncResult* result, gpointer data);
   static void onWroteBodyData(SoupMessage* message, guint chunk, gpointer data);
+  static void onRestarted(SoupMessage* message, gpointer data);
   static gboolean onResume(gpointer data);
 
   void readReplyHead();
@@ -96,9 +98,11 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   std::optional<std::filesystem::path> target_;
 
   glib::ObjectPtr<SoupMessage> message_;
+  glib::BytesPtr requestBytes_;
   std::unique_ptr<MultipartStream> multipart_;
   std::unique_ptr<UploadStream> file_;
   gulong wroteHandler_ = 0;
+  gulong restartedHandler_ = 0;
   async::Clock::TimerId timer_ = 0;
   unsigned long callerHandler_ = 0;
 

@@ -24,6 +24,7 @@ class MultipartStream {
   const std::string& contentType() const { return contentType_; }
   std::uint64_t contentLength() const { return body_.length(); }
   GInputStream* stream() { return body_.stream(); }
+  void rewind() { body_.rewind(); }
 
   // Set once a file read failed while sending (the file shrank or vanished).
   bool failed() const { return body_.failed(); }

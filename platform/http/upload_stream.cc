@@ -24,9 +24,6 @@ struct UploadStream::Source {
     std::string fileName;
   };
   std::vector<Segment> segments;
-  // Read position; only touched by the one read in flight.
-  std::size_t index = 0;
-  std::uint64_t position = 0;
 
   std::atomic<bool> failed{false};
   mutable std::mutex mutex;
@@ -44,7 +41,15 @@ struct UploadStream::Source {
     failed = true;
   }
 
-  gssize read(void* buffer, gsize count, GError** error) {
+  // Each stream object reads with its own cursor: a message sent again
+  // starts over on a fresh stream while a read of the old one may still run.
+  struct Cursor {
+    std::size_t index = 0;
+    std::uint64_t position = 0;
+  };
+
+  gssize read(Cursor& cursor, void* buffer, gsize count, GError** error) {
+    auto& [index, position] = cursor;
     while (index < segments.size()) {
       Segment& s = segments[index];
       const std::uint64_t left = s.length - position;
@@ -84,6 +89,7 @@ struct UploadStream::Source {
 struct QuorlenUploadInput {
   GInputStream parent;
   std::shared_ptr<quorlen::http::UploadStream::Source>* source;
+  quorlen::http::UploadStream::Source::Cursor* cursor;
 };
 struct QuorlenUploadInputClass {
   GInputStreamClass parent_class;
@@ -95,13 +101,15 @@ static gssize quorlen_upload_input_read(GInputStream* stream, void* buffer, gsiz
                                         GError** error) {
   if (g_cancellable_set_error_if_cancelled(cancellable, error)) return -1;
   auto* self = reinterpret_cast<QuorlenUploadInput*>(stream);
-  return (*self->source)->read(buffer, count, error);
+  return (*self->source)->read(*self->cursor, buffer, count, error);
 }
 
 static void quorlen_upload_input_finalize(GObject* object) {
   auto* self = reinterpret_cast<QuorlenUploadInput*>(object);
   delete self->source;
   self->source = nullptr;
+  delete self->cursor;
+  self->cursor = nullptr;
   G_OBJECT_CLASS(quorlen_upload_input_parent_class)->finalize(object);
 }
 
@@ -110,7 +118,10 @@ static void quorlen_upload_input_class_init(QuorlenUploadInputClass* klass) {
   G_INPUT_STREAM_CLASS(klass)->read_fn = quorlen_upload_input_read;
 }
 
-static void quorlen_upload_input_init(QuorlenUploadInput* self) { self->source = nullptr; }
+static void quorlen_upload_input_init(QuorlenUploadInput* self) {
+  self->source = nullptr;
+  self->cursor = nullptr;
+}
 
 namespace quorlen::http {
 
@@ -161,10 +172,13 @@ GInputStream* UploadStream::stream() {
   if (!stream_) {
     auto* input = static_cast<QuorlenUploadInput*>(g_object_new(quorlen_upload_input_get_type(), nullptr));
     input->source = new std::shared_ptr<Source>(source_);
+    input->cursor = new Source::Cursor();
     stream_ = glib::ObjectPtr<GInputStream>::adopt(G_INPUT_STREAM(input));
   }
   return stream_.get();
 }
+
+void UploadStream::rewind() { stream_.reset(); }
 
 bool UploadStream::failed() const { return source_->failed; }
 

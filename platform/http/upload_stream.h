@@ -35,6 +35,9 @@ class UploadStream {
   std::uint64_t length() const { return length_; }
   // The stream over everything added; nothing may be added after the first call.
   GInputStream* stream();
+  // Starts over: the next stream() reads everything again from the start.
+  // Earlier streams stay valid and keep their own position.
+  void rewind();
 
   // Set once a file read failed while sending (the file shrank or vanished).
   bool failed() const;

@@ -21,13 +21,13 @@ TEST(InstalledLauncher, OpensItsWindowOnTheSplashAndEndsCleanlyWhenClosed) {
   ChildProcess launcher(bundle.executable(), {"a", "b"}, bundle.root() / "out.log",
                         {{"LSAN_OPTIONS", bundle.leakOptions()}});
   ASSERT_GT(launcher.pid(), 0);
-  auto window = waitForViewableWindow(launcher.pid(), 60s);
+  auto window = waitForViewableWindow(launcher.pid(), test::kPatience);
   ASSERT_TRUE(window) << launcher.output();
   EXPECT_EQ(window->title, "Quorlen");
   EXPECT_EQ(window->width, 1280);
   EXPECT_EQ(window->height, 720);
   requestClose(window->id);
-  auto status = launcher.waitForExit(60s);
+  auto status = launcher.waitForExit(test::kPatience);
   ASSERT_TRUE(status) << "the launcher did not end after its window was closed";
   EXPECT_EQ(*status, 0) << launcher.output();
 }
@@ -37,19 +37,19 @@ TEST(InstalledLauncher, TwoStartsGiveTwoIndependentWindows) {
   const ChildProcess::EnvironmentChanges leaks{{"LSAN_OPTIONS", bundle.leakOptions()}};
   ChildProcess first(bundle.executable(), {}, bundle.root() / "first.log", leaks);
   ChildProcess second(bundle.executable(), {}, bundle.root() / "second.log", leaks);
-  auto w1 = waitForViewableWindow(first.pid(), 60s);
-  auto w2 = waitForViewableWindow(second.pid(), 60s);
+  auto w1 = waitForViewableWindow(first.pid(), test::kPatience);
+  auto w2 = waitForViewableWindow(second.pid(), test::kPatience);
   ASSERT_TRUE(w1 && w2) << first.output() << second.output();
   EXPECT_NE(w1->id, w2->id);
   requestClose(w1->id);
-  ASSERT_EQ(first.waitForExit(60s), 0) << first.output();
+  ASSERT_EQ(first.waitForExit(test::kPatience), 0) << first.output();
   // The first one has ended: the second still runs and still shows its window.
   EXPECT_FALSE(second.waitForExit(0ms)) << "closing one instance ended the other";
   const auto stillThere = windowsOfProcess(second.pid());
   EXPECT_TRUE(std::any_of(stillThere.begin(), stillThere.end(),
                           [&](const X11Window& w) { return w.id == w2->id && w.viewable; }));
   requestClose(w2->id);
-  EXPECT_EQ(second.waitForExit(60s), 0) << second.output();
+  EXPECT_EQ(second.waitForExit(test::kPatience), 0) << second.output();
 }
 
 // Only the program under test draws on its own display, so the X server's
@@ -62,17 +62,17 @@ TEST(InstalledLauncher, EmptyConfigurationEndsStartUpWithoutEverShowingAWindow) 
   InstalledBundle empty("");
   const ChildProcess::EnvironmentChanges onServer{{"DISPLAY", server.display()}, {"LSAN_OPTIONS", empty.leakOptions()}};
   ChildProcess launcher(empty.executable(), {}, empty.root() / "out.log", onServer);
-  auto status = launcher.waitForExit(60s);
+  auto status = launcher.waitForExit(test::kPatience);
   ASSERT_TRUE(status);
   EXPECT_NE(*status, 0);
   EXPECT_NE(launcher.output().find("empty"), std::string::npos) << launcher.output();
-  ASSERT_TRUE(recorder.waitUntilAllDestroyed(60s)) << "the windows of the ended program were not destroyed";
+  ASSERT_TRUE(recorder.waitUntilAllDestroyed(test::kPatience)) << "the windows of the ended program were not destroyed";
   EXPECT_GT(recorder.created(), 0u) << "the program never reached the display";
   EXPECT_EQ(recorder.mapped(), std::vector<unsigned long>{}) << "a window was shown";
 
   InstalledBundle working;
   ChildProcess control(working.executable(), {}, working.root() / "out.log", onServer);
-  EXPECT_TRUE(recorder.waitForAMap(60s)) << control.output();
+  EXPECT_TRUE(recorder.waitForAMap(test::kPatience)) << control.output();
 }
 
 }  // namespace

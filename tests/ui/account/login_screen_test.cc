@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,8 @@ class LoginScreenTest : public RootViewTest {
     start();
     EXPECT_TRUE(waitForPhase(TamsyApp::Phase::Themed)) << logs.joined();
     auto* screen = dynamic_cast<LoginScreen*>(homeScreen());
-    EXPECT_NE(screen, nullptr);
+    // Thrown rather than asserted: the caller holds a reference.
+    if (!screen) throw std::runtime_error("the sign-in page is not the home page");
     return *screen;
   }
 

@@ -150,7 +150,7 @@ TEST_F(AppNetworkImageTest, DecodesOffTheMainThreadWhileTheLoopRuns) {
     std::unique_lock lock(gate->mutex);
     gate->decodedOn = std::this_thread::get_id();
     gate->cv.notify_all();
-    gate->cv.wait_for(lock, std::chrono::seconds(3), [&] { return gate->open; });
+    gate->cv.wait_for(lock, test::kPatience, [&] { return gate->open; });
   });
   backend.on("GET", "/pics/held.png", test::Reply::bytes(200, png(80, 80), "image/png"));
   AppNetworkImage image(backend.baseUrl() + "/pics/held.png", 40, 40, "image-x-generic-symbolic");

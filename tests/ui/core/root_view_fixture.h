@@ -38,7 +38,7 @@ class RootViewTest : public ::testing::Test {
   void stop();
 
   storage::PreferencesStore& preferences();
-  bool waitForPhase(TamsyApp::Phase phase, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  bool waitForPhase(TamsyApp::Phase phase, std::chrono::milliseconds timeout = test::kPatience);
   // Whether `text` was logged since the last mark().
   bool loggedSinceMark(const std::string& text) const;
   size_t countLogged(const std::string& text) const;

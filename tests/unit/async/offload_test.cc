@@ -28,7 +28,7 @@ class Gate {
   // False when nobody opened it in time (the loop was blocked).
   bool wait() {
     std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, 5s, [this] { return open_; });
+    return cv_.wait_for(lock, test::kPatience, [this] { return open_; });
   }
 
  private:

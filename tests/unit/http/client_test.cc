@@ -34,10 +34,7 @@ class HttpClientTest : public ::testing::Test {
   Client client;
 };
 
-// Off until a known fault is fixed: about one run in twenty-five under load, a
-// request sent on a reused connection reaches the backend without its body
-// (recorded empty, or the exchange stalls until the wait runs out).
-TEST_F(HttpClientTest, DISABLED_SendsAnyMethodWithHeadersAndJsonMembersInTheGivenOrder) {
+TEST_F(HttpClientTest, SendsAnyMethodWithHeadersAndJsonMembersInTheGivenOrder) {
   backend.on("*", "/items/:id", Reply::json(200, {{"ok", true}}));
   const Headers given = {{"Content-Type", "application/json; charset=utf-8"},
                          {"Authorization", "Bearer t0k3n"},

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "platform/http/client.h"
 #include "platform/http/error.h"
@@ -68,7 +69,7 @@ TEST_F(HttpTransferTest, MultipartSendsFieldsInOrderAndStreamsTheFileFromDisk) {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
   request.onUploadProgress = [&](std::uint64_t sent, std::uint64_t total) { progress.emplace_back(sent, total); };
 
-  Response reply = test::await(client.send(std::move(request)), 30s);
+  Response reply = test::await(client.send(std::move(request)));
   EXPECT_EQ(reply.status(), 200);
 
   auto recorded = backend.requests();
@@ -142,6 +143,79 @@ TEST_F(HttpTransferTest, UploadFileThatShrinksWhileSendingIsAFileError) {
   }
 }
 
+// libsoup sends a message again when a kept-alive connection closes under it
+// (for idempotent methods) and after a 307 or 308 redirect (for safe ones,
+// such as PROPFIND, which carries a body); the body must go out whole each
+// time. The redirect is the resend a test can cause at will.
+TEST_F(HttpTransferTest, BodyIsSentWholeAgainWhenTheRequestIsSentAgain) {
+  const std::string content = randomBytes(300 * 1024 + 7);
+  const auto path = dir.path() / "part.bin";
+  writeFile(path, content);
+  struct Case {
+    std::string name;
+    std::function<void(Request&)> setBody;
+    std::function<void(const test::RecordedRequest&)> check;
+  };
+  const Case cases[] = {
+      {"json",
+       [](Request& r) {
+         r.setJson({{"zeta", 1}, {"mid", "ação"}});
+       },
+       [](const test::RecordedRequest& r) { EXPECT_EQ(r.body, R"({"zeta":1,"mid":"ação"})"); }},
+      {"file", [&](Request& r) { r.setBodyFromFile(path, "application/octet-stream"); },
+       [&](const test::RecordedRequest& r) { EXPECT_TRUE(r.body == content) << r.body.size(); }},
+      {"multipart",
+       [&](Request& r) {
+         MultipartBody form;
+         form.field("folder", "videos").file("file", path, "part.bin");
+         r.setMultipart(form);
+       },
+       [&](const test::RecordedRequest& r) {
+         ASSERT_EQ(r.parts.size(), 2u);
+         EXPECT_EQ(r.parts[0].body, "videos");
+         EXPECT_TRUE(r.parts[1].body == content) << r.parts[1].body.size();
+       }},
+  };
+  for (const auto& c : cases) {
+    for (int status : {307, 308}) {
+      SCOPED_TRACE(c.name + " after " + std::to_string(status));
+      backend.reset();
+      backend.on("PROPFIND", "/old", Reply::empty(status).withHeader("Location", "/new"));
+      backend.on("PROPFIND", "/new", Reply::json(200, {{"ok", true}}));
+      Request request("PROPFIND", url("/old"));
+      c.setBody(request);
+      std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+      request.onUploadProgress = [&](std::uint64_t sent, std::uint64_t total) { progress.emplace_back(sent, total); };
+      EXPECT_EQ(test::await(client.send(std::move(request))).status(), 200);
+
+      const auto recorded = backend.requests();
+      ASSERT_EQ(recorded.size(), 2u);
+      for (const auto& r : recorded) {
+        SCOPED_TRACE(r.path);
+        EXPECT_EQ(r.method, "PROPFIND");
+        EXPECT_EQ(r.header("Content-Length"), std::to_string(r.body.size()));
+        c.check(r);
+      }
+      ASSERT_FALSE(progress.empty());
+      EXPECT_EQ(progress.back().first, progress.back().second);
+    }
+  }
+}
+
+TEST_F(HttpTransferTest, RedirectThatTurnsTheRequestIntoAGetDropsTheBody) {
+  backend.on("POST", "/form", Reply::empty(303).withHeader("Location", "/done"));
+  backend.on("GET", "/done", Reply::json(200, {{"ok", true}}));
+  Request request("POST", url("/form"));
+  request.setJson({{"name", "Ana"}});
+  EXPECT_EQ(test::await(client.send(std::move(request))).status(), 200);
+  const auto recorded = backend.requests();
+  ASSERT_EQ(recorded.size(), 2u);
+  EXPECT_EQ(recorded[0].body, R"({"name":"Ana"})");
+  EXPECT_EQ(recorded[1].method, "GET");
+  EXPECT_EQ(recorded[1].body, "");
+  EXPECT_FALSE(recorded[1].header("Content-Length").has_value() && recorded[1].header("Content-Length") != "0");
+}
+
 TEST_F(HttpTransferTest, FileBodyIsStreamedAsItIsWithProgress) {
   const std::string content = randomBytes((2 << 20) + 5);
   const auto path = dir.path() / "clip.mp4";
@@ -152,7 +226,7 @@ TEST_F(HttpTransferTest, FileBodyIsStreamedAsItIsWithProgress) {
   request.setBodyFromFile(path, "video/mp4");
   std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
   request.onUploadProgress = [&](std::uint64_t sent, std::uint64_t total) { progress.emplace_back(sent, total); };
-  EXPECT_EQ(test::await(client.send(std::move(request)), 30s).status(), 200);
+  EXPECT_EQ(test::await(client.send(std::move(request))).status(), 200);
 
   const auto r = backend.requests().at(0);
   EXPECT_TRUE(r.body == content);
@@ -209,7 +283,7 @@ TEST_F(HttpTransferTest, DownloadStreamsIntoTheTargetWithProgress) {
     std::vector<std::pair<std::uint64_t, std::int64_t>> progress;
     Request request("GET", url(c.path));
     request.onDownloadProgress = [&](std::uint64_t got, std::int64_t total) { progress.emplace_back(got, total); };
-    Response reply = test::await(client.download(std::move(request), target), 30s);
+    Response reply = test::await(client.download(std::move(request), target));
 
     EXPECT_EQ(reply.status(), 200);
     EXPECT_TRUE(reply.body().empty());

@@ -33,7 +33,8 @@ TEST(AlsaSystemVolume, EveryCallFailsClearlyWithoutTheCard) {
     EXPECT_THAT(unavailableReason(volume.isMuted()), HasSubstr("no sound card"));
     EXPECT_THAT(unavailableReason(volume.setMuted(true)), HasSubstr("no sound card"));
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // A guard against a hang on a missing card, not a timing measure.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, test::kPatience);
 }
 
 TEST(AlsaSystemVolume, DefaultCardOnAMachineWithoutSound) {
