@@ -7,7 +7,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
-#include <gtkmm/spinner.h>
+#include "app/core/controls/activity_spinner.h"
 
 #include "platform/ui/overlays/dialog_handle.h"
 
@@ -39,7 +39,7 @@ class ForgotPasswordDialog : public Gtk::Box {
   Gtk::Box buttons_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Button cancel_;
   Gtk::Button send_;
-  Gtk::Spinner spinner_;
+  ActivitySpinner spinner_;
 };
 
 }  // namespace quorlen::app

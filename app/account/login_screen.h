@@ -8,7 +8,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
-#include <gtkmm/spinner.h>
+#include "app/core/controls/activity_spinner.h"
 
 #include "app/core/models/app_config.h"
 #include "platform/async/lifetime_token.h"
@@ -80,7 +80,7 @@ class LoginScreen : public Gtk::Box {
   Gtk::Entry password_;
   Gtk::Button forgot_;
   Gtk::Button signIn_;
-  Gtk::Spinner spinner_;
+  ActivitySpinner spinner_;
   Gtk::Button sso_;
   Gtk::Label ssoLabel_;
   Gtk::Button offline_;

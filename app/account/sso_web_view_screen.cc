@@ -80,7 +80,7 @@ SsoWebViewScreen::SsoWebViewScreen(std::string entryPoint, std::string companyId
 
   spinner_.set_no_show_all(true);
   spinner_.set_halign(Gtk::ALIGN_CENTER);
-  tint(spinner_, "spinner", ui::colors::blueAccent);
+  spinner_.setColor(ui::colors::blueAccent);
 
   authenticate_.set_no_show_all(true);
   authenticate_.set_label("AUTENTICAR COLABORADOR");

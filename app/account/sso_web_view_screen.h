@@ -9,7 +9,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
-#include <gtkmm/spinner.h>
+#include "app/core/controls/activity_spinner.h"
 #include <nlohmann/json.hpp>
 
 #include "platform/async/task.h"
@@ -67,7 +67,7 @@ class SsoWebViewScreen : public Gtk::Box {
   Gtk::Label title_;
   Gtk::Label subtitle_;
   Gtk::Label error_;
-  Gtk::Spinner spinner_;
+  ActivitySpinner spinner_;
   Gtk::Button authenticate_;
   Gtk::Label note_;
 

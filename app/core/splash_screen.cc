@@ -13,8 +13,7 @@ void installSplashStyle() {
   auto provider = Gtk::CssProvider::create();
   provider->load_from_data(
       ".quorlen-splash { background-color: #000000; }"
-      ".quorlen-splash label { color: #FFFFFF; }"
-      ".quorlen-splash spinner { color: #A855F7; }");
+      ".quorlen-splash label { color: #FFFFFF; }");
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
@@ -32,6 +31,7 @@ SplashScreen::SplashScreen()
   column_.set_halign(Gtk::ALIGN_CENTER);
   column_.set_vexpand(true);
   spinner_.set_size_request(36, 36);
+  spinner_.setColor(ui::Color(0xFFA855F7));
   spinner_.start();
   column_.pack_start(icon_, Gtk::PACK_SHRINK);
   column_.pack_start(spinner_, Gtk::PACK_SHRINK);

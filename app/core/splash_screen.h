@@ -2,7 +2,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <gtkmm/spinner.h>
+#include "app/core/controls/activity_spinner.h"
 
 #include "app/core/gradient_play_icon.h"
 
@@ -19,7 +19,7 @@ class SplashScreen : public Gtk::Box {
  private:
   Gtk::Box column_;
   GradientPlayIcon icon_;
-  Gtk::Spinner spinner_;
+  ActivitySpinner spinner_;
   Gtk::Label message_;
 };
 

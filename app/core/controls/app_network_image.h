@@ -8,7 +8,7 @@
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/image.h>
-#include <gtkmm/spinner.h>
+#include "app/core/controls/activity_spinner.h"
 #include <gtkmm/stack.h>
 
 #include "platform/async/lifetime_token.h"
@@ -59,7 +59,7 @@ class AppNetworkImage : public Gtk::Stack {
   int height_;
   double radius_;
   Gtk::Image placeholder_;
-  Gtk::Spinner spinner_;
+  ActivitySpinner spinner_;
   Gtk::Image image_;
   Glib::RefPtr<Gdk::Pixbuf> pixbuf_;
   async::LifetimeToken lifetime_;

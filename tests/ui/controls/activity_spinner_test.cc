@@ -1,0 +1,80 @@
+#include "app/core/controls/activity_spinner.h"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/settings.h>
+
+#include "tests/support/test_support.h"
+
+namespace quorlen::app {
+namespace {
+
+Cairo::RefPtr<Cairo::ImageSurface> spinnerImage(Gtk::Widget& widget) {
+  auto surface =
+      Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width(), widget.get_allocated_height());
+  auto cr = Cairo::Context::create(surface);
+  gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr->cobj());
+  surface->flush();
+  return surface;
+}
+
+struct Ink {
+  int opaque = 0;       // pixels drawn at full strength
+  int centreAlpha = 0;  // the middle of the ring stays clear
+};
+
+Ink spinnerInk(const Cairo::RefPtr<Cairo::ImageSurface>& surface) {
+  Ink ink;
+  for (int y = 0; y < surface->get_height(); ++y) {
+    for (int x = 0; x < surface->get_width(); ++x) {
+      const unsigned char* p = surface->get_data() + y * surface->get_stride() + x * 4;
+      if (p[3] == 255 && p[2] > 200 && p[1] < 40 && p[0] < 40) ++ink.opaque;
+    }
+  }
+  const int cx = surface->get_width() / 2, cy = surface->get_height() / 2;
+  ink.centreAlpha = surface->get_data()[cy * surface->get_stride() + cx * 4 + 3];
+  return ink;
+}
+
+class ActivitySpinnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    spinner.setColor(ui::Color(0xFFFF0000));
+    window.add(spinner);
+    window.show_all();
+    ASSERT_TRUE(test::pumpUntil([&] { return spinner.get_mapped() && spinner.get_allocated_width() == 32; }));
+  }
+
+  Gtk::OffscreenWindow window;
+  ActivitySpinner spinner{32};
+};
+
+TEST_F(ActivitySpinnerTest, DrawsItsRingOnlyWhileSpinning) {
+  EXPECT_EQ(spinnerInk(spinnerImage(spinner)).opaque, 0);
+  spinner.start();
+  const Ink spinning = spinnerInk(spinnerImage(spinner));
+  EXPECT_GT(spinning.opaque, 40);
+  EXPECT_EQ(spinning.centreAlpha, 0);
+  spinner.stop();
+  EXPECT_EQ(spinnerInk(spinnerImage(spinner)).opaque, 0);
+  EXPECT_EQ(spinner.get_accessible()->get_name(), "Carregando");
+}
+
+TEST_F(ActivitySpinnerTest, TurnsOnTheFrameClockWhenAnimationsAreOn) {
+  auto settings = Gtk::Settings::get_default();
+  settings->property_gtk_enable_animations() = true;
+  spinner.start();
+  const auto first = spinnerImage(spinner);
+  // Some later frame shows the arc elsewhere.
+  const bool turned = test::pumpUntil([&] {
+    const auto now = spinnerImage(spinner);
+    return std::memcmp(now->get_data(), first->get_data(), first->get_stride() * first->get_height()) != 0;
+  });
+  settings->property_gtk_enable_animations() = false;
+  EXPECT_TRUE(turned);
+}
+
+}  // namespace
+}  // namespace quorlen::app
