@@ -9,8 +9,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
-#include "app/core/controls/activity_spinner.h"
 #include <nlohmann/json.hpp>
+#include "app/core/controls/activity_spinner.h"
 
 #include "platform/async/task.h"
 #include "platform/async/task_scope.h"

@@ -8,8 +8,8 @@
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/image.h>
-#include "app/core/controls/activity_spinner.h"
 #include <gtkmm/stack.h>
+#include "app/core/controls/activity_spinner.h"
 
 #include "platform/async/lifetime_token.h"
 
