@@ -105,11 +105,17 @@ bool WebSafeBlur::refreshBlur(const std::vector<Gtk::Widget*>& layers, bool& cha
   Gdk::Rectangle area;
   if (!backdropArea(area)) return false;
   const int scale = std::max(1, get_scale_factor());
-  const int width = area.get_width() * scale, height = area.get_height() * scale;
+  // A wide blur keeps no detail a half-resolution copy would lose; the copy
+  // takes a quarter of the memory, of the blur's work and of each upload to
+  // the X server.
+  const double sampling = boxRadius_ * scale >= 4 ? 0.5 : 1.0;
+  const double density = scale * sampling;
+  const int width = std::max(1, int(std::ceil(area.get_width() * density)));
+  const int height = std::max(1, int(std::ceil(area.get_height() * density)));
   if (!scratch_ || scratch_->get_width() != width || scratch_->get_height() != height) {
     scratch_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
   }
-  cairo_surface_set_device_scale(scratch_->cobj(), scale, scale);
+  cairo_surface_set_device_scale(scratch_->cobj(), density, density);
   {
     auto cr = Cairo::Context::create(scratch_);
     cr->set_operator(Cairo::OPERATOR_CLEAR);
@@ -133,7 +139,7 @@ bool WebSafeBlur::refreshBlur(const std::vector<Gtk::Widget*>& layers, bool& cha
       std::hash<std::string_view>{}(std::string_view(bytes, std::size_t(scratch_->get_stride()) * height));
   if (blurred_ && hash == blurredHash_ && area == blurredArea_ && scale == blurredScale_) return true;
 
-  boxBlur(scratch_->get_data(), width, height, scratch_->get_stride(), boxRadius_ * scale);
+  boxBlur(scratch_->get_data(), width, height, scratch_->get_stride(), int(std::lround(boxRadius_ * density)));
   scratch_->mark_dirty();
   std::swap(scratch_, blurred_);
   blurredHash_ = hash;
