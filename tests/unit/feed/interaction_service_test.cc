@@ -201,7 +201,10 @@ TEST_F(InteractionServiceTest, DemoKeepsLikesCommentsFollowsAndReportsPerUser) {
   EXPECT_EQ(run(live.interactions->checkFollowStatus("b2b-mgr")).value_or(json())["following"], true);
   EXPECT_EQ(run(live.interactions->toggleFollow("../x")), std::nullopt);
 
-  EXPECT_EQ(run(live.interactions->reportVideo(video, "Conteúdo impróprio"))->statusCode, 201);
+  EXPECT_EQ(run(live.interactions->reportVideo(video, "Conteúdo impróprio"))
+                .value_or(InteractionService::Answer{})
+                .statusCode,
+            201);
 
   // Signed out, only the public list answers.
   run(auth->logout());
