@@ -10,6 +10,7 @@
 
 #include "tests/backend/sample_data.h"
 #include "tests/backend/sample_data_catalogue.h"
+#include "tests/backend/sample_data_feed.h"
 #include "tests/backend/sample_data_media.h"
 #include "tests/backend/sample_data_telemetry.h"
 #include "tests/backend/sample_data_uploads.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     quorlen::test::TestBackend backend(port);
     quorlen::test::installSampleData(backend);
     quorlen::test::installCatalogueSampleData(backend);
+    quorlen::test::installFeedSampleData(backend);
     quorlen::test::installTelemetrySampleData(backend);
     quorlen::test::installUploadSampleData(backend);
     quorlen::test::installMediaSampleData(backend);

@@ -8,7 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Only the inline defaults are used: the backend does not link the app module.
@@ -53,8 +55,46 @@ struct DemoVideo {
   std::optional<std::string> thumbnailUrl;
   Json restrictedToUsers = Json::array();
   Json translations = Json::array();
+  bool isLocked = false;
   std::optional<Json> quiz;  // the questions
+  std::set<std::string> likedBy;
+  Json comments = Json::array();
 };
+
+// What one learner did with one video's quiz and attention checkpoints.
+struct LearnerProgress {
+  std::int64_t failedAttempts = 0;
+  bool quizPassed = false;
+  bool certificateIssued = false;
+  bool poaCertified = false;
+  std::optional<std::string> poaCertifiedAt;
+  double watchedPercentage = 0.0;
+  std::int64_t totalWatchTimeSeconds = 0;
+  Json checkpoints = Json::array();
+};
+
+// The demo accounts of installSampleData, as comments and reports name them.
+struct DemoPerson {
+  const char* id;
+  const char* username;
+  const char* email;
+  const char* department;  // may be null
+};
+
+constexpr DemoPerson kPeople[] = {
+    {"social-user", "ana", "ana@quorlen.demo", nullptr},       {"social-mgr", "marcos", "marcos@quorlen.demo", nullptr},
+    {"social-adm", "operador", "admin@quorlen.demo", nullptr}, {"b2b-user", "bruno", "bruno@acme.demo", "Vendas"},
+    {"b2b-mgr", "carla", "carla@acme.demo", nullptr},          {"b2b-adm", "diego", "diego@acme.demo", nullptr},
+    {"niche-user", "nina", "nina@chefclub.demo", nullptr},     {"niche-mgr", "otavio", "otavio@chefclub.demo", nullptr},
+    {"niche-adm", "paula", "paula@chefclub.demo", nullptr},
+};
+
+const DemoPerson* person(const std::string& id) {
+  for (const auto& p : kPeople) {
+    if (id == p.id) return &p;
+  }
+  return nullptr;
+}
 
 constexpr const char* kTokenPrefix = "Bearer demo-token-";
 
@@ -139,7 +179,12 @@ class CatalogueDemo {
     DemoVideo& sales =
         add(1, "demo-acme-2", "Técnicas de vendas consultivas", {"vendas"}, "b2b-mgr", "carla", 9, 1, 61);
     sales.assigned = true;
+    sales.comments.push_back(comment("b2b-mgr", "carla", "Pratiquem a escuta ativa nesta semana!", 20));
     add(1, "demo-acme-3", "Boas-vindas à Acme Academy", {"onboarding"}, "b2b-adm", "diego", 25, 4, 140);
+    // Opens once its prerequisite is done; the feed shows it locked.
+    DemoVideo& leadership =
+        add(1, "demo-acme-4", "Liderança de equipes: módulo avançado", {"liderança"}, "b2b-mgr", "carla", 4, 0, 12);
+    leadership.isLocked = true;
 
     DemoVideo& risotto = add(2, "demo-chef-1", "Risoto de cogumelos passo a passo", {"receitas", "italiana"},
                              "niche-mgr", "otavio", 310, 41, 5120);
@@ -169,6 +214,8 @@ class CatalogueDemo {
     route("GET", "/history/:userId", &CatalogueDemo::history);
     route("POST", "/history", &CatalogueDemo::registerHistory);
     route("GET", "/notifications/unread-status", &CatalogueDemo::notificationStatus);
+    route("GET", "/api/b2b/quiz/:id", &CatalogueDemo::learnerQuiz);
+    route("POST", "/api/b2b/quiz/:id/submit", &CatalogueDemo::submitQuiz);
     route("GET", "/api/b2b/quiz/:id/admin", &CatalogueDemo::quizAdmin);
     route("PUT", "/api/b2b/quiz/:id", &CatalogueDemo::updateQuiz);
     route("DELETE", "/api/b2b/quiz/:id", &CatalogueDemo::deleteQuiz);
@@ -187,11 +234,27 @@ class CatalogueDemo {
     route("POST", "/health/digest", &CatalogueDemo::digest);
     route("GET", "/api/admin/consumption-history", &CatalogueDemo::consumptionHistory);
     route("GET", "/api/admin/tenant-metrics", &CatalogueDemo::tenantMetrics);
+    route("POST", "/likes", &CatalogueDemo::like);
+    route("GET", "/comments", &CatalogueDemo::listComments);
+    route("POST", "/comments", &CatalogueDemo::postComment);
+    route("GET", "/api/b2b/poa/status/:id", &CatalogueDemo::poaStatus);
+    route("POST", "/api/b2b/poa/checkpoint", &CatalogueDemo::poaCheckpoint);
+    route("POST", "/api/b2b/poa/certify", &CatalogueDemo::poaCertify);
+    route("GET", "/api/b2b/poa/report", &CatalogueDemo::poaReport);
   }
 
  private:
   static Json question(const char* text, std::vector<std::string> options, int correct) {
-    return Json{{"question", text}, {"options", options}, {"correctIndex", correct}};
+    return Json{{"text", text}, {"options", options}, {"correctIndex", correct}};
+  }
+
+  static Json comment(const std::string& userId, const std::string& username, const std::string& text, int hoursAgo) {
+    return Json{{"_id", "c-" + userId + "-" + std::to_string(hoursAgo)},
+                {"userId", userId},
+                {"username", username},
+                {"profilePicture", nullptr},
+                {"text", text},
+                {"createdAt", isoNow(std::chrono::hours(hoursAgo))}};
   }
 
   static Json auditEntry(const char* action, const char* actor, const char* company, std::string at) {
@@ -247,13 +310,16 @@ class CatalogueDemo {
     return "http://" + request.header("Host").value_or("127.0.0.1");
   }
 
-  Json record(const DemoVideo& v, const std::string& host) const {
+  // The record as `request`'s caller sees it ("isLiked" is theirs).
+  Json record(const DemoVideo& v, const RecordedRequest& request) const {
+    const std::string host = hostOf(request);
+    auto who = caller(request);
     return Json{{"public_id", v.id},
                 {"url", v.mediaUrl.value_or(host + "/media/" + v.id + ".mp4")},
                 {"thumbnailUrl", v.thumbnailUrl ? Json(*v.thumbnailUrl) : Json()},
                 {"titulo", v.title},
                 {"likes", v.likes},
-                {"isLiked", false},
+                {"isLiked", who && v.likedBy.count(who->id) > 0},
                 {"commentsCount", v.commentsCount},
                 {"tags", v.tags},
                 {"userId", v.creatorId},
@@ -261,7 +327,7 @@ class CatalogueDemo {
                 {"shoppableLink", v.shoppableLink ? Json(*v.shoppableLink) : Json()},
                 {"allowComments", v.allowComments},
                 {"isVisible", v.isVisible},
-                {"isLocked", false},
+                {"isLocked", v.isLocked},
                 {"hasQuiz", v.quiz.has_value()},
                 {"dueDate", v.dueDate ? Json(*v.dueDate) : Json()},
                 {"views", v.views},
@@ -310,7 +376,7 @@ class CatalogueDemo {
     Json list = Json::array();
     for (const auto& v : videos_) {
       if (v.tenant != *tenant || (!v.isVisible && !who->manages()) || (assigned && !v.assigned)) continue;
-      list.push_back(record(v, hostOf(request)));
+      list.push_back(record(v, request));
     }
     return Reply::json(200, list);
   }
@@ -318,7 +384,7 @@ class CatalogueDemo {
   Reply getVideo(const RecordedRequest& request) {
     DemoVideo* v = find(request.params.at("id"));
     if (!v) return notFound();
-    return Reply::json(200, record(*v, hostOf(request)));
+    return Reply::json(200, record(*v, request));
   }
 
   Reply search(const RecordedRequest& request) {
@@ -329,7 +395,7 @@ class CatalogueDemo {
       if (v.tenant != 0 || !v.isVisible) continue;
       bool match = containsText(v.title, q) ||
                    std::any_of(v.tags.begin(), v.tags.end(), [&](const std::string& t) { return containsText(t, q); });
-      if (match) list.push_back(record(v, hostOf(request)));
+      if (match) list.push_back(record(v, request));
     }
     return Reply::json(200, list);
   }
@@ -362,7 +428,7 @@ class CatalogueDemo {
     v.thumbnailUrl = textMember(*body, "thumbnailUrl");
     v.shoppableLink = textMember(*body, "shoppableLink");
     audit(who, "VIDEO_UPLOAD");
-    return Reply::json(201, Json{{"message", "Vídeo publicado."}, {"video", record(v, hostOf(request))}});
+    return Reply::json(201, Json{{"message", "Vídeo publicado."}, {"video", record(v, request)}});
   }
 
   Reply deleteVideo(const RecordedRequest& request) {
@@ -403,22 +469,207 @@ class CatalogueDemo {
     Json& entries = history_[who->id];
     if (!entries.is_array()) entries = Json::array();
     entries.push_back(Json{{"videoId", v->id},
-                           {"videoDetails", record(*v, hostOf(request))},
+                           {"videoDetails", record(*v, request)},
                            {"completionRate", completion},
                            {"watchDuration", number("watchDuration")},
                            {"watchedAt", isoNow()}});
-    Json certificate;
-    if (completion >= 1.0 && v->quiz && quizPassed) {
-      certificate = Json{{"id", "cert-" + who->id + "-" + v->id}, {"title", v->title}, {"issuedAt", isoNow()}};
-    }
+    // A certificate is issued once, for a finished video whose quiz was passed.
+    LearnerProgress& progress = progress_[{who->id, v->id}];
+    const bool newCertificate =
+        completion >= 1.0 && v->quiz && (quizPassed || progress.quizPassed) && !progress.certificateIssued;
+    if (newCertificate) progress.certificateIssued = true;
     return Reply::json(201, Json{{"message", "Histórico registrado."},
                                  {"reward", {{"xp", static_cast<int>(completion * 10)}}},
-                                 {"newCertificate", certificate}});
+                                 {"newCertificate", newCertificate}});
   }
 
   Reply notificationStatus(const RecordedRequest& request) {
     if (!caller(request)) return unauthorized();
     return Reply::json(200, Json{{"direct", false}, {"everyone", true}, {"any", true}});
+  }
+
+  // ---- Learner's quiz ----------------------------------------------------------
+
+  Reply learnerQuiz(const RecordedRequest& request) {
+    auto who = caller(request);
+    if (!who) return unauthorized();
+    DemoVideo* v = find(request.params.at("id"));
+    if (!v) return notFound();
+    if (!v->quiz || v->quiz->empty()) return error(404, "Quiz não encontrado.");
+    const LearnerProgress& progress = progress_[{who->id, v->id}];
+    return Reply::json(
+        200, Json{{"questions", *v->quiz}, {"attempts", progress.failedAttempts}, {"passed", progress.quizPassed}});
+  }
+
+  // All answers right passes; each failed try counts. Passing the first time
+  // issues the video's certificate.
+  Reply submitQuiz(const RecordedRequest& request) {
+    auto who = caller(request);
+    if (!who) return unauthorized();
+    DemoVideo* v = find(request.params.at("id"));
+    if (!v) return notFound();
+    if (!v->quiz || v->quiz->empty()) return error(404, "Quiz não encontrado.");
+    auto body = bodyOf(request);
+    auto answers = body ? body->find("answers") : Json::iterator();
+    if (!body || answers == body->end() || !answers->is_array() || answers->size() != v->quiz->size()) {
+      return error(400, "Responda a todas as perguntas.");
+    }
+    bool allRight = true;
+    for (std::size_t i = 0; i < answers->size(); ++i) {
+      const Json& given = (*answers)[i];
+      const Json& question = (*v->quiz)[i];
+      auto correct = question.find("correctIndex");
+      allRight = allRight && given.is_number_integer() && correct != question.end() && *correct == given;
+    }
+    LearnerProgress& progress = progress_[{who->id, v->id}];
+    bool newCertificate = false;
+    if (allRight) {
+      progress.quizPassed = true;
+      newCertificate = !progress.certificateIssued;
+      progress.certificateIssued = true;
+    } else {
+      ++progress.failedAttempts;
+    }
+    return Reply::json(200, Json{{"success", allRight},
+                                 {"attempts", progress.failedAttempts},
+                                 {"passed", progress.quizPassed},
+                                 {"newCertificate", newCertificate}});
+  }
+
+  // ---- Likes and comments ------------------------------------------------------
+
+  // Likes toggle: a second like takes the first back.
+  Reply like(const RecordedRequest& request) {
+    auto who = caller(request);
+    if (!who) return unauthorized();
+    auto body = bodyOf(request);
+    auto videoId = body ? textMember(*body, "videoId") : std::nullopt;
+    DemoVideo* v = videoId ? find(*videoId) : nullptr;
+    if (!v) return notFound();
+    const bool liked = v->likedBy.insert(who->id).second;
+    if (liked) {
+      ++v->likes;
+    } else {
+      v->likedBy.erase(who->id);
+      --v->likes;
+    }
+    return Reply::json(200, Json{{"likes", v->likes}, {"isLiked", liked}});
+  }
+
+  Reply listComments(const RecordedRequest& request) {
+    DemoVideo* v = find(request.queryValue("videoId").value_or(""));
+    if (!v) return notFound();
+    return Reply::json(200, v->comments);
+  }
+
+  Reply postComment(const RecordedRequest& request) {
+    auto who = caller(request);
+    if (!who) return unauthorized();
+    auto body = bodyOf(request);
+    auto videoId = body ? textMember(*body, "videoId") : std::nullopt;
+    auto text = body ? textMember(*body, "text") : std::nullopt;
+    DemoVideo* v = videoId ? find(*videoId) : nullptr;
+    if (!v) return notFound();
+    if (!v->allowComments) return error(403, "Comentários desativados pela empresa.");
+    if (!text || text->find_first_not_of(" \t\r\n") == std::string::npos) return error(400, "Comentário vazio.");
+    const DemoPerson* p = person(who->id);
+    Json entry = comment(who->id, p ? p->username : who->id, *text, 0);
+    entry["_id"] = v->id + "-c" + std::to_string(v->comments.size() + 1);
+    v->comments.push_back(entry);
+    ++v->commentsCount;
+    return Reply::json(201, entry);
+  }
+
+  // ---- Proof of attention ------------------------------------------------------
+
+  static Json poaStatusOf(const std::string& userId, const std::string& videoId, const LearnerProgress& p) {
+    return Json{{"videoId", videoId},
+                {"userId", userId},
+                {"certified", p.poaCertified},
+                {"watchedPercentage", p.watchedPercentage},
+                {"totalWatchTimeSeconds", p.totalWatchTimeSeconds},
+                {"checkpointsPassed", p.checkpoints}};
+  }
+
+  Reply poaStatus(const RecordedRequest& request) {
+    auto who = caller(request);
+    if (!who) return unauthorized();
+    DemoVideo* v = find(request.params.at("id"));
+    if (!v) return notFound();
+    return Reply::json(200, poaStatusOf(who->id, v->id, progress_[{who->id, v->id}]));
+  }
+
+  Reply poaCheckpoint(const RecordedRequest& request) {
+    auto who = caller(request);
+    if (!who) return unauthorized();
+    auto body = bodyOf(request);
+    auto videoId = body ? textMember(*body, "videoId") : std::nullopt;
+    auto questionId = body ? textMember(*body, "questionId") : std::nullopt;
+    DemoVideo* v = videoId ? find(*videoId) : nullptr;
+    if (!v) return notFound();
+    if (!questionId || questionId->empty()) return error(400, "Informe o checkpoint.");
+    LearnerProgress& progress = progress_[{who->id, v->id}];
+    const bool seen = std::any_of(progress.checkpoints.begin(), progress.checkpoints.end(),
+                                  [&](const Json& c) { return c["questionId"] == *questionId; });
+    if (!seen) {
+      progress.checkpoints.push_back(Json{{"questionId", *questionId},
+                                          {"answeredCorrectly", flagMember(*body, "answeredCorrectly", false)},
+                                          {"timestamp", isoNow()}});
+    }
+    return Reply::json(200, poaStatusOf(who->id, v->id, progress));
+  }
+
+  // A viewing of at least 90% certifies attention; the best viewing is kept.
+  Reply poaCertify(const RecordedRequest& request) {
+    auto who = caller(request);
+    if (!who) return unauthorized();
+    auto body = bodyOf(request);
+    auto videoId = body ? textMember(*body, "videoId") : std::nullopt;
+    DemoVideo* v = videoId ? find(*videoId) : nullptr;
+    if (!v) return notFound();
+    auto watched = body->find("watchedPercentage");
+    auto seconds = body->find("totalWatchTimeSeconds");
+    if (watched == body->end() || !watched->is_number() || seconds == body->end() || !seconds->is_number_integer()) {
+      return error(400, "Dados de visualização inválidos.");
+    }
+    const double percentage = std::clamp(watched->get<double>(), 0.0, 100.0);
+    LearnerProgress& progress = progress_[{who->id, v->id}];
+    if (percentage >= progress.watchedPercentage) {
+      progress.watchedPercentage = percentage;
+      progress.totalWatchTimeSeconds = std::max<std::int64_t>(0, seconds->get<std::int64_t>());
+    }
+    if (percentage >= 90.0 && !progress.poaCertified) {
+      progress.poaCertified = true;
+      progress.poaCertifiedAt = isoNow();
+    }
+    return Reply::json(200, poaStatusOf(who->id, v->id, progress));
+  }
+
+  // The company's viewings, for its managers.
+  Reply poaReport(const RecordedRequest& request) {
+    auto who = caller(request);
+    if (!who) return unauthorized();
+    if (!who->manages()) return forbidden();
+    Json rows = Json::array();
+    for (const auto& [key, progress] : progress_) {
+      const DemoVideo* v = find(key.second);
+      if (!v || v->tenant != who->tenant || (progress.watchedPercentage <= 0 && progress.checkpoints.empty())) {
+        continue;
+      }
+      const DemoPerson* p = person(key.first);
+      rows.push_back(Json{{"_id", "poa-" + key.first + "-" + v->id},
+                          {"videoId", v->id},
+                          {"videoTitle", v->title},
+                          {"certified", progress.poaCertified},
+                          {"certifiedAt", progress.poaCertifiedAt ? Json(*progress.poaCertifiedAt) : Json()},
+                          {"watchedPercentage", progress.watchedPercentage},
+                          {"totalWatchTimeSeconds", progress.totalWatchTimeSeconds},
+                          {"user",
+                           {{"username", p ? p->username : key.first.c_str()},
+                            {"email", p ? p->email : ""},
+                            {"department", p && p->department ? Json(p->department) : Json()}}}});
+    }
+    return Reply::json(200, rows);
   }
 
   // ---- Administration ----------------------------------------------------------
@@ -687,6 +938,7 @@ class CatalogueDemo {
   std::vector<DemoTenant> tenants_;
   std::vector<DemoVideo> videos_;
   std::map<std::string, Json> history_;
+  std::map<std::pair<std::string, std::string>, LearnerProgress> progress_;  // by user and video
   Json audit_;
 };
 

@@ -4,12 +4,17 @@
 
 namespace quorlen::test {
 
-// The demo's video catalogue, three videos per demo tenant (installSampleData
-// holds the tenants and accounts; the tenant of a request is its "x-api-key",
-// else the signed-in user's):
+// The demo's video catalogue, three videos per demo tenant and a fourth, locked
+// one for Acme (installSampleData holds the tenants and accounts; the tenant of
+// a request is its "x-api-key", else the signed-in user's):
 //   GET    /videos[?filter=assigned]  /videos/:id  /videos/search?q=  /videos/check-title?title=
 //   POST   /videos   DELETE /videos/:id   GET /history/:userId   POST /history
 //   GET    /notifications/unread-status
+//   POST   /likes (toggles)   GET /comments?videoId=   POST /comments
+//   GET    /api/b2b/quiz/:id   POST /api/b2b/quiz/:id/submit   (learners; per user and video:
+//          failed attempts, passed, one certificate on the first pass)
+//   GET    /api/b2b/poa/status/:id   POST /api/b2b/poa/checkpoint  /api/b2b/poa/certify (90% certifies)
+//   GET    /api/b2b/poa/report  (managers: their company's viewings)
 //   GET|PUT|DELETE /api/b2b/quiz/:id[/admin]   POST /api/b2b/quiz/:id/generate
 //   POST   /api/b2b/video/:id/translate   PATCH /api/b2b/video/:id/details
 //   PATCH  /api/b2b/video-access/:id

@@ -1,0 +1,137 @@
+#include "tests/backend/sample_data_feed.h"
+
+#include <chrono>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorlen::test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kFeedTokenPrefix = "Bearer demo-token-";
+
+// The demo accounts of installSampleData.
+const std::set<std::string>& demoAccounts() {
+  static const std::set<std::string> ids = {"social-user", "social-mgr", "social-adm", "b2b-user", "b2b-mgr",
+                                            "b2b-adm",     "niche-user", "niche-mgr",  "niche-adm"};
+  return ids;
+}
+
+std::string feedIsoTime(std::chrono::hours back) {
+  std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - back);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &utc);
+  return text;
+}
+
+Reply feedError(int status, const char* text) { return Reply::json(status, Json{{"error", text}}); }
+
+// Handlers run on the backend's own thread: every read and change of the
+// demo state holds the lock.
+class FeedDemo {
+ public:
+  FeedDemo() {
+    vouchers_["b2b-user"] = Json::array(
+        {Json{{"_id", "order-demo-1"},
+              {"items", Json::array({Json{{"name", "Vale-presente Livraria 50"}, {"price", 25}, {"quantity", 1}}})},
+              {"total", 25},
+              {"status", "completed"},
+              {"fulfillmentDetails",
+               {{"voucherCode", "ACME-LIVRO-7Q2K"},
+                {"voucherPin", "4821"},
+                {"activationUrl", "https://loja.acme.demo/ativar"}}},
+              {"createdAt", feedIsoTime(std::chrono::hours(48))},
+              {"certificateIssued", false}}});
+  }
+
+  void install(TestBackend& backend, const std::shared_ptr<FeedDemo>& self) {
+    auto route = [&](const char* method, const char* pattern, Reply (FeedDemo::*handler)(const RecordedRequest&)) {
+      backend.onHandler(method, pattern, [self, handler](const RecordedRequest& r) {
+        std::lock_guard lock(self->mutex_);
+        return ((*self).*handler)(r);
+      });
+    };
+    route("POST", "/social/follow/:userId", &FeedDemo::toggleFollow);
+    route("GET", "/social/status/:userId", &FeedDemo::followStatus);
+    route("POST", "/moderation/report", &FeedDemo::report);
+    route("GET", "/ecommerce/my-vouchers", &FeedDemo::myVouchers);
+  }
+
+ private:
+  static std::optional<std::string> callerId(const RecordedRequest& request) {
+    auto header = request.header("Authorization");
+    if (!header || header->rfind(kFeedTokenPrefix, 0) != 0) return std::nullopt;
+    std::string id = header->substr(std::string(kFeedTokenPrefix).size());
+    if (!demoAccounts().count(id)) return std::nullopt;
+    return id;
+  }
+
+  Reply toggleFollow(const RecordedRequest& request) {
+    auto who = callerId(request);
+    if (!who) return feedError(401, "Token inválido ou expirado.");
+    const std::string& target = request.params.at("userId");
+    if (!demoAccounts().count(target)) return feedError(404, "Usuário não encontrado.");
+    if (target == *who) return feedError(400, "Você não pode seguir a si mesmo.");
+    auto& followed = following_[*who];
+    const bool now = followed.insert(target).second;
+    if (!now) followed.erase(target);
+    return Reply::json(200, Json{{"following", now}});
+  }
+
+  Reply followStatus(const RecordedRequest& request) {
+    auto who = callerId(request);
+    if (!who) return feedError(401, "Token inválido ou expirado.");
+    const std::string& target = request.params.at("userId");
+    if (!demoAccounts().count(target)) return feedError(404, "Usuário não encontrado.");
+    return Reply::json(200, Json{{"following", following_[*who].count(target) > 0}});
+  }
+
+  Reply report(const RecordedRequest& request) {
+    auto who = callerId(request);
+    if (!who) return feedError(401, "Token inválido ou expirado.");
+    Json body;
+    try {
+      body = request.json();
+    } catch (const nlohmann::json::exception&) {
+    }
+    auto text = [&](const char* name) -> std::string {
+      return body.is_object() && body.contains(name) && body[name].is_string() ? body[name].get<std::string>() : "";
+    };
+    const std::string videoId = text("videoId");
+    const std::string reason = text("reason");
+    if (videoId.empty() || reason.empty()) return feedError(400, "Informe o vídeo e o motivo.");
+    reports_.push_back(Json{{"videoId", videoId}, {"reason", reason}, {"reportedBy", *who}});
+    return Reply::json(201, Json{{"message", "Denúncia recebida. Obrigado!"}});
+  }
+
+  Reply myVouchers(const RecordedRequest& request) {
+    auto who = callerId(request);
+    if (!who) return feedError(401, "Token inválido ou expirado.");
+    auto it = vouchers_.find(*who);
+    return Reply::json(200, it == vouchers_.end() ? Json::array() : it->second);
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, std::set<std::string>> following_;
+  std::vector<Json> reports_;
+  std::map<std::string, Json> vouchers_;
+};
+
+}  // namespace
+
+void installFeedSampleData(TestBackend& backend) {
+  auto demo = std::make_shared<FeedDemo>();
+  demo->install(backend, demo);
+}
+
+}  // namespace quorlen::test
