@@ -16,11 +16,11 @@ namespace quorlen::ui {
 // Times are frame-clock microseconds.
 class ThemeCrossFade {
  public:
-  ThemeCrossFade(Cairo::RefPtr<Cairo::ImageSurface> before, std::int64_t startUs, std::chrono::microseconds duration);
+  ThemeCrossFade(Cairo::RefPtr<Cairo::Surface> before, std::int64_t startUs, std::chrono::microseconds duration);
 
   // What `widget` shows now, at the screen's scale. Only while GTK draws:
   // the widget's allocation must be up to date.
-  static Cairo::RefPtr<Cairo::ImageSurface> capture(Gtk::Widget& widget);
+  static Cairo::RefPtr<Cairo::Surface> capture(Gtk::Widget& widget);
 
   // 1 at the start (or before), 0 at the end (or after).
   double opacityAt(std::int64_t timeUs) const;
@@ -29,7 +29,7 @@ class ThemeCrossFade {
   void paintOver(const Cairo::RefPtr<Cairo::Context>& cr, std::int64_t timeUs) const;
 
  private:
-  Cairo::RefPtr<Cairo::ImageSurface> before_;
+  Cairo::RefPtr<Cairo::Surface> before_;
   std::int64_t startUs_;
   std::int64_t durationUs_;
 };
