@@ -208,7 +208,7 @@ TEST_F(LoginScreenTest, ForgotPasswordIgnoresABlankAddressAndShowsFailures) {
   EXPECT_EQ(dialog->emailEntry().get_text(), "");
   dialog->emailEntry().set_text("  ");
   dialog->sendButton().clicked();
-  test::pumpFor(std::chrono::milliseconds(50));
+  backend.roundTrip();
   EXPECT_FALSE(dialog->sending());
   EXPECT_EQ(requestsTo("/auth/forgot-password"), 0u);
   EXPECT_FALSE(messenger().isShowing());
@@ -516,8 +516,8 @@ TEST_F(CorporateSignInTest, ClosedPortalOrAnUnusableResultLeavesTheUserOnThePage
   SsoWebViewScreen* page = openPortal(screen, "bruno@acme.demo");
   ASSERT_NE(page, nullptr);
   page->closeButton().clicked();
-  test::pumpFor(std::chrono::milliseconds(50));
-  EXPECT_EQ(portal(), nullptr);
+  ASSERT_TRUE(test::pumpUntil([&] { return portal() == nullptr; }));
+  backend.roundTrip();
   EXPECT_FALSE(messenger().isShowing());
   EXPECT_FALSE(screen.loading());
 

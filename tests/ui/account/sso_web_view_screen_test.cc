@@ -245,15 +245,17 @@ TEST_F(SsoWebViewScreenTest, ClosingDuringTheRequestDropsTheLateReply) {
   json session;
   session["token"] = "late-token";
   session["user"] = json::object();
-  backend.on("POST", kCallback, Reply::json(200, session).after(std::chrono::milliseconds(100)));
+  backend.on("POST", kCallback, Reply::never());
   SsoWebViewScreen& screen = open();
   screen.authenticateButton().clicked();
   ASSERT_TRUE(backend.waitForRequests(1));
   screen.closeButton().clicked();
   ASSERT_TRUE(closed());
   EXPECT_EQ(result->result(), std::nullopt);
-  // The page goes on the next idle; the reply would have come by now.
-  test::pumpFor(std::chrono::milliseconds(250));
+  // The reply comes after the page has closed.
+  backend.answerHeld(Reply::json(200, session));
+  ASSERT_TRUE(test::pumpUntil([&] { return navigator.depth() == 1u; }));
+  backend.roundTrip();
   EXPECT_EQ(navigator.depth(), 1u);
   EXPECT_EQ(callbackRequests(), 1u);
   EXPECT_EQ(logs.joined().find("late-token"), std::string::npos);

@@ -65,7 +65,7 @@ TEST_F(AppNetworkImageTest, PlaceholderThenImageAndOneFetchForTwoWidgetsDecodedA
 
   AppNetworkImage third(url, 40, 40, "image-x-generic-symbolic");
   EXPECT_TRUE(third.showsImage());
-  test::pumpFor(std::chrono::milliseconds(50));
+  backend.roundTrip();
   EXPECT_EQ(backend.requestCount(), 1u);
 }
 
@@ -80,7 +80,7 @@ TEST_F(AppNetworkImageTest, VideoOrMissingAddressShowsPlaceholderWithoutRequest)
     AppNetworkImage image(url, 20, 20, "camera-video-symbolic");
     EXPECT_TRUE(image.showsPlaceholder()) << url.value_or("(none)");
   }
-  test::pumpFor(std::chrono::milliseconds(50));
+  backend.roundTrip();
   EXPECT_EQ(backend.requestCount(), 0u);
 }
 
