@@ -7,18 +7,10 @@
 #include <gtkmm/settings.h>
 
 #include "tests/support/test_support.h"
+#include "tests/ui/toolkit/widget_image.h"
 
 namespace quorlen::app {
 namespace {
-
-Cairo::RefPtr<Cairo::ImageSurface> spinnerImage(Gtk::Widget& widget) {
-  auto surface =
-      Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width(), widget.get_allocated_height());
-  auto cr = Cairo::Context::create(surface);
-  gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr->cobj());
-  surface->flush();
-  return surface;
-}
 
 struct Ink {
   int opaque = 0;       // pixels drawn at full strength
@@ -52,13 +44,13 @@ class ActivitySpinnerTest : public ::testing::Test {
 };
 
 TEST_F(ActivitySpinnerTest, DrawsItsRingOnlyWhileSpinning) {
-  EXPECT_EQ(spinnerInk(spinnerImage(spinner)).opaque, 0);
+  EXPECT_EQ(spinnerInk(test::widgetImage(spinner)).opaque, 0);
   spinner.start();
-  const Ink spinning = spinnerInk(spinnerImage(spinner));
+  const Ink spinning = spinnerInk(test::widgetImage(spinner));
   EXPECT_GT(spinning.opaque, 40);
   EXPECT_EQ(spinning.centreAlpha, 0);
   spinner.stop();
-  EXPECT_EQ(spinnerInk(spinnerImage(spinner)).opaque, 0);
+  EXPECT_EQ(spinnerInk(test::widgetImage(spinner)).opaque, 0);
   EXPECT_EQ(spinner.get_accessible()->get_name(), "Carregando");
 }
 
@@ -66,10 +58,10 @@ TEST_F(ActivitySpinnerTest, TurnsOnTheFrameClockWhenAnimationsAreOn) {
   auto settings = Gtk::Settings::get_default();
   settings->property_gtk_enable_animations() = true;
   spinner.start();
-  const auto first = spinnerImage(spinner);
+  const auto first = test::widgetImage(spinner);
   // Some later frame shows the arc elsewhere.
   const bool turned = test::pumpUntil([&] {
-    const auto now = spinnerImage(spinner);
+    const auto now = test::widgetImage(spinner);
     return std::memcmp(now->get_data(), first->get_data(), first->get_stride() * first->get_height()) != 0;
   });
   settings->property_gtk_enable_animations() = false;

@@ -10,6 +10,7 @@
 #include <gtkmm/window.h>
 
 #include "tests/support/test_support.h"
+#include "tests/ui/toolkit/widget_image.h"
 
 namespace quorlen::app {
 namespace {
@@ -19,15 +20,6 @@ using namespace std::chrono_literals;
 struct Rgb {
   int r, g, b;
 };
-
-Cairo::RefPtr<Cairo::ImageSurface> snapshot(Gtk::Widget& widget) {
-  auto surface =
-      Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width(), widget.get_allocated_height());
-  auto cr = Cairo::Context::create(surface);
-  gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr->cobj());
-  surface->flush();
-  return surface;
-}
 
 Rgb pixel(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int x, int y) {
   const unsigned char* p = surface->get_data() + y * surface->get_stride() + x * 4;
@@ -111,7 +103,7 @@ class GlassOverBackdropTest : public ::testing::Test {
 
 TEST_F(GlassOverBackdropTest, BlursWhatIsBehindInsideTheRoundedAreaOnly) {
   ASSERT_EQ(overlay.get_allocated_width(), 300);
-  auto shot = snapshot(overlay);
+  auto shot = test::widgetImage(overlay);
 
   // Above the card the split stays sharp.
   EXPECT_EQ(pixel(shot, 149, 30).r, 0);
@@ -147,8 +139,8 @@ TEST_F(GlassOverBackdropTest, BlursWhatIsBehindInsideTheRoundedAreaOnly) {
 
 TEST_F(GlassOverBackdropTest, BlursAgainOnlyWhenTheBackdropChanges) {
   const unsigned first = glass.blurCount();
-  snapshot(overlay);
-  snapshot(overlay);
+  test::widgetImage(overlay);
+  test::widgetImage(overlay);
   EXPECT_EQ(glass.blurCount(), first);
 
   // The child alone repaints: the backdrop behind it did not change.
@@ -163,7 +155,7 @@ TEST_F(GlassOverBackdropTest, BlursAgainOnlyWhenTheBackdropChanges) {
   // The backdrop turns blue on the right: blurred again, once.
   backdrop.setRight({0, 0, 255});
   ASSERT_TRUE(test::pumpUntil([&] { return glass.blurCount() > first; }, 120s));
-  auto shot = snapshot(overlay);
+  auto shot = test::widgetImage(overlay);
   const Rgb right = pixel(shot, 200, 130);
   EXPECT_GT(right.b, 200);
   EXPECT_LT(right.r, 60);
