@@ -155,7 +155,8 @@ TEST_F(HelpTooltipClickTest, SheetOpensOnceThePageHasBeenRead) {
 
   page.finish("# SSO\n\nLida devagar.");
   ASSERT_TRUE(test::pumpUntil([&] { return host.modalCount() > 0; }));
-  test::pumpFor(std::chrono::milliseconds(20));
+  // Both clicks wait for the one read: a second sheet would open with the first.
+  test::pumpPending();
   EXPECT_EQ(host.modalCount(), 1u);
   EXPECT_NE(sheetText().find("Lida devagar."), std::string::npos) << sheetText();
 }
@@ -169,7 +170,7 @@ TEST_F(HelpTooltipClickTest, DestroyedWhileReadingOpensNothing) {
   page.finish("# SSO\n\nTarde demais.");
   // The dropped read still reports back once; a later read shows it has.
   EXPECT_EQ(test::await(HelpTooltipWidget::loadPage("ojt", "en")), "# OJT\n\nEnglish only.");
-  test::pumpFor(std::chrono::milliseconds(20));
+  test::pumpPending();
   EXPECT_EQ(host.modalCount(), 0u);
 }
 

@@ -55,7 +55,7 @@ TEST_F(RootViewTest, SplashStaysUntilTheStartUpTasksHaveFinished) {
 
   // The first attempt gets no answer until its 15-second limit.
   ASSERT_TRUE(backend.waitForRequests(1));
-  test::pumpFor(20ms);
+  backend.roundTrip();
   EXPECT_EQ(app->phase(), Phase::Splash);
   clock.advance(15s);
   ASSERT_TRUE(test::pumpUntil([&] { return loggedSinceMark("❌ Discovery Error (Attempt 1/3)"); }));
