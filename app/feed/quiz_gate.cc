@@ -281,7 +281,12 @@ Gtk::Button* QuizGate::optionButton(size_t question, size_t option) {
 
 void QuizGate::rebuild() {
   counter_.set_text("Tentativas: " + std::to_string(attempts_) + " / 3");
-  styleQuizWidget(counter_, attempts_ < 2 ? "color: #FFC107;" : "color: #F44336;");
+  if (!counterStyle_) {
+    counterStyle_ = Gtk::CssProvider::create();
+    counter_.get_style_context()->add_provider(counterStyle_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  // Amber while fewer than two attempts failed, red from two on.
+  counterStyle_->load_from_data(attempts_ < 2 ? "* { color: #FFC107; }" : "* { color: #F44336; }");
 
   const nlohmann::json questions =
       quiz_ && quiz_->is_object() ? quiz_->value("questions", nlohmann::json::array()) : nlohmann::json::array();

@@ -8,6 +8,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -97,6 +98,7 @@ class QuizGate : public Gtk::EventBox {
   Gtk::Label title_;
   Gtk::Label subtitle_;
   Gtk::Label counter_;
+  Glib::RefPtr<Gtk::CssProvider> counterStyle_;
   Gtk::ScrolledWindow scroller_;
   Gtk::Box questionsBox_;
   std::vector<std::vector<std::unique_ptr<Gtk::Button>>> options_;

@@ -172,4 +172,15 @@ size_t PlayerItemTest::countLogged(const std::string& text) const {
   return count;
 }
 
+std::vector<Gtk::Button*> PlayerItemTest::buttonsIn(Gtk::Widget& widget) {
+  std::vector<Gtk::Button*> buttons;
+  if (auto* button = dynamic_cast<Gtk::Button*>(&widget)) buttons.push_back(button);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) {
+      for (Gtk::Button* found : buttonsIn(*child)) buttons.push_back(found);
+    }
+  }
+  return buttons;
+}
+
 }  // namespace quorlen::app

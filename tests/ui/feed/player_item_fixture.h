@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
 #include <gtkmm/window.h>
 #include <nlohmann/json.hpp>
 
@@ -63,6 +64,8 @@ class PlayerItemTest : public ::testing::Test {
   // position event a second (and the last one at `to`).
   void playThrough(std::chrono::milliseconds from, std::chrono::milliseconds to);
   size_t countLogged(const std::string& text) const;
+  // The buttons inside `widget`, in tree order.
+  static std::vector<Gtk::Button*> buttonsIn(Gtk::Widget& widget);
 
   test::LogCapture logs;
   test::TestBackend backend;
