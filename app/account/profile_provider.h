@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "platform/async/task.h"
 #include "platform/ui/state/change_notifier.h"
 
 namespace quorlen::services {
@@ -16,6 +20,10 @@ namespace quorlen::app {
 class ProfileProvider : public ui::ChangeNotifier {
  public:
   ProfileProvider(services::ApiService& api, services::AuthService& auth, services::VideoService& videos);
+
+  // Reloads the profile of `userId` (none: the signed-in user), with the
+  // learner's lists when `isB2B`.
+  async::Task<void> loadProfile(std::optional<std::string> userId = std::nullopt, bool isB2B = false);
 
  private:
   services::ApiService& api_;

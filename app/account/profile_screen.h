@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include <gtkmm/button.h>
+
 #include "app/core/models/app_config.h"
 #include "app/core/root/placeholder_screen.h"
 
@@ -16,10 +18,13 @@ class ProfileScreen : public PlaceholderScreen {
 
   const AppConfig& config() const { return config_; }
   const std::optional<std::string>& userId() const { return userId_; }
+  // Replaces this page by the feed.
+  Gtk::Button& feedButton() { return feedButton_; }
 
  private:
   AppConfig config_;
   std::optional<std::string> userId_;
+  Gtk::Button feedButton_;
 };
 
 }  // namespace quorlen::app

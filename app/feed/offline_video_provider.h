@@ -1,5 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/async/task_scope.h"
+#include "platform/services/connectivity.h"
 #include "platform/ui/state/change_notifier.h"
 
 namespace quorlen::services {
@@ -13,11 +19,25 @@ namespace quorlen::app {
 // progress per video and the last offline error. Starts empty.
 class OfflineVideoProvider : public ui::ChangeNotifier {
  public:
-  OfflineVideoProvider(services::OfflineVideoService& store, services::OfflineSyncService& sync);
+  // Without a connectivity source, the desktop's network monitor.
+  OfflineVideoProvider(services::OfflineVideoService& store, services::OfflineSyncService& sync,
+                       std::shared_ptr<services::Connectivity> connectivity = nullptr);
+  ~OfflineVideoProvider() override;
+
+  // The last result of the connectivity source; none until its first check
+  // has answered. ConnectivityResult::None means offline.
+  std::optional<services::ConnectivityResult> connectivity() const { return connectivity_; }
+  bool isDownloaded(const std::string& videoId) const;
+  services::OfflineVideoService& store() { return store_; }
+  services::OfflineSyncService& sync() { return sync_; }
 
  private:
   services::OfflineVideoService& store_;
   services::OfflineSyncService& sync_;
+  std::shared_ptr<services::Connectivity> source_;
+  std::optional<services::ConnectivityResult> connectivity_;
+  sigc::connection changes_;
+  async::TaskScope tasks_;
 };
 
 }  // namespace quorlen::app

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <filesystem>
+#include <string>
+
+#include "platform/async/task.h"
+
 namespace quorlen::storage {
 class SecureStore;
 }
@@ -14,6 +19,12 @@ class OfflineVideoService {
   explicit OfflineVideoService(storage::SecureStore& secureStore);
   OfflineVideoService(const OfflineVideoService&) = delete;
   OfflineVideoService& operator=(const OfflineVideoService&) = delete;
+
+  // The path of a plain copy of the stored video, for playback. Throws when
+  // the video is not stored.
+  async::Task<std::filesystem::path> decryptVideoToTemp(std::string videoId);
+  // Removes the plain copy; never fails.
+  async::Task<void> cleanTempVideo(std::string videoId);
 
  private:
   storage::SecureStore& secureStore_;

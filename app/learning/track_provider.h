@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/task.h"
 #include "platform/ui/state/change_notifier.h"
 
 namespace quorlen::services {
@@ -13,6 +14,9 @@ namespace quorlen::app {
 class TrackProvider : public ui::ChangeNotifier {
  public:
   explicit TrackProvider(services::TrackService& tracks);
+
+  // Reloads the tracks assigned to the signed-in learner.
+  async::Task<void> fetchMyTracks();
 
  private:
   services::TrackService& tracks_;
