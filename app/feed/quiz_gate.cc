@@ -104,7 +104,10 @@ QuizGate::QuizGate(std::string videoId, bool hasQuiz, Hooks hooks)
   show_all_children();
 }
 
-QuizGate::~QuizGate() { tasks_.cancelAll(); }
+QuizGate::~QuizGate() {
+  tasks_.cancelAll();
+  if (limitDialog_ && limitDialog_->isOpen()) limitDialog_->dismiss();
+}
 
 void QuizGate::notify() {
   if (hooks_.changed) hooks_.changed();
@@ -260,7 +263,8 @@ async::Task<void> QuizGate::send(std::vector<int> answers) {
 
 void QuizGate::showLimitDialog() {
   auto run = [](QuizGate* self, async::LifetimeToken::Weak alive) -> async::Task<void> {
-    ui::DialogBuilder<bool> builder = [](ui::DialogHandle<bool> handle) {
+    ui::DialogBuilder<bool> builder = [self](ui::DialogHandle<bool> handle) {
+      self->limitDialog_ = handle;
       return std::unique_ptr<Gtk::Widget>(new QuizLimitDialog(std::move(handle)));
     };
     async::Task<std::optional<bool>> dialog = ui::showDialog<bool>(*self, std::move(builder), false);

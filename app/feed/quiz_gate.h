@@ -17,6 +17,7 @@
 #include "app/core/controls/web_safe_blur.h"
 #include "platform/async/lifetime_token.h"
 #include "platform/async/task_scope.h"
+#include "platform/ui/overlays/dialog_handle.h"
 
 namespace quorlen::app {
 
@@ -106,6 +107,8 @@ class QuizGate : public Gtk::EventBox {
   Gtk::Button send_;
   Gtk::Button back_;
 
+  // Closed with the gate: it only makes sense with its page.
+  std::optional<ui::DialogHandle<bool>> limitDialog_;
   async::LifetimeToken lifetime_;
   async::TaskScope tasks_;
 };

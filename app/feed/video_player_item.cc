@@ -147,6 +147,7 @@ VideoPlayerItem::VideoPlayerItem(Params params, Environment environment)
 VideoPlayerItem::~VideoPlayerItem() {
   isDisposed_ = true;
   tasks_.cancelAll();
+  if (achievementDialog_ && achievementDialog_->isOpen()) achievementDialog_->dismiss();
   for (auto& subscription : subscriptions_) subscription.disconnect();
   subscriptions_.clear();
   cancelIntro();
@@ -806,7 +807,8 @@ void VideoPlayerItem::registerHistory(std::optional<double> forcedRate, bool qui
 void VideoPlayerItem::showAchievementDialog() {
   if (isDisposed_) return;
   auto run = [](VideoPlayerItem* self, async::LifetimeToken::Weak alive, AppConfig config) -> async::Task<void> {
-    ui::DialogBuilder<bool> builder = [](ui::DialogHandle<bool> handle) {
+    ui::DialogBuilder<bool> builder = [self](ui::DialogHandle<bool> handle) {
+      self->achievementDialog_ = handle;
       return std::unique_ptr<Gtk::Widget>(new AchievementDialog(std::move(handle)));
     };
     async::Task<std::optional<bool>> dialog = ui::showDialog<bool>(*self, std::move(builder), true);

@@ -25,6 +25,7 @@
 #include "platform/media/media_player.h"
 #include "platform/media/video_surface.h"
 #include "platform/ui/lifecycle/app_lifecycle.h"
+#include "platform/ui/overlays/dialog_handle.h"
 
 namespace quorlen::app {
 
@@ -214,6 +215,8 @@ class VideoPlayerItem : public Gtk::Stack {
   Gtk::Label errorText_;
   Gtk::Label errorHint_;
 
+  // Closed with the page.
+  std::optional<ui::DialogHandle<bool>> achievementDialog_;
   async::LifetimeToken lifetime_;
   // Last: its parked tasks go before the members they use.
   async::TaskScope tasks_;

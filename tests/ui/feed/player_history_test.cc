@@ -202,5 +202,17 @@ TEST_F(PlayerHistoryTest, CertificateOpensTheAchievementDialogAndTheProfile) {
   EXPECT_EQ(profile->userId(), sl().get<services::AuthService>()->currentUser()->id());
 }
 
+TEST_F(PlayerHistoryTest, AchievementDialogClosesWithItsPage) {
+  backend.on("POST", "/history", Reply::json(200, {{"newCertificate", true}}));
+  VideoPlayerItem& page = show(params(video(), true, config(true)));
+  ASSERT_TRUE(test::pumpUntil([&] { return page.isInitialized(); }));
+  player().emitDuration(100s);
+  playThrough(0ms, 98s);
+  ASSERT_TRUE(test::pumpUntil([&] { return shell->modalCount() == 1; })) << logs.joined();
+  item.reset();
+  ASSERT_TRUE(test::pumpUntil([&] { return shell->modalCount() == 0; }));
+  EXPECT_EQ(shell->navigator().depth(), 2u);
+}
+
 }  // namespace
 }  // namespace quorlen::app
