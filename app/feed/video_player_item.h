@@ -14,8 +14,8 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
-#include <gtkmm/spinner.h>
 #include <gtkmm/stack.h>
+#include "app/core/controls/activity_spinner.h"
 
 #include "app/core/models/app_config.h"
 #include "app/core/models/video_model.h"
@@ -109,8 +109,8 @@ class VideoPlayerItem : public Gtk::Stack {
   Gtk::Widget& introCover() { return introCover_; }
   Gtk::Label& introLabel() { return introTitle_; }
   Gtk::Button& quizButton() { return quizButton_; }
-  Gtk::Spinner& loadingSpinner() { return loadingSpinner_; }
-  Gtk::Spinner& quizSpinner() { return quizSpinner_; }
+  ActivitySpinner& loadingSpinner() { return loadingSpinner_; }
+  ActivitySpinner& quizSpinner() { return quizSpinner_; }
   QuizGate& quizGate() { return *quiz_; }
 
  protected:
@@ -199,7 +199,7 @@ class VideoPlayerItem : public Gtk::Stack {
   // Layout: the page (surface and its layers) or the error view.
   Gtk::Overlay page_;
   Gtk::Stack media_;
-  Gtk::Spinner loadingSpinner_;
+  ActivitySpinner loadingSpinner_{32};
   media::VideoSurface* surface_ = nullptr;
   Gtk::EventBox lockCover_;
   Gtk::Box lockBox_;
@@ -209,7 +209,7 @@ class VideoPlayerItem : public Gtk::Stack {
   Gtk::EventBox introCover_;
   Gtk::Label introTitle_;
   Gtk::Button quizButton_;
-  Gtk::Spinner quizSpinner_;
+  ActivitySpinner quizSpinner_;
   std::unique_ptr<QuizGate> quiz_;
   Gtk::Box errorView_;
   Gtk::Label errorText_;

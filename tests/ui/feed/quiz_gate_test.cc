@@ -176,7 +176,7 @@ TEST_F(QuizGateTest, QuizThatCannotBeReadRecordsNothing) {
   backend.on("GET", kQuizPath, Reply::json(500, {{"error", "down"}}));
   VideoPlayerItem& page = openAtTheEnd();
   ASSERT_TRUE(test::pumpUntil([&] { return requests("GET", kQuizPath) == 2 && !page.quizGate().loading(); }));
-  ASSERT_TRUE(test::pumpUntil([&] { return countLogged("Error fetching quiz: ") >= 2; }));
+  ASSERT_TRUE(test::pumpUntil([&] { return countLogged("Failed to fetch quiz for ") >= 2; }));
   EXPECT_FALSE(page.quizGate().showing());
   EXPECT_TRUE(page.quizGate().hasQuiz()) << "a failure is never \"no quiz\"";
   EXPECT_TRUE(player().playing()) << "playback resumes";
