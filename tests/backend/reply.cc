@@ -26,4 +26,10 @@ Reply Reply::never() {
   return r;
 }
 
+Reply Reply::closeConnection() {
+  Reply r;
+  r.hangUp = true;
+  return r;
+}
+
 }  // namespace quorlen::test

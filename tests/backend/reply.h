@@ -19,12 +19,16 @@ struct Reply {
   std::chrono::milliseconds delay{0};      // answer this much later (the server stays responsive)
   bool neverAnswer = false;                // hold the request until the backend stops
   bool chunked = false;                    // no Content-Length: chunked transfer encoding
+  bool hangUp = false;                     // close the connection without answering
 
   static Reply json(int status, const nlohmann::ordered_json& body);
   static Reply text(int status, std::string text, std::string contentType = "text/plain; charset=utf-8");
   static Reply bytes(int status, std::string bytes, std::optional<std::string> contentType);
   static Reply empty(int status);  // no body, no Content-Type
   static Reply never();
+  // The request is read and recorded, then its connection closes without a
+  // reply: the client gets no HTTP answer at all.
+  static Reply closeConnection();
 
   Reply& after(std::chrono::milliseconds d) {
     delay = d;

@@ -353,6 +353,12 @@ void TestBackend::handleOnThread(SoupServerMessage* message) {
       reply = Reply::json(500, {{"error", std::string("Test handler failed: ") + e.what()}});
     }
   }
+  if (reply.hangUp) {
+    GIOStream* connection = soup_server_message_steal_connection(message);
+    g_io_stream_close(connection, nullptr, nullptr);
+    g_object_unref(connection);
+    return;
+  }
   if (reply.neverAnswer || reply.delay.count() > 0) return hold(message, std::move(reply));
   respond(message, reply);
 }

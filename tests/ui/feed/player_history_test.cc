@@ -154,6 +154,24 @@ TEST_F(PlayerHistoryTest, OfflineRecordIsQueuedAndCounts) {
   EXPECT_TRUE(historyPosts().empty());
 }
 
+TEST_F(PlayerHistoryTest, RecordThatGetsNoReplyAtAllIsQueuedAndCounts) {
+  // The backend reads the post, then drops the connection without answering.
+  backend.on("POST", "/history", Reply::closeConnection());
+  VideoPlayerItem& page = show(params(video(), true, config(true)));
+  ASSERT_TRUE(test::pumpUntil([&] { return page.isInitialized(); }));
+  player().emitDuration(100s);
+  playThrough(0ms, 98s);
+  ASSERT_TRUE(test::pumpUntil([&] { return page.historyRegistered(); })) << logs.joined();
+  auto sync = sl().get<services::OfflineSyncService>();
+  ASSERT_EQ(sync->pendingAttempts().size(), 1u);
+  EXPECT_EQ(sync->pendingAttempts()[0]["completionRate"], 1.0);
+  EXPECT_EQ(countLogged("⚠️ Falha na conexão ao registrar histórico. Enfileirando offline: "), 1u);
+  playThrough(98s, 100s);
+  item.reset();
+  EXPECT_EQ(settledPosts(1).size(), 1u);
+  EXPECT_EQ(sync->pendingAttempts().size(), 1u);
+}
+
 TEST_F(PlayerHistoryTest, RecordOutlivesItsPageAndTouchesNothingOfIt) {
   backend.on("POST", "/history", Reply::never());
   std::vector<double> completed;
