@@ -5,8 +5,6 @@
 // open). Run under a display: xvfb-run -a bench_media_first_frame [runs].
 
 #include <gtkmm.h>
-#include <mpv/client.h>
-#include <mpv/render_gl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,18 +15,16 @@
 #include <optional>
 #include <vector>
 
+#include "bench/media/bare_mpv.h"
 #include "platform/media/core_reaper.h"
 #include "platform/media/mpv_player.h"
 #include "platform/media/testing/clip_encoder.h"
 #include "platform/media/video_surface.h"
 
-// Last: the X11 headers behind GLX define macros that clash with glibmm.
-#include <epoxy/gl.h>
-#include <epoxy/glx.h>
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using quorlen::bench::BareMpv;
 using quorlen::media::ClipEncoder;
 using quorlen::media::CoreReaper;
 using quorlen::media::MpvPlayer;
@@ -75,121 +71,6 @@ double throughPlayer(const std::filesystem::path& clip, bool controls) {
   if (!pumpUntil([&] { return drawn.has_value(); })) return -1;
   return ms(*drawn - start);
 }
-
-// The plain libmpv + GLArea wiring, as small as it gets, with the engine
-// options of the program's players (the defaults run built-in scripts and
-// the OSD, which cost the first frame more than anything measured here).
-// Like any libmpv client it drains its events: an undrained client slows the
-// core down.
-class BareMpv {
- public:
-  BareMpv() {
-    handle_ = mpv_create();
-    const std::pair<const char*, const char*> options[] = {{"config", "no"},
-                                                           {"load-scripts", "no"},
-                                                           {"ytdl", "no"},
-                                                           {"terminal", "no"},
-                                                           {"osd-level", "0"},
-                                                           {"sid", "no"},
-                                                           {"idle", "yes"},
-                                                           {"pause", "yes"},
-                                                           {"keep-open", "yes"},
-                                                           {"vo", "libmpv"},
-                                                           {"ao", "null"},
-                                                           {"hwdec", "no"},
-                                                           {"video-timing-offset", "0"}};
-    for (const auto& [name, value] : options) mpv_set_option_string(handle_, name, value);
-    mpv_initialize(handle_);
-    mpv_set_wakeup_callback(
-        handle_,
-        [](void* self) {
-          g_idle_add_full(
-              G_PRIORITY_HIGH_IDLE,
-              [](gpointer data) -> gboolean {
-                auto* bare = static_cast<BareMpv*>(data);
-                while (bare->handle_ && mpv_wait_event(bare->handle_, 0)->event_id != MPV_EVENT_NONE) {
-                }
-                return G_SOURCE_REMOVE;
-              },
-              self, nullptr);
-        },
-        this);
-    area_.set_auto_render(false);
-    area_.signal_realize().connect([this] { createContext(); });
-    area_.signal_unrealize().connect([this] { freeContext(); }, false);
-    area_.signal_render().connect([this](const Glib::RefPtr<Gdk::GLContext>&) { return render(); }, false);
-  }
-  ~BareMpv() {
-    mpv_set_wakeup_callback(handle_, nullptr, nullptr);
-    freeContext();
-    // Idles queued before the context went still point here.
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    mpv_terminate_destroy(handle_);
-  }
-
-  Gtk::GLArea& area() { return area_; }
-  void open(const std::string& path) {
-    const char* command[] = {"loadfile", path.c_str(), nullptr};
-    mpv_command_async(handle_, 0, command);
-  }
-  std::optional<Clock::time_point> drawn() const { return drawn_; }
-
- private:
-  static void* procAddress(void*, const char* name) {
-    return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
-  }
-  void createContext() {
-    area_.make_current();
-    mpv_opengl_init_params init{&procAddress, nullptr};
-    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
-                                 {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &init},
-                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
-    mpv_render_context_create(&context_, handle_, params);
-    mpv_render_context_set_update_callback(
-        context_,
-        [](void* self) {
-          g_idle_add_full(
-              G_PRIORITY_HIGH_IDLE,
-              [](gpointer data) -> gboolean {
-                auto* bare = static_cast<BareMpv*>(data);
-                if (bare->context_ && (mpv_render_context_update(bare->context_) & MPV_RENDER_UPDATE_FRAME)) {
-                  bare->hasFrame_ = true;
-                  bare->area_.queue_render();
-                }
-                return G_SOURCE_REMOVE;
-              },
-              self, nullptr);
-        },
-        this);
-  }
-  void freeContext() {
-    if (!context_) return;
-    mpv_render_context_set_update_callback(context_, nullptr, nullptr);
-    area_.make_current();
-    mpv_render_context_free(context_);
-    context_ = nullptr;
-  }
-  bool render() {
-    if (!context_) return true;
-    GLint fbo = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
-    const int scale = area_.get_scale_factor();
-    mpv_opengl_fbo target{fbo, area_.get_allocated_width() * scale, area_.get_allocated_height() * scale, 0};
-    int flip = 1;
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_OPENGL_FBO, &target}, {MPV_RENDER_PARAM_FLIP_Y, &flip}, {MPV_RENDER_PARAM_INVALID, nullptr}};
-    mpv_render_context_render(context_, params);
-    if (hasFrame_ && !drawn_) drawn_ = Clock::now();
-    return true;
-  }
-
-  mpv_handle* handle_ = nullptr;
-  mpv_render_context* context_ = nullptr;
-  Gtk::GLArea area_;
-  bool hasFrame_ = false;
-  std::optional<Clock::time_point> drawn_;
-};
 
 double throughBareMpv(const std::filesystem::path& clip) {
   Gtk::Window window;

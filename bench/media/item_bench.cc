@@ -1,0 +1,293 @@
+// A feed page of the program against bare libmpv, in the same run: from a
+// player page shown active until its first video frame is rendered, with a
+// cold player and with the preload service's player already holding the
+// clip, against bare libmpv in a GLArea opening the same clip from the test
+// backend on 127.0.0.1. Then the longest main-loop dispatch while pages are
+// activated and deactivated, and while they are destroyed. Run under a display:
+// xvfb-run -a bench_media_item [runs].
+
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/core/dot_env.h"
+#include "app/core/locator/locator_options.h"
+#include "app/core/locator/service_locator.h"
+#include "app/core/locator/setup_locator.h"
+#include "app/feed/video_player_item.h"
+#include "app/feed/video_preload_service.h"
+#include "bench/media/bare_mpv.h"
+#include "platform/media/core_reaper.h"
+#include "platform/media/mpv_player_factory.h"
+#include "platform/storage/memory_secure_store.h"
+#include "tests/backend/sample_data.h"
+#include "tests/backend/sample_data_media.h"
+#include "tests/backend/test_backend.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using quorlen::app::VideoModel;
+using quorlen::app::VideoPlayerItem;
+using quorlen::bench::BareMpv;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(20)) {
+  const auto deadline = Clock::now() + timeout;
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  return true;
+}
+
+void pumpPending() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+VideoModel clip(const std::string& base, int index) {
+  const std::string id = "bench-" + std::to_string(index);
+  return VideoModel::fromJson(
+      {{"public_id", id}, {"url", base + "/media/" + id + ".mp4"}, {"titulo", "Clip " + std::to_string(index)}});
+}
+
+VideoPlayerItem::Params pageOf(const VideoModel& video, bool active) {
+  VideoPlayerItem::Params params;
+  params.video = video;
+  params.isActive = active;
+  return params;
+}
+
+// Time from adding an active page to a shown window until its first
+// rendered frame: the page's surface is realized, its player opened and its
+// first frame drawn within the measure.
+double throughPage(const VideoModel& video, bool preloaded) {
+  auto preload = quorlen::app::sl().get<quorlen::services::VideoPreloadService>();
+  if (preloaded) {
+    preload->updateFeed(std::make_shared<quorlen::services::VideoPreloadService::Feed>(
+                            quorlen::services::VideoPreloadService::Feed{video}),
+                        0);
+    auto player = preload->getPlayer(video.id());
+    if (!pumpUntil([&] { return !player->playlist().empty() && player->duration().count() > 0; })) return -1;
+  }
+  Gtk::Window window;
+  window.set_default_size(kWidth, kHeight);
+  Gtk::Box box;
+  window.add(box);
+  window.show_all();
+  pumpUntil([&] { return box.get_mapped(); });
+  pumpPending();
+  std::optional<Clock::time_point> drawn;
+  const auto start = Clock::now();
+  auto page = std::make_unique<VideoPlayerItem>(pageOf(video, true));
+  page->surface()->signalFrameRendered().connect([&] {
+    if (!drawn) drawn = Clock::now();
+  });
+  box.pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
+  page->show_all();
+  const bool ok = pumpUntil([&] { return drawn.has_value(); });
+  box.remove(*page);
+  page.reset();
+  preload->disposeAll();
+  pumpPending();
+  return ok ? ms(*drawn - start) : -1;
+}
+
+// The same for bare libmpv: its area is added, realized (render context
+// made) and the clip opened within the measure.
+double throughBareMpv(const std::string& url) {
+  Gtk::Window window;
+  window.set_default_size(kWidth, kHeight);
+  Gtk::Box box;
+  window.add(box);
+  window.show_all();
+  pumpUntil([&] { return box.get_mapped(); });
+  pumpPending();
+  const auto start = Clock::now();
+  auto bare = std::make_unique<BareMpv>();
+  box.pack_start(bare->area(), Gtk::PACK_EXPAND_WIDGET);
+  bare->area().show();
+  bare->open(url);
+  const bool ok = pumpUntil([&] { return bare->drawn().has_value(); });
+  const double result = ok ? ms(*bare->drawn() - start) : -1;
+  box.remove(bare->area());
+  bare.reset();
+  pumpPending();
+  return result;
+}
+
+// The longest gap between runs of a 1 ms timer of high priority: about the
+// longest dispatch of anything else on the loop.
+class DispatchWatch {
+ public:
+  void start() {
+    last_ = Clock::now();
+    id_ = g_timeout_add_full(G_PRIORITY_HIGH, 1, &DispatchWatch::tick, this, nullptr);
+  }
+  void stop() {
+    if (id_) g_source_remove(id_);
+    id_ = 0;
+  }
+  double longestMs() const { return ms(longest_); }
+
+ private:
+  static gboolean tick(gpointer data) {
+    auto* self = static_cast<DispatchWatch*>(data);
+    const auto now = Clock::now();
+    self->longest_ = std::max(self->longest_, now - self->last_);
+    self->last_ = now;
+    return G_SOURCE_CONTINUE;
+  }
+  guint id_ = 0;
+  Clock::time_point last_;
+  Clock::duration longest_{};
+};
+
+struct Dispatch {
+  double paging;
+  double destroying;
+};
+
+// Three pages as a feed keeps them: each activated in turn until it draws,
+// then deactivated; then all destroyed.
+Dispatch longestDispatchWhilePaging(const std::string& base) {
+  Gtk::Window window;
+  window.set_default_size(kWidth, kHeight);
+  Gtk::Box box(Gtk::ORIENTATION_VERTICAL);
+  window.add(box);
+  std::vector<std::unique_ptr<VideoPlayerItem>> pages;
+  for (int i = 0; i < 3; ++i) {
+    pages.push_back(std::make_unique<VideoPlayerItem>(pageOf(clip(base, 10 + i), false)));
+    box.pack_start(*pages.back(), Gtk::PACK_EXPAND_WIDGET);
+  }
+  window.show_all();
+  pumpUntil([&] { return std::all_of(pages.begin(), pages.end(), [](auto& p) { return p->isInitialized(); }); });
+  pumpPending();
+  Dispatch result{};
+  DispatchWatch watch;
+  watch.start();
+  for (auto& page : pages) {
+    int frames = 0;
+    sigc::connection counting = page->surface()->signalFrameRendered().connect([&] { ++frames; });
+    page->update(page->video(), true);
+    pumpUntil([&] { return frames > 0 && page->player()->playing(); });
+    counting.disconnect();
+    page->update(page->video(), false);
+    pumpPending();
+  }
+  watch.stop();
+  result.paging = watch.longestMs();
+  DispatchWatch teardown;
+  teardown.start();
+  for (auto& page : pages) {
+    box.remove(*page);
+    page.reset();
+    pumpPending();
+  }
+  teardown.stop();
+  result.destroying = teardown.longestMs();
+  quorlen::app::sl().get<quorlen::services::VideoPreloadService>()->disposeAll();
+  pumpPending();
+  return result;
+}
+
+struct Summary {
+  double median;
+  double min;
+  double max;
+};
+
+Summary summarize(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values[values.size() / 2], values.front(), values.back()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "needs a display (run under xvfb-run -a)\n");
+    return 1;
+  }
+  Gtk::Main::init_gtkmm_internals();
+  std::setlocale(LC_NUMERIC, "C");
+
+  gchar* directory = g_dir_make_tmp("quorlen-bench-XXXXXX", nullptr);
+  int status = 0;
+  {
+    quorlen::test::TestBackend backend;
+    quorlen::test::installSampleData(backend);
+    quorlen::test::installMediaSampleData(backend, directory);
+    const std::string base = backend.baseUrl();
+    quorlen::app::DotEnv::instance().reset({{"API_BASE_URL", base}});
+    quorlen::app::LocatorOptions options;
+    options.secureStore = std::make_shared<quorlen::storage::MemorySecureStore>();
+    options.preferencesFile = std::string(directory) + "/preferences.json";
+    quorlen::media::PlayerSettings settings;
+    settings.audioOutput = "null";
+    options.playerFactory = std::make_shared<quorlen::media::MpvPlayerFactory>(settings);
+    quorlen::app::setupLocator(std::move(options));
+
+    // One warm-up of each, then rotate so no side always runs first.
+    throughPage(clip(base, 0), false);
+    throughBareMpv(clip(base, 0).url());
+    std::vector<double> cold, preloaded, bare;
+    const std::function<void(int)> sides[] = {[&](int i) { cold.push_back(throughPage(clip(base, i), false)); },
+                                              [&](int i) { preloaded.push_back(throughPage(clip(base, i), true)); },
+                                              [&](int i) { bare.push_back(throughBareMpv(clip(base, i).url())); }};
+    for (int i = 0; i < runs; ++i) {
+      for (int j = 0; j < 3; ++j) sides[(i + j) % 3](i + 1);
+      quorlen::media::CoreReaper::waitIdle();
+    }
+    std::vector<double> paging, destroying;
+    for (int i = 0; i < 3; ++i) {
+      const Dispatch d = longestDispatchWhilePaging(base);
+      paging.push_back(d.paging);
+      destroying.push_back(d.destroying);
+    }
+
+    for (const auto* values : {&cold, &preloaded, &bare}) {
+      if (std::find(values->begin(), values->end(), -1.0) != values->end()) {
+        std::fprintf(stderr, "a run never drew its first frame\n");
+        status = 1;
+      }
+    }
+    if (status == 0) {
+      const Summary limit = summarize(bare);
+      std::printf("page shown active -> first video frame rendered, clip from the test backend, %dx%d, %d runs (ms)\n",
+                  kWidth, kHeight, runs);
+      auto row = [&](const char* name, const std::vector<double>& values) {
+        const Summary s = summarize(values);
+        std::printf("  %-38s median %6.1f  min %6.1f  max %6.1f  (x%.2f)\n", name, s.median, s.min, s.max,
+                    s.median / limit.median);
+      };
+      row("bare libmpv + GLArea", bare);
+      row("VideoPlayerItem, cold player", cold);
+      row("VideoPlayerItem, preloaded player", preloaded);
+      const Summary p = summarize(paging), d = summarize(destroying);
+      std::printf(
+          "longest main-loop dispatch, 3 pages activated and deactivated in turn: median %.1f ms, max %.1f ms\n",
+          p.median, p.max);
+      std::printf("longest main-loop dispatch, the 3 pages destroyed: median %.1f ms, max %.1f ms\n", d.median, d.max);
+    }
+    quorlen::app::sl().reset();
+    quorlen::app::DotEnv::instance().reset({});
+  }
+  std::filesystem::remove_all(directory);
+  g_free(directory);
+  return status;
+}
