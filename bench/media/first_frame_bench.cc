@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/media/bare_mpv.h"
+#include "bench/media/bench_runs.h"
 #include "platform/media/core_reaper.h"
 #include "platform/media/mpv_player.h"
 #include "platform/media/testing/clip_encoder.h"
@@ -23,8 +24,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using quorlen::bench::BareMpv;
+using quorlen::bench::Clock;
+using quorlen::bench::ms;
+using quorlen::bench::pumpUntil;
+using quorlen::bench::summarize;
+using quorlen::bench::Summary;
 using quorlen::media::ClipEncoder;
 using quorlen::media::CoreReaper;
 using quorlen::media::MpvPlayer;
@@ -33,17 +38,6 @@ using quorlen::media::VideoSurface;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
-
-bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(10)) {
-  const auto deadline = Clock::now() + timeout;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    g_main_context_iteration(nullptr, TRUE);
-  }
-  return true;
-}
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Time from open() to the render that first draws a video frame (taken
 // inside the render handler on both sides).
@@ -85,17 +79,6 @@ double throughBareMpv(const std::filesystem::path& clip) {
   bare->open(clip.string());
   if (!pumpUntil([&] { return bare->drawn().has_value(); })) return -1;
   return ms(*bare->drawn() - start);
-}
-
-struct Summary {
-  double median;
-  double min;
-  double max;
-};
-
-Summary summarize(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return {values[values.size() / 2], values.front(), values.back()};
 }
 
 }  // namespace

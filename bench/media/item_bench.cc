@@ -25,6 +25,7 @@
 #include "app/feed/video_player_item.h"
 #include "app/feed/video_preload_service.h"
 #include "bench/media/bare_mpv.h"
+#include "bench/media/bench_runs.h"
 #include "platform/media/core_reaper.h"
 #include "platform/media/mpv_player_factory.h"
 #include "platform/storage/memory_secure_store.h"
@@ -34,29 +35,22 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using quorlen::app::VideoModel;
 using quorlen::app::VideoPlayerItem;
 using quorlen::bench::BareMpv;
+using quorlen::bench::Clock;
+using quorlen::bench::ms;
+using quorlen::bench::pumpUntil;
+using quorlen::bench::summarize;
+using quorlen::bench::Summary;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
-
-bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(20)) {
-  const auto deadline = Clock::now() + timeout;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    g_main_context_iteration(nullptr, TRUE);
-  }
-  return true;
-}
 
 void pumpPending() {
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
 }
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 VideoModel clip(const std::string& base, int index) {
   const std::string id = "bench-" + std::to_string(index);
@@ -202,17 +196,6 @@ Dispatch longestDispatchWhilePaging(const std::string& base) {
   quorlen::app::sl().get<quorlen::services::VideoPreloadService>()->disposeAll();
   pumpPending();
   return result;
-}
-
-struct Summary {
-  double median;
-  double min;
-  double max;
-};
-
-Summary summarize(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return {values[values.size() / 2], values.front(), values.back()};
 }
 
 }  // namespace
