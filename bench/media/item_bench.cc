@@ -65,64 +65,6 @@ VideoPlayerItem::Params pageOf(const VideoModel& video, bool active) {
   return params;
 }
 
-// Time from adding an active page to a shown window until its first
-// rendered frame: the page's surface is realized, its player opened and its
-// first frame drawn within the measure.
-double throughPage(const VideoModel& video, bool preloaded) {
-  auto preload = quorlen::app::sl().get<quorlen::services::VideoPreloadService>();
-  if (preloaded) {
-    preload->updateFeed(std::make_shared<quorlen::services::VideoPreloadService::Feed>(
-                            quorlen::services::VideoPreloadService::Feed{video}),
-                        0);
-    auto player = preload->getPlayer(video.id());
-    if (!pumpUntil([&] { return !player->playlist().empty() && player->duration().count() > 0; })) return -1;
-  }
-  Gtk::Window window;
-  window.set_default_size(kWidth, kHeight);
-  Gtk::Box box;
-  window.add(box);
-  window.show_all();
-  pumpUntil([&] { return box.get_mapped(); });
-  pumpPending();
-  std::optional<Clock::time_point> drawn;
-  const auto start = Clock::now();
-  auto page = std::make_unique<VideoPlayerItem>(pageOf(video, true));
-  page->surface()->signalFrameRendered().connect([&] {
-    if (!drawn) drawn = Clock::now();
-  });
-  box.pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
-  page->show_all();
-  const bool ok = pumpUntil([&] { return drawn.has_value(); });
-  box.remove(*page);
-  page.reset();
-  preload->disposeAll();
-  pumpPending();
-  return ok ? ms(*drawn - start) : -1;
-}
-
-// The same for bare libmpv: its area is added, realized (render context
-// made) and the clip opened within the measure.
-double throughBareMpv(const std::string& url) {
-  Gtk::Window window;
-  window.set_default_size(kWidth, kHeight);
-  Gtk::Box box;
-  window.add(box);
-  window.show_all();
-  pumpUntil([&] { return box.get_mapped(); });
-  pumpPending();
-  const auto start = Clock::now();
-  auto bare = std::make_unique<BareMpv>();
-  box.pack_start(bare->area(), Gtk::PACK_EXPAND_WIDGET);
-  bare->area().show();
-  bare->open(url);
-  const bool ok = pumpUntil([&] { return bare->drawn().has_value(); });
-  const double result = ok ? ms(*bare->drawn() - start) : -1;
-  box.remove(bare->area());
-  bare.reset();
-  pumpPending();
-  return result;
-}
-
 // The longest gap between runs of a 1 ms timer of high priority: about the
 // longest dispatch of anything else on the loop.
 class DispatchWatch {
@@ -149,6 +91,76 @@ class DispatchWatch {
   Clock::time_point last_;
   Clock::duration longest_{};
 };
+
+// One run: time to the first frame, and the longest dispatch meanwhile.
+struct Run {
+  double firstFrame;
+  double longestDispatch;
+};
+
+// Time from adding an active page to a shown window until its first
+// rendered frame: the page's surface is realized, its player opened and its
+// first frame drawn within the measure.
+Run throughPage(const VideoModel& video, bool preloaded) {
+  auto preload = quorlen::app::sl().get<quorlen::services::VideoPreloadService>();
+  if (preloaded) {
+    preload->updateFeed(std::make_shared<quorlen::services::VideoPreloadService::Feed>(
+                            quorlen::services::VideoPreloadService::Feed{video}),
+                        0);
+    auto player = preload->getPlayer(video.id());
+    if (!pumpUntil([&] { return !player->playlist().empty() && player->duration().count() > 0; })) return {-1, 0};
+  }
+  Gtk::Window window;
+  window.set_default_size(kWidth, kHeight);
+  Gtk::Box box;
+  window.add(box);
+  window.show_all();
+  pumpUntil([&] { return box.get_mapped(); });
+  pumpPending();
+  std::optional<Clock::time_point> drawn;
+  DispatchWatch watch;
+  watch.start();
+  const auto start = Clock::now();
+  auto page = std::make_unique<VideoPlayerItem>(pageOf(video, true));
+  page->surface()->signalFrameRendered().connect([&] {
+    if (!drawn) drawn = Clock::now();
+  });
+  box.pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
+  page->show_all();
+  const bool ok = pumpUntil([&] { return drawn.has_value(); });
+  watch.stop();
+  box.remove(*page);
+  page.reset();
+  preload->disposeAll();
+  pumpPending();
+  return {ok ? ms(*drawn - start) : -1, watch.longestMs()};
+}
+
+// The same for bare libmpv: its area is added, realized (render context
+// made) and the clip opened within the measure.
+Run throughBareMpv(const std::string& url) {
+  Gtk::Window window;
+  window.set_default_size(kWidth, kHeight);
+  Gtk::Box box;
+  window.add(box);
+  window.show_all();
+  pumpUntil([&] { return box.get_mapped(); });
+  pumpPending();
+  DispatchWatch watch;
+  watch.start();
+  const auto start = Clock::now();
+  auto bare = std::make_unique<BareMpv>();
+  box.pack_start(bare->area(), Gtk::PACK_EXPAND_WIDGET);
+  bare->area().show();
+  bare->open(url);
+  const bool ok = pumpUntil([&] { return bare->drawn().has_value(); });
+  watch.stop();
+  const Run result{ok ? ms(*bare->drawn() - start) : -1, watch.longestMs()};
+  box.remove(bare->area());
+  bare.reset();
+  pumpPending();
+  return result;
+}
 
 struct Dispatch {
   double paging;
@@ -228,10 +240,15 @@ int main(int argc, char** argv) {
     // One warm-up of each, then rotate so no side always runs first.
     throughPage(clip(base, 0), false);
     throughBareMpv(clip(base, 0).url());
-    std::vector<double> cold, preloaded, bare;
-    const std::function<void(int)> sides[] = {[&](int i) { cold.push_back(throughPage(clip(base, i), false)); },
-                                              [&](int i) { preloaded.push_back(throughPage(clip(base, i), true)); },
-                                              [&](int i) { bare.push_back(throughBareMpv(clip(base, i).url())); }};
+    std::vector<double> cold, preloaded, bare, coldDispatch, preloadedDispatch, bareDispatch;
+    auto keep = [](const Run& run, std::vector<double>& times, std::vector<double>& dispatches) {
+      times.push_back(run.firstFrame);
+      dispatches.push_back(run.longestDispatch);
+    };
+    const std::function<void(int)> sides[] = {
+        [&](int i) { keep(throughPage(clip(base, i), false), cold, coldDispatch); },
+        [&](int i) { keep(throughPage(clip(base, i), true), preloaded, preloadedDispatch); },
+        [&](int i) { keep(throughBareMpv(clip(base, i).url()), bare, bareDispatch); }};
     for (int i = 0; i < runs; ++i) {
       for (int j = 0; j < 3; ++j) sides[(i + j) % 3](i + 1);
       quorlen::media::CoreReaper::waitIdle();
@@ -261,6 +278,16 @@ int main(int argc, char** argv) {
       row("bare libmpv + GLArea", bare);
       row("VideoPlayerItem, cold player", cold);
       row("VideoPlayerItem, preloaded player", preloaded);
+      std::printf("longest main-loop dispatch on the way to that first frame (ms)\n");
+      const Summary bareLongest = summarize(bareDispatch);
+      auto longestRow = [&](const char* name, const std::vector<double>& values) {
+        const Summary s = summarize(values);
+        std::printf("  %-38s median %6.1f  min %6.1f  max %6.1f  (x%.2f)\n", name, s.median, s.min, s.max,
+                    s.median / bareLongest.median);
+      };
+      longestRow("bare libmpv + GLArea", bareDispatch);
+      longestRow("VideoPlayerItem, cold player", coldDispatch);
+      longestRow("VideoPlayerItem, preloaded player", preloadedDispatch);
       const Summary p = summarize(paging), d = summarize(destroying);
       std::printf(
           "longest main-loop dispatch, 3 pages activated and deactivated in turn: median %.1f ms, max %.1f ms\n",
