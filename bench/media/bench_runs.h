@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -32,6 +33,13 @@ struct Summary {
 inline Summary summarize(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return {values[values.size() / 2], values.front(), values.back()};
+}
+
+// One line of a table: the runs' spread and their median over the baseline's.
+inline void printRow(const char* name, const std::vector<double>& values, const std::vector<double>& baseline) {
+  const Summary s = summarize(values);
+  std::printf("  %-38s median %6.1f  min %6.1f  max %6.1f  (x%.2f)\n", name, s.median, s.min, s.max,
+              s.median / summarize(baseline).median);
 }
 
 }  // namespace quorlen::bench

@@ -27,6 +27,7 @@ namespace {
 using quorlen::bench::BareMpv;
 using quorlen::bench::Clock;
 using quorlen::bench::ms;
+using quorlen::bench::printRow;
 using quorlen::bench::pumpUntil;
 using quorlen::bench::summarize;
 using quorlen::bench::Summary;
@@ -119,16 +120,10 @@ int main(int argc, char** argv) {
     }
   }
 
-  const Summary limit = summarize(bare);
   std::printf("open -> first video frame rendered, 1280x720 clip in a %dx%d GL area, %d runs (ms)\n", kWidth, kHeight,
               runs);
-  auto row = [&](const char* name, const std::vector<double>& values) {
-    const Summary s = summarize(values);
-    std::printf("  %-38s median %6.1f  min %6.1f  max %6.1f  (x%.2f)\n", name, s.median, s.min, s.max,
-                s.median / limit.median);
-  };
-  row("bare libmpv + GLArea", bare);
-  row("MpvPlayer + VideoSurface", withControls);
-  row("MpvPlayer + VideoSurface, no controls", withoutControls);
+  printRow("bare libmpv + GLArea", bare, bare);
+  printRow("MpvPlayer + VideoSurface", withControls, bare);
+  printRow("MpvPlayer + VideoSurface, no controls", withoutControls, bare);
   return 0;
 }

@@ -40,6 +40,7 @@ using quorlen::app::VideoPlayerItem;
 using quorlen::bench::BareMpv;
 using quorlen::bench::Clock;
 using quorlen::bench::ms;
+using quorlen::bench::printRow;
 using quorlen::bench::pumpUntil;
 using quorlen::bench::summarize;
 using quorlen::bench::Summary;
@@ -267,27 +268,15 @@ int main(int argc, char** argv) {
       }
     }
     if (status == 0) {
-      const Summary limit = summarize(bare);
       std::printf("page shown active -> first video frame rendered, clip from the test backend, %dx%d, %d runs (ms)\n",
                   kWidth, kHeight, runs);
-      auto row = [&](const char* name, const std::vector<double>& values) {
-        const Summary s = summarize(values);
-        std::printf("  %-38s median %6.1f  min %6.1f  max %6.1f  (x%.2f)\n", name, s.median, s.min, s.max,
-                    s.median / limit.median);
-      };
-      row("bare libmpv + GLArea", bare);
-      row("VideoPlayerItem, cold player", cold);
-      row("VideoPlayerItem, preloaded player", preloaded);
+      printRow("bare libmpv + GLArea", bare, bare);
+      printRow("VideoPlayerItem, cold player", cold, bare);
+      printRow("VideoPlayerItem, preloaded player", preloaded, bare);
       std::printf("longest main-loop dispatch on the way to that first frame (ms)\n");
-      const Summary bareLongest = summarize(bareDispatch);
-      auto longestRow = [&](const char* name, const std::vector<double>& values) {
-        const Summary s = summarize(values);
-        std::printf("  %-38s median %6.1f  min %6.1f  max %6.1f  (x%.2f)\n", name, s.median, s.min, s.max,
-                    s.median / bareLongest.median);
-      };
-      longestRow("bare libmpv + GLArea", bareDispatch);
-      longestRow("VideoPlayerItem, cold player", coldDispatch);
-      longestRow("VideoPlayerItem, preloaded player", preloadedDispatch);
+      printRow("bare libmpv + GLArea", bareDispatch, bareDispatch);
+      printRow("VideoPlayerItem, cold player", coldDispatch, bareDispatch);
+      printRow("VideoPlayerItem, preloaded player", preloadedDispatch, bareDispatch);
       const Summary p = summarize(paging), d = summarize(destroying);
       std::printf(
           "longest main-loop dispatch, 3 pages activated and deactivated in turn: median %.1f ms, max %.1f ms\n",
