@@ -1,6 +1,8 @@
 #include "app/core/controls/help_markdown_renderer.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <glib.h>
@@ -126,26 +128,31 @@ int leaveSpan(MD_SPANTYPE, void*, void* data) {
   return 0;
 }
 
+// The text of one chunk: the source itself, or what a break or entity
+// stands for. A view, not string assignments: g++ 12 at -O2 reports a false
+// overflow when short literals are assigned to a std::string here.
+std::string_view chunkText(MD_TEXTTYPE type, std::string_view source) {
+  switch (type) {
+    case MD_TEXT_SOFTBR:
+      return " ";
+    case MD_TEXT_BR:
+      return "\n";
+    case MD_TEXT_NULLCHAR:
+      return "\xEF\xBF\xBD";
+    case MD_TEXT_ENTITY:
+      if (source == "&amp;") return "&";
+      if (source == "&lt;") return "<";
+      if (source == "&gt;") return ">";
+      if (source == "&quot;") return "\"";
+      return source;
+    default:
+      return source;
+  }
+}
+
 int onText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* data) {
   auto& s = *static_cast<State*>(data);
-  std::string chunk(text, size);
-  if (type == MD_TEXT_SOFTBR)
-    chunk = " ";
-  else if (type == MD_TEXT_BR)
-    chunk = "\n";
-  else if (type == MD_TEXT_NULLCHAR)
-    chunk = "\xEF\xBF\xBD";
-  else if (type == MD_TEXT_ENTITY) {
-    if (chunk == "&amp;")
-      chunk = "&";
-    else if (chunk == "&lt;")
-      chunk = "<";
-    else if (chunk == "&gt;")
-      chunk = ">";
-    else if (chunk == "&quot;")
-      chunk = "\"";
-  }
-  s.insert(chunk);
+  s.insert(std::string(chunkText(type, std::string_view(text, size))));
   return 0;
 }
 

@@ -66,6 +66,7 @@ std::optional<std::string> AuthService::getToken() const {
 void AuthService::beginSession(app::UserModel user) {
   ++session_;
   currentUser_ = std::move(user);
+  sessionChanges_.notifyListeners();
 }
 
 async::Task<http::Response> AuthService::send(http::Request request) {
@@ -186,7 +187,9 @@ async::Task<void> AuthService::discoverConfig(std::string apiKey) {
         app::AppConfig discovered = app::AppConfig::fromMap(*in.object("config"));
         std::optional<std::string> companyId = in.optionalText("company_id");
         config_ = std::move(discovered);
+        const bool otherCompany = companyId != companyId_;
         companyId_ = std::move(companyId);
+        if (otherCompany) sessionChanges_.notifyListeners();
         co_await preferences_.setString("api_key", apiKey);
         configNotifier_.setValue(
             config_.merge(currentUser_ ? currentUser_->config() : std::optional<app::AppConfig>()));
@@ -238,6 +241,7 @@ async::Task<void> AuthService::logout() {
   if (session_ != session) co_return;
   currentUser_.reset();
   configNotifier_.setValue(config_);
+  sessionChanges_.notifyListeners();
 }
 
 async::Task<void> AuthService::setTenant(std::string apiKey) {

@@ -61,6 +61,10 @@ class AuthService {
 
   // Runs after every sign-in and after a session restored by init().
   std::function<void()> onAuthenticated;
+  // Notifies whenever the signed-in user or the tenant changes (sign-in,
+  // sign-out, another company discovered). Holders of per-user state clear it
+  // here and drop the replies of the former session.
+  ui::ChangeNotifier& sessionChanges() { return sessionChanges_; }
 
   // Restores the stored session and discovers the tenant. A secure store
   // that fails or does not answer counts as no token (logged).
@@ -127,6 +131,7 @@ class AuthService {
   bool hasConfigError_ = false;
   app::AppConfig config_;
   ui::ValueNotifier<app::AppConfig> configNotifier_;
+  ui::ChangeNotifier sessionChanges_;
 };
 
 }  // namespace quorlen::services

@@ -270,5 +270,23 @@ TEST_F(SessionTest, AnAnswerArrivingAfterSignOutDoesNotSignTheUserBackIn) {
   EXPECT_FALSE(secure.contents().contains("token"));
 }
 
+TEST_F(SessionTest, SessionChangesAreAnnouncedForEveryUserOrCompanyChange) {
+  int notices = 0;
+  ui::ListenerHandle listening = auth->sessionChanges().addListener([&] { ++notices; });
+
+  signIn("ana@quorlen.demo");
+  const int signedIn = notices;
+  EXPECT_GE(signedIn, 1) << "sign-in";
+  run(auth->refreshProfile());
+  EXPECT_EQ(notices, signedIn) << "the same user again";
+  run(auth->logout());
+  EXPECT_EQ(notices, signedIn + 1) << "sign-out";
+
+  run(auth->discoverConfig(kB2bKey));
+  EXPECT_EQ(notices, signedIn + 2) << "another company";
+  run(auth->discoverConfig(kB2bKey));
+  EXPECT_EQ(notices, signedIn + 2) << "the same company again";
+}
+
 }  // namespace
 }  // namespace quorlen::services
