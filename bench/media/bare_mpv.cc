@@ -62,6 +62,11 @@ void BareMpv::open(const std::string& source) {
   mpv_command_async(handle_, 0, command);
 }
 
+void BareMpv::setPaused(bool paused) {
+  const char* command[] = {"set", "pause", paused ? "yes" : "no", nullptr};
+  mpv_command_async(handle_, 0, command);
+}
+
 void* BareMpv::procAddress(void*, const char* name) {
   return reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
@@ -109,7 +114,10 @@ bool BareMpv::render() {
   mpv_render_param params[] = {
       {MPV_RENDER_PARAM_OPENGL_FBO, &target}, {MPV_RENDER_PARAM_FLIP_Y, &flip}, {MPV_RENDER_PARAM_INVALID, nullptr}};
   mpv_render_context_render(context_, params);
-  if (hasFrame_ && !drawn_) drawn_ = Clock::now();
+  if (hasFrame_) {
+    ++frames_;
+    if (!drawn_) drawn_ = Clock::now();
+  }
   return true;
 }
 

@@ -28,8 +28,11 @@ class BareMpv {
   Gtk::GLArea& area() { return area_; }
   // A local path or an http address.
   void open(const std::string& source);
+  void setPaused(bool paused);
   // When the first video frame was rendered into the area.
   std::optional<Clock::time_point> drawn() const { return drawn_; }
+  // Renders that drew a video frame so far.
+  int frames() const { return frames_; }
 
  private:
   static void* procAddress(void*, const char* name);
@@ -42,6 +45,7 @@ class BareMpv {
   Gtk::GLArea area_;
   bool hasFrame_ = false;
   std::optional<Clock::time_point> drawn_;
+  int frames_ = 0;
 };
 
 }  // namespace quorlen::bench

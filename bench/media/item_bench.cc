@@ -93,6 +93,34 @@ class DispatchWatch {
   Clock::duration longest_{};
 };
 
+// The longest frame of the window's frame clock, from before-paint to
+// after-paint: update, layout and paint of one frame, in one dispatch.
+class FrameWatch {
+ public:
+  explicit FrameWatch(Gtk::Window& window) {
+    clock_ = gdk_window_get_frame_clock(window.get_window()->gobj());
+    before_ = g_signal_connect(clock_, "before-paint", G_CALLBACK(&FrameWatch::onBefore), this);
+    after_ = g_signal_connect_after(clock_, "after-paint", G_CALLBACK(&FrameWatch::onAfter), this);
+  }
+  ~FrameWatch() {
+    g_signal_handler_disconnect(clock_, before_);
+    g_signal_handler_disconnect(clock_, after_);
+  }
+  double longestMs() const { return ms(longest_); }
+
+ private:
+  static void onBefore(GdkFrameClock*, gpointer data) { static_cast<FrameWatch*>(data)->start_ = Clock::now(); }
+  static void onAfter(GdkFrameClock*, gpointer data) {
+    auto* self = static_cast<FrameWatch*>(data);
+    self->longest_ = std::max(self->longest_, Clock::now() - self->start_);
+  }
+  GdkFrameClock* clock_;
+  gulong before_ = 0;
+  gulong after_ = 0;
+  Clock::time_point start_;
+  Clock::duration longest_{};
+};
+
 // One run: time to the first frame, and the longest dispatch meanwhile.
 struct Run {
   double firstFrame;
@@ -166,6 +194,8 @@ Run throughBareMpv(const std::string& url) {
 struct Dispatch {
   double paging;
   double destroying;
+  double pagingFrame;
+  double destroyingFrame;
 };
 
 // Three pages as a feed keeps them: each activated in turn until it draws,
@@ -185,6 +215,7 @@ Dispatch longestDispatchWhilePaging(const std::string& base) {
   pumpPending();
   Dispatch result{};
   DispatchWatch watch;
+  std::optional<FrameWatch> frames(window);
   watch.start();
   for (auto& page : pages) {
     int frames = 0;
@@ -197,6 +228,8 @@ Dispatch longestDispatchWhilePaging(const std::string& base) {
   }
   watch.stop();
   result.paging = watch.longestMs();
+  result.pagingFrame = frames->longestMs();
+  frames.emplace(window);
   DispatchWatch teardown;
   teardown.start();
   for (auto& page : pages) {
@@ -206,8 +239,53 @@ Dispatch longestDispatchWhilePaging(const std::string& base) {
   }
   teardown.stop();
   result.destroying = teardown.longestMs();
+  result.destroyingFrame = frames->longestMs();
   quorlen::app::sl().get<quorlen::services::VideoPreloadService>()->disposeAll();
   pumpPending();
+  return result;
+}
+
+// The same with three bare libmpv areas: each played until it draws a new
+// frame, then paused; then all removed and destroyed.
+Dispatch bareDispatchWhilePaging(const std::string& base) {
+  Gtk::Window window;
+  window.set_default_size(kWidth, kHeight);
+  Gtk::Box box(Gtk::ORIENTATION_VERTICAL);
+  window.add(box);
+  std::vector<std::unique_ptr<BareMpv>> areas;
+  for (int i = 0; i < 3; ++i) {
+    areas.push_back(std::make_unique<BareMpv>());
+    box.pack_start(areas.back()->area(), Gtk::PACK_EXPAND_WIDGET);
+  }
+  window.show_all();
+  for (int i = 0; i < 3; ++i) areas[i]->open(clip(base, 10 + i).url());
+  pumpUntil([&] { return std::all_of(areas.begin(), areas.end(), [](auto& a) { return a->drawn().has_value(); }); });
+  pumpPending();
+  Dispatch result{};
+  DispatchWatch watch;
+  std::optional<FrameWatch> frames(window);
+  watch.start();
+  for (auto& area : areas) {
+    const int before = area->frames();
+    area->setPaused(false);
+    pumpUntil([&] { return area->frames() > before; });
+    area->setPaused(true);
+    pumpPending();
+  }
+  watch.stop();
+  result.paging = watch.longestMs();
+  result.pagingFrame = frames->longestMs();
+  frames.emplace(window);
+  DispatchWatch teardown;
+  teardown.start();
+  for (auto& area : areas) {
+    box.remove(area->area());
+    area.reset();
+    pumpPending();
+  }
+  teardown.stop();
+  result.destroying = teardown.longestMs();
+  result.destroyingFrame = frames->longestMs();
   return result;
 }
 
@@ -254,11 +332,21 @@ int main(int argc, char** argv) {
       for (int j = 0; j < 3; ++j) sides[(i + j) % 3](i + 1);
       quorlen::media::CoreReaper::waitIdle();
     }
-    std::vector<double> paging, destroying;
-    for (int i = 0; i < 3; ++i) {
+    // Longest dispatch and longest window frame, pages and bare areas alternating.
+    std::vector<double> paging, destroying, pagingFrames, destroyingFrames;
+    std::vector<double> barePaging, bareDestroying, barePagingFrames, bareDestroyingFrames;
+    const int pagingRuns = std::max(3, runs / 2);
+    for (int i = 0; i < pagingRuns; ++i) {
       const Dispatch d = longestDispatchWhilePaging(base);
       paging.push_back(d.paging);
       destroying.push_back(d.destroying);
+      pagingFrames.push_back(d.pagingFrame);
+      destroyingFrames.push_back(d.destroyingFrame);
+      const Dispatch b = bareDispatchWhilePaging(base);
+      barePaging.push_back(b.paging);
+      bareDestroying.push_back(b.destroying);
+      barePagingFrames.push_back(b.pagingFrame);
+      bareDestroyingFrames.push_back(b.destroyingFrame);
     }
 
     for (const auto* values : {&cold, &preloaded, &bare}) {
@@ -277,11 +365,20 @@ int main(int argc, char** argv) {
       printRow("bare libmpv + GLArea", bareDispatch, bareDispatch);
       printRow("VideoPlayerItem, cold player", coldDispatch, bareDispatch);
       printRow("VideoPlayerItem, preloaded player", preloadedDispatch, bareDispatch);
-      const Summary p = summarize(paging), d = summarize(destroying);
-      std::printf(
-          "longest main-loop dispatch, 3 pages activated and deactivated in turn: median %.1f ms, max %.1f ms\n",
-          p.median, p.max);
-      std::printf("longest main-loop dispatch, the 3 pages destroyed: median %.1f ms, max %.1f ms\n", d.median, d.max);
+      std::printf("three pages at %dx%d, each played until it draws, then paused; %d runs (ms)\n", kWidth, kHeight,
+                  pagingRuns);
+      std::printf(" longest main-loop dispatch while paging\n");
+      printRow("bare libmpv + GLArea", barePaging, barePaging);
+      printRow("VideoPlayerItem", paging, barePaging);
+      std::printf(" of which the longest window frame (update, layout, paint)\n");
+      printRow("bare libmpv + GLArea", barePagingFrames, barePagingFrames);
+      printRow("VideoPlayerItem", pagingFrames, barePagingFrames);
+      std::printf(" longest main-loop dispatch while the three are removed and destroyed\n");
+      printRow("bare libmpv + GLArea", bareDestroying, bareDestroying);
+      printRow("VideoPlayerItem", destroying, bareDestroying);
+      std::printf(" of which the longest window frame\n");
+      printRow("bare libmpv + GLArea", bareDestroyingFrames, bareDestroyingFrames);
+      printRow("VideoPlayerItem", destroyingFrames, bareDestroyingFrames);
     }
     quorlen::app::sl().reset();
     quorlen::app::DotEnv::instance().reset({});

@@ -11,10 +11,7 @@ namespace quorlen::media {
 
 namespace {
 
-struct Job {
-  mpv_handle* handle;
-  std::function<void()> done;
-};
+using Job = std::function<void()>;
 
 class Reaper {
  public:
@@ -51,8 +48,9 @@ class Reaper {
       queue_.pop_front();
       busy_ = true;
       lock.unlock();
-      mpv_terminate_destroy(job.handle);
-      if (job.done) job.done();
+      job();
+      // Whatever the work held goes before the worker says it is idle.
+      job = nullptr;
       lock.lock();
       busy_ = false;
       if (queue_.empty()) idle_.notify_all();
@@ -76,7 +74,15 @@ Reaper& reaper() {
 }  // namespace
 
 void CoreReaper::terminate(mpv_handle* handle, std::function<void()> done) {
-  if (handle) reaper().push(Job{handle, std::move(done)});
+  if (!handle) return;
+  reaper().push([handle, done = std::move(done)] {
+    mpv_terminate_destroy(handle);
+    if (done) done();
+  });
+}
+
+void CoreReaper::run(std::function<void()> work) {
+  if (work) reaper().push(std::move(work));
 }
 
 void CoreReaper::waitIdle() { reaper().waitIdle(); }

@@ -15,7 +15,11 @@ class CoreReaper {
   // Takes ownership of `handle`; returns at once. `done` runs on the worker
   // thread once the core is gone.
   static void terminate(mpv_handle* handle, std::function<void()> done = {});
-  // Blocks until every core handed over so far is gone (tests, benchmarks).
+  // Runs `work` on the same worker, in order with the shutdowns: engine work
+  // that may wait on the engine's threads (freeing a software render context).
+  static void run(std::function<void()> work);
+  // Blocks until every core and work handed over so far is done (tests,
+  // benchmarks).
   static void waitIdle();
 };
 

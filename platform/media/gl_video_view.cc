@@ -3,11 +3,36 @@
 #include <epoxy/gl.h>
 #include <glibmm/main.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "platform/async/error_hook.h"
 #include "platform/log/log.h"
 #include "platform/media/media_error.h"
 
 namespace quorlen::media {
+
+namespace {
+
+// The name of the OpenGL driver of the current context when it rasterizes
+// on the CPU. GTK 3 composes the widgets above a GL area by reading its
+// pixels back and uploading them again every frame; on such a driver that
+// costs several times what libmpv's own software renderer does.
+// QUORLEN_VIDEO_OUTPUT=gl keeps OpenGL anyway.
+std::optional<std::string> softwareRasterizer() {
+  const char* forced = g_getenv("QUORLEN_VIDEO_OUTPUT");
+  if (forced && std::string_view(forced) == "gl") return std::nullopt;
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!renderer) return std::nullopt;
+  const std::string_view name(renderer);
+  for (std::string_view software : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"}) {
+    if (name.find(software) != std::string_view::npos) return std::string(name);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 GlVideoView::GlVideoView() {
   // Frames are drawn when the engine has one (or GTK needs a redraw, e.g. on
@@ -35,6 +60,11 @@ void GlVideoView::on_realize() {
   Gtk::GLArea::on_realize();
   make_current();
   if (has_error()) {
+    reportUnavailable();
+    return;
+  }
+  if (const auto software = softwareRasterizer()) {
+    log::info("media: OpenGL rasterizes on the CPU here (" + *software + "): video is drawn in software");
     reportUnavailable();
     return;
   }

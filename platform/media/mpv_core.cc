@@ -95,6 +95,24 @@ MpvCore::~MpvCore() {
   CoreReaper::terminate(handle_, [] { --liveCores; });
 }
 
+void MpvCore::renderContextLeaving() {
+  std::lock_guard lock(leavingMutex_);
+  ++leaving_;
+}
+
+void MpvCore::renderContextGone() {
+  {
+    std::lock_guard lock(leavingMutex_);
+    --leaving_;
+  }
+  gone_.notify_all();
+}
+
+void MpvCore::waitForRenderContextGone() {
+  std::unique_lock lock(leavingMutex_);
+  gone_.wait(lock, [this] { return leaving_ == 0; });
+}
+
 int MpvCore::liveCount() { return liveCores.load(); }
 
 }  // namespace quorlen::media

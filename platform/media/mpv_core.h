@@ -1,6 +1,8 @@
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "platform/media/player_settings.h"
 
@@ -24,6 +26,12 @@ class MpvCore {
   // or loading would run without a video output.
   bool drawsThroughRenderer() const { return drawsThroughRenderer_; }
 
+  // A core has one render context at a time, and a software one is freed
+  // on a worker: the next one waits until the previous is gone.
+  void renderContextLeaving();
+  void renderContextGone();
+  void waitForRenderContextGone();
+
   // Cores started and not yet shut down (the shutdown finishes on a worker).
   static int liveCount();
 
@@ -32,6 +40,9 @@ class MpvCore {
 
   mpv_handle* handle_;
   bool drawsThroughRenderer_;
+  std::mutex leavingMutex_;
+  std::condition_variable gone_;
+  int leaving_ = 0;
 };
 
 }  // namespace quorlen::media

@@ -9,6 +9,7 @@
 #include <mpv/render.h>
 #include <mpv/render_gl.h>
 
+#include "platform/media/core_reaper.h"
 #include "platform/media/main_loop_wakeup.h"
 #include "platform/media/media_error.h"
 #include "platform/media/mpv_core.h"
@@ -52,6 +53,7 @@ MpvVideoRenderer::MpvVideoRenderer(std::shared_ptr<MpvCore> core, std::shared_pt
                     const_cast<char*>(api == Api::OpenGl ? MPV_RENDER_API_TYPE_OPENGL : MPV_RENDER_API_TYPE_SW)});
   if (api == Api::OpenGl) params.push_back({MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit});
   params.push_back({MPV_RENDER_PARAM_INVALID, nullptr});
+  core_->waitForRenderContextGone();
   const int rc = mpv_render_context_create(&context_, core_->handle(), params.data());
   if (rc < 0) {
     context_ = nullptr;
@@ -70,7 +72,19 @@ MpvVideoRenderer::~MpvVideoRenderer() {
   mpv_render_context_set_update_callback(context_, nullptr, nullptr);
   wakeup_.reset();
   selectVideo(core_->handle(), false);
-  mpv_render_context_free(context_);
+  if (api_ == Api::OpenGl) {
+    // Needs the GL context, current on this thread.
+    mpv_render_context_free(context_);
+    return;
+  }
+  // A frame handed over and never drawn holds the engine's video thread for
+  // up to 200 ms, and freeing waits for that thread: the free goes to the
+  // worker, which holds the core until it is done.
+  core_->renderContextLeaving();
+  CoreReaper::run([core = core_, context = context_] {
+    mpv_render_context_free(context);
+    core->renderContextGone();
+  });
 }
 
 void MpvVideoRenderer::renderGl(int fbo, int width, int height) {

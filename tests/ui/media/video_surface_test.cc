@@ -63,6 +63,22 @@ sigc::connection readFramesFrom(VideoSurface& surface, FrameReadback& out) {
   });
 }
 
+// These tests cover the OpenGL path, which the surface leaves for the
+// software renderer on a driver that rasterizes on the CPU, as Xvfb's does.
+const bool kKeepOpenGl = [] { return g_setenv("QUORLEN_VIDEO_OUTPUT", "gl", TRUE); }();
+
+// The OpenGL driver's name, read from a GL area of its own.
+std::string glRendererName() {
+  Gtk::Window window;
+  Gtk::GLArea area;
+  window.add(area);
+  window.show_all();
+  test::pumpUntil([&] { return area.get_realized(); }, 120s);
+  area.make_current();
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return name ? name : "";
+}
+
 void expectEnginesGone() {
   CoreReaper::waitIdle();
   EXPECT_EQ(MpvCore::liveCount(), 0) << "an engine core outlived its player";
@@ -90,6 +106,29 @@ TEST(VideoSurfaceGl, DrawsTheVideoAndKeepsThePausedFrameAcrossAResize) {
   ASSERT_TRUE(test::pumpUntil([&] { return frame.width == 480 * window.get_scale_factor(); }, 120s));
   EXPECT_GT(frame.litShare, 0.5) << "the paused frame was lost on resize";
   reading.disconnect();
+}
+
+TEST(VideoSurfaceGl, ACpuRasterizerHandsTheVideoToTheSoftwareRenderer) {
+  ASSERT_TRUE(kKeepOpenGl);
+  g_unsetenv("QUORLEN_VIDEO_OUTPUT");
+  const std::string renderer = glRendererName();
+  const bool cpu = renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos;
+  Gtk::Window window;
+  window.set_default_size(320, 180);
+  VideoSurface surface;
+  surface.setControlsEnabled(false);
+  window.add(surface);
+  auto player = makePlayer();
+  surface.setPlayer(player);
+  window.show_all();
+  int frames = 0;
+  sigc::connection counting = surface.signalFrameRendered().connect([&] { ++frames; });
+
+  test::await(player->openLocalFile(clip(), false));
+  ASSERT_TRUE(test::pumpUntil([&] { return frames > 0 && surface.softwareRendering() == cpu; }, 120s))
+      << renderer << ": software " << surface.softwareRendering() << " after " << frames << " frames";
+  counting.disconnect();
+  g_setenv("QUORLEN_VIDEO_OUTPUT", "gl", TRUE);
 }
 
 // A preloaded player loads before any surface exists; its picture appears
@@ -460,6 +499,17 @@ TEST(VideoSurfaceSoftware, DrawsFramesWhenGlIsUnavailable) {
     return static_cast<double>(lit) / (width * height);
   };
   ASSERT_TRUE(test::pumpUntil([&] { return surface.softwareRendering() && frames > 0 && litShare() > 0.5; }, 120s));
+
+  // Bound again at once while playing: the engine takes one render context
+  // at a time, and the previous one is still being freed on the worker.
+  test::await(player->play());
+  surface.setPlayer(nullptr);
+  surface.setPlayer(player);
+  frames = 0;
+  ASSERT_TRUE(test::pumpUntil([&] { return frames > 0 && litShare() > 0.5; }, 120s));
+  surface.setPlayer(nullptr);
+  player.reset();
+  expectEnginesGone();
 }
 
 }  // namespace
