@@ -17,6 +17,8 @@ MediaButton::MediaButton() : box_(Gtk::ORIENTATION_VERTICAL, 2), text_("Mídia")
   get_accessible()->set_name("Configurações de mídia");
   get_accessible()->set_description("Alterar idioma do áudio e legendas de acessibilidade");
   show_all_children();
+  // Shown only where the page offers it, whatever show_all() does above.
+  set_no_show_all(true);
 }
 
 bool MediaButton::offeredFor(const AppConfig& config, const VideoModel& video) {
