@@ -23,8 +23,9 @@ MediaButton::MediaButton() : box_(Gtk::ORIENTATION_VERTICAL, 2), text_("Mídia")
 
 bool MediaButton::offeredFor(const AppConfig& config, const VideoModel& video) {
   if (config.businessModel() != AppBusinessModel::b2b) return false;
-  return !video.translations().empty() || !video.descriptiveSubtitlesUrl().value_or("").empty() ||
-         !video.audioDescriptionUrl().value_or("").empty();
+  // Runs at every redraw of the page: no copies.
+  const auto given = [](const std::optional<std::string>& url) { return url && !url->empty(); };
+  return !video.translations().empty() || given(video.descriptiveSubtitlesUrl()) || given(video.audioDescriptionUrl());
 }
 
 }  // namespace quorlen::app
