@@ -306,9 +306,8 @@ void VideoPlayerItem::refresh() {
   lockCover_.set_visible(params_.video.isLocked());
   introCover_.set_visible(showIntro_);
   introCover_.set_opacity(introOpacity_);
-  const auto& subtitleMode = subtitles_->mode();
-  subtitleLine_.show(subtitleMode ? subtitles_->cueText() : std::string(),
-                     subtitleMode == PlayerSubtitles::kDescriptive);
+  // The cue text is empty whenever subtitles are off.
+  subtitleLine_.show(subtitles_->cueText(), subtitles_->mode() == PlayerSubtitles::kDescriptive);
   mediaButton_.set_visible(MediaButton::offeredFor(params_.config, params_.video));
   const bool training = params_.config.enableTrainingProgress();
   quizButton_.set_visible(training && quiz_->hasQuiz() && !quiz_->passed() && !quiz_->showing());
