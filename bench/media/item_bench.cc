@@ -173,10 +173,9 @@ struct Dispatch {
 
 // One page playing for a few seconds, plain or with English subtitles and
 // the English dub on (cue lookup, drift check of the second player at every
-// position): the longest dispatch and the longest frame meanwhile.
+// position): the longest dispatch meanwhile.
 struct Playing {
   double longestDispatch;
-  double longestFrame;
   int positions;
 };
 
@@ -195,7 +194,7 @@ Playing whilePlaying(const std::string& base, int index, bool tracks) {
   auto page = std::make_unique<VideoPlayerItem>(pageOf(video, true));
   box.pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
   window.show_all();
-  Playing result{-1, -1, 0};
+  Playing result{-1, 0};
   if (!pumpUntil([&] { return page->isInitialized() && page->player()->playing(); })) return result;
   if (tracks) {
     page->subtitles().choose(page->video(), "en");
@@ -203,7 +202,6 @@ Playing whilePlaying(const std::string& base, int index, bool tracks) {
     if (!pumpUntil([&] { return page->subtitles().mode() && page->alternativeAudio()->mode(); })) return result;
   }
   sigc::connection counting = page->player()->signalPosition().connect([&](auto) { ++result.positions; });
-  FrameWatch frames(window);
   DispatchWatch watch;
   watch.start();
   const auto until = Clock::now() + std::chrono::seconds(5);
@@ -211,7 +209,6 @@ Playing whilePlaying(const std::string& base, int index, bool tracks) {
   watch.stop();
   counting.disconnect();
   result.longestDispatch = watch.longestMs();
-  result.longestFrame = frames.longestMs();
   box.remove(*page);
   page.reset();
   quorlen::app::sl().get<quorlen::services::VideoPreloadService>()->disposeAll();
@@ -312,13 +309,12 @@ int main(int argc, char** argv) {
       destroying.push_back(d.destroying);
     }
 
-    std::vector<double> plainDispatch, tracksDispatch, plainFrame, tracksFrame;
+    std::vector<double> plainDispatch, tracksDispatch;
     int plainPositions = 0, tracksPositions = 0;
     for (int i = 0; i < 3; ++i) {
       for (bool tracks : {i % 2 == 0, i % 2 != 0}) {
         const Playing run = whilePlaying(base, i, tracks);
         (tracks ? tracksDispatch : plainDispatch).push_back(run.longestDispatch);
-        (tracks ? tracksFrame : plainFrame).push_back(run.longestFrame);
         (tracks ? tracksPositions : plainPositions) += run.positions;
       }
       quorlen::media::CoreReaper::waitIdle();
@@ -345,11 +341,9 @@ int main(int argc, char** argv) {
           "longest main-loop dispatch, 3 pages activated and deactivated in turn: median %.1f ms, max %.1f ms\n",
           p.median, p.max);
       std::printf("longest main-loop dispatch, the 3 pages destroyed: median %.1f ms, max %.1f ms\n", d.median, d.max);
-      std::printf("a page playing 5 s, 3 runs each: longest dispatch, then longest frame (ms)\n");
+      std::printf("longest main-loop dispatch, a page playing 5 s, 3 runs each (ms)\n");
       printRow("plain", plainDispatch, plainDispatch);
       printRow("English subtitles and dub on", tracksDispatch, plainDispatch);
-      printRow("plain", plainFrame, plainFrame);
-      printRow("English subtitles and dub on", tracksFrame, plainFrame);
       std::printf("  position events: plain %d, with tracks %d\n", plainPositions, tracksPositions);
     }
     quorlen::app::sl().reset();
