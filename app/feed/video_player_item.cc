@@ -12,12 +12,16 @@
 #include "app/account/profile_provider.h"
 #include "app/account/profile_screen.h"
 #include "app/core/locator/service_locator.h"
+#include "app/core/notifications/accessibility_service.h"
 #include "app/core/services/api_service.h"
 #include "app/core/services/auth_service.h"
 #include "app/core/telemetry/telemetry_service.h"
+#include "app/feed/alternative_audio.h"
 #include "app/feed/history_registration.h"
+#include "app/feed/media_settings_dialog.h"
 #include "app/feed/offline_video_provider.h"
 #include "app/feed/offline_video_service.h"
+#include "app/feed/player_subtitles.h"
 #include "app/feed/poa_provider.h"
 #include "app/feed/quiz_gate.h"
 #include "app/feed/video_preload_service.h"
@@ -139,6 +143,12 @@ VideoPlayerItem::VideoPlayerItem(Params params, Environment environment)
   } catch (const std::exception& e) {
     playerFailure_ = e.what();
   }
+  subtitles_ = std::make_unique<PlayerSubtitles>(*sl().get<AccessibilityService>(), [this] { onMediaTracksChanged(); });
+  if (player_) {
+    audio_ = std::make_unique<AlternativeAudio>(
+        player_, [] { return sl().get<services::VideoPreloadService>()->createAudioPlayer(); },
+        [this] { onMediaTracksChanged(); });
+  }
 
   buildLayout();
   refresh();
@@ -148,6 +158,7 @@ VideoPlayerItem::~VideoPlayerItem() {
   isDisposed_ = true;
   tasks_.cancelAll();
   if (achievementDialog_ && achievementDialog_->isOpen()) achievementDialog_->dismiss();
+  if (mediaDialog_ && mediaDialog_->isOpen()) mediaDialog_->dismiss();
   for (auto& subscription : subscriptions_) subscription.disconnect();
   subscriptions_.clear();
   cancelIntro();
@@ -159,6 +170,8 @@ VideoPlayerItem::~VideoPlayerItem() {
   }
   lifecycleConnection_.disconnect();
   ownLifecycle_.reset();
+  // Pauses and disposes the second audio player, which is the page's own.
+  audio_.reset();
   if (player_) async::detach(player_->pause());
   // The preload service or the last holder ends the player; this page only
   // lets go of it, surface first.
@@ -187,6 +200,7 @@ void VideoPlayerItem::buildLayout() {
   media_.add(*surface_, "video");
   styleWidget(media_, "background-color: black;");
   page_.add(media_);
+  page_.add_overlay(subtitleLine_);
 
   // Lock cover.
   styleWidget(lockCover_, "background-color: rgba(0,0,0,0.8);");
@@ -216,6 +230,13 @@ void VideoPlayerItem::buildLayout() {
   lockCover_.add(lockBox_);
   nameControl(lockCover_, "CONTEÚDO BLOQUEADO");
   page_.add_overlay(lockCover_);
+
+  mediaButton_.set_halign(Gtk::ALIGN_END);
+  mediaButton_.set_valign(Gtk::ALIGN_END);
+  mediaButton_.set_margin_end(15);
+  mediaButton_.set_margin_bottom(100);
+  mediaButton_.signal_clicked().connect([this] { showMediaSettingsDialog(); });
+  page_.add_overlay(mediaButton_);
 
   // Title intro.
   styleWidget(introCover_, "background-color: black;");
@@ -285,6 +306,9 @@ void VideoPlayerItem::refresh() {
   lockCover_.set_visible(params_.video.isLocked());
   introCover_.set_visible(showIntro_);
   introCover_.set_opacity(introOpacity_);
+  // The cue text is empty whenever subtitles are off.
+  subtitleLine_.show(subtitles_->cueText(), subtitles_->mode() == PlayerSubtitles::kDescriptive);
+  mediaButton_.set_visible(MediaButton::offeredFor(params_.config, params_.video));
   const bool training = params_.config.enableTrainingProgress();
   quizButton_.set_visible(training && quiz_->hasQuiz() && !quiz_->passed() && !quiz_->showing());
   quiz_->set_visible(quiz_->showing() && quiz_->quiz().has_value());
@@ -437,6 +461,7 @@ async::Task<void> VideoPlayerItem::openOrResume(std::string source, bool localFi
   if (params_.video.isLocked()) {
     async::Task<void> pausing = player->pause();
     co_await pausing;
+    if (audio_) audio_->pause();
   }
   Ms start{0};
   if (sl().isRegistered<services::VideoPreloadService>()) {
@@ -534,7 +559,10 @@ void VideoPlayerItem::update(VideoModel video, bool isActive) {
     introTimer_.cancel();
     savePosition();
   }
-  if (current.isLocked()) pause();
+  if (current.isLocked()) {
+    pause();
+    if (audio_) audio_->pause();
+  }
   if (current.commentsCount() != previous.commentsCount()) commentsCount_ = current.commentsCount();
   if (current.likes() != previous.likes()) likes_ = current.likes();
   if (current.isLiked() != previous.isLiked()) isLiked_ = current.isLiked();
@@ -573,6 +601,7 @@ void VideoPlayerItem::onPlaying(bool playing) {
   if (playing) {
     if (params_.video.isLocked()) {
       pause();
+      if (audio_) audio_->pause();
       return;
     }
     if (!firstFrameReported_ && loadStartedAt_) {
@@ -581,6 +610,7 @@ void VideoPlayerItem::onPlaying(bool playing) {
                                                    millisSince(*loadStartedAt_, clock_.now()), params_.video.id());
     }
     playStartedAt_ = clock_.now();
+    if (audio_) audio_->onPlaying(true);
     if (hasError_) {
       hasError_ = false;
       errorMessage_.reset();
@@ -588,6 +618,7 @@ void VideoPlayerItem::onPlaying(bool playing) {
     }
     return;
   }
+  if (audio_) audio_->onPlaying(false);
   accrueSpan();
 }
 
@@ -600,6 +631,8 @@ void VideoPlayerItem::onPosition(Ms position) {
   if (params_.isActive && params_.video.requiresPoa()) {
     if (PoaProvider* poa = poaProvider()) poa->checkPosition(player_, double(position.count()) / 1000.0);
   }
+  subtitles_->updatePosition(position);
+  if (audio_) audio_->onPosition(position);
   currentPosition_ = position;
   maxPosition_ = std::max(maxPosition_, position);
   refresh();
@@ -696,6 +729,33 @@ void VideoPlayerItem::savePosition() {
 bool VideoPlayerItem::offline() {
   OfflineVideoProvider* state = offlineProvider();
   return state && state->connectivity() == services::ConnectivityResult::None;
+}
+
+// ---- Subtitles and alternative audio -----------------------------------------
+
+void VideoPlayerItem::onMediaTracksChanged() {
+  if (isDisposed_) return;
+  refresh();
+  mediaTracksChanged_.emit();
+}
+
+void VideoPlayerItem::showMediaSettingsDialog() {
+  if (isDisposed_ || (mediaDialog_ && mediaDialog_->isOpen())) return;
+  MediaSettingsDialog::Page page;
+  page.subtitleMode = [this] { return subtitles_->mode(); };
+  page.audioMode = [this] { return audio_ ? audio_->mode() : std::nullopt; };
+  page.chooseSubtitles = [this](MediaSettingsDialog::Mode mode) { subtitles_->choose(params_.video, std::move(mode)); };
+  page.chooseAudio = [this](MediaSettingsDialog::Mode mode) {
+    if (audio_) audio_->choose(params_.video, std::move(mode));
+  };
+  ui::DialogBuilder<bool> builder = [this, page](ui::DialogHandle<bool> handle) {
+    mediaDialog_ = handle;
+    auto dialog = std::make_unique<MediaSettingsDialog>(std::move(handle), params_.video, page);
+    // The page closes the dialog when it goes, so `page` never outlives it.
+    mediaTracksChanged_.connect(sigc::mem_fun(*dialog, &MediaSettingsDialog::rebuild));
+    return std::unique_ptr<Gtk::Widget>(std::move(dialog));
+  };
+  async::detach(ui::showDialog<bool>(*this, std::move(builder), true));
 }
 
 PoaProvider* VideoPlayerItem::poaProvider() {

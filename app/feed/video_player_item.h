@@ -19,6 +19,8 @@
 
 #include "app/core/models/app_config.h"
 #include "app/core/models/video_model.h"
+#include "app/feed/media_button.h"
+#include "app/feed/subtitle_line.h"
 #include "platform/async/clock.h"
 #include "platform/async/lifetime_token.h"
 #include "platform/async/task_scope.h"
@@ -29,8 +31,10 @@
 
 namespace quorlen::app {
 
+class AlternativeAudio;
 class HistoryRegistration;
 class OfflineVideoProvider;
+class PlayerSubtitles;
 class PoaProvider;
 class QuizGate;
 
@@ -113,6 +117,14 @@ class VideoPlayerItem : public Gtk::Stack {
   ActivitySpinner& quizSpinner() { return quizSpinner_; }
   QuizGate& quizGate() { return *quiz_; }
 
+  // Subtitles and the second audio track (none without a main player).
+  PlayerSubtitles& subtitles() { return *subtitles_; }
+  AlternativeAudio* alternativeAudio() { return audio_.get(); }
+  SubtitleLine& subtitleLine() { return subtitleLine_; }
+  MediaButton& mediaButton() { return mediaButton_; }
+  // The subtitle and audio-track settings, in the window.
+  void showMediaSettingsDialog();
+
  protected:
   void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
 
@@ -152,6 +164,7 @@ class VideoPlayerItem : public Gtk::Stack {
   void showAchievementDialog();
   void closeCurrentScreen();
 
+  void onMediaTracksChanged();
   PoaProvider* poaProvider();
   OfflineVideoProvider* offlineProvider();
 
@@ -214,9 +227,15 @@ class VideoPlayerItem : public Gtk::Stack {
   Gtk::Box errorView_;
   Gtk::Label errorText_;
   Gtk::Label errorHint_;
+  SubtitleLine subtitleLine_;
+  MediaButton mediaButton_;
+  std::unique_ptr<PlayerSubtitles> subtitles_;
+  std::unique_ptr<AlternativeAudio> audio_;
+  sigc::signal<void()> mediaTracksChanged_;
 
   // Closed with the page.
   std::optional<ui::DialogHandle<bool>> achievementDialog_;
+  std::optional<ui::DialogHandle<bool>> mediaDialog_;
   async::LifetimeToken lifetime_;
   // Last: its parked tasks go before the members they use.
   async::TaskScope tasks_;

@@ -118,6 +118,10 @@ std::shared_ptr<media::MediaPlayer> VideoPreloadService::getPlayer(const std::st
   return factory().create();
 }
 
+std::shared_ptr<media::MediaPlayer> VideoPreloadService::createAudioPlayer() {
+  return factory().create(media::MediaPlayerFactory::Kind::AudioOnly);
+}
+
 void VideoPreloadService::savePosition(const std::string& videoId, Milliseconds position, bool completed) {
   if (completed || position < kShortestSavedPosition) {
     savedPositions_.erase(videoId);

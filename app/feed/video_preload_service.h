@@ -60,6 +60,9 @@ class VideoPreloadService {
   // player that the service does not keep. Throws MediaError
   // (EngineUnavailable) when no player can be made.
   std::shared_ptr<media::MediaPlayer> getPlayer(const std::string& videoId);
+  // A new audio-only player that the service does not keep (a page's second
+  // audio track). Throws like getPlayer().
+  std::shared_ptr<media::MediaPlayer> createAudioPlayer();
 
   // Forgets the video's position when it was completed or left under one
   // second, else remembers it.

@@ -3,8 +3,9 @@
 // cold player and with the preload service's player already holding the
 // clip, against bare libmpv in a GLArea opening the same clip from the test
 // backend on 127.0.0.1. Then the longest main-loop dispatch while pages are
-// activated and deactivated, and while they are destroyed. Run under a display:
-// xvfb-run -a bench_media_item [runs].
+// activated and deactivated, and while they are destroyed; and while a page
+// plays with subtitles and a dub on, against the same page plain. Run under a
+// display: xvfb-run -a bench_media_item [runs].
 
 #include <gtkmm.h>
 
@@ -22,6 +23,8 @@
 #include "app/core/locator/locator_options.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/locator/setup_locator.h"
+#include "app/feed/alternative_audio.h"
+#include "app/feed/player_subtitles.h"
 #include "app/feed/video_player_item.h"
 #include "app/feed/video_preload_service.h"
 #include "bench/media/bare_mpv.h"
@@ -198,6 +201,51 @@ struct Dispatch {
   double destroyingFrame;
 };
 
+// One page playing for a few seconds, plain or with English subtitles and
+// the English dub on (cue lookup, drift check of the second player at every
+// position): the longest dispatch meanwhile.
+struct Playing {
+  double longestDispatch;
+  int positions;
+};
+
+Playing whilePlaying(const std::string& base, int index, bool tracks) {
+  const std::string id = "bench-tracks-" + std::to_string(index);
+  const std::string media = base + "/media/" + id;
+  const VideoModel video = VideoModel::fromJson(
+      {{"public_id", id},
+       {"url", media + ".mp4"},
+       {"titulo", "Tracks"},
+       {"translations", {{{"lang", "en"}, {"subtitlesUrl", media + ".en.vtt"}, {"audioUrl", media + ".en.mp3"}}}}});
+  Gtk::Window window;
+  window.set_default_size(kWidth, kHeight);
+  Gtk::Box box;
+  window.add(box);
+  auto page = std::make_unique<VideoPlayerItem>(pageOf(video, true));
+  box.pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
+  window.show_all();
+  Playing result{-1, 0};
+  if (!pumpUntil([&] { return page->isInitialized() && page->player()->playing(); })) return result;
+  if (tracks) {
+    page->subtitles().choose(page->video(), "en");
+    page->alternativeAudio()->choose(page->video(), "en");
+    if (!pumpUntil([&] { return page->subtitles().mode() && page->alternativeAudio()->mode(); })) return result;
+  }
+  sigc::connection counting = page->player()->signalPosition().connect([&](auto) { ++result.positions; });
+  DispatchWatch watch;
+  watch.start();
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  pumpUntil([&] { return Clock::now() >= until; });
+  watch.stop();
+  counting.disconnect();
+  result.longestDispatch = watch.longestMs();
+  box.remove(*page);
+  page.reset();
+  quorlen::app::sl().get<quorlen::services::VideoPreloadService>()->disposeAll();
+  pumpPending();
+  return result;
+}
+
 // Three pages as a feed keeps them: each activated in turn until it draws,
 // then deactivated; then all destroyed.
 Dispatch longestDispatchWhilePaging(const std::string& base) {
@@ -349,9 +397,20 @@ int main(int argc, char** argv) {
       bareDestroyingFrames.push_back(b.destroyingFrame);
     }
 
-    for (const auto* values : {&cold, &preloaded, &bare}) {
+    std::vector<double> plainDispatch, tracksDispatch;
+    int plainPositions = 0, tracksPositions = 0;
+    for (int i = 0; i < 3; ++i) {
+      for (bool tracks : {i % 2 == 0, i % 2 != 0}) {
+        const Playing run = whilePlaying(base, i, tracks);
+        (tracks ? tracksDispatch : plainDispatch).push_back(run.longestDispatch);
+        (tracks ? tracksPositions : plainPositions) += run.positions;
+      }
+      quorlen::media::CoreReaper::waitIdle();
+    }
+
+    for (const auto* values : {&cold, &preloaded, &bare, &plainDispatch, &tracksDispatch}) {
       if (std::find(values->begin(), values->end(), -1.0) != values->end()) {
-        std::fprintf(stderr, "a run never drew its first frame\n");
+        std::fprintf(stderr, "a run never drew its first frame or never played\n");
         status = 1;
       }
     }
@@ -379,6 +438,10 @@ int main(int argc, char** argv) {
       std::printf(" of which the longest window frame\n");
       printRow("bare libmpv + GLArea", bareDestroyingFrames, bareDestroyingFrames);
       printRow("VideoPlayerItem", destroyingFrames, bareDestroyingFrames);
+      std::printf("longest main-loop dispatch, a page playing 5 s, 3 runs each (ms)\n");
+      printRow("plain", plainDispatch, plainDispatch);
+      printRow("English subtitles and dub on", tracksDispatch, plainDispatch);
+      std::printf("  position events: plain %d, with tracks %d\n", plainPositions, tracksPositions);
     }
     quorlen::app::sl().reset();
     quorlen::app::DotEnv::instance().reset({});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "platform/media/media_address_policy.h"
 #include "platform/media/media_error.h"
@@ -132,6 +133,7 @@ async::Task<void> FakeMediaPlayer::pause() {
 
 async::Task<void> FakeMediaPlayer::seek(Milliseconds position) {
   calls_.push_back("seek " + std::to_string(position.count()));
+  if (nextSeekError_) throw MediaError(MediaError::Kind::CommandFailed, *std::exchange(nextSeekError_, std::nullopt));
   if (!disposed_) emitPosition(std::max(position, Milliseconds(0)));
   co_return;
 }

@@ -27,6 +27,9 @@ class FakeMediaPlayer final : public MediaPlayer {
   // The next open fails with this text: reported on signalError() and thrown
   // as MediaError(LoadFailed).
   void failNextOpen(std::string text) { nextOpenError_ = std::move(text); }
+  // The next seek fails with MediaError(CommandFailed) and this text, without
+  // moving.
+  void failNextSeek(std::string text) { nextSeekError_ = std::move(text); }
   // While held, opens stay pending until finishOpen() or failOpen().
   void holdOpens(bool hold) { holdOpens_ = hold; }
   bool openPending() const;
@@ -71,6 +74,7 @@ class FakeMediaPlayer final : public MediaPlayer {
 
   std::vector<std::string> calls_;
   std::optional<std::string> nextOpenError_;
+  std::optional<std::string> nextSeekError_;
   bool holdOpens_ = false;
   std::shared_ptr<PendingOpen> pending_;
 

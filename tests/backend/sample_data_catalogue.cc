@@ -54,7 +54,9 @@ struct DemoVideo {
   std::optional<std::string> mediaUrl;  // as uploaded; none: the demo's own address
   std::optional<std::string> thumbnailUrl;
   Json restrictedToUsers = Json::array();
-  Json translations = Json::array();
+  Json translations = Json::array();  // addresses starting with "/" are on the backend's host
+  std::optional<std::string> descriptiveSubtitlesPath;
+  std::optional<std::string> audioDescriptionPath;
   bool isLocked = false;
   std::optional<Json> quiz;  // the questions
   std::set<std::string> likedBy;
@@ -176,6 +178,17 @@ class CatalogueDemo {
         {question("Quando o capacete deve ser usado?", {"Sempre na área de obras", "Só quando chove", "Nunca"}, 0),
          question("Quem fornece o EPI?", {"O próprio funcionário", "A empresa", "O cliente"}, 1),
          question("EPI danificado deve ser…", {"Usado assim mesmo", "Guardado", "Substituído"}, 2)});
+    // Every track the player offers: a dub, subtitles only, SDH and audio description.
+    safety.translations = Json::array({{{"lang", "en"},
+                                        {"transcript", "Safety at work: using PPE"},
+                                        {"subtitlesUrl", "/media/demo-acme-1.en.vtt"},
+                                        {"audioUrl", "/media/demo-acme-1.en.mp3"}},
+                                       {{"lang", "es"},
+                                        {"transcript", "Seguridad en el trabajo: uso de EPI"},
+                                        {"subtitlesUrl", "/media/demo-acme-1.es.vtt"},
+                                        {"audioUrl", ""}}});
+    safety.descriptiveSubtitlesPath = "/media/demo-acme-1.sdh.vtt";
+    safety.audioDescriptionPath = "/media/demo-acme-1.ad.mp3";
     DemoVideo& sales =
         add(1, "demo-acme-2", "Técnicas de vendas consultivas", {"vendas"}, "b2b-mgr", "carla", 9, 1, 61);
     sales.assigned = true;
@@ -310,6 +323,22 @@ class CatalogueDemo {
     return "http://" + request.header("Host").value_or("127.0.0.1");
   }
 
+  // The translations with their backend-relative addresses made whole.
+  static Json onHost(Json translations, const std::string& host) {
+    for (auto& translation : translations) {
+      for (const char* key : {"subtitlesUrl", "audioUrl"}) {
+        auto found = translation.find(key);
+        if (found != translation.end() && found->is_string() && found->get<std::string>().starts_with("/")) {
+          *found = host + found->get<std::string>();
+        }
+      }
+    }
+    return translations;
+  }
+  static Json onHost(const std::optional<std::string>& path, const std::string& host) {
+    return path ? Json(host + *path) : Json();
+  }
+
   // The record as `request`'s caller sees it ("isLiked" is theirs).
   Json record(const DemoVideo& v, const RecordedRequest& request) const {
     const std::string host = hostOf(request);
@@ -331,7 +360,9 @@ class CatalogueDemo {
                 {"hasQuiz", v.quiz.has_value()},
                 {"dueDate", v.dueDate ? Json(*v.dueDate) : Json()},
                 {"views", v.views},
-                {"translations", v.translations},
+                {"translations", onHost(v.translations, host)},
+                {"descriptiveSubtitlesUrl", onHost(v.descriptiveSubtitlesPath, host)},
+                {"audioDescriptionUrl", onHost(v.audioDescriptionPath, host)},
                 {"restrictedToUsers", v.restrictedToUsers},
                 {"company_id", tenants_[v.tenant].companyId}};
   }

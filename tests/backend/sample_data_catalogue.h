@@ -23,6 +23,9 @@ namespace quorlen::test {
 //   GET    /health/timeseries  /health/incidents  POST /health/test-alert  /health/digest  (operators)
 //   GET    /api/admin/consumption-history  /api/admin/tenant-metrics  (managers and operators)
 // Media addresses point at "/media/<id>.mp4" on the backend's own host.
+// "Segurança no trabalho: uso de EPI" (demo-acme-1) has an "en" translation
+// with subtitles and a dub, an "es" one with subtitles only, SDH subtitles and
+// an audio description, all under "/media/" on the same host.
 void installCatalogueSampleData(TestBackend& backend);
 
 }  // namespace quorlen::test

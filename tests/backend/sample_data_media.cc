@@ -22,6 +22,49 @@ using namespace std::chrono_literals;
 using media::ClipEncoder;
 
 constexpr const char* kClipType = "video/x-matroska";
+constexpr const char* kAudioType = "audio/x-matroska";
+
+// Dubs and audio descriptions: a minute of sound, as long as the longest clip.
+ClipEncoder::Options audioTrackOptions() {
+  ClipEncoder::Options audio;
+  audio.duration = 60000ms;
+  audio.video = false;
+  return audio;
+}
+
+// A short WebVTT file per language, with accents; "sdh" describes sounds.
+std::string subtitleFile(const std::string& lang) {
+  std::string lines[3] = {"Use sempre o equipamento de proteção.", "Atenção: área de risco à frente!",
+                          "Segurança é responsabilidade de todos."};
+  if (lang == "en") {
+    lines[0] = "Always wear protective equipment — no exceptions.";
+    lines[1] = "Caution: hazard area ahead!";
+    lines[2] = "Safety is everyone’s job.";
+  } else if (lang == "es") {
+    lines[0] = "Use siempre el equipo de protección.";
+    lines[1] = "¡Atención: zona de riesgo más adelante!";
+    lines[2] = "La seguridad es tarea de todos.";
+  } else if (lang == "fr") {
+    lines[0] = "Portez toujours l’équipement de protection.";
+    lines[1] = "Attention : zone à risque devant !";
+    lines[2] = "La sécurité, c’est l’affaire de tous.";
+  } else if (lang == "sdh") {
+    lines[0] = "[máquinas ao fundo] Use sempre o equipamento de proteção.";
+    lines[1] = "[alarme soando] Atenção: área de risco à frente!";
+    lines[2] = "[música suave] Segurança é responsabilidade de todos.";
+  }
+  return "WEBVTT\n\n1\n00:00:01.000 --> 00:00:04.000\n" + lines[0] + "\n\n2\n00:00:05.000 --> 00:00:09.000\n" +
+         lines[1] + "\n\n3\n00:00:10.000 --> 00:00:14.500\n" + lines[2] + "\n";
+}
+
+// "<id>.<lang>.<extension>" → the language; none for other names.
+std::optional<std::string> trackLanguage(std::string_view name, std::string_view extension) {
+  if (!name.ends_with(extension)) return std::nullopt;
+  name.remove_suffix(extension.size());
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return std::nullopt;
+  return std::string(name.substr(dot + 1));
+}
 
 std::vector<ClipEncoder::Options> clipOptions() {
   ClipEncoder::Options small;
@@ -118,17 +161,17 @@ std::optional<ByteRange> parseRange(std::string_view header, std::uint64_t size)
   }
 }
 
-Reply serveClip(const std::string& bytes, const RecordedRequest& request) {
+Reply serveClip(const std::string& bytes, const RecordedRequest& request, const char* type = kClipType) {
   const std::uint64_t size = bytes.size();
   std::optional<ByteRange> range;
   if (auto header = request.header("Range")) range = parseRange(*header, size);
-  if (!range) return Reply::bytes(200, bytes, kClipType).withHeader("Accept-Ranges", "bytes");
+  if (!range) return Reply::bytes(200, bytes, type).withHeader("Accept-Ranges", "bytes");
   if (!range->satisfiable()) {
     return Reply::empty(416).withHeader("Content-Range", "bytes */" + std::to_string(size));
   }
   const std::string contentRange =
       "bytes " + std::to_string(range->first) + "-" + std::to_string(range->last) + "/" + std::to_string(size);
-  return Reply::bytes(206, bytes.substr(range->first, range->last - range->first + 1), kClipType)
+  return Reply::bytes(206, bytes.substr(range->first, range->last - range->first + 1), type)
       .withHeader("Accept-Ranges", "bytes")
       .withHeader("Content-Range", contentRange);
 }
@@ -146,9 +189,13 @@ void installMediaSampleData(TestBackend& backend, std::filesystem::path clipDire
   std::vector<std::string> bytes;
   for (const auto& options : clipOptions()) bytes.push_back(readWhole(ClipEncoder::cached(clipDirectory, options)));
   auto clips = std::make_shared<const std::vector<std::string>>(std::move(bytes));
+  auto audio = std::make_shared<const std::string>(readWhole(ClipEncoder::cached(clipDirectory, audioTrackOptions())));
 
-  backend.onHandler("GET", "/media/:file", [clips](const RecordedRequest& request) {
+  backend.onHandler("GET", "/media/:file", [clips, audio](const RecordedRequest& request) {
     const std::string& name = request.params.at("file");
+    // WebVTT is UTF-8 by definition: no charset parameter.
+    if (auto lang = trackLanguage(name, ".vtt")) return Reply::text(200, subtitleFile(*lang), "text/vtt");
+    if (trackLanguage(name, ".mp3")) return serveClip(*audio, request, kAudioType);
     constexpr std::string_view kExtension = ".mp4";
     if (name.size() <= kExtension.size() || !name.ends_with(kExtension)) {
       return Reply::json(404, nlohmann::ordered_json{{"error", "Not found"}});

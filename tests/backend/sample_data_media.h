@@ -11,8 +11,12 @@ namespace quorlen::test {
 //                           "video/x-matroska"), always the same one for a name;
 //                           single byte ranges are honoured (206/416), so the
 //                           player can seek and read the index at the end
-// The catalogue's media addresses ("/media/<id>.mp4") land here; any other
-// name under /media/ gets 404.
+//   GET /media/<id>.<lang>.vtt  a short WebVTT file in that language ("sdh":
+//                           with sound descriptions), "text/vtt", UTF-8
+//   GET /media/<id>.<lang>.mp3  a minute of audio only (Matroska, served as
+//                           "audio/x-matroska"), dubs and audio descriptions
+// The catalogue's media addresses ("/media/<id>.mp4") and track addresses
+// land here; any other name under /media/ gets 404.
 // The clips are encoded once into `clipDirectory` (empty: the user's cache
 // folder) before this returns; it blocks the calling thread for that (about
 // 0.1 s per clip the first time) and throws media::MediaError when a clip

@@ -111,7 +111,7 @@ VideoModel PlayerItemTest::video(const nlohmann::json& changes) {
 
 AppConfig PlayerItemTest::config(bool training, const std::string& model) {
   return AppConfig::fromMap({{"app_name", "Quorlen"},
-                             {"business_model", model},
+                             {"model", model},
                              {"primary_color", "#1E5EFF"},
                              {"enable_gifts", false},
                              {"enable_training_progress", training}});

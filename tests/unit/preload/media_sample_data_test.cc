@@ -112,7 +112,8 @@ TEST_F(MediaSampleDataTest, ServesAClipPerNameWithByteRanges) {
   for (int i = 0; i < 12; ++i) sizes.insert(fetch(mediaUrl("video-" + std::to_string(i) + ".mp4")).body.size());
   EXPECT_EQ(sizes.size(), 3u) << "the names do not spread over the three clips";
 
-  for (const char* name : {"v1.en.vtt", "v1.mp3", ".mp4"}) {
+  // Tracks are "<id>.<lang>.vtt" and "<id>.<lang>.mp3"; anything else is not there.
+  for (const char* name : {"v1.vtt", "v1.mp3", "v1.en.srt", ".mp4"}) {
     EXPECT_EQ(fetch(mediaUrl(name)).status, 404) << name;
   }
 }
