@@ -29,8 +29,10 @@
 
 namespace quorlen::app {
 
+class AttentionPopupWidget;
 class HistoryRegistration;
 class OfflineVideoProvider;
+class PoaPopupHost;
 class PoaProvider;
 class QuizGate;
 
@@ -112,6 +114,8 @@ class VideoPlayerItem : public Gtk::Stack {
   ActivitySpinner& loadingSpinner() { return loadingSpinner_; }
   ActivitySpinner& quizSpinner() { return quizSpinner_; }
   QuizGate& quizGate() { return *quiz_; }
+  // The attention popup while a checkpoint is open on this page.
+  AttentionPopupWidget* attentionPopup();
 
  protected:
   void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
@@ -214,6 +218,8 @@ class VideoPlayerItem : public Gtk::Stack {
   Gtk::Box errorView_;
   Gtk::Label errorText_;
   Gtk::Label errorHint_;
+  // The topmost layer of page_, so it goes before page_.
+  std::unique_ptr<PoaPopupHost> poaPopup_;
 
   // Closed with the page.
   std::optional<ui::DialogHandle<bool>> achievementDialog_;
