@@ -159,11 +159,14 @@ AttentionPopupWidget::Spot AttentionPopupWidget::presenceSpot(int width, int hei
 
 bool AttentionPopupWidget::placeChild(Gtk::Widget* child, Gdk::Rectangle& allocation) {
   if (child != &presence_) return false;
-  if (!spot_) {
+  // The draws are made once; the spot follows the overlay's size, so the
+  // button stays inside it when the page is laid out again.
+  if (!draws_) {
     const double r1 = random_();
     const double r2 = random_();
-    spot_ = presenceSpot(layers_.get_allocated_width(), layers_.get_allocated_height(), r1, r2);
+    draws_ = {r1, r2};
   }
+  spot_ = presenceSpot(layers_.get_allocated_width(), layers_.get_allocated_height(), draws_->first, draws_->second);
   allocation = Gdk::Rectangle(spot_->left, spot_->top, kPresenceWidth, kPresenceHeight);
   return true;
 }
@@ -244,6 +247,7 @@ void AttentionPopupWidget::confirmAnswer() {
 }
 
 void AttentionPopupWidget::confirmPresence() {
+  draws_.reset();
   spot_.reset();
   layers_.queue_resize();
   async::detach(provider_.answerCheckpoint(std::nullopt, player_.lock()));

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <gtkmm/box.h>
@@ -73,6 +74,7 @@ class AttentionPopupWidget : public Gtk::EventBox {
   std::uint64_t openedCount_ = 0;
   bool optionsBuilt_ = false;
   std::optional<int> chosen_;
+  std::optional<std::pair<double, double>> draws_;
   std::optional<Spot> spot_;
 
   Gtk::Overlay layers_;
