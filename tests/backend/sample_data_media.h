@@ -11,6 +11,8 @@ namespace quorlen::test {
 //                           "video/x-matroska"), always the same one for a name;
 //                           single byte ranges are honoured (206/416), so the
 //                           player can seek and read the index at the end
+//   GET /media/<name>.60s.mp4  a clip of one minute (the catalogue's videos
+//                           that demand proof of attention)
 // The catalogue's media addresses ("/media/<id>.mp4") land here; any other
 // name under /media/ gets 404.
 // The clips are encoded once into `clipDirectory` (empty: the user's cache

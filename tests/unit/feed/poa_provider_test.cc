@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/services/video_service.h"
 #include "platform/media/fake_media_player.h"
 #include "tests/unit/feed/feed_fixture.h"
 
@@ -508,6 +509,28 @@ TEST_F(PoaProviderTest, ASessionChangeStopsBothTimersAndDropsRepliesOfTheFormerS
   clock.advance(5s);
   EXPECT_EQ(provider->watchSeconds(), 0);
   EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST_F(PoaProviderTest, TheDemoHasAQuestionAndAPresenceCheckOnMinuteLongClips) {
+  VideoService videos(*auth, *live.api);
+  const Json list = run(videos.getCompanyVideos());
+  std::vector<std::string> attentive;
+  for (const auto& record : list) {
+    const VideoModel v = VideoModel::fromJson(record);
+    if (!v.requiresPoa()) continue;
+    attentive.push_back(v.id());
+    EXPECT_TRUE(v.url().ends_with("/media/" + v.id() + ".60s.mp4")) << v.url();
+    setUp(v, 60);
+    ASSERT_EQ(times(), (std::vector<double>{30})) << v.id();
+    const auto& checkpoint = provider->checkpoints()[0];
+    if (v.id() == "demo-acme-1") {
+      ASSERT_TRUE(checkpoint.question.has_value());
+      EXPECT_TRUE((*checkpoint.question)["correctIndex"].is_number_integer()) << checkpoint.question->dump();
+    } else {
+      EXPECT_FALSE(checkpoint.question.has_value()) << v.id();
+    }
+  }
+  EXPECT_EQ(attentive, (std::vector<std::string>{"demo-acme-1", "demo-acme-2"}));
 }
 
 TEST_F(PoaProviderTest, TimeTextsAreTheShortestDecimalThatReadsBack) {
