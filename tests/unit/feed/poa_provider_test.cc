@@ -400,17 +400,21 @@ TEST_F(PoaProviderTest, TheWatchTickCountsWhilePausedButNotWhileACheckpointIsOpe
   EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
-TEST_F(PoaProviderTest, ALateStatusReplyOfAnEarlierVideoStartsNoSecondTick) {
+TEST_F(PoaProviderTest, ALateStatusReplyOfAnEarlierVideoStartsNoTickOfItsOwn) {
   backend.on("GET", "/api/b2b/poa/status/poa-a", test::Reply::never());
-  async::Task<void> first = provider->initializeVideoPoa(video("poa-a"));
-  ASSERT_TRUE(test::pumpUntil([&] { return !requestsTo("/api/b2b/poa/status/poa-a").empty(); }));
-  run(provider->initializeVideoPoa(video("poa-b")));
-  EXPECT_EQ(provider->videoId(), "poa-b");
-  backend.answerHeld(test::Reply::json(200, Json{{"videoId", "poa-a"}}));
-  ASSERT_TRUE(test::pumpUntil([&] { return first.done(); }));
-  clock.advance(3s);
-  EXPECT_EQ(provider->watchSeconds(), 3);
-  EXPECT_EQ(provider->videoId(), "poa-b");
+  for (bool secondRequiresPoa : {true, false}) {
+    async::Task<void> first = provider->initializeVideoPoa(video("poa-a"));
+    ASSERT_TRUE(test::pumpUntil([&] { return !requestsTo("/api/b2b/poa/status/poa-a").empty(); }));
+    run(provider->initializeVideoPoa(video("poa-b", secondRequiresPoa)));
+    backend.answerHeld(test::Reply::json(200, Json{{"videoId", "poa-a"}}));
+    ASSERT_TRUE(test::pumpUntil([&] { return first.done(); }));
+    clock.advance(3s);
+    EXPECT_EQ(provider->watchSeconds(), secondRequiresPoa ? 3 : 0);
+    EXPECT_EQ(clock.pendingTimers(), secondRequiresPoa ? 1u : 0u);
+    EXPECT_EQ(provider->videoId(), "poa-b");
+    backend.reset();
+    backend.on("GET", "/api/b2b/poa/status/poa-a", test::Reply::never());
+  }
 }
 
 TEST_F(PoaProviderTest, AScheduleFinishingForAnEarlierVideoIsDropped) {
