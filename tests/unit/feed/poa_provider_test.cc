@@ -450,6 +450,25 @@ TEST_F(PoaProviderTest, AScheduleFinishingForAnEarlierVideoIsDropped) {
   EXPECT_EQ(times(), (std::vector<double>{150}));
 }
 
+TEST_F(PoaProviderTest, ARecordAnsweredAfterAnotherVideoWasSetUpChangesNothing) {
+  backend.on("POST", "/api/b2b/poa/checkpoint", test::Reply::never());
+  setUp(video("poa-first"), 60);
+  watch(0, 30);
+  ASSERT_TRUE(provider->isCheckpointActive());
+  async::Task<void> answering = provider->answerCheckpoint(std::nullopt, player);
+  ASSERT_TRUE(test::pumpUntil([&] { return !requestsTo("/api/b2b/poa/checkpoint").empty(); }));
+
+  setUp(video("poa-second"), 60);
+  watch(0, 30);
+  ASSERT_TRUE(provider->isCheckpointActive());
+  player->clearCalls();
+  backend.answerHeld(test::Reply::json(200, Json{{"videoId", "poa-first"}}));
+  ASSERT_TRUE(test::pumpUntil([&] { return answering.done(); }));
+  EXPECT_TRUE(player->calls().empty()) << "the first video's pass resumes nothing";
+  EXPECT_TRUE(provider->isCheckpointActive()) << "the second video's checkpoint stays open";
+  EXPECT_FALSE(provider->checkpoints()[0].passed);
+}
+
 TEST_F(PoaProviderTest, ACountdownEndingAfterThePlayerWasLetGoClosesAndPlaysNothing) {
   setUp(video("poa-gone"), 60);
   watch(0, 30);
