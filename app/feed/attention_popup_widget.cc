@@ -59,7 +59,7 @@ AttentionPopupWidget::AttentionPopupWidget(PoaProvider& provider, std::weak_ptr<
       panel_(Gtk::ORIENTATION_VERTICAL, 12),
       optionList_(Gtk::ORIENTATION_VERTICAL, 8),
       confirm_("Confirmar Resposta"),
-      presenceContent_(Gtk::ORIENTATION_HORIZONTAL, 8),
+      presenceContent_(Gtk::ORIENTATION_HORIZONTAL, 6),
       presenceText_("Confirmar Presença") {
   build();
   refresh();
@@ -139,10 +139,11 @@ void AttentionPopupWidget::build() {
   presenceContent_.pack_start(presenceText_, Gtk::PACK_SHRINK);
   presence_.add(presenceContent_);
   presence_.set_size_request(kPresenceWidth, kPresenceHeight);
-  style(presence_, std::string(kFadeIn) +
-                       "* { background: #FFC107; color: black; font-weight: bold; border-radius: 16px; "
-                       "box-shadow: 0 4px 8px rgba(0, 0, 0, 0.5); animation: attention-fade-in 800ms ease-out; }");
-  style(presenceText_, "* { color: black; font-weight: bold; }");
+  style(presence_,
+        std::string(kFadeIn) +
+            "* { background: #FFC107; color: black; font-weight: bold; border-radius: 16px; padding: 4px 6px; "
+            "box-shadow: 0 4px 8px rgba(0, 0, 0, 0.5); animation: attention-fade-in 800ms ease-out; }");
+  style(presenceText_, "* { color: black; font-weight: bold; font-size: 13px; }");
   name(presence_, "Confirmar Presença");
   presence_.signal_clicked().connect([this] { confirmPresence(); });
   layers_.add_overlay(presence_);
