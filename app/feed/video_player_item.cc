@@ -22,6 +22,7 @@
 #include "app/feed/offline_video_provider.h"
 #include "app/feed/offline_video_service.h"
 #include "app/feed/player_subtitles.h"
+#include "app/feed/poa_popup_host.h"
 #include "app/feed/poa_provider.h"
 #include "app/feed/quiz_gate.h"
 #include "app/feed/video_preload_service.h"
@@ -156,6 +157,7 @@ VideoPlayerItem::VideoPlayerItem(Params params, Environment environment)
 
 VideoPlayerItem::~VideoPlayerItem() {
   isDisposed_ = true;
+  poaPopup_.reset();
   tasks_.cancelAll();
   if (achievementDialog_ && achievementDialog_->isOpen()) achievementDialog_->dismiss();
   if (mediaDialog_ && mediaDialog_->isOpen()) mediaDialog_->dismiss();
@@ -371,6 +373,8 @@ void VideoPlayerItem::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
 
 void VideoPlayerItem::start() {
   started_ = true;
+  poaPopup_ = PoaPopupHost::attach(
+      *this, page_, [this] { return params_.isActive; }, [this] { return player_; });
   tasks_.spawn(initPlayer());
   if (params_.isActive) startIntroTimer();
 }
@@ -567,6 +571,7 @@ void VideoPlayerItem::update(VideoModel video, bool isActive) {
   if (current.likes() != previous.likes()) likes_ = current.likes();
   if (current.isLiked() != previous.isLiked()) isLiked_ = current.isLiked();
   refresh();
+  if (poaPopup_) poaPopup_->refresh();
 }
 
 void VideoPlayerItem::onLifecycle(ui::AppLifecycle::State state) {
@@ -765,6 +770,8 @@ PoaProvider* VideoPlayerItem::poaProvider() {
     return nullptr;
   }
 }
+
+AttentionPopupWidget* VideoPlayerItem::attentionPopup() { return poaPopup_ ? poaPopup_->popup() : nullptr; }
 
 OfflineVideoProvider* VideoPlayerItem::offlineProvider() {
   try {

@@ -32,9 +32,11 @@
 namespace quorlen::app {
 
 class AlternativeAudio;
+class AttentionPopupWidget;
 class HistoryRegistration;
 class OfflineVideoProvider;
 class PlayerSubtitles;
+class PoaPopupHost;
 class PoaProvider;
 class QuizGate;
 
@@ -116,6 +118,8 @@ class VideoPlayerItem : public Gtk::Stack {
   ActivitySpinner& loadingSpinner() { return loadingSpinner_; }
   ActivitySpinner& quizSpinner() { return quizSpinner_; }
   QuizGate& quizGate() { return *quiz_; }
+  // The attention popup while a checkpoint is open on this page.
+  AttentionPopupWidget* attentionPopup();
 
   // Subtitles and the second audio track (none without a main player).
   PlayerSubtitles& subtitles() { return *subtitles_; }
@@ -232,6 +236,8 @@ class VideoPlayerItem : public Gtk::Stack {
   std::unique_ptr<PlayerSubtitles> subtitles_;
   std::unique_ptr<AlternativeAudio> audio_;
   sigc::signal<void()> mediaTracksChanged_;
+  // The topmost layer of page_, so it goes before page_.
+  std::unique_ptr<PoaPopupHost> poaPopup_;
 
   // Closed with the page.
   std::optional<ui::DialogHandle<bool>> achievementDialog_;

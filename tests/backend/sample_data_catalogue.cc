@@ -58,6 +58,9 @@ struct DemoVideo {
   std::optional<std::string> descriptiveSubtitlesPath;
   std::optional<std::string> audioDescriptionPath;
   bool isLocked = false;
+  // Proof of attention; such videos play the minute-long clip
+  // ("/media/<id>.60s.mp4"), long enough for a checkpoint.
+  bool requiresPoa = false;
   std::optional<Json> quiz;  // the questions
   std::set<std::string> likedBy;
   Json comments = Json::array();
@@ -173,6 +176,8 @@ class CatalogueDemo {
     DemoVideo& safety =
         add(1, "demo-acme-1", "Segurança no trabalho: uso de EPI", {"segurança"}, "b2b-mgr", "carla", 18, 2, 97);
     safety.assigned = true;
+    // One question checkpoint at 30 s, drawn from the quiz below.
+    safety.requiresPoa = true;
     safety.dueDate = "2030-06-30T23:59:59.000Z";
     safety.quiz = Json::array(
         {question("Quando o capacete deve ser usado?", {"Sempre na área de obras", "Só quando chove", "Nunca"}, 0),
@@ -192,6 +197,8 @@ class CatalogueDemo {
     DemoVideo& sales =
         add(1, "demo-acme-2", "Técnicas de vendas consultivas", {"vendas"}, "b2b-mgr", "carla", 9, 1, 61);
     sales.assigned = true;
+    // No quiz: a presence check at 30 s.
+    sales.requiresPoa = true;
     sales.comments.push_back(comment("b2b-mgr", "carla", "Pratiquem a escuta ativa nesta semana!", 20));
     add(1, "demo-acme-3", "Boas-vindas à Acme Academy", {"onboarding"}, "b2b-adm", "diego", 25, 4, 140);
     // Opens once its prerequisite is done; the feed shows it locked.
@@ -344,7 +351,7 @@ class CatalogueDemo {
     const std::string host = hostOf(request);
     auto who = caller(request);
     return Json{{"public_id", v.id},
-                {"url", v.mediaUrl.value_or(host + "/media/" + v.id + ".mp4")},
+                {"url", v.mediaUrl.value_or(host + "/media/" + v.id + (v.requiresPoa ? ".60s" : "") + ".mp4")},
                 {"thumbnailUrl", v.thumbnailUrl ? Json(*v.thumbnailUrl) : Json()},
                 {"titulo", v.title},
                 {"likes", v.likes},
@@ -358,6 +365,7 @@ class CatalogueDemo {
                 {"isVisible", v.isVisible},
                 {"isLocked", v.isLocked},
                 {"hasQuiz", v.quiz.has_value()},
+                {"requiresPoa", v.requiresPoa},
                 {"dueDate", v.dueDate ? Json(*v.dueDate) : Json()},
                 {"views", v.views},
                 {"translations", onHost(v.translations, host)},

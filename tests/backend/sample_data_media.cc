@@ -79,6 +79,15 @@ std::vector<ClipEncoder::Options> clipOptions() {
   return {small, wide, longer};
 }
 
+// For videos that demand proof of attention: a checkpoint needs 30 s.
+ClipEncoder::Options minuteClipOptions() {
+  ClipEncoder::Options minute;
+  minute.duration = 60000ms;
+  return minute;
+}
+
+constexpr std::string_view kMinuteClipSuffix = ".60s.mp4";
+
 std::string readWhole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("Cannot read test clip " + path.string());
@@ -190,8 +199,9 @@ void installMediaSampleData(TestBackend& backend, std::filesystem::path clipDire
   for (const auto& options : clipOptions()) bytes.push_back(readWhole(ClipEncoder::cached(clipDirectory, options)));
   auto clips = std::make_shared<const std::vector<std::string>>(std::move(bytes));
   auto audio = std::make_shared<const std::string>(readWhole(ClipEncoder::cached(clipDirectory, audioTrackOptions())));
+  auto minute = std::make_shared<const std::string>(readWhole(ClipEncoder::cached(clipDirectory, minuteClipOptions())));
 
-  backend.onHandler("GET", "/media/:file", [clips, audio](const RecordedRequest& request) {
+  backend.onHandler("GET", "/media/:file", [clips, audio, minute](const RecordedRequest& request) {
     const std::string& name = request.params.at("file");
     // WebVTT is UTF-8 by definition: no charset parameter.
     if (auto lang = trackLanguage(name, ".vtt")) return Reply::text(200, subtitleFile(*lang), "text/vtt");
@@ -200,6 +210,7 @@ void installMediaSampleData(TestBackend& backend, std::filesystem::path clipDire
     if (name.size() <= kExtension.size() || !name.ends_with(kExtension)) {
       return Reply::json(404, nlohmann::ordered_json{{"error", "Not found"}});
     }
+    if (name.ends_with(kMinuteClipSuffix)) return serveClip(*minute, request);
     return serveClip((*clips)[clipIndexFor(name, clips->size())], request);
   });
 }

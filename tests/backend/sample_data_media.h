@@ -15,6 +15,8 @@ namespace quorlen::test {
 //                           with sound descriptions), "text/vtt", UTF-8
 //   GET /media/<id>.<lang>.mp3  a minute of audio only (Matroska, served as
 //                           "audio/x-matroska"), dubs and audio descriptions
+//   GET /media/<name>.60s.mp4  a clip of one minute (the catalogue's videos
+//                           that demand proof of attention)
 // The catalogue's media addresses ("/media/<id>.mp4") and track addresses
 // land here; any other name under /media/ gets 404.
 // The clips are encoded once into `clipDirectory` (empty: the user's cache

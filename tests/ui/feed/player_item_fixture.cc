@@ -65,7 +65,7 @@ PlayerItemTest::PlayerItemTest() {
   connectivity = std::make_shared<services::FakeConnectivity>(services::ConnectivityResult::Wifi);
   poa = std::make_shared<RecordingPoaProvider>(*sl().get<services::PoaService>());
   scope = std::make_unique<ui::StateScope>();
-  scope->registerFactory<PoaProvider>([this] { return poa; });
+  scope->registerFactory<PoaProvider>([this]() -> std::shared_ptr<PoaProvider> { return attention ? attention : poa; });
   scope->registerFactory<OfflineVideoProvider>([this] {
     return std::make_shared<OfflineVideoProvider>(*sl().get<services::OfflineVideoService>(),
                                                   *sl().get<services::OfflineSyncService>(), connectivity);

@@ -74,6 +74,9 @@ class PlayerItemTest : public ::testing::Test {
   ui::FakeAppLifecycle lifecycle;
   std::shared_ptr<services::FakeConnectivity> connectivity;
   std::shared_ptr<RecordingPoaProvider> poa;
+  // When set before show(), the pages get this attention state instead of
+  // the recording one.
+  std::shared_ptr<PoaProvider> attention;
   Gtk::Window window;
   std::unique_ptr<ui::AppShell> shell;
   std::unique_ptr<ui::StateScope> scope;
