@@ -560,7 +560,6 @@ class CatalogueDemo {
     }
   }
 
-
   // Likes toggle: a second like takes the first back.
   Reply like(const RecordedRequest& request) {
     auto who = caller(request);
