@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,7 +51,10 @@ TEST_F(VideoSearchTest, OnlyTheNewestQuerysAnswerIsShown) {
   backend.roundTrip();
   test::pumpPending();
   EXPECT_EQ(search.rowTexts(), (Rows{{"Aula ab", "Tags: ab"}}));
-  EXPECT_EQ(searched(), (std::vector<std::string>{"a", "ab"})) << "one request per change";
+  // The two requests travel on connections of their own: their arrival order is the network's.
+  std::vector<std::string> queries = searched();
+  std::sort(queries.begin(), queries.end());
+  EXPECT_EQ(queries, (std::vector<std::string>{"a", "ab"})) << "one request per change";
 }
 
 TEST_F(VideoSearchTest, HintForAnEmptyQueryAndSubmittingSearchesEvenThen) {
