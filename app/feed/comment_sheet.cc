@@ -6,6 +6,7 @@
 #include <glibmm/ustring.h>
 #include <gtkmm/image.h>
 #include <pangomm/attrlist.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "app/core/controls/app_network_image.h"
 #include "app/core/locator/service_locator.h"
@@ -106,10 +107,13 @@ CommentSheet::CommentSheet(VideoSocialActions& actions)
   inputRow_.pack_start(send_, Gtk::PACK_SHRINK);
   pack_start(inputRow_, Gtk::PACK_SHRINK);
 
-  actions.signalCommentAccepted().connect([this] {
-    input_.set_text("");
-    reload();
-  });
+  // A comment may be accepted after the sheet closed: the slot goes with it.
+  actions.signalCommentAccepted().connect(sigc::track_obj(
+      [this] {
+        input_.set_text("");
+        reload();
+      },
+      *this));
   show_all_children();
   reload();
 }

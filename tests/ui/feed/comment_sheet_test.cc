@@ -209,6 +209,26 @@ TEST_F(CommentSheetTest, DemoCommentsRoundTripAndAVideoWithCommentsOffOpensNoShe
   ASSERT_TRUE(test::pumpUntil([&] { return snack() == "Comentários desativados pelo Manager."; }));
 }
 
+TEST_F(CommentSheetTest, ACommentAcceptedAfterTheSheetClosedStillCountsAndTouchesNoSheet) {
+  signIn();
+  backend.on("GET", "/comments", Reply::json(200, json::array()));
+  backend.on("POST", "/comments", Reply::never());
+  open(video());
+  CommentSheet& sheet = openSheet();
+  sheet.input().set_text("enviado");
+  sheet.sendButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return posts("/comments").size() == 1; }));
+  shell->dismissTop();
+  // The overlay buries the closed sheet on the next idle.
+  test::pumpPending();
+  ASSERT_EQ(actions->commentSheet(), nullptr);
+  backend.answerHeld(Reply::json(201, {{"_id", "c1"}}));
+  ASSERT_TRUE(test::pumpUntil([&] { return actions->commentsCount() == 3; }));
+  EXPECT_EQ(commentsAdded, 1);
+  EXPECT_EQ(actions->commentText(), "");
+  EXPECT_EQ(requestsTo("GET", "/comments"), 1u);
+}
+
 TEST_F(CommentSheetTest, TheSheetClosesWithThePageAndALateListIsDropped) {
   backend.on("GET", "/comments", Reply::never());
   open(video());
