@@ -254,6 +254,7 @@ class CatalogueDemo {
     route("POST", "/health/digest", &CatalogueDemo::digest);
     route("GET", "/api/admin/consumption-history", &CatalogueDemo::consumptionHistory);
     route("GET", "/api/admin/tenant-metrics", &CatalogueDemo::tenantMetrics);
+    seedConversations();
     route("POST", "/likes", &CatalogueDemo::like);
     route("GET", "/comments", &CatalogueDemo::listComments);
     route("POST", "/comments", &CatalogueDemo::postComment);
@@ -576,6 +577,27 @@ class CatalogueDemo {
   }
 
   // ---- Likes and comments ------------------------------------------------------
+
+  // Comments to read in the demo, and a video whose comments are off; each
+  // count matches its list.
+  void seedConversations() {
+    auto seed = [this](const char* id, std::vector<Json> comments) {
+      DemoVideo* v = find(id);
+      if (!v) return;
+      for (auto& c : comments) v->comments.push_back(std::move(c));
+      v->commentsCount = static_cast<std::int64_t>(v->comments.size());
+    };
+    seed("demo-social-1", {comment("social-mgr", "marcos", "Ficou ótimo! Vou testar no fim de semana.", 30),
+                           comment("social-adm", "operador", "Receita aprovada pela equipe 👏", 12),
+                           comment("social-user", "ana", "Obrigada! Usem farinha integral também.", 6)});
+    seed("demo-social-3", {comment("social-user", "ana", "Explicação muito clara, parabéns!", 8)});
+    seed("demo-chef-1", {comment("niche-user", "nina", "Qual panela você usa?", 4),
+                         comment("niche-mgr", "otavio", "A do link abaixo, Nina!", 3)});
+    if (DemoVideo* closed = find("demo-social-2")) {
+      closed->allowComments = false;
+      closed->commentsCount = 0;
+    }
+  }
 
   // Likes toggle: a second like takes the first back.
   Reply like(const RecordedRequest& request) {

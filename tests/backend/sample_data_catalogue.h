@@ -10,7 +10,8 @@ namespace quorlen::test {
 //   GET    /videos[?filter=assigned]  /videos/:id  /videos/search?q=  /videos/check-title?title=
 //   POST   /videos   DELETE /videos/:id   GET /history/:userId   POST /history
 //   GET    /notifications/unread-status
-//   POST   /likes (toggles)   GET /comments?videoId=   POST /comments
+//   POST   /likes (toggles)   GET /comments?videoId=   POST /comments (403 where comments are off:
+//          "demo-social-2"; demo comments on "demo-social-1", "demo-social-3" and "demo-chef-1")
 //   GET    /api/b2b/quiz/:id   POST /api/b2b/quiz/:id/submit   (learners; per user and video:
 //          failed attempts, passed, one certificate on the first pass)
 //   GET    /api/b2b/poa/status/:id   POST /api/b2b/poa/checkpoint  /api/b2b/poa/certify (90% certifies)

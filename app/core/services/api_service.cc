@@ -213,7 +213,7 @@ async::Task<std::optional<json>> ApiService::objectOn200(std::function<http::Req
   co_return std::nullopt;
 }
 
-async::Task<json> ApiService::searchVideos(std::string query) {
+async::Task<std::optional<json>> ApiService::searchVideos(std::string query) {
   try {
     http::Request request("GET", http::Url(baseUrl_ + "/videos/search").query("q", query).str());
     request.headers = getHeaders();
@@ -222,7 +222,7 @@ async::Task<json> ApiService::searchVideos(std::string query) {
   } catch (const std::exception& e) {
     logFailure("Error searching videos: ", e);
   }
-  co_return json::array();
+  co_return std::nullopt;
 }
 
 async::Task<json> ApiService::getNotificationStatus() {

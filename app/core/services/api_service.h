@@ -84,8 +84,9 @@ class ApiService {
   // public and sends no token; the others send the signed-in user's token
   // (none when nobody is signed in) and never the tenant key.
 
-  // Empty on failure.
-  async::Task<nlohmann::json> searchVideos(std::string query);
+  // The list found (may be empty), or none when the search failed: a failure
+  // must not look like a search without matches.
+  async::Task<std::optional<nlohmann::json>> searchVideos(std::string query);
   // {"direct", "everyone", "any"}: all false on failure.
   async::Task<nlohmann::json> getNotificationStatus();
   // Filters are sent only when present and not empty. On failure, the empty

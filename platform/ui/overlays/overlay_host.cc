@@ -74,6 +74,7 @@ std::shared_ptr<ResultSlot> OverlayHost::present(const Builder& build, ModalOpti
 
   const bool bottom = options.placement == ModalPlacement::Bottom;
   modal->frame.get_style_context()->add_class(bottom ? "bottom-sheet" : "dialog");
+  if (options.transparentBackground) modal->frame.get_style_context()->add_class("transparent");
   modal->frame.set_halign(bottom ? Gtk::ALIGN_FILL : Gtk::ALIGN_CENTER);
   modal->frame.set_valign(bottom ? Gtk::ALIGN_END : Gtk::ALIGN_CENTER);
   if (!bottom) modal->frame.set_size_request(280, -1);

@@ -171,6 +171,12 @@ tooltip, tooltip.background { background-color: ${inverseSurface}; color: ${onIn
   padding: 16px 24px 24px 24px;
   box-shadow: 0 -2px 16px alpha(${shadow}, 0.25);
 }
+.bottom-sheet.transparent, .dialog.transparent {
+  background-color: transparent;
+  padding: 0;
+  box-shadow: none;
+}
+.sheet-handle { background-color: alpha(${onSurface}, 0.4); border-radius: 3px; }
 .snackbar {
   background-color: ${inverseSurface};
   color: ${onInverseSurface};

@@ -47,7 +47,7 @@ std::vector<ApiRequest> apiRequests() {
        "GET",
        {"/videos/search"},
        [](ApiService& a) { return asJson(a.searchVideos("aula")); },
-       json::array(),
+       json(),
        "Error searching videos: "},
       {"getNotificationStatus",
        "GET",
@@ -216,7 +216,7 @@ TEST_F(ApiRequestsTest, SearchTextReachesTheBackendWholeAndTheListComesBack) {
   backend.on("GET", "/videos/search", Reply::json(200, found));
   const std::string typed = "segurança & saúde #1 / 50% + ?x=y";
 
-  EXPECT_EQ(run(api->searchVideos(typed)), found);
+  EXPECT_EQ(run(api->searchVideos(typed)), std::optional<json>(found));
 
   const auto sent = onlyRequestTo("/videos/search");
   EXPECT_EQ(sent.queryItems(), (Items{{"q", typed}})) << sent.query;

@@ -448,7 +448,7 @@ TEST_F(VideoServiceTest, DemoCatalogueGivesEveryTenantDecodableVideos) {
     EXPECT_EQ(run(videos->getVideoById(id)).value_or(json())["public_id"], id);
     run(auth->logout());
   }
-  EXPECT_FALSE(run(api->searchVideos("a")).empty());
+  EXPECT_FALSE(run(api->searchVideos("a")).value_or(json::array()).empty());
 }
 
 }  // namespace
