@@ -20,14 +20,16 @@
 #include "platform/log/log.h"
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/navigation/navigator.h"
+#include "platform/ui/navigation/route.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
 
 namespace {
 
-constexpr const char* kLoadMoreKey = "\x1f"
-                                     "load-more";
+constexpr const char* kLoadMoreKey =
+    "\x1f"
+    "load-more";
 
 // A page the feed opens whose screen is still to be built.
 class PendingScreen : public PlaceholderScreen {
@@ -44,8 +46,8 @@ std::shared_ptr<services::VideoPreloadService> preloadService() {
 int startIndexOf(const VideoFeedScreen::Params& params) {
   if (!params.targetVideoId) return 0;
   const auto& list = params.initialVideos;
-  auto found = std::find_if(list.begin(), list.end(),
-                            [&](const VideoModel& v) { return v.id() == *params.targetVideoId; });
+  auto found =
+      std::find_if(list.begin(), list.end(), [&](const VideoModel& v) { return v.id() == *params.targetVideoId; });
   return found == list.end() ? 0 : static_cast<int>(found - list.begin());
 }
 
@@ -77,8 +79,7 @@ VideoFeedScreen::VideoFeedScreen(Params params, Environment environment)
       videos_(std::make_shared<std::vector<VideoModel>>()),
       topBar_(Gtk::ORIENTATION_HORIZONTAL, 4),
       actions_(Gtk::ORIENTATION_HORIZONTAL, 0),
-      pager_(ui::VerticalPager::Delegate{[this](int i) { return pageKey(i); },
-                                         [this](int i) { return buildPage(i); },
+      pager_(ui::VerticalPager::Delegate{[this](int i) { return pageKey(i); }, [this](int i) { return buildPage(i); },
                                          [this](int i, Gtk::Widget& page) { updatePage(i, page); }},
              startIndexOf(params_), *environment.clock),
       emptyPage_(Gtk::ORIENTATION_VERTICAL, 12),
@@ -280,10 +281,10 @@ void VideoFeedScreen::rebuildEmptyPage() {
 
 std::vector<FeedChipsBar::Chip> VideoFeedScreen::chipsFor() const {
   std::vector<FeedChipsBar::Chip> chips;
-  const std::vector<const char*> feeds =
-      b2b() ? std::vector<const char*>{FeedPage::kOfficialTracks, FeedPage::kQuickTips, FeedPage::kFollowing,
-                                       FeedPage::kAssigned}
-            : std::vector<const char*>{FeedPage::kDiscover, FeedPage::kFollowing};
+  const std::vector<const char*> feeds = b2b()
+                                             ? std::vector<const char*>{FeedPage::kOfficialTracks, FeedPage::kQuickTips,
+                                                                        FeedPage::kFollowing, FeedPage::kAssigned}
+                                             : std::vector<const char*>{FeedPage::kDiscover, FeedPage::kFollowing};
   for (const char* feed : feeds) chips.push_back({feed, true, feedType_ == feed});
   const bool discovery = FeedPage::isDiscovery(feedType_);
   for (const std::string& tag : params_.config.allowedTags()) {
@@ -392,8 +393,8 @@ async::Task<void> VideoFeedScreen::fetchPage(std::uint64_t generation, FeedPage:
   }
   int added = 0;
   for (VideoModel& video : received) {
-    const bool known = std::any_of(videos_->begin(), videos_->end(),
-                                   [&](const VideoModel& v) { return v.id() == video.id(); });
+    const bool known =
+        std::any_of(videos_->begin(), videos_->end(), [&](const VideoModel& v) { return v.id() == video.id(); });
     if (known) continue;
     videos_->push_back(std::move(video));
     ++added;
@@ -506,7 +507,8 @@ void VideoFeedScreen::onSessionChanged() {
   hasDirect_ = hasEveryone_ = hasAny_ = false;
   if (!signedIn()) pollTimer_.cancel();
   if (params_.initialVideos.empty()) {
-    if (feedType_ == FeedPage::kFollowing && !signedIn()) feedType_ = b2b() ? FeedPage::kOfficialTracks : FeedPage::kDiscover;
+    if (feedType_ == FeedPage::kFollowing && !signedIn())
+      feedType_ = b2b() ? FeedPage::kOfficialTracks : FeedPage::kDiscover;
     startOver();
   } else {
     refresh();
@@ -523,6 +525,12 @@ void VideoFeedScreen::startNotificationPolling() {
 }
 
 void VideoFeedScreen::checkNotifications() {
+  // A feed taken off its navigator is closed, though it lives until the
+  // next idle.
+  if (ui::Route::of(*this) && !ui::WidgetLifetime::pageShown(*this)) {
+    pollTimer_.cancel();
+    return;
+  }
   if (!signedIn()) return;
   tasks_.spawn(pollOnce());
 }

@@ -12,19 +12,29 @@ struct Theme {
 };
 
 constexpr std::array<Theme, 24> kSocial = {{
-    {"Bolo de cenoura fofinho", "culinária"},        {"Alongamento para quem trabalha sentado", "saúde"},
+    {"Bolo de cenoura fofinho", "culinária"},
+    {"Alongamento para quem trabalha sentado", "saúde"},
     {"Três dicas de fotografia com o celular", "fotografia"},
     {"Como organizar a semana em 10 minutos", "produtividade"},
-    {"Horta em apartamento", "casa"},                 {"Primeiros passos no violão", "música"},
-    {"Receita de pão de queijo mineiro", "culinária"}, {"Meditação guiada de 5 minutos", "saúde"},
-    {"Planilha de gastos do mês", "finanças"},       {"Trilha na Serra da Mantiqueira", "viagem"},
-    {"Limpando o teclado do notebook", "tecnologia"}, {"Como escrever um bom e-mail", "trabalho"},
-    {"Treino rápido sem equipamento", "saúde"},       {"Café coado perfeito", "culinária"},
+    {"Horta em apartamento", "casa"},
+    {"Primeiros passos no violão", "música"},
+    {"Receita de pão de queijo mineiro", "culinária"},
+    {"Meditação guiada de 5 minutos", "saúde"},
+    {"Planilha de gastos do mês", "finanças"},
+    {"Trilha na Serra da Mantiqueira", "viagem"},
+    {"Limpando o teclado do notebook", "tecnologia"},
+    {"Como escrever um bom e-mail", "trabalho"},
+    {"Treino rápido sem equipamento", "saúde"},
+    {"Café coado perfeito", "culinária"},
     {"Atalhos do teclado que economizam tempo", "tecnologia"},
-    {"Dobrando camisetas em 2 segundos", "casa"},      {"Vocabulário de inglês para reuniões", "idiomas"},
-    {"Plantas que gostam de sombra", "casa"},         {"Investir com pouco dinheiro", "finanças"},
-    {"Desenho de observação para iniciantes", "arte"}, {"Pipoca de panela sem queimar", "culinária"},
-    {"Como preparar uma apresentação", "trabalho"},   {"Mapa mental para estudar", "estudos"},
+    {"Dobrando camisetas em 2 segundos", "casa"},
+    {"Vocabulário de inglês para reuniões", "idiomas"},
+    {"Plantas que gostam de sombra", "casa"},
+    {"Investir com pouco dinheiro", "finanças"},
+    {"Desenho de observação para iniciantes", "arte"},
+    {"Pipoca de panela sem queimar", "culinária"},
+    {"Como preparar uma apresentação", "trabalho"},
+    {"Mapa mental para estudar", "estudos"},
     {"Passeio de bicicleta pela orla", "viagem"},
 }};
 
@@ -56,18 +66,30 @@ constexpr std::array<Theme, 24> kAcme = {{
 }};
 
 constexpr std::array<Theme, 24> kChef = {{
-    {"Massa fresca sem máquina", "receitas"},          {"Cortes básicos de legumes", "técnicas"},
-    {"Caldo de legumes caseiro", "receitas"},          {"Ponto certo do arroz", "técnicas"},
-    {"Nhoque de batata leve", "italiana"},             {"Temperando ferro fundido", "técnicas"},
-    {"Molho bechamel sem grumos", "receitas"},         {"Pizza napolitana em casa", "italiana"},
-    {"Empratamento para jantar especial", "técnicas"}, {"Brigadeiro gourmet", "doces"},
-    {"Fermentação natural: o levain", "pães"},         {"Focaccia de alecrim", "pães"},
-    {"Tiramisù clássico", "italiana"},                 {"Peixe na crosta de sal", "receitas"},
-    {"Vinagrete de manga", "receitas"},                {"Mise en place na prática", "técnicas"},
-    {"Pudim de leite sem furinhos", "doces"},          {"Carbonara verdadeira", "italiana"},
-    {"Pão de fermentação rápida", "pães"},             {"Caramelo seco e úmido", "doces"},
-    {"Afiando a faca de pão", "técnicas"},             {"Risoto de limão siciliano", "italiana"},
-    {"Farofa crocante", "receitas"},                   {"Bolo de fubá cremoso", "doces"},
+    {"Massa fresca sem máquina", "receitas"},
+    {"Cortes básicos de legumes", "técnicas"},
+    {"Caldo de legumes caseiro", "receitas"},
+    {"Ponto certo do arroz", "técnicas"},
+    {"Nhoque de batata leve", "italiana"},
+    {"Temperando ferro fundido", "técnicas"},
+    {"Molho bechamel sem grumos", "receitas"},
+    {"Pizza napolitana em casa", "italiana"},
+    {"Empratamento para jantar especial", "técnicas"},
+    {"Brigadeiro gourmet", "doces"},
+    {"Fermentação natural: o levain", "pães"},
+    {"Focaccia de alecrim", "pães"},
+    {"Tiramisù clássico", "italiana"},
+    {"Peixe na crosta de sal", "receitas"},
+    {"Vinagrete de manga", "receitas"},
+    {"Mise en place na prática", "técnicas"},
+    {"Pudim de leite sem furinhos", "doces"},
+    {"Carbonara verdadeira", "italiana"},
+    {"Pão de fermentação rápida", "pães"},
+    {"Caramelo seco e úmido", "doces"},
+    {"Afiando a faca de pão", "técnicas"},
+    {"Risoto de limão siciliano", "italiana"},
+    {"Farofa crocante", "receitas"},
+    {"Bolo de fubá cremoso", "doces"},
 }};
 
 struct Creator {
@@ -80,11 +102,10 @@ struct Creator {
 std::vector<ShelfVideo> demoVideoShelf(std::size_t tenant) {
   const auto& themes = tenant == 1 ? kAcme : tenant == 2 ? kChef : kSocial;
   const char* prefix = tenant == 1 ? "demo-acme-s" : tenant == 2 ? "demo-chef-s" : "demo-social-s";
-  const std::array<Creator, 2> creators = tenant == 1   ? std::array<Creator, 2>{{{"b2b-mgr", "carla"}, {"b2b-user", "bruno"}}}
-                                          : tenant == 2 ? std::array<Creator, 2>{{{"niche-mgr", "otavio"},
-                                                                                   {"niche-user", "nina"}}}
-                                                        : std::array<Creator, 2>{{{"social-mgr", "marcos"},
-                                                                                   {"social-user", "ana"}}};
+  const std::array<Creator, 2> creators =
+      tenant == 1   ? std::array<Creator, 2>{{{"b2b-mgr", "carla"}, {"b2b-user", "bruno"}}}
+      : tenant == 2 ? std::array<Creator, 2>{{{"niche-mgr", "otavio"}, {"niche-user", "nina"}}}
+                    : std::array<Creator, 2>{{{"social-mgr", "marcos"}, {"social-user", "ana"}}};
   std::vector<ShelfVideo> shelf;
   for (std::size_t i = 0; i < themes.size(); ++i) {
     ShelfVideo v;

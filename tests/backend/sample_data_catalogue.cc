@@ -197,7 +197,8 @@ class CatalogueDemo {
 
     for (std::size_t tenant = 0; tenant < tenants_.size(); ++tenant) {
       for (ShelfVideo& s : demoVideoShelf(tenant)) {
-        DemoVideo& v = add(tenant, s.id, s.title, s.tags, s.creatorId, s.creatorName, s.likes, s.commentsCount, s.views);
+        DemoVideo& v =
+            add(tenant, s.id, s.title, s.tags, s.creatorId, s.creatorName, s.likes, s.commentsCount, s.views);
         v.assigned = s.assigned;
         v.ugc = s.ugc;
         v.allowComments = s.allowComments;

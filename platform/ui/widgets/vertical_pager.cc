@@ -128,7 +128,7 @@ void VerticalPager::showCurrent(bool animate) {
   for (const auto& [key, p] : pages_) {
     if (p.widget.get() == shown) shownIndex = p.index;
   }
-  const auto transition = !animate || !shown ? Gtk::STACK_TRANSITION_TYPE_NONE
+  const auto transition = !animate || !shown      ? Gtk::STACK_TRANSITION_TYPE_NONE
                           : shownIndex < current_ ? Gtk::STACK_TRANSITION_TYPE_SLIDE_UP
                                                   : Gtk::STACK_TRANSITION_TYPE_SLIDE_DOWN;
   stack_.set_transition_type(transition);

@@ -10,6 +10,7 @@
 #include "app/core/root/auth_wrapper.h"
 #include "app/core/root/home_page.h"
 #include "app/core/root/placeholder_screen.h"
+#include "app/feed/video_feed_screen.h"
 #include "tests/backend/sample_data.h"
 
 namespace quorlen::app {
@@ -102,6 +103,7 @@ Gtk::Widget* RootViewTest::homeScreen() const {
 std::string RootViewTest::homeScreenName() const {
   Gtk::Widget* home = homeScreen();
   if (dynamic_cast<LoginScreen*>(home)) return "LoginScreen";
+  if (dynamic_cast<VideoFeedScreen*>(home)) return "VideoFeedScreen";
   auto* screen = dynamic_cast<PlaceholderScreen*>(home);
   return screen ? screen->screenName() : "";
 }

@@ -192,7 +192,12 @@ TEST_F(VerticalPagerTest, KeysWheelTouchpadAndDragEachMoveOnePage) {
          clock.advance(VerticalPager::kTransition);
        },
        1},
-      {"wheel up", [&] { scroll(GDK_SCROLL_UP); clock.advance(VerticalPager::kTransition); }, 0},
+      {"wheel up",
+       [&] {
+         scroll(GDK_SCROLL_UP);
+         clock.advance(VerticalPager::kTransition);
+       },
+       0},
       // A touchpad gesture pages once, however far it goes, until it stops.
       {"touchpad",
        [&] {
@@ -200,7 +205,12 @@ TEST_F(VerticalPagerTest, KeysWheelTouchpadAndDragEachMoveOnePage) {
          scroll(GDK_SCROLL_SMOOTH, 0, true);
        },
        1},
-      {"small touchpad move", [&] { scroll(GDK_SCROLL_SMOOTH, 0.3); scroll(GDK_SCROLL_SMOOTH, 0, true); }, 1},
+      {"small touchpad move",
+       [&] {
+         scroll(GDK_SCROLL_SMOOTH, 0.3);
+         scroll(GDK_SCROLL_SMOOTH, 0, true);
+       },
+       1},
       {"drag up", [&] { drag(-250); }, 2},
       {"short drag", [&] { drag(-40); }, 2},
       {"drag down", [&] { drag(250); }, 1},
