@@ -21,26 +21,27 @@ std::string pageBytes() {
     const std::string id = "65f1c2a9e4b0" + std::to_string(100000 + i);
     nlohmann::ordered_json translations = nlohmann::ordered_json::array();
     for (const char* lang : {"en", "es", "fr"}) {
-      translations.push_back({{"language", lang},
-                              {"subtitleUrl", "https://res.cloudinary.com/quorlen/raw/upload/v1712/subs/" + id + "_" +
-                                                  lang + ".vtt"},
-                              {"audioUrl", nullptr}});
+      translations.push_back(
+          {{"language", lang},
+           {"subtitleUrl", "https://res.cloudinary.com/quorlen/raw/upload/v1712/subs/" + id + "_" + lang + ".vtt"},
+           {"audioUrl", nullptr}});
     }
     list.push_back({{"_id", id},
                     {"public_id", "videos/" + id},
                     {"url", "https://res.cloudinary.com/quorlen/video/upload/v1712345678/videos/" + id + ".mp4"},
                     {"thumbnailUrl", "https://res.cloudinary.com/quorlen/video/upload/so_1/videos/" + id + ".jpg"},
                     {"titulo", "Segurança no trabalho: uso correto de EPI — módulo " + std::to_string(i + 1)},
-                    {"description", "Neste vídeo você aprende quando e como usar os equipamentos de proteção "
-                                    "individual, com exemplos do dia a dia na fábrica e no escritório."},
+                    {"description",
+                     "Neste vídeo você aprende quando e como usar os equipamentos de proteção "
+                     "individual, com exemplos do dia a dia na fábrica e no escritório."},
                     {"likes", 120 + i * 7},
                     {"isLiked", i % 3 == 0},
                     {"commentsCount", 14 + i},
                     {"tags", {"segurança", "nr6", "epi", "onboarding"}},
                     {"userId", "64ab12cd34ef5678901234" + std::to_string(i)},
                     {"creator", {{"username", "carla.souza"}, {"profilePicture", nullptr}}},
-                    {"shoppableLink", i == 4 ? nlohmann::ordered_json("https://loja.acme.demo/capacete")
-                                             : nlohmann::ordered_json()},
+                    {"shoppableLink",
+                     i == 4 ? nlohmann::ordered_json("https://loja.acme.demo/capacete") : nlohmann::ordered_json()},
                     {"allowComments", true},
                     {"isVisible", true},
                     {"isLocked", i == 9},

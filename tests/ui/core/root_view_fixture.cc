@@ -1,7 +1,6 @@
 #include "tests/ui/core/root_view_fixture.h"
 
 #include "app/account/login_screen.h"
-
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/locator/setup_locator.h"
