@@ -81,6 +81,6 @@ int main() {
   std::printf("Feed page of 10 records (%zu bytes), microseconds per page, %d runs of %d:\n", bytes.size(), kRuns,
               kRepeats);
   quorlen::bench::printRow("bare nlohmann::json::parse", bare, bare);
-  quorlen::bench::printRow("feed: reply -> text -> JSON -> VideoModel", feed, bare);
+  quorlen::bench::printRow("feed: bytes->text->JSON->VideoModel", feed, bare);
   return sink == 0 ? 1 : 0;
 }
