@@ -650,5 +650,29 @@ TEST_F(VideoFeedScreenTest, TrainingBannerTellsWhetherProgressIsSaved) {
   }
 }
 
+TEST_F(VideoFeedScreenTest, ProfileFeedButtonOpensTheFirstVideoOfTheFeed) {
+  signIn();
+  Json first = {{"public_id", "first"}, {"url", "https://media.example.test/first.mp4"}, {"titulo", "Primeiro"}};
+  Json second = {{"public_id", "second"}, {"url", "https://media.example.test/second.mp4"}};
+  backend.on("GET", "/videos", Reply::json(200, Json::array({first, second})));
+  ui::Navigator& navigator = shell->navigator();
+  navigator.push(std::make_unique<ProfileScreen>(feedConfig("b2b")));
+  auto* profile = dynamic_cast<ProfileScreen*>(&navigator.top()->page());
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(profile->feedButton().get_accessible()->get_name(), "Feed");
+  profile->feedButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return dynamic_cast<VideoFeedScreen*>(&navigator.top()->page()) != nullptr; }));
+  EXPECT_EQ(navigator.depth(), 2u) << "the feed replaces the profile";
+  feed = static_cast<VideoFeedScreen*>(&navigator.top()->page());
+  ASSERT_TRUE(test::pumpUntil([&] { return feed->itemAt(0) && feed->itemAt(0)->isInitialized(); })) << logs.joined();
+  EXPECT_EQ(feed->feedType(), "Trilhas Oficiais");
+  EXPECT_EQ(feed->itemAt(0)->video().id(), "first");
+  EXPECT_TRUE(feed->itemAt(0)->isActive());
+  EXPECT_FALSE(feed->itemAt(1)->isActive());
+  EXPECT_FALSE(feed->itemAt(0)->showIntro());
+  ASSERT_NE(feed->itemAt(0)->player(), nullptr);
+  EXPECT_TRUE(feed->itemAt(0)->player()->playing());
+}
+
 }  // namespace
 }  // namespace quorlen::app
