@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 
 // Only the inline defaults are used: the backend does not link the app module.
 #include "app/core/app_settings.h"
+#include "tests/backend/demo_video_shelf.h"
 
 namespace quorlen::test {
 namespace {
@@ -47,6 +49,7 @@ struct DemoVideo {
   std::int64_t commentsCount = 0;
   std::int64_t views = 0;
   bool assigned = false;
+  bool ugc = false;
   bool isVisible = true;
   bool allowComments = true;
   std::optional<std::string> dueDate;
@@ -212,6 +215,16 @@ class CatalogueDemo {
     add(2, "demo-chef-2", "Afiando facas como um profissional", {"técnicas"}, "niche-mgr", "otavio", 145, 17, 2300);
     add(2, "demo-chef-3", "Molho de tomate da nonna", {"receitas"}, "niche-adm", "paula", 88, 9, 990);
 
+    for (std::size_t tenant = 0; tenant < tenants_.size(); ++tenant) {
+      for (ShelfVideo& s : demoVideoShelf(tenant)) {
+        DemoVideo& v =
+            add(tenant, s.id, s.title, s.tags, s.creatorId, s.creatorName, s.likes, s.commentsCount, s.views);
+        v.assigned = s.assigned;
+        v.ugc = s.ugc;
+        v.allowComments = s.allowComments;
+      }
+    }
+
     audit_ = Json::array({auditEntry("LOGIN", "carla@acme.demo", "company-acme", isoNow(std::chrono::hours(30))),
                           auditEntry("VIDEO_UPLOAD", "carla@acme.demo", "company-acme", isoNow(std::chrono::hours(29))),
                           auditEntry("LOGIN", "otavio@chefclub.demo", "company-chef", isoNow(std::chrono::hours(5)))});
@@ -231,6 +244,7 @@ class CatalogueDemo {
     route("DELETE", "/videos/:id", &CatalogueDemo::deleteVideo);
     route("GET", "/videos/search", &CatalogueDemo::search);
     route("GET", "/videos/check-title", &CatalogueDemo::checkTitle);
+    route("GET", "/videos/following", &CatalogueDemo::followingVideos);
     route("GET", "/history/:userId", &CatalogueDemo::history);
     route("POST", "/history", &CatalogueDemo::registerHistory);
     route("GET", "/notifications/unread-status", &CatalogueDemo::notificationStatus);
@@ -407,18 +421,52 @@ class CatalogueDemo {
 
   // ---- Videos ----------------------------------------------------------------
 
+  // "page" (from 1) and "limit" cut the list when "limit" is given.
+  static Json pageOf(const Json& list, const RecordedRequest& request) {
+    auto limit = request.queryValue("limit");
+    if (!limit) return list;
+    const long size = std::max(1L, std::atol(limit->c_str()));
+    const long page = std::max(1L, std::atol(request.queryValue("page").value_or("1").c_str()));
+    Json cut = Json::array();
+    for (long i = (page - 1) * size; i < page * size && i < static_cast<long>(list.size()); ++i) cut.push_back(list[i]);
+    return cut;
+  }
+
+  // Signed out: the public videos of the tenant the key names (else the
+  // public tenant's). "tag" and "q" narrow the discovery feed; "filter" is
+  // "assigned" or "ugc".
   Reply listVideos(const RecordedRequest& request) {
     auto who = caller(request);
-    if (!who) return unauthorized();
     auto tenant = tenantOf(request, who);
     if (!tenant) return error(401, "Tenant inválido.");
-    const bool assigned = request.queryValue("filter") == "assigned";
+    const auto filter = request.queryValue("filter");
+    const auto tag = request.queryValue("tag");
+    const auto q = request.queryValue("q");
+    const bool manages = who && who->manages();
     Json list = Json::array();
     for (const auto& v : videos_) {
-      if (v.tenant != *tenant || (!v.isVisible && !who->manages()) || (assigned && !v.assigned)) continue;
+      if (v.tenant != *tenant || (!v.isVisible && !manages)) continue;
+      if (filter == "assigned" && !v.assigned) continue;
+      if (filter == "ugc" && !v.ugc) continue;
+      if (tag && std::find(v.tags.begin(), v.tags.end(), *tag) == v.tags.end()) continue;
+      if (q && !containsText(v.title, *q)) continue;
       list.push_back(record(v, request));
     }
-    return Reply::json(200, list);
+    return Reply::json(200, pageOf(list, request));
+  }
+
+  // Each demo learner follows their tenant's manager.
+  Reply followingVideos(const RecordedRequest& request) {
+    auto who = caller(request);
+    if (!who) return unauthorized();
+    const std::string followed = who->id.substr(0, who->id.find('-')) + "-mgr";
+    Json list = Json::array();
+    for (const auto& v : videos_) {
+      if (v.tenant == who->tenant && v.isVisible && v.creatorId == followed && who->id != followed) {
+        list.push_back(record(v, request));
+      }
+    }
+    return Reply::json(200, pageOf(list, request));
   }
 
   Reply getVideo(const RecordedRequest& request) {
@@ -523,9 +571,14 @@ class CatalogueDemo {
                                  {"newCertificate", newCertificate}});
   }
 
+  // Ana has a direct message, Marcos and Bruno an announcement to everyone;
+  // the others have read everything.
   Reply notificationStatus(const RecordedRequest& request) {
-    if (!caller(request)) return unauthorized();
-    return Reply::json(200, Json{{"direct", false}, {"everyone", true}, {"any", true}});
+    auto who = caller(request);
+    if (!who) return unauthorized();
+    const bool direct = who->id == "social-user";
+    const bool everyone = who->id == "social-mgr" || who->id == "b2b-user";
+    return Reply::json(200, Json{{"direct", direct}, {"everyone", everyone}, {"any", direct || everyone}});
   }
 
   // ---- Learner's quiz ----------------------------------------------------------

@@ -155,8 +155,8 @@ TEST(SignedInLauncher, LearnerSignsInThroughTheAccessibilityTreeAndTheTokenLands
   AccessibilityTree::setText(password.get(), kPassword);
   AccessibilityTree::activate(signIn.get());
 
-  // The learner's home names its screen.
-  ASSERT_TRUE(tree->waitFor(ATSPI_ROLE_LABEL, "VideoFeedScreen", kDeadline)) << describe(tree->walk()) << app.output();
+  // The learner's home is the feed, its first chip the discovery feed.
+  ASSERT_TRUE(tree->waitFor(ATSPI_ROLE_PUSH_BUTTON, "Descobrir", kDeadline)) << describe(tree->walk()) << app.output();
   ASSERT_TRUE(sawRequest(backend, "POST", "/auth/login"));
   // A screen reader that walks the whole window after the page change meets
   // nothing of the sign-in page.

@@ -1,7 +1,6 @@
 #include "tests/ui/core/root_view_fixture.h"
 
 #include "app/account/login_screen.h"
-
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/locator/setup_locator.h"
@@ -10,6 +9,7 @@
 #include "app/core/root/auth_wrapper.h"
 #include "app/core/root/home_page.h"
 #include "app/core/root/placeholder_screen.h"
+#include "app/feed/video_feed_screen.h"
 #include "tests/backend/sample_data.h"
 
 namespace quorlen::app {
@@ -102,6 +102,7 @@ Gtk::Widget* RootViewTest::homeScreen() const {
 std::string RootViewTest::homeScreenName() const {
   Gtk::Widget* home = homeScreen();
   if (dynamic_cast<LoginScreen*>(home)) return "LoginScreen";
+  if (dynamic_cast<VideoFeedScreen*>(home)) return "VideoFeedScreen";
   auto* screen = dynamic_cast<PlaceholderScreen*>(home);
   return screen ? screen->screenName() : "";
 }
