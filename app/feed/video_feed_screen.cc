@@ -16,6 +16,7 @@
 #include "app/feed/offline_library_screen.h"
 #include "app/feed/video_player_item.h"
 #include "app/feed/video_preload_service.h"
+#include "app/feed/video_search_delegate.h"
 #include "platform/http/client.h"
 #include "platform/log/log.h"
 #include "platform/ui/messenger/snack_bar.h"
@@ -589,7 +590,8 @@ async::Task<void> VideoFeedScreen::openForReload(std::unique_ptr<Gtk::Widget> pa
 async::Task<void> VideoFeedScreen::openSearch() {
   ui::Navigator* navigator = ui::Navigator::of(*this);
   if (!navigator) co_return;
-  std::unique_ptr<Gtk::Widget> page = searchPage_ ? searchPage_() : pending("VideoSearchDelegate");
+  std::unique_ptr<Gtk::Widget> page =
+      searchPage_ ? searchPage_() : std::unique_ptr<Gtk::Widget>(std::make_unique<VideoSearchDelegate>());
   async::Task<std::optional<nlohmann::json>> pushed = navigator->pushForResult<nlohmann::json>(std::move(page));
   std::optional<nlohmann::json> picked = co_await pushed;
   if (!picked || !picked->is_object() || !ui::WidgetLifetime::pageShown(*this)) co_return;
