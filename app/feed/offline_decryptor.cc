@@ -84,7 +84,8 @@ void OfflineDecryptor::decryptToFile(const std::filesystem::path& encrypted, con
   }
   if (key.size() != OfflineEncryptingFile::kKeySize) throw std::invalid_argument("wrong key size");
   unsigned char iv[OfflineEncryptingFile::kIvSize];
-  if (readFull(in.get(), iv, sizeof iv, encrypted) < sizeof iv) throw std::runtime_error("Invalid encrypted file size.");
+  if (readFull(in.get(), iv, sizeof iv, encrypted) < sizeof iv)
+    throw std::runtime_error("Invalid encrypted file size.");
 
   std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
   if (!context) throw OfflineCipherError("EVP_CIPHER_CTX_new");
@@ -109,7 +110,8 @@ void OfflineDecryptor::decryptToFile(const std::filesystem::path& encrypted, con
       writeFull(out.get(), plain.data(), static_cast<std::size_t>(produced), target);
     }
     int produced = 0;
-    if (EVP_DecryptFinal_ex(context.get(), plain.data(), &produced) != 1) throw OfflineCipherError("EVP_DecryptFinal_ex");
+    if (EVP_DecryptFinal_ex(context.get(), plain.data(), &produced) != 1)
+      throw OfflineCipherError("EVP_DecryptFinal_ex");
     writeFull(out.get(), plain.data(), static_cast<std::size_t>(produced), target);
     if (close(out.release()) != 0) failPlainCopy(target, "close", errno);
     if (std::rename(temp.c_str(), target.c_str()) != 0) failPlainCopy(target, "rename", errno);

@@ -26,8 +26,7 @@ OfflineEncryptingFile::OfflineEncryptingFile(std::filesystem::path target, std::
     : target_(std::move(target)), context_(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free) {
   if (key.size() != kKeySize || iv.size() != kIvSize) throw std::invalid_argument("wrong key or IV size");
   if (!context_) throw OfflineCipherError("EVP_CIPHER_CTX_new");
-  if (EVP_EncryptInit_ex(context_.get(), EVP_aes_256_cbc(), nullptr,
-                         reinterpret_cast<const unsigned char*>(key.data()),
+  if (EVP_EncryptInit_ex(context_.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
                          reinterpret_cast<const unsigned char*>(iv.data())) != 1) {
     throw OfflineCipherError("EVP_EncryptInit_ex");
   }

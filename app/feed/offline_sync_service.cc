@@ -147,8 +147,8 @@ async::Task<void> OfflineSyncService::replayOnce() {
         answered.push_back(record);
         auto reward = result.find("reward");
         auto certificate = result.find("newCertificate");
-        const bool refresh = (reward != result.end() && !reward->is_null()) ||
-                             (certificate != result.end() && *certificate == true);
+        const bool refresh =
+            (reward != result.end() && !reward->is_null()) || (certificate != result.end() && *certificate == true);
         if (refresh && sameSession(auth_, userId, token)) co_await auth_.refreshProfile();
       } else {
         log::info("OfflineSyncService: Server returned status " + std::to_string(reply.status()) + " for video " +

@@ -112,11 +112,13 @@ OfflineVideoService::~OfflineVideoService() = default;
 // ---- Key -----------------------------------------------------------------------
 
 async::Task<std::string> OfflineVideoService::getOrCreateEncryptionKey() {
-  if (!keyFlight_) {
-    keyFlight_ = std::make_shared<KeyFlight>();
-    tasks_.spawn(runKeyFlight(keyFlight_));
-  }
   std::shared_ptr<KeyFlight> flight = keyFlight_;
+  if (!flight) {
+    // Started after the local is set: a store that answers at once ends the
+    // flight before spawn() returns.
+    flight = keyFlight_ = std::make_shared<KeyFlight>();
+    tasks_.spawn(runKeyFlight(flight));
+  }
   while (!flight->done) co_await flight->waiters.wait();
   if (flight->error) std::rethrow_exception(flight->error);
   co_return flight->key;
@@ -239,6 +241,8 @@ async::Task<std::vector<nlohmann::ordered_json>> OfflineVideoService::getDownloa
 
 async::Task<std::filesystem::path> OfflineVideoService::decryptVideoToTemp(std::string videoId) {
   auto locate = [videoId] {
+    // A copy from an earlier opening must not outlive a failure.
+    removeIfPresent(OfflineFileNames::plainCopy(OfflineFileNames::plainDirectory(), videoId));
     std::filesystem::path file = OfflineFileNames::encryptedFile(OfflineFileNames::videosDirectory(), videoId);
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) {
@@ -275,7 +279,9 @@ async::Task<void> OfflineVideoService::deleteDownload(std::string videoId) {
 
 async::Task<void> OfflineVideoService::cleanTempVideo(std::string videoId) {
   try {
-    auto work = [videoId] { removeIfPresent(OfflineFileNames::plainCopy(OfflineFileNames::plainDirectory(), videoId)); };
+    auto work = [videoId] {
+      removeIfPresent(OfflineFileNames::plainCopy(OfflineFileNames::plainDirectory(), videoId));
+    };
     co_await async::offload(std::move(work));
   } catch (const std::exception& e) {
     log::error("Error cleaning temp video " + videoId + ": " + e.what());

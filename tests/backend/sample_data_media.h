@@ -10,7 +10,10 @@ namespace quorlen::test {
 //   GET /media/<name>.mp4   one of three short test clips (Matroska, served as
 //                           "video/x-matroska"), always the same one for a name;
 //                           single byte ranges are honoured (206/416), so the
-//                           player can seek and read the index at the end
+//                           player can seek and read the index at the end;
+//                           "?size=<n>" pads the clip to n bytes (a large
+//                           download), "?chunked=1" sends it without a
+//                           declared length
 // The catalogue's media addresses ("/media/<id>.mp4") land here; any other
 // name under /media/ gets 404.
 // The clips are encoded once into `clipDirectory` (empty: the user's cache
