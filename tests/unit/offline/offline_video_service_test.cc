@@ -70,6 +70,12 @@ TEST_F(OfflineVideoServiceTest, StoresEveryLengthAsIvAndPaddedCiphertextAndGives
   }
   EXPECT_EQ(storedKey().size(), 44u);
   EXPECT_FALSE(logs.contains(storedKey()));
+  // Media is fetched without the learner's token or the tenant key.
+  ASSERT_EQ(backend.requests().size(), sizes.size());
+  for (const auto& request : backend.requests()) {
+    EXPECT_EQ(request.header("Authorization"), std::nullopt);
+    EXPECT_EQ(request.header("x-api-key"), std::nullopt);
+  }
 }
 
 TEST_F(OfflineVideoServiceTest, ReplyWithoutDeclaredLengthCompletesWithoutProgress) {
