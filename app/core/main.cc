@@ -15,6 +15,7 @@
 #include "app/core/services/auth_service.h"
 #include "app/core/tamsy_app.h"
 #include "app/core/telemetry/telemetry_service.h"
+#include "app/feed/offline_video_service.h"
 #include "platform/async/error_hook.h"
 #include "platform/log/log.h"
 #include "platform/media/media_player_factory.h"
@@ -56,6 +57,8 @@ void main(ui::Binding& binding) {
     log::debug("Firebase não é suportado nesta plataforma. Inicialização pulada.");
     HelpTooltipWidget::setAssetsDirectory(binding.assetsDirectory());
     initializeMediaLibrary();
+    // Plain video copies an earlier run could not remove.
+    async::detach(services::OfflineVideoService::sweepPlainCopies());
   } catch (const std::exception& e) {
     // Telemetry's hook sees it too, like any other uncaught error.
     async::reportUnhandled(std::current_exception(), "start-up");

@@ -185,6 +185,24 @@ Reply serveClip(const std::string& bytes, const RecordedRequest& request, const 
       .withHeader("Content-Range", contentRange);
 }
 
+// The clip followed by filler up to "?size=" bytes: players stop at the
+// clip's end, downloads get the whole size.
+std::string largeClip(const std::string& clip, const RecordedRequest& request) {
+  std::optional<std::uint64_t> size;
+  if (auto text = request.queryValue("size")) size = number(*text);
+  if (!size || *size <= clip.size()) return clip;
+  std::string bytes = clip;
+  bytes.reserve(*size);
+  std::uint32_t state = 2463534242u;
+  while (bytes.size() < *size) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    bytes += static_cast<char>(state & 0xFF);
+  }
+  return bytes;
+}
+
 std::filesystem::path defaultClipDirectory() {
   return std::filesystem::path(g_get_user_cache_dir()) / "quorlen-test-backend" / "clips";
 }
@@ -211,7 +229,10 @@ void installMediaSampleData(TestBackend& backend, std::filesystem::path clipDire
       return Reply::json(404, nlohmann::ordered_json{{"error", "Not found"}});
     }
     if (name.ends_with(kMinuteClipSuffix)) return serveClip(*minute, request);
-    return serveClip((*clips)[clipIndexFor(name, clips->size())], request);
+    const std::string& clip = (*clips)[clipIndexFor(name, clips->size())];
+    Reply reply = serveClip(largeClip(clip, request), request);
+    if (request.queryValue("chunked")) reply.asChunked();
+    return reply;
   });
 }
 

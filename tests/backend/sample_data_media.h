@@ -10,7 +10,10 @@ namespace quorlen::test {
 //   GET /media/<name>.mp4   one of three short test clips (Matroska, served as
 //                           "video/x-matroska"), always the same one for a name;
 //                           single byte ranges are honoured (206/416), so the
-//                           player can seek and read the index at the end
+//                           player can seek and read the index at the end;
+//                           "?size=<n>" pads the clip to n bytes (a large
+//                           download), "?chunked=1" sends it without a
+//                           declared length
 //   GET /media/<id>.<lang>.vtt  a short WebVTT file in that language ("sdh":
 //                           with sound descriptions), "text/vtt", UTF-8
 //   GET /media/<id>.<lang>.mp3  a minute of audio only (Matroska, served as
