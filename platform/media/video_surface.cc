@@ -162,7 +162,10 @@ void VideoSurface::onFrameRendered() {
   // After the frame is on screen: an idle runs below the redraw priority.
   if (controlsEnabled_ && !controls_ && !pendingControls_.connected()) {
     pendingControls_ = Glib::signal_idle().connect([this] {
-      buildControls();
+      // GTK 3's revealer keeps a dangling child window once unrealized (a
+      // page taken off screen before this idle ran): a child added then is
+      // parented to it. The next frame after realizing schedules this again.
+      if (controlsRevealer_.get_realized()) buildControls();
       return false;
     });
   }

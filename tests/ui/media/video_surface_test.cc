@@ -79,6 +79,25 @@ std::string glRendererName() {
   return name ? name : "";
 }
 
+// Runs one test of this program again in a process of its own with GL
+// disabled (GDK reads GDK_GL once, at start-up), and checks it passed.
+void runAgainWithoutGl(const std::string& test) {
+  gchar** env = g_environ_setenv(g_get_environ(), "GDK_GL", "disable", TRUE);
+  const std::string filter = "--gtest_filter=" + test;
+  const gchar* argv[] = {"/proc/self/exe", filter.c_str(), nullptr};
+  gchar* output = nullptr;
+  gchar* errors = nullptr;
+  gint status = 0;
+  GError* error = nullptr;
+  const bool spawned = g_spawn_sync(nullptr, const_cast<gchar**>(argv), env, G_SPAWN_DEFAULT, nullptr, nullptr, &output,
+                                    &errors, &status, &error);
+  g_strfreev(env);
+  ASSERT_TRUE(spawned) << (error ? error->message : "");
+  EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << output << errors;
+  g_free(output);
+  g_free(errors);
+}
+
 void expectEnginesGone() {
   CoreReaper::waitIdle();
   EXPECT_EQ(MpvCore::liveCount(), 0) << "an engine core outlived its player";
@@ -377,6 +396,48 @@ TEST(VideoSurfaceControls, AppearAfterTheFirstFrameAndDriveThePlayer) {
   ASSERT_TRUE(test::pumpUntil([&] { return !player->playing(); }, 120s));
 }
 
+// A page taken off screen between its first frame and the idle that builds
+// the controls: GTK 3's revealer keeps a dangling window once unrealized, so
+// the controls wait for the next frame on screen.
+TEST(VideoSurfaceControls, WaitWhileThePageIsOffScreen) {
+  // In software, with GL disabled in a run of its own: the software GL
+  // driver compiling while AddressSanitizer unwinds can deadlock.
+  if (g_strcmp0(g_getenv("GDK_GL"), "disable") != 0) {
+    runAgainWithoutGl("VideoSurfaceControls.WaitWhileThePageIsOffScreen");
+    return;
+  }
+  int criticals = 0;
+  const guint handler = g_log_set_handler(
+      "GLib-GObject", G_LOG_LEVEL_CRITICAL,
+      [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) { ++*static_cast<int*>(count); }, &criticals);
+  Gtk::Window window;
+  window.set_default_size(480, 270);
+  VideoSurface surface;
+  window.add(surface);
+  auto player = makePlayer();
+  surface.setPlayer(player);
+  window.show_all();
+  bool takenOff = false;
+  surface.signalFrameRendered().connect([&] {
+    if (takenOff) return;
+    takenOff = true;
+    // Before the default-priority idle that builds the controls.
+    Glib::signal_idle().connect_once([&] { window.remove(); }, Glib::PRIORITY_HIGH_IDLE);
+  });
+  test::await(player->openLocalFile(clip(), false));
+  ASSERT_TRUE(test::pumpUntil([&] { return takenOff && !surface.get_realized(); }, 120s));
+  // Past the controls' idle, which runs before this lower one.
+  bool pastIdle = false;
+  Glib::signal_idle().connect_once([&] { pastIdle = true; }, Glib::PRIORITY_LOW);
+  ASSERT_TRUE(test::pumpUntil([&] { return pastIdle; }, 120s));
+  EXPECT_EQ(findChild<VideoControls>(surface.picture()), nullptr);
+
+  window.add(surface);
+  ASSERT_TRUE(test::pumpUntil([&] { return findChild<VideoControls>(surface.picture()) != nullptr; }, 120s));
+  EXPECT_EQ(criticals, 0);
+  g_log_remove_handler("GLib-GObject", handler);
+}
+
 // Before any frame (a source still loading, or one without a picture) the
 // pointer brings the controls; a surface without controls never builds them.
 TEST(VideoSurfaceControls, PointerOverThePictureBuildsThemBeforeAnyFrame) {
@@ -454,20 +515,7 @@ TEST(VideoSurfaceSubtitles, ShowPlainTextInTheBuiltInStyle) {
 // disabled and checks that child.
 TEST(VideoSurfaceSoftware, DrawsFramesWhenGlIsUnavailable) {
   if (g_strcmp0(g_getenv("GDK_GL"), "disable") != 0) {
-    gchar** env = g_environ_setenv(g_get_environ(), "GDK_GL", "disable", TRUE);
-    const gchar* argv[] = {"/proc/self/exe", "--gtest_filter=VideoSurfaceSoftware.DrawsFramesWhenGlIsUnavailable",
-                           nullptr};
-    gchar* output = nullptr;
-    gchar* errors = nullptr;
-    gint status = 0;
-    GError* error = nullptr;
-    const bool spawned = g_spawn_sync(nullptr, const_cast<gchar**>(argv), env, G_SPAWN_DEFAULT, nullptr, nullptr,
-                                      &output, &errors, &status, &error);
-    g_strfreev(env);
-    ASSERT_TRUE(spawned) << (error ? error->message : "");
-    EXPECT_TRUE(g_spawn_check_wait_status(status, nullptr)) << output << errors;
-    g_free(output);
-    g_free(errors);
+    runAgainWithoutGl("VideoSurfaceSoftware.DrawsFramesWhenGlIsUnavailable");
     return;
   }
 
