@@ -33,4 +33,10 @@ OfflineVideoProvider::~OfflineVideoProvider() { changes_.disconnect(); }
 
 bool OfflineVideoProvider::isDownloaded(const std::string&) const { return false; }
 
+std::optional<double> OfflineVideoProvider::getProgress(const std::string&) const { return std::nullopt; }
+
+async::Task<void> OfflineVideoProvider::downloadVideo(std::string, std::string, nlohmann::json) { co_return; }
+
+async::Task<void> OfflineVideoProvider::deleteDownload(std::string) { co_return; }
+
 }  // namespace quorlen::app

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/async/task_scope.h"
 #include "platform/services/connectivity.h"
 #include "platform/ui/state/change_notifier.h"
@@ -27,7 +29,12 @@ class OfflineVideoProvider : public ui::ChangeNotifier {
   // The last result of the connectivity source; none until its first check
   // has answered. ConnectivityResult::None means offline.
   std::optional<services::ConnectivityResult> connectivity() const { return connectivity_; }
-  bool isDownloaded(const std::string& videoId) const;
+  virtual bool isDownloaded(const std::string& videoId) const;
+  // The fraction of a running download of the video, or none.
+  virtual std::optional<double> getProgress(const std::string& videoId) const;
+  // Starts and follows a download; `details` is the video's JSON form.
+  virtual async::Task<void> downloadVideo(std::string videoId, std::string url, nlohmann::json details);
+  virtual async::Task<void> deleteDownload(std::string videoId);
   services::OfflineVideoService& store() { return store_; }
   services::OfflineSyncService& sync() { return sync_; }
 

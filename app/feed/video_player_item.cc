@@ -18,6 +18,7 @@
 #include "app/feed/history_registration.h"
 #include "app/feed/offline_video_provider.h"
 #include "app/feed/offline_video_service.h"
+#include "app/feed/player_overlay.h"
 #include "app/feed/poa_provider.h"
 #include "app/feed/quiz_gate.h"
 #include "app/feed/video_preload_service.h"
@@ -217,6 +218,11 @@ void VideoPlayerItem::buildLayout() {
   nameControl(lockCover_, "CONTEÚDO BLOQUEADO");
   page_.add_overlay(lockCover_);
 
+  // Progress bar, left block, buy-now pill and side column.
+  overlay_ = std::make_unique<PlayerOverlay>(*this, clock_);
+  overlay_->setVideo(params_.config, params_.video);
+  overlay_->addLayersTo(page_);
+
   // Title intro.
   styleWidget(introCover_, "background-color: black;");
   styleWidget(introTitle_, "color: white; font-weight: bold; font-size: 32pt;");
@@ -289,6 +295,10 @@ void VideoPlayerItem::refresh() {
   quizButton_.set_visible(training && quiz_->hasQuiz() && !quiz_->passed() && !quiz_->showing());
   quiz_->set_visible(quiz_->showing() && quiz_->quiz().has_value());
   quizSpinner_.set_visible(quiz_->loading());
+  if (overlay_) {
+    overlay_->setProgress(currentPosition_, mediaDuration_);
+    overlay_->setCounters(likes_, isLiked_, commentsCount_);
+  }
   if (quiz_->loading()) {
     quizSpinner_.start();
   } else {
@@ -538,6 +548,7 @@ void VideoPlayerItem::update(VideoModel video, bool isActive) {
   if (current.commentsCount() != previous.commentsCount()) commentsCount_ = current.commentsCount();
   if (current.likes() != previous.likes()) likes_ = current.likes();
   if (current.isLiked() != previous.isLiked()) isLiked_ = current.isLiked();
+  if (current != previous) overlay_->setVideo(params_.config, current);
   refresh();
 }
 

@@ -31,6 +31,7 @@ namespace quorlen::app {
 
 class HistoryRegistration;
 class OfflineVideoProvider;
+class PlayerOverlay;
 class PoaProvider;
 class QuizGate;
 
@@ -112,6 +113,8 @@ class VideoPlayerItem : public Gtk::Stack {
   ActivitySpinner& loadingSpinner() { return loadingSpinner_; }
   ActivitySpinner& quizSpinner() { return quizSpinner_; }
   QuizGate& quizGate() { return *quiz_; }
+  // Progress bar, left block, buy-now pill and side column.
+  PlayerOverlay& overlay() { return *overlay_; }
 
  protected:
   void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
@@ -214,6 +217,7 @@ class VideoPlayerItem : public Gtk::Stack {
   Gtk::Box errorView_;
   Gtk::Label errorText_;
   Gtk::Label errorHint_;
+  std::unique_ptr<PlayerOverlay> overlay_;
 
   // Closed with the page.
   std::optional<ui::DialogHandle<bool>> achievementDialog_;
