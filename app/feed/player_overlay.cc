@@ -11,6 +11,7 @@
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/auth_service.h"
 #include "app/feed/offline_video_provider.h"
+#include "platform/http/url.h"
 #include "platform/log/log.h"
 #include "platform/services/clipboard_service.h"
 #include "platform/ui/messenger/snack_bar.h"
@@ -152,7 +153,7 @@ void PlayerOverlay::setCounters(std::int64_t likes, bool liked, std::int64_t com
 // ---- Share --------------------------------------------------------------------
 
 std::string PlayerOverlay::shareLink(const std::string& videoId) {
-  return AppSettings::current().shareBaseUrl + "/video/" + videoId;
+  return AppSettings::current().shareBaseUrl + "/video/" + http::Url::encodeSegment(videoId);
 }
 
 void PlayerOverlay::copyShareLink() {

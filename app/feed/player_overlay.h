@@ -44,7 +44,8 @@ class PlayerOverlay {
   void setProgress(std::chrono::milliseconds position, std::chrono::milliseconds duration);
   void setCounters(std::int64_t likes, bool liked, std::int64_t comments);
 
-  // The share link of a video: the web front-end's address, "/video/", the id.
+  // The share link of a video: the web front-end's address, "/video/", the
+  // id as one path segment.
   static std::string shareLink(const std::string& videoId);
   void copyShareLink();
   void openProductOffer();

@@ -23,6 +23,8 @@
 
 namespace quorlen::app {
 
+class OfflineVideoProvider;
+
 // Records how a player page drives proof of attention.
 class RecordingPoaProvider : public PoaProvider {
  public:
@@ -74,6 +76,8 @@ class PlayerItemTest : public ::testing::Test {
   ui::FakeAppLifecycle lifecycle;
   std::shared_ptr<services::FakeConnectivity> connectivity;
   std::shared_ptr<RecordingPoaProvider> poa;
+  // When set before the page first reads it, the offline state the page finds.
+  std::shared_ptr<OfflineVideoProvider> offlineState;
   Gtk::Window window;
   std::unique_ptr<ui::AppShell> shell;
   std::unique_ptr<ui::StateScope> scope;
