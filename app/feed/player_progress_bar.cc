@@ -18,7 +18,7 @@ void PlayerProgressBar::setProgress(std::chrono::milliseconds position, std::chr
   double fraction = 0;
   if (duration.count() > 0) fraction = std::clamp(double(position.count()) / double(duration.count()), 0.0, 1.0);
   fraction_ = fraction;
-  if (filledWidth(get_allocated_width()) != drawnWidth_) queue_draw();
+  if (get_is_drawable() && filledWidth(get_allocated_width()) != drawnWidth_) queue_draw();
 }
 
 int PlayerProgressBar::filledWidth(int width) const { return int(std::lround(fraction_ * width)); }
@@ -29,7 +29,6 @@ void PlayerProgressBar::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 bool PlayerProgressBar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  ++redraws_;
   const int width = get_allocated_width();
   const int height = get_allocated_height();
   drawnWidth_ = filledWidth(width);

@@ -19,7 +19,6 @@ class PlayerProgressBar : public Gtk::DrawingArea {
   // position / duration, clamped to 0..1; 0 while the duration is unknown.
   void setProgress(std::chrono::milliseconds position, std::chrono::milliseconds duration);
   double fraction() const { return fraction_; }
-  unsigned redraws() const { return redraws_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -30,7 +29,6 @@ class PlayerProgressBar : public Gtk::DrawingArea {
 
   double fraction_ = 0;
   int drawnWidth_ = -1;
-  unsigned redraws_ = 0;
 };
 
 }  // namespace quorlen::app
