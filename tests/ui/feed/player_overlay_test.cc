@@ -16,6 +16,8 @@
 #include "app/feed/offline_video_provider.h"
 #include "app/feed/offline_video_service.h"
 #include "platform/services/clipboard_service.h"
+#include "platform/ui/navigation/navigator.h"
+#include "platform/ui/widgets/widget_lifetime.h"
 #include "tests/ui/feed/player_item_fixture.h"
 
 namespace quorlen::app {
@@ -174,6 +176,21 @@ TEST_F(PlayerOverlayTest, LockedVideoStaysPausedOnTapAndInFullScreen) {
     EXPECT_FALSE(window.get_window()->get_state() & Gdk::WINDOW_STATE_FULLSCREEN);
     surface.exitFullscreen();
     test::pumpPending();
+  }
+}
+
+TEST_F(PlayerOverlayTest, LockCoverReturnsOnlyWhenAScreenLiesBelow) {
+  for (const bool screenBelow : {true, false}) {
+    SCOPED_TRACE(screenBelow ? "a screen below" : "nothing below");
+    VideoPlayerItem& page = show(params(video({{"isLocked", true}})));
+    ui::Navigator& navigator = shell->navigator();
+    while (!screenBelow && navigator.depth() > 1) navigator.removeRoute(navigator.routeAt(0));
+    const size_t depth = navigator.depth();
+    ASSERT_TRUE(page.lockCover().get_visible());
+    page.lockBackButton().clicked();
+    test::pumpPending();
+    EXPECT_EQ(navigator.depth(), screenBelow ? depth - 1 : depth);
+    if (!screenBelow) EXPECT_TRUE(ui::WidgetLifetime::pageShown(page));
   }
 }
 
