@@ -48,15 +48,16 @@ class OfflineVideoProvider : public ui::ChangeNotifier {
   const std::map<std::string, double>& downloadProgress() const { return downloadProgress_; }
   const std::optional<std::string>& errorMessage() const { return errorMessage_; }
 
-  bool isDownloaded(const std::string& videoId) const { return downloadedIds_.contains(videoId); }
+  // Virtual so that page tests can set what the page reads.
+  virtual bool isDownloaded(const std::string& videoId) const { return downloadedIds_.contains(videoId); }
   // The fraction of a running download, or none.
-  std::optional<double> getProgress(const std::string& videoId) const;
+  virtual std::optional<double> getProgress(const std::string& videoId) const;
 
   async::Task<void> loadDownloadedVideos();
   // Running downloads count toward the limit of five, beside stored videos;
   // a second request for a running download changes nothing.
-  async::Task<void> downloadVideo(std::string videoId, std::string url, nlohmann::ordered_json details);
-  async::Task<void> deleteDownload(std::string videoId);
+  virtual async::Task<void> downloadVideo(std::string videoId, std::string url, nlohmann::ordered_json details);
+  virtual async::Task<void> deleteDownload(std::string videoId);
   void clearError();
   // Stops following connectivity changes.
   void dispose();

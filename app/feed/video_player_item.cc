@@ -21,11 +21,14 @@
 #include "app/feed/media_settings_dialog.h"
 #include "app/feed/offline_video_provider.h"
 #include "app/feed/offline_video_service.h"
+#include "app/feed/player_overlay.h"
+#include "app/feed/player_side_column.h"
 #include "app/feed/player_subtitles.h"
 #include "app/feed/poa_popup_host.h"
 #include "app/feed/poa_provider.h"
 #include "app/feed/quiz_gate.h"
 #include "app/feed/video_preload_service.h"
+#include "app/feed/video_social_actions.h"
 #include "app/learning/track_provider.h"
 #include "platform/log/log.h"
 #include "platform/media/media_error.h"
@@ -233,12 +236,11 @@ void VideoPlayerItem::buildLayout() {
   nameControl(lockCover_, "CONTEÚDO BLOQUEADO");
   page_.add_overlay(lockCover_);
 
-  mediaButton_.set_halign(Gtk::ALIGN_END);
-  mediaButton_.set_valign(Gtk::ALIGN_END);
-  mediaButton_.set_margin_end(15);
-  mediaButton_.set_margin_bottom(100);
-  mediaButton_.signal_clicked().connect([this] { showMediaSettingsDialog(); });
-  page_.add_overlay(mediaButton_);
+  // Progress bar, left block, buy-now pill and side column.
+  overlay_ = std::make_unique<PlayerOverlay>(*this, clock_);
+  overlay_->setVideo(params_.config, params_.video);
+  overlay_->addLayersTo(page_);
+  wireSocialActions();
 
   // Title intro.
   styleWidget(introCover_, "background-color: black;");
@@ -296,6 +298,32 @@ void VideoPlayerItem::buildLayout() {
   refresh();
 }
 
+// The side controls drive the social side of the video; counters and the
+// follow state come back from it, changed only by the backend's replies.
+void VideoPlayerItem::wireSocialActions() {
+  VideoSocialActions::Callbacks callbacks{params_.onLikeChanged, params_.onCommentAdded};
+  social_ = std::make_unique<VideoSocialActions>(*this, params_.video, std::move(callbacks));
+  PlayerSideColumn& side = overlay_->sideColumn();
+  side.signalLike().connect([this] { social_->darLike(); });
+  side.signalComments().connect([this] { social_->showCommentDialog(); });
+  side.signalFollow().connect([this] { social_->toggleFollow(); });
+  side.signalGifts().connect([this] { social_->showGiftSheet(); });
+  side.signalReport().connect([this] { social_->showReportDialog(); });
+  side.signalMedia().connect([this] { showMediaSettingsDialog(); });
+  overlay_->signalOpenProduct().connect(
+      [this](const std::string&, const std::optional<std::string>&) { social_->openProductOffer(); });
+  social_->signalLikePulse().connect([this] { overlay_->sideColumn().pulseLike(); });
+  social_->signalChanged().connect([this] {
+    likes_ = social_->likes();
+    isLiked_ = social_->isLiked();
+    commentsCount_ = social_->commentsCount();
+    overlay_->sideColumn().setFollowing(social_->isFollowing());
+    refresh();
+  });
+}
+
+Gtk::Button& VideoPlayerItem::mediaButton() { return overlay_->sideColumn().mediaButton(); }
+
 void VideoPlayerItem::refresh() {
   if (isDisposed_) return;
   if (hasError_) {
@@ -310,11 +338,14 @@ void VideoPlayerItem::refresh() {
   introCover_.set_opacity(introOpacity_);
   // The cue text is empty whenever subtitles are off.
   subtitleLine_.show(subtitles_->cueText(), subtitles_->mode() == PlayerSubtitles::kDescriptive);
-  mediaButton_.set_visible(MediaButton::offeredFor(params_.config, params_.video));
   const bool training = params_.config.enableTrainingProgress();
   quizButton_.set_visible(training && quiz_->hasQuiz() && !quiz_->passed() && !quiz_->showing());
   quiz_->set_visible(quiz_->showing() && quiz_->quiz().has_value());
   quizSpinner_.set_visible(quiz_->loading());
+  if (overlay_) {
+    overlay_->setProgress(currentPosition_, mediaDuration_);
+    overlay_->setCounters(likes_, isLiked_, commentsCount_);
+  }
   if (quiz_->loading()) {
     quizSpinner_.start();
   } else {
@@ -570,6 +601,10 @@ void VideoPlayerItem::update(VideoModel video, bool isActive) {
   if (current.commentsCount() != previous.commentsCount()) commentsCount_ = current.commentsCount();
   if (current.likes() != previous.likes()) likes_ = current.likes();
   if (current.isLiked() != previous.isLiked()) isLiked_ = current.isLiked();
+  if (current != previous) {
+    overlay_->setVideo(params_.config, current);
+    social_->update(current);
+  }
   refresh();
   if (poaPopup_) poaPopup_->refresh();
 }

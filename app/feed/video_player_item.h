@@ -19,7 +19,6 @@
 
 #include "app/core/models/app_config.h"
 #include "app/core/models/video_model.h"
-#include "app/feed/media_button.h"
 #include "app/feed/subtitle_line.h"
 #include "platform/async/clock.h"
 #include "platform/async/lifetime_token.h"
@@ -37,6 +36,8 @@ class HistoryRegistration;
 class OfflineVideoProvider;
 class PlayerSubtitles;
 class PoaPopupHost;
+class PlayerOverlay;
+class VideoSocialActions;
 class PoaProvider;
 class QuizGate;
 
@@ -125,9 +126,14 @@ class VideoPlayerItem : public Gtk::Stack {
   PlayerSubtitles& subtitles() { return *subtitles_; }
   AlternativeAudio* alternativeAudio() { return audio_.get(); }
   SubtitleLine& subtitleLine() { return subtitleLine_; }
-  MediaButton& mediaButton() { return mediaButton_; }
   // The subtitle and audio-track settings, in the window.
   void showMediaSettingsDialog();
+  // Progress bar, left block, buy-now pill and side column.
+  PlayerOverlay& overlay() { return *overlay_; }
+  // The side column's "Mídia" control.
+  Gtk::Button& mediaButton();
+  // Likes, follow, comments, reports, gifts and the product offer.
+  VideoSocialActions& social() { return *social_; }
 
  protected:
   void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
@@ -135,6 +141,7 @@ class VideoPlayerItem : public Gtk::Stack {
  private:
   void buildLayout();
   void refresh();
+  void wireSocialActions();
   void start();
   async::Task<void> initPlayer();
   async::Task<void> openOrResume(std::string source, bool localFile);
@@ -232,12 +239,13 @@ class VideoPlayerItem : public Gtk::Stack {
   Gtk::Label errorText_;
   Gtk::Label errorHint_;
   SubtitleLine subtitleLine_;
-  MediaButton mediaButton_;
   std::unique_ptr<PlayerSubtitles> subtitles_;
   std::unique_ptr<AlternativeAudio> audio_;
   sigc::signal<void()> mediaTracksChanged_;
   // The topmost layer of page_, so it goes before page_.
   std::unique_ptr<PoaPopupHost> poaPopup_;
+  std::unique_ptr<PlayerOverlay> overlay_;
+  std::unique_ptr<VideoSocialActions> social_;
 
   // Closed with the page.
   std::optional<ui::DialogHandle<bool>> achievementDialog_;

@@ -45,6 +45,7 @@
 #include "app/learning/track_service.h"
 #include "platform/async/task.h"
 #include "platform/services/gio_desktop_notifier.h"
+#include "platform/services/gtk_clipboard_service.h"
 
 namespace quorlen::app {
 namespace {
@@ -121,6 +122,8 @@ void setupLocator(LocatorOptions options) {
   registerHubService<services::ContentFactoryService>(locator);
   registerHubService<services::UgcService>(locator);
   locator.registerLazySingleton<AccessibilityService>([] { return std::make_shared<AccessibilityService>(); });
+  locator.registerLazySingleton<services::ClipboardService>(
+      [] { return std::make_shared<services::GtkClipboardService>(); });
   registerHubService<services::QuizService>(locator);
   registerHubService<services::InteractionService>(locator);
   registerHubService<services::PoaService>(locator);

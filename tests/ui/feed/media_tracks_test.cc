@@ -8,6 +8,8 @@
 #include "app/feed/alternative_audio.h"
 #include "app/feed/media_button.h"
 #include "app/feed/media_settings_dialog.h"
+#include "app/feed/player_overlay.h"
+#include "app/feed/player_side_column.h"
 #include "app/feed/player_subtitles.h"
 #include "tests/ui/feed/player_item_fixture.h"
 
@@ -91,7 +93,7 @@ TEST_F(MediaTracksTest, TheMediaButtonShowsInB2bForVideosWithTracks) {
     SCOPED_TRACE(c.name);
     const VideoModel v = video(c.fields);
     VideoPlayerItem& page = show(params(v, true, config(false, c.model)));
-    EXPECT_EQ(page.mediaButton().get_visible(), c.shown);
+    EXPECT_EQ(page.overlay().sideColumn().mediaControl().get_visible(), c.shown);
     EXPECT_EQ(MediaButton::offeredFor(config(false, c.model), v), c.shown);
   }
   auto accessible = show(params(tracked(), true, config(false, "b2b"))).mediaButton().get_accessible();

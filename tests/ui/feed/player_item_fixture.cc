@@ -67,6 +67,7 @@ PlayerItemTest::PlayerItemTest() {
   scope = std::make_unique<ui::StateScope>();
   scope->registerFactory<PoaProvider>([this]() -> std::shared_ptr<PoaProvider> { return attention ? attention : poa; });
   scope->registerFactory<OfflineVideoProvider>([this] {
+    if (offlineState) return offlineState;
     return std::make_shared<OfflineVideoProvider>(*sl().get<services::OfflineVideoService>(),
                                                   *sl().get<services::OfflineSyncService>(), connectivity);
   });

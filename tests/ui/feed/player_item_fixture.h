@@ -23,6 +23,8 @@
 
 namespace quorlen::app {
 
+class OfflineVideoProvider;
+
 // Records how a player page drives proof of attention.
 class RecordingPoaProvider : public PoaProvider {
  public:
@@ -77,6 +79,8 @@ class PlayerItemTest : public ::testing::Test {
   // When set before show(), the pages get this attention state instead of
   // the recording one.
   std::shared_ptr<PoaProvider> attention;
+  // When set before the page first reads it, the offline state the page finds.
+  std::shared_ptr<OfflineVideoProvider> offlineState;
   Gtk::Window window;
   std::unique_ptr<ui::AppShell> shell;
   std::unique_ptr<ui::StateScope> scope;

@@ -49,6 +49,7 @@
 #include "app/learning/track_provider.h"
 #include "app/learning/track_service.h"
 #include "platform/async/fake_clock.h"
+#include "platform/services/clipboard_service.h"
 #include "platform/services/fake_desktop_notifier.h"
 #include "platform/storage/memory_secure_store.h"
 #include "platform/storage/storage_error.h"
@@ -68,7 +69,7 @@ using Services =
     Types<ApiService, AuthService, NotificationService, VideoService, StorageService, EcommerceService, TrackService,
           GamificationService, NudgeService, AiChatService, ComplianceService, SkillGapService, ContentFactoryService,
           UgcService, AccessibilityService, QuizService, InteractionService, PoaService, OfflineVideoService,
-          OfflineSyncService, SpacedRepetitionService, VideoPreloadService>;
+          OfflineSyncService, SpacedRepetitionService, VideoPreloadService, ClipboardService>;
 using StateHolders =
     Types<ManagementProvider, ProfileProvider, TrackProvider, GamificationProvider, AiChatProvider, ComplianceProvider,
           SkillGapProvider, ContentFactoryProvider, AiModerationProvider, UgcProvider, OfflineVideoProvider,
@@ -108,7 +109,7 @@ class SetupLocatorTest : public ::testing::Test {
 TEST_F(SetupLocatorTest, OnlyThePreferencesAndTheSessionHubExistAfterwards) {
   setupLocator(options);
 
-  EXPECT_EQ(sl().registeredCount(), 38u);
+  EXPECT_EQ(sl().registeredCount(), 39u);
   EXPECT_TRUE(sl().isRegistered<storage::PreferencesStore>());
   expectRegistered(Services{});
   expectRegistered(StateHolders{});
