@@ -1,0 +1,260 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "app/core/l10n/localization_scope.h"
+#include "app/core/locator/service_locator.h"
+#include "app/core/services/api_service.h"
+#include "app/feed/offline_file_names.h"
+#include "app/feed/offline_library_screen.h"
+#include "app/feed/offline_player_screen.h"
+#include "app/feed/offline_video_card.h"
+#include "app/feed/offline_video_provider.h"
+#include "app/feed/offline_video_service.h"
+#include "tests/ui/feed/player_item_fixture.h"
+
+namespace quorlen::app {
+namespace {
+
+using services::ConnectivityResult;
+using services::OfflineFileNames;
+
+std::string readAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The library page over the real offline store (files in this process's
+// home, the key in the memory secure store) and the real state holder.
+class OfflineLibraryTest : public PlayerItemTest {
+ protected:
+  OfflineLibraryTest() { clearFolders(); }
+  ~OfflineLibraryTest() override {
+    shell->navigator().popUntil([](const ui::Route& route) { return route.isFirst(); });
+    test::pumpPending();
+    clearFolders();
+  }
+
+  static void clearFolders() {
+    std::filesystem::remove_all(OfflineFileNames::videosDirectory());
+    std::filesystem::remove_all(OfflineFileNames::plainDirectory());
+  }
+
+  OfflineVideoProvider& holder() {
+    OfflineVideoProvider& state = scope->get<OfflineVideoProvider>();
+    EXPECT_TRUE(test::pumpUntil([&] { return state.isStarted(); }));
+    return state;
+  }
+
+  // Downloads `bytes` as video `id` through the store, with `details`.
+  void store(const std::string& id, const std::string& bytes, const nlohmann::ordered_json& details) {
+    backend.on("GET", "/media/" + id + ".mp4", test::Reply::bytes(200, bytes, "video/mp4"));
+    test::await(sl().get<services::OfflineVideoService>()->downloadAndEncryptVideo(id, mediaUrl(id), details));
+  }
+
+  std::string mediaUrl(const std::string& id) const { return backend.baseUrl() + "/media/" + id + ".mp4"; }
+
+  static void writeMetadata(const nlohmann::ordered_json& entries) {
+    std::filesystem::create_directories(OfflineFileNames::videosDirectory());
+    std::ofstream(OfflineFileNames::metadataFile(OfflineFileNames::videosDirectory())) << entries.dump();
+  }
+
+  OfflineLibraryScreen& openLibrary() {
+    auto page = std::make_unique<OfflineLibraryScreen>();
+    OfflineLibraryScreen& library = *page;
+    shell->navigator().push(std::move(page));
+    test::pumpPending();
+    return library;
+  }
+
+  // The first button in the window whose label is `text` (dialogs included).
+  Gtk::Button* buttonLabelled(const std::string& text) {
+    for (Gtk::Button* button : buttonsIn(window))
+      if (button->get_label() == text && button->is_visible()) return button;
+    return nullptr;
+  }
+
+  static std::vector<std::string> titles(const OfflineLibraryScreen& library) {
+    std::vector<std::string> out;
+    for (OfflineVideoCard* card : library.cards()) out.push_back(card->titleLabel().get_text());
+    return out;
+  }
+};
+
+TEST_F(OfflineLibraryTest, CardsShowTitleSizeAndQuizEvenForEntriesWithoutDetails) {
+  writeMetadata({{"full",
+                  {{"id", "full"},
+                   {"fileSize", 1572864},
+                   {"downloadedAt", "2026-01-02T10:00:00.000"},
+                   {"details", {{"public_id", "other"}, {"titulo", "<b>NR-12</b> Máquinas"}, {"hasQuiz", true}}}}},
+                 {"bare", {{"id", "bare"}}},
+                 {"broken", {{"id", "broken"}, {"fileSize", 104857}, {"details", {{"titulo", 42}}}}}});
+  OfflineLibraryScreen& library = openLibrary();
+  ASSERT_TRUE(test::pumpUntil([&] { return library.cards().size() == 3; }));
+
+  ASSERT_NE(library.countLabel(), nullptr);
+  EXPECT_EQ(library.countLabel()->get_text(), "3 vídeos baixados");
+  EXPECT_EQ(library.titleLabel().get_text(), "Biblioteca Offline");
+  EXPECT_EQ(titles(library), (std::vector<std::string>{"<b>NR-12</b> Máquinas", "Sem título", "Sem título"}));
+  const struct {
+    std::string id;
+    std::string size;
+    bool quiz;
+  } expected[] = {{"full", "1.5 MB", true}, {"bare", "0.0 MB", false}, {"broken", "0.1 MB", false}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(expected[i].id);
+    OfflineVideoCard& card = *library.cards()[i];
+    // The entry's id wins over the one inside the details.
+    EXPECT_EQ(card.video().id(), expected[i].id);
+    EXPECT_EQ(card.sizeLabel().get_text(), expected[i].size);
+    EXPECT_EQ(card.quizTag().get_visible(), expected[i].quiz);
+    EXPECT_TRUE(card.deleteButton().get_sensitive());
+    EXPECT_FALSE(card.deleteButton().get_accessible()->get_name().empty());
+    EXPECT_FALSE(card.playButton().get_accessible()->get_name().empty());
+  }
+  EXPECT_FALSE(library.showsSpinner());
+  EXPECT_EQ(library.errorLabel(), nullptr);
+}
+
+TEST_F(OfflineLibraryTest, SizesAreMebibytesWithOneDecimalPoint) {
+  const struct {
+    std::uint64_t bytes;
+    const char* text;
+  } cases[] = {{0, "0.0 MB"},       {52428, "0.0 MB"},     {52429, "0.1 MB"},      {1048576, "1.0 MB"},
+               {1572864, "1.5 MB"}, {10485759, "10.0 MB"}, {524288000, "500.0 MB"}};
+  for (const auto& c : cases) EXPECT_EQ(OfflineVideoCard::formatSize(c.bytes), c.text) << c.bytes;
+  // A size that is not a count reads as none.
+  for (const nlohmann::ordered_json& entry :
+       {nlohmann::ordered_json{{"fileSize", "12"}}, nlohmann::ordered_json{{"fileSize", -5}},
+        nlohmann::ordered_json{{"fileSize", 1.5}}})
+    EXPECT_EQ(OfflineVideoCard::fileSizeOf(entry), 0u) << entry.dump();
+}
+
+TEST_F(OfflineLibraryTest, EmptyStoreShowsZeroAndTheEmptyStateInTheActiveLanguage) {
+  LocalizationScope language(*shell, Locale("en"));
+  OfflineLibraryScreen& library = openLibrary();
+  ASSERT_TRUE(test::pumpUntil([&] { return library.showsEmptyState(); }));
+  EXPECT_EQ(library.countLabel()->get_text(), "0 videos downloaded");
+  EXPECT_EQ(library.titleLabel().get_text(), "Offline Library");
+  EXPECT_TRUE(library.cards().empty());
+}
+
+TEST_F(OfflineLibraryTest, OpensWithTheHeldListAtOnceThenReloadsFromTheStore) {
+  store("first", "first bytes", {{"public_id", "first"}, {"titulo", "Primeiro"}});
+  OfflineVideoProvider& state = holder();
+  ASSERT_EQ(state.downloadedVideos().size(), 1u);
+  // Stored behind the holder's back: only the library's own reload finds it.
+  store("second", "second bytes", {{"public_id", "second"}, {"titulo", "Segundo"}});
+  ASSERT_EQ(state.downloadedVideos().size(), 1u);
+
+  auto page = std::make_unique<OfflineLibraryScreen>();
+  OfflineLibraryScreen& library = *page;
+  shell->navigator().push(std::move(page));
+  library.body().ensureBuilt();
+  EXPECT_FALSE(library.showsSpinner());
+  EXPECT_EQ(titles(library), std::vector<std::string>{"Primeiro"});
+  ASSERT_TRUE(test::pumpUntil([&] { return library.cards().size() == 2; }));
+  EXPECT_EQ(titles(library), (std::vector<std::string>{"Primeiro", "Segundo"}));
+  EXPECT_EQ(library.countLabel()->get_text(), "2 vídeos baixados");
+}
+
+TEST_F(OfflineLibraryTest, DeleteAsksFirstAndRemovesTheCard) {
+  store("keep", "keep bytes", {{"public_id", "keep"}, {"titulo", "Fica"}});
+  store("gone", "gone bytes", {{"public_id", "gone"}, {"titulo", "Sai"}});
+  OfflineLibraryScreen& library = openLibrary();
+  ASSERT_TRUE(test::pumpUntil([&] { return library.cards().size() == 2; }));
+
+  library.cards()[1]->deleteButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return buttonLabelled("Cancelar") != nullptr; }));
+  EXPECT_NE(buttonLabelled("Excluir"), nullptr);
+  buttonLabelled("Cancelar")->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return buttonLabelled("Cancelar") == nullptr; }));
+  ASSERT_EQ(library.cards().size(), 2u);
+
+  library.cards()[1]->deleteButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return buttonLabelled("Excluir") != nullptr; }));
+  buttonLabelled("Excluir")->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return library.cards().size() == 1; }));
+  EXPECT_EQ(titles(library), std::vector<std::string>{"Fica"});
+  EXPECT_EQ(library.countLabel()->get_text(), "1 vídeos baixados");
+  EXPECT_EQ(buttonLabelled("Excluir"), nullptr);
+  const auto videos = OfflineFileNames::videosDirectory();
+  EXPECT_FALSE(std::filesystem::exists(OfflineFileNames::encryptedFile(videos, "gone")));
+  EXPECT_TRUE(std::filesystem::exists(OfflineFileNames::encryptedFile(videos, "keep")));
+}
+
+TEST_F(OfflineLibraryTest, FailedDeleteKeepsTheCardAndShowsABannerThatCloses) {
+  store("stuck", "stuck bytes", {{"public_id", "stuck"}, {"titulo", "Preso"}});
+  // A folder where the encrypted file should be cannot be deleted as one.
+  const auto file = OfflineFileNames::encryptedFile(OfflineFileNames::videosDirectory(), "stuck");
+  std::filesystem::remove(file);
+  std::filesystem::create_directories(file / "inside");
+  OfflineLibraryScreen& library = openLibrary();
+  ASSERT_TRUE(test::pumpUntil([&] { return library.cards().size() == 1; }));
+
+  library.confirmDelete("stuck");
+  ASSERT_TRUE(test::pumpUntil([&] { return buttonLabelled("Excluir") != nullptr; }));
+  buttonLabelled("Excluir")->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return library.errorLabel() != nullptr; }));
+  EXPECT_TRUE(library.errorLabel()->get_text().raw().starts_with("Erro ao deletar download: "))
+      << library.errorLabel()->get_text();
+  EXPECT_EQ(titles(library), std::vector<std::string>{"Preso"});
+  ASSERT_NE(library.closeErrorButton(), nullptr);
+  EXPECT_FALSE(library.closeErrorButton()->get_accessible()->get_name().empty());
+
+  library.closeErrorButton()->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return library.errorLabel() == nullptr; }));
+  EXPECT_EQ(holder().errorMessage(), std::nullopt);
+  EXPECT_EQ(library.cards().size(), 1u);
+}
+
+TEST_F(OfflineLibraryTest, PlayOpensThePlainCopyOfflineAndStreamsOnline) {
+  const std::string bytes = "not really an mp4, but these exact bytes";
+  const struct {
+    const char* name;
+    ConnectivityResult network;
+  } cases[] = {{"offline", ConnectivityResult::None}, {"online", ConnectivityResult::Wifi}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = std::string("clip-") + c.name;
+    store(id, bytes, {{"public_id", id}, {"titulo", "Aula " + id}, {"url", mediaUrl(id)}});
+    connectivity->set(c.network);
+    OfflineLibraryScreen& library = openLibrary();
+    ASSERT_TRUE(test::pumpUntil([&] { return !library.cards().empty() && holder().isDownloaded(id); }));
+    OfflineVideoCard* card = nullptr;
+    for (OfflineVideoCard* candidate : library.cards())
+      if (candidate->video().id() == id) card = candidate;
+    ASSERT_NE(card, nullptr);
+
+    const std::size_t playersBefore = players->created().size();
+    card->playButton().clicked();
+    test::pumpPending();
+    auto* page = dynamic_cast<OfflinePlayerScreen*>(&shell->navigator().top()->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->titleLabel().get_text(), "Aula " + id);
+    EXPECT_TRUE(page->item().isActive());
+    EXPECT_FALSE(page->item().showIntro());
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return players->created().size() > playersBefore && !players->created().back()->calls().empty(); }));
+    const std::string opened = players->created().back()->calls().front();
+    const std::filesystem::path copy = OfflineFileNames::plainCopy(OfflineFileNames::plainDirectory(), id);
+    if (c.network == ConnectivityResult::None) {
+      EXPECT_EQ(opened, "openLocalFile " + copy.string() + " play=1");
+      EXPECT_EQ(readAll(copy), bytes);
+    } else {
+      EXPECT_EQ(opened, "open " + sl().get<services::ApiService>()->getOptimizedVideoUrl(mediaUrl(id)) + " play=1");
+      EXPECT_FALSE(std::filesystem::exists(copy));
+    }
+
+    page->backButton().clicked();
+    ASSERT_TRUE(test::pumpUntil([&] { return !std::filesystem::exists(copy); }));
+    EXPECT_EQ(&shell->navigator().top()->page(), static_cast<Gtk::Widget*>(&library));
+    shell->navigator().pop();
+    test::pumpPending();
+  }
+}
+
+}  // namespace
+}  // namespace quorlen::app
