@@ -2,6 +2,12 @@
 #include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <giomm/file.h>
+#include <giomm/filemonitor.h>
 #include <gtest/gtest.h>
 
 #include "app/core/l10n/localization_scope.h"
@@ -254,6 +260,56 @@ TEST_F(OfflineLibraryTest, PlayOpensThePlainCopyOfflineAndStreamsOnline) {
     shell->navigator().pop();
     test::pumpPending();
   }
+}
+
+TEST_F(OfflineLibraryTest, PlayerClosedWhileDecryptingLeavesNoPlainCopy) {
+  store("slow", "slow bytes", {{"public_id", "slow"}, {"titulo", "Devagar"}});
+  connectivity->set(ConnectivityResult::None);
+  ASSERT_TRUE(holder().isDownloaded("slow"));
+  // The stored file becomes a pipe: the decryption waits in its open until
+  // the test writes the real bytes, after the page has closed.
+  const auto encrypted = OfflineFileNames::encryptedFile(OfflineFileNames::videosDirectory(), "slow");
+  const std::string bytes = readAll(encrypted);
+  std::filesystem::remove(encrypted);
+  ASSERT_EQ(mkfifo(encrypted.c_str(), 0600), 0);
+  int writer = -1;
+  struct Unblock {
+    const std::filesystem::path& pipe;
+    int& fd;
+    ~Unblock() {
+      if (fd < 0) fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) close(fd);
+    }
+  } unblock{encrypted, writer};
+
+  const std::filesystem::path copy = OfflineFileNames::plainCopy(OfflineFileNames::plainDirectory(), "slow");
+  std::vector<std::pair<std::string, Gio::FileMonitorEvent>> events;
+  auto monitor = Gio::File::create_for_path(OfflineFileNames::plainDirectory().string())->monitor_directory();
+  monitor->signal_changed().connect(
+      [&](const Glib::RefPtr<Gio::File>& file, const Glib::RefPtr<Gio::File>&, Gio::FileMonitorEvent event) {
+        events.emplace_back(file->get_basename(), event);
+      });
+  auto seen = [&](Gio::FileMonitorEvent event) {
+    for (const auto& [name, e] : events)
+      if (name == copy.filename().string() && e == event) return true;
+    return false;
+  };
+
+  VideoModel video =
+      OfflineVideoCard::videoOf({{"id", "slow"}, {"details", {{"titulo", "Devagar"}, {"url", mediaUrl("slow")}}}});
+  shell->navigator().push(std::make_unique<OfflinePlayerScreen>(video));
+  // Opening the pipe for writing succeeds once the decryption has it open.
+  ASSERT_TRUE(test::pumpUntil([&] {
+    writer = open(encrypted.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return writer >= 0;
+  }));
+  shell->navigator().pop();
+  test::pumpPending();
+  ASSERT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(writer);
+  writer = -1;
+  ASSERT_TRUE(test::pumpUntil([&] { return seen(Gio::FILE_MONITOR_EVENT_DELETED); }));
+  EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
 }  // namespace
