@@ -166,6 +166,47 @@ TEST_F(OfflineLibraryTest, OpensWithTheHeldListAtOnceThenReloadsFromTheStore) {
   EXPECT_EQ(library.countLabel()->get_text(), "2 vídeos baixados");
 }
 
+TEST_F(OfflineLibraryTest, SpinnerShowsOnlyWhileAnEmptyListLoads) {
+  const struct {
+    const char* name;
+    bool heldEntry;
+  } cases[] = {{"empty", false}, {"held", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearFolders();
+    if (c.heldEntry) store("held", "held bytes", {{"public_id", "held"}, {"titulo", "Guardado"}});
+    OfflineVideoProvider& state = holder();
+    test::await(state.loadDownloadedVideos());
+    ASSERT_EQ(state.downloadedVideos().size(), c.heldEntry ? 1u : 0u);
+    // The metadata file becomes a pipe: the library's reload stays under way
+    // until the test writes it.
+    const auto metadata = OfflineFileNames::metadataFile(OfflineFileNames::videosDirectory());
+    std::filesystem::create_directories(OfflineFileNames::videosDirectory());
+    std::filesystem::remove(metadata);
+    ASSERT_EQ(mkfifo(metadata.c_str(), 0600), 0);
+
+    OfflineLibraryScreen& library = openLibrary();
+    int writer = -1;
+    ASSERT_TRUE(test::pumpUntil([&] {
+      writer = open(metadata.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      return writer >= 0;
+    }));
+    ASSERT_TRUE(test::pumpUntil([&] { return state.isLoading() && !library.body().rebuildPending(); }));
+    EXPECT_EQ(library.showsSpinner(), !c.heldEntry);
+    EXPECT_EQ(library.cards().size(), c.heldEntry ? 1u : 0u);
+
+    const std::string empty = "{}";
+    ASSERT_EQ(write(writer, empty.data(), empty.size()), static_cast<ssize_t>(empty.size()));
+    close(writer);
+    ASSERT_TRUE(test::pumpUntil([&] { return !state.isLoading() && library.showsEmptyState(); }));
+    EXPECT_FALSE(library.showsSpinner());
+    EXPECT_EQ(library.countLabel()->get_text(), "0 vídeos baixados");
+    shell->navigator().pop();
+    test::pumpPending();
+    std::filesystem::remove(metadata);
+  }
+}
+
 TEST_F(OfflineLibraryTest, DeleteAsksFirstAndRemovesTheCard) {
   store("keep", "keep bytes", {{"public_id", "keep"}, {"titulo", "Fica"}});
   store("gone", "gone bytes", {{"public_id", "gone"}, {"titulo", "Sai"}});
