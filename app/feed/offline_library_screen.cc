@@ -110,9 +110,23 @@ std::unique_ptr<Gtk::Widget> OfflineLibraryScreen::build(ui::Rebuilder& rebuilde
   auto page = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   page->set_vexpand(true);
   OfflineVideoProvider* state = holder();
-  if (state) rebuilder.watch(*state);
+  if (state && !listening_) {
+    listening_ = true;
+    // Download progress notifies many times a second; the page rebuilds
+    // only when something it shows has changed.
+    ui::WidgetLifetime::listen(*this, *state, [this] {
+      OfflineVideoProvider* current = holder();
+      if (!current) return;
+      if (current->isLoading() != shownLoading_ || current->errorMessage() != shownError_ ||
+          current->downloadedVideos() != shownVideos_)
+        body_.markNeedsBuild();
+    });
+  }
   static const std::vector<nlohmann::ordered_json> kNone;
   const std::vector<nlohmann::ordered_json>& videos = state ? state->downloadedVideos() : kNone;
+  shownLoading_ = state && state->isLoading();
+  shownError_ = state ? state->errorMessage() : std::nullopt;
+  shownVideos_ = videos;
 
   if (state && state->isLoading() && videos.empty()) {
     auto* spinner = Gtk::make_managed<ActivitySpinner>(32);

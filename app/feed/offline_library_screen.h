@@ -7,6 +7,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <nlohmann/json.hpp>
 
 #include "app/core/models/video_model.h"
 #include "platform/async/lifetime_token.h"
@@ -64,6 +65,11 @@ class OfflineLibraryScreen : public Gtk::Box {
   bool spinnerShown_ = false;
   bool emptyShown_ = false;
   bool reloaded_ = false;
+  bool listening_ = false;
+  // What the body shows, to skip rebuilds for changes it does not show.
+  bool shownLoading_ = false;
+  std::optional<std::string> shownError_;
+  std::vector<nlohmann::ordered_json> shownVideos_;
   std::optional<ui::DialogHandle<bool>> deleteDialog_;
   async::LifetimeToken lifetime_;
   async::TaskScope tasks_;

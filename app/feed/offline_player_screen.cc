@@ -20,7 +20,7 @@ void playerPageStyle(Gtk::Widget& widget, const char* css) {
   widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-VideoPlayerItem::Params itemParams(const VideoModel& video) {
+VideoPlayerItem::Params offlinePlayerParams(const VideoModel& video) {
   VideoPlayerItem::Params params;
   if (sl().isRegistered<services::AuthService>())
     params.config = sl().get<services::AuthService>()->configNotifier().value();
@@ -37,7 +37,7 @@ OfflinePlayerScreen::OfflinePlayerScreen(VideoModel video, VideoPlayerItem::Envi
       video_(std::move(video)),
       bar_(Gtk::ORIENTATION_HORIZONTAL, 8),
       body_(Gtk::ORIENTATION_VERTICAL),
-      item_(std::make_unique<VideoPlayerItem>(itemParams(video_), environment)) {
+      item_(std::make_unique<VideoPlayerItem>(offlinePlayerParams(video_), environment)) {
   playerPageStyle(*this, "* { background-color: #000000; }");
   playerPageStyle(bar_, "* { background-color: #000000; }");
   playerPageStyle(back_, "* { color: #ffffff; }");

@@ -207,6 +207,31 @@ TEST_F(OfflineLibraryTest, SpinnerShowsOnlyWhileAnEmptyListLoads) {
   }
 }
 
+TEST_F(OfflineLibraryTest, DownloadFinishedElsewhereAppearsWithoutRebuildsForItsProgress) {
+  OfflineVideoProvider& state = holder();
+  OfflineLibraryScreen& library = openLibrary();
+  ASSERT_TRUE(test::pumpUntil([&] { return library.showsEmptyState() && !state.isLoading(); }));
+  test::pumpPending();
+  const unsigned builds = library.body().buildCount();
+
+  backend.on("GET", "/media/late.mp4", test::Reply::never());
+  auto download = state.downloadVideo("late", mediaUrl("late"), {{"public_id", "late"}, {"titulo", "Depois"}});
+  ASSERT_TRUE(test::pumpUntil([&] {
+    for (const auto& request : backend.requests())
+      if (request.path == "/media/late.mp4") return true;
+    return false;
+  }));
+  ASSERT_TRUE(state.getProgress("late").has_value());
+  test::pumpPending();
+  EXPECT_EQ(library.body().buildCount(), builds);
+
+  backend.answerHeld(test::Reply::bytes(200, "late bytes", "video/mp4"));
+  test::await(download);
+  ASSERT_TRUE(test::pumpUntil([&] { return library.cards().size() == 1; }));
+  EXPECT_EQ(titles(library), std::vector<std::string>{"Depois"});
+  EXPECT_EQ(library.countLabel()->get_text(), "1 vídeos baixados");
+}
+
 TEST_F(OfflineLibraryTest, DeleteAsksFirstAndRemovesTheCard) {
   store("keep", "keep bytes", {{"public_id", "keep"}, {"titulo", "Fica"}});
   store("gone", "gone bytes", {{"public_id", "gone"}, {"titulo", "Sai"}});
