@@ -62,7 +62,7 @@ void makeIconButton(Gtk::Button& button, const char* icon, const std::string& na
   button.set_tooltip_text(name);
 }
 
-bool flagOf(const nlohmann::json& status, const char* key) {
+bool bellFlagOf(const nlohmann::json& status, const char* key) {
   auto it = status.find(key);
   return it != status.end() && it->is_boolean() && it->get<bool>();
 }
@@ -547,9 +547,9 @@ async::Task<void> VideoFeedScreen::pollOnce() {
     co_return;
   }
   if (!ui::WidgetLifetime::pageShown(*this) || !signedIn()) co_return;
-  hasDirect_ = flagOf(status, "direct");
-  hasEveryone_ = flagOf(status, "everyone");
-  hasAny_ = flagOf(status, "any");
+  hasDirect_ = bellFlagOf(status, "direct");
+  hasEveryone_ = bellFlagOf(status, "everyone");
+  hasAny_ = bellFlagOf(status, "any");
   bell_.setFlags(hasDirect_, hasEveryone_, hasAny_);
 }
 

@@ -410,6 +410,36 @@ void VideoPlayerItem::start() {
   if (params_.isActive) startIntroTimer();
 }
 
+namespace {
+
+// A decryption for playback runs to its end even when the page closes
+// first; the copy it wrote is then removed here, since the page is gone.
+struct PlainCopyFlight {
+  services::OfflineWaiters waiters;
+  bool done = false;
+  std::filesystem::path path;
+  std::exception_ptr error;
+};
+
+async::Task<void> runPlainCopyFlight(std::shared_ptr<services::OfflineVideoService> store, std::string videoId,
+                                     std::shared_ptr<PlainCopyFlight> flight, async::LifetimeToken::Weak page) {
+  try {
+    async::Task<std::filesystem::path> decrypting = store->decryptVideoToTemp(videoId);
+    flight->path = co_await decrypting;
+  } catch (...) {
+    flight->error = std::current_exception();
+  }
+  flight->done = true;
+  if (page.alive()) {
+    flight->waiters.wakeAll();
+  } else if (!flight->error) {
+    async::Task<void> cleaning = store->cleanTempVideo(videoId);
+    co_await cleaning;
+  }
+}
+
+}  // namespace
+
 async::Task<void> VideoPlayerItem::initPlayer() {
   const VideoModel video = params_.video;
   if (params_.isActive) {
@@ -446,8 +476,13 @@ async::Task<void> VideoPlayerItem::initPlayer() {
     if (isOffline) {
       log::info("📴 OFFLINE: Decodificando vídeo local criptografado...");
       std::shared_ptr<services::OfflineVideoService> store = sl().get<services::OfflineVideoService>();
-      async::Task<std::filesystem::path> decrypting = store->decryptVideoToTemp(video.id());
-      std::filesystem::path path = co_await decrypting;
+      // Set before the wait: a page that closes once the copy exists removes it.
+      tempFilePath_ = std::filesystem::path();
+      auto flight = std::make_shared<PlainCopyFlight>();
+      async::detach(runPlainCopyFlight(store, video.id(), flight, lifetime_.weak()));
+      while (!flight->done) co_await flight->waiters.wait();
+      if (flight->error) std::rethrow_exception(flight->error);
+      std::filesystem::path path = flight->path;
       tempFilePath_ = path;
       source = path.string();
       local = true;
