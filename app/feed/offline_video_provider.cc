@@ -148,10 +148,4 @@ async::Task<void> OfflineVideoProvider::runDelete(std::shared_ptr<bool> done, st
   ended_.wakeAll();
 }
 
-std::optional<double> OfflineVideoProvider::getProgress(const std::string&) const { return std::nullopt; }
-
-async::Task<void> OfflineVideoProvider::downloadVideo(std::string, std::string, nlohmann::json) { co_return; }
-
-async::Task<void> OfflineVideoProvider::deleteDownload(std::string) { co_return; }
-
 }  // namespace quorlen::app

@@ -7,6 +7,7 @@
 #include <gtkmm/window.h>
 
 #include "app/core/locator/service_locator.h"
+#include "app/core/services/auth_service.h"
 #include "app/feed/attention_popup_widget.h"
 #include "app/feed/poa_provider.h"
 #include "app/feed/poa_service.h"
@@ -17,7 +18,7 @@ namespace quorlen::app {
 namespace {
 
 using namespace std::chrono_literals;
-using Json = nlohmann::json;
+using PoaJson = nlohmann::json;
 
 const Gdk::RGBA kAmber("#FFC107");
 const Gdk::RGBA kRed("#F44336");
@@ -49,9 +50,9 @@ class AttentionPopupTest : public PlayerItemTest {
   }
 
   // Shows an active page for `changes` and reports a `seconds` long medium.
-  VideoPlayerItem& showVideo(const Json& changes, std::chrono::milliseconds duration) {
+  VideoPlayerItem& showVideo(const PoaJson& changes, std::chrono::milliseconds duration) {
     EXPECT_TRUE(changes.is_object());
-    Json all = {{"requiresPoa", true}};
+    PoaJson all = {{"requiresPoa", true}};
     all.update(changes);
     VideoPlayerItem& page = show(params(video(all)));
     EXPECT_TRUE(test::pumpUntil([&] { return page.isInitialized(); }));
@@ -115,7 +116,7 @@ TEST_F(AttentionPopupTest, APresenceCheckShowsOverEverythingCountsDownAndResumes
   ASSERT_TRUE(test::pumpUntil([&] { return popupGone(); }));
   ASSERT_TRUE(test::pumpUntil([&] { return !posts("/api/b2b/poa/checkpoint").empty(); }));
   EXPECT_EQ(posts("/api/b2b/poa/checkpoint"),
-            (std::vector<Json>{{{"videoId", "demo-acme-2"}, {"questionId", "30.0"}, {"answeredCorrectly", true}}}));
+            (std::vector<PoaJson>{{{"videoId", "demo-acme-2"}, {"questionId", "30.0"}, {"answeredCorrectly", true}}}));
   EXPECT_EQ(lastCalls(1), (std::vector<std::string>{"play"}));
   EXPECT_TRUE(attention->checkpoints()[0].passed);
   (void)page;
@@ -170,16 +171,16 @@ TEST_F(AttentionPopupTest, AQuestionNeedsAChoiceAndAWrongOneRewindsWithAFreshPop
 
 TEST_F(AttentionPopupTest, QuestionsWithoutTextOrOptions) {
   struct Case {
-    Json question;
+    PoaJson question;
     const char* shown;
     std::size_t options;
   };
   const std::vector<Case> cases = {
       {{{"options", {"Sim", "Não"}}, {"correctIndex", 0}}, "Pergunta de Atenção", 2},
-      {{{"text", "Qual EPI?"}, {"options", Json::array()}, {"correctIndex", 0}}, "Qual EPI?", 0},
+      {{{"text", "Qual EPI?"}, {"options", PoaJson::array()}, {"correctIndex", 0}}, "Qual EPI?", 0},
   };
   for (const auto& c : cases) {
-    backend.on("GET", "/api/b2b/quiz/vid-1", test::Reply::json(200, Json{{"questions", {c.question}}}));
+    backend.on("GET", "/api/b2b/quiz/vid-1", test::Reply::json(200, PoaJson{{"questions", {c.question}}}));
     showVideo({{"hasQuiz", true}}, 60s);
     AttentionPopupWidget& popup = playToCheckpoint(0ms, 30s);
     EXPECT_EQ(popup.questionLabel().get_text(), c.shown);
@@ -192,7 +193,7 @@ TEST_F(AttentionPopupTest, QuestionsWithoutTextOrOptions) {
 }
 
 TEST_F(AttentionPopupTest, PresenceSpotsAreDrawnAnewForEachCheckAndStayInsideTheBounds) {
-  showVideo(Json::object(), 300s);  // two presence checks, at 100 and 200 s
+  showVideo(PoaJson::object(), 300s);  // two presence checks, at 100 and 200 s
   struct Case {
     std::chrono::milliseconds from, to;
     double r1, r2;

@@ -35,7 +35,7 @@ class SettableOfflineState : public OfflineVideoProvider {
     auto it = progress.find(id);
     return it == progress.end() ? std::nullopt : std::optional<double>(it->second);
   }
-  async::Task<void> downloadVideo(std::string id, std::string url, nlohmann::json details) override {
+  async::Task<void> downloadVideo(std::string id, std::string url, nlohmann::ordered_json details) override {
     downloads.push_back(id + " " + url + " " + details.value("public_id", std::string()));
     co_return;
   }
@@ -300,11 +300,13 @@ TEST_F(PlayerOverlayTest, ShopChecksConnectivityBeforeTheProductSheet) {
 
     connectivity->set(services::ConnectivityResult::Wifi);
     overlay().shopButton().clicked();
-    test::pumpPending();
-    EXPECT_EQ(shell->modalCount(), 0u);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].first, c.productName);
     EXPECT_EQ(opened[0].second, c.productId);
+    // The page answers with the product sheet.
+    ASSERT_TRUE(test::pumpUntil([&] { return shell->modalCount() == 1; }));
+    ASSERT_TRUE(shell->dismissTop());
+    ASSERT_TRUE(test::pumpUntil([&] { return shell->modalCount() == 0; }));
   }
 }
 
