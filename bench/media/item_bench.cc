@@ -29,6 +29,7 @@
 #include "app/feed/video_preload_service.h"
 #include "bench/media/bare_mpv.h"
 #include "bench/media/bench_runs.h"
+#include "bench/media/dispatch_watch.h"
 #include "platform/media/core_reaper.h"
 #include "platform/media/mpv_player_factory.h"
 #include "platform/storage/memory_secure_store.h"
@@ -42,6 +43,7 @@ using quorlen::app::VideoModel;
 using quorlen::app::VideoPlayerItem;
 using quorlen::bench::BareMpv;
 using quorlen::bench::Clock;
+using quorlen::bench::DispatchWatch;
 using quorlen::bench::ms;
 using quorlen::bench::printRow;
 using quorlen::bench::pumpUntil;
@@ -68,33 +70,6 @@ VideoPlayerItem::Params pageOf(const VideoModel& video, bool active) {
   params.isActive = active;
   return params;
 }
-
-// The longest gap between runs of a 1 ms timer of high priority: about the
-// longest dispatch of anything else on the loop.
-class DispatchWatch {
- public:
-  void start() {
-    last_ = Clock::now();
-    id_ = g_timeout_add_full(G_PRIORITY_HIGH, 1, &DispatchWatch::tick, this, nullptr);
-  }
-  void stop() {
-    if (id_) g_source_remove(id_);
-    id_ = 0;
-  }
-  double longestMs() const { return ms(longest_); }
-
- private:
-  static gboolean tick(gpointer data) {
-    auto* self = static_cast<DispatchWatch*>(data);
-    const auto now = Clock::now();
-    self->longest_ = std::max(self->longest_, now - self->last_);
-    self->last_ = now;
-    return G_SOURCE_CONTINUE;
-  }
-  guint id_ = 0;
-  Clock::time_point last_;
-  Clock::duration longest_{};
-};
 
 // The longest frame of the window's frame clock, from before-paint to
 // after-paint: update, layout and paint of one frame, in one dispatch.

@@ -17,6 +17,7 @@
 #include "app/feed/offline_stream_encryption.h"
 #include "app/feed/offline_video_service.h"
 #include "bench/media/bench_runs.h"
+#include "bench/media/dispatch_watch.h"
 #include "platform/storage/memory_secure_store.h"
 
 namespace quorlen::bench {
@@ -24,33 +25,6 @@ namespace {
 
 constexpr std::size_t kFileSize = 500u << 20;
 constexpr int kRuns = 3;
-
-// The longest gap between runs of a 1 ms timer of high priority: about the
-// longest dispatch of anything else on the loop.
-class StallWatch {
- public:
-  void start() {
-    last_ = Clock::now();
-    id_ = g_timeout_add_full(G_PRIORITY_HIGH, 1, &StallWatch::tick, this, nullptr);
-  }
-  void stop() {
-    if (id_) g_source_remove(id_);
-    id_ = 0;
-  }
-  double longestMs() const { return ms(longest_); }
-
- private:
-  static gboolean tick(gpointer data) {
-    auto* self = static_cast<StallWatch*>(data);
-    const auto now = Clock::now();
-    self->longest_ = std::max(self->longest_, now - self->last_);
-    self->last_ = now;
-    return G_SOURCE_CONTINUE;
-  }
-  guint id_ = 0;
-  Clock::time_point last_;
-  Clock::duration longest_{};
-};
 
 long statusKb(const char* field) {
   std::ifstream in("/proc/self/status");
@@ -139,7 +113,7 @@ struct Measured {
 template <typename Make>
 Measured measure(Make make) {
   const long base = resetPeakKb();
-  StallWatch watch;
+  quorlen::bench::DispatchWatch watch;
   watch.start();
   const auto start = Clock::now();
   auto task = make();
