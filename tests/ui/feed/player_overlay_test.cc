@@ -190,7 +190,9 @@ TEST_F(PlayerOverlayTest, LockCoverReturnsOnlyWhenAScreenLiesBelow) {
     page.lockBackButton().clicked();
     test::pumpPending();
     EXPECT_EQ(navigator.depth(), screenBelow ? depth - 1 : depth);
-    if (!screenBelow) EXPECT_TRUE(ui::WidgetLifetime::pageShown(page));
+    if (!screenBelow) {
+      EXPECT_TRUE(ui::WidgetLifetime::pageShown(page));
+    }
   }
 }
 
