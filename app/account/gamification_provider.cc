@@ -4,4 +4,6 @@ namespace quorlen::app {
 
 GamificationProvider::GamificationProvider(services::GamificationService& gamification) : gamification_(gamification) {}
 
+async::Task<void> GamificationProvider::fetchBadges() { co_return; }
+
 }  // namespace quorlen::app

@@ -1,0 +1,7 @@
+#include "app/account/help_support_screen.h"
+
+namespace quorlen::app {
+
+HelpSupportScreen::HelpSupportScreen() : PlaceholderScreen("HelpSupportScreen") {}
+
+}  // namespace quorlen::app
