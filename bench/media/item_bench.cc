@@ -4,8 +4,9 @@
 // clip, against bare libmpv in a GLArea opening the same clip from the test
 // backend on 127.0.0.1. Then the longest main-loop dispatch while pages are
 // activated and deactivated, and while they are destroyed; and while a page
-// plays with subtitles and a dub on, against the same page plain. Run under a
-// display: xvfb-run -a bench_media_item [runs].
+// plays with subtitles and a dub on, and with proof of attention on, against
+// the same page plain. Run under a display: xvfb-run -a bench_media_item
+// [runs].
 
 #include <gtkmm.h>
 
@@ -25,6 +26,8 @@
 #include "app/core/locator/setup_locator.h"
 #include "app/feed/alternative_audio.h"
 #include "app/feed/player_subtitles.h"
+#include "app/feed/poa_provider.h"
+#include "app/feed/poa_service.h"
 #include "app/feed/video_player_item.h"
 #include "app/feed/video_preload_service.h"
 #include "bench/media/bare_mpv.h"
@@ -33,6 +36,7 @@
 #include "platform/media/core_reaper.h"
 #include "platform/media/mpv_player_factory.h"
 #include "platform/storage/memory_secure_store.h"
+#include "platform/ui/state/state_scope.h"
 #include "tests/backend/sample_data.h"
 #include "tests/backend/sample_data_media.h"
 #include "tests/backend/test_backend.h"
@@ -184,16 +188,29 @@ struct Playing {
   int positions;
 };
 
-Playing whilePlaying(const std::string& base, int index, bool tracks) {
-  const std::string id = "bench-tracks-" + std::to_string(index);
+enum class Extras { None, Tracks, MinuteClip, Attention };
+
+Playing whilePlaying(const std::string& base, int index, Extras extras) {
+  const bool minute = extras == Extras::MinuteClip || extras == Extras::Attention;
+  const std::string id = (minute ? "bench-attention-" : "bench-tracks-") + std::to_string(index);
   const std::string media = base + "/media/" + id;
-  const VideoModel video = VideoModel::fromJson(
-      {{"public_id", id},
-       {"url", media + ".mp4"},
-       {"titulo", "Tracks"},
-       {"translations", {{{"lang", "en"}, {"subtitlesUrl", media + ".en.vtt"}, {"audioUrl", media + ".en.mp3"}}}}});
+  nlohmann::json fields = {{"public_id", id}, {"url", media + (minute ? ".60s.mp4" : ".mp4")}, {"titulo", "Tracks"}};
+  if (extras == Extras::Tracks) {
+    fields["translations"] = {{{"lang", "en"}, {"subtitlesUrl", media + ".en.vtt"}, {"audioUrl", media + ".en.mp3"}}};
+  }
+  // One checkpoint at half of the minute: none opens within the measure, so
+  // what is timed is the anti-skip and checkpoint check at every position.
+  if (extras == Extras::Attention) fields["requiresPoa"] = true;
+  const VideoModel video = VideoModel::fromJson(fields);
   Gtk::Window window;
   window.set_default_size(kWidth, kHeight);
+  quorlen::ui::StateScope scope;
+  std::shared_ptr<quorlen::app::PoaProvider> attention;
+  if (extras == Extras::Attention) {
+    attention = std::make_shared<quorlen::app::PoaProvider>(*quorlen::app::sl().get<quorlen::services::PoaService>());
+    scope.registerFactory<quorlen::app::PoaProvider>([attention] { return attention; });
+    scope.attach(window);
+  }
   Gtk::Box box;
   window.add(box);
   auto page = std::make_unique<VideoPlayerItem>(pageOf(video, true));
@@ -201,10 +218,13 @@ Playing whilePlaying(const std::string& base, int index, bool tracks) {
   window.show_all();
   Playing result{-1, 0};
   if (!pumpUntil([&] { return page->isInitialized() && page->player()->playing(); })) return result;
-  if (tracks) {
+  if (extras == Extras::Tracks) {
     page->subtitles().choose(page->video(), "en");
     page->alternativeAudio()->choose(page->video(), "en");
     if (!pumpUntil([&] { return page->subtitles().mode() && page->alternativeAudio()->mode(); })) return result;
+  }
+  if (attention && !pumpUntil([&] { return attention->isEnabled() && !attention->checkpoints().empty(); })) {
+    return result;
   }
   sigc::connection counting = page->player()->signalPosition().connect([&](auto) { ++result.positions; });
   DispatchWatch watch;
@@ -372,18 +392,38 @@ int main(int argc, char** argv) {
       bareDestroyingFrames.push_back(b.destroyingFrame);
     }
 
-    std::vector<double> plainDispatch, tracksDispatch;
-    int plainPositions = 0, tracksPositions = 0;
+    std::vector<double> plainDispatch, tracksDispatch, minuteDispatch, attentionDispatch;
+    int plainPositions = 0, tracksPositions = 0, minutePositions = 0, attentionPositions = 0;
     for (int i = 0; i < 3; ++i) {
-      for (bool tracks : {i % 2 == 0, i % 2 != 0}) {
-        const Playing run = whilePlaying(base, i, tracks);
-        (tracks ? tracksDispatch : plainDispatch).push_back(run.longestDispatch);
-        (tracks ? tracksPositions : plainPositions) += run.positions;
+      const bool tracksFirst = i % 2 == 0;
+      for (Extras extras : {tracksFirst ? Extras::Tracks : Extras::None, tracksFirst ? Extras::None : Extras::Tracks,
+                            tracksFirst ? Extras::Attention : Extras::MinuteClip,
+                            tracksFirst ? Extras::MinuteClip : Extras::Attention}) {
+        const Playing run = whilePlaying(base, i, extras);
+        switch (extras) {
+          case Extras::None:
+            plainDispatch.push_back(run.longestDispatch);
+            plainPositions += run.positions;
+            break;
+          case Extras::Tracks:
+            tracksDispatch.push_back(run.longestDispatch);
+            tracksPositions += run.positions;
+            break;
+          case Extras::MinuteClip:
+            minuteDispatch.push_back(run.longestDispatch);
+            minutePositions += run.positions;
+            break;
+          case Extras::Attention:
+            attentionDispatch.push_back(run.longestDispatch);
+            attentionPositions += run.positions;
+            break;
+        }
       }
       quorlen::media::CoreReaper::waitIdle();
     }
 
-    for (const auto* values : {&cold, &preloaded, &bare, &plainDispatch, &tracksDispatch}) {
+    for (const auto* values :
+         {&cold, &preloaded, &bare, &plainDispatch, &tracksDispatch, &minuteDispatch, &attentionDispatch}) {
       if (std::find(values->begin(), values->end(), -1.0) != values->end()) {
         std::fprintf(stderr, "a run never drew its first frame or never played\n");
         status = 1;
@@ -417,6 +457,10 @@ int main(int argc, char** argv) {
       printRow("plain", plainDispatch, plainDispatch);
       printRow("English subtitles and dub on", tracksDispatch, plainDispatch);
       std::printf("  position events: plain %d, with tracks %d\n", plainPositions, tracksPositions);
+      std::printf("longest main-loop dispatch, a one-minute clip playing 5 s, 3 runs each (ms)\n");
+      printRow("plain", minuteDispatch, minuteDispatch);
+      printRow("proof of attention on (schedule built)", attentionDispatch, minuteDispatch);
+      std::printf("  position events: plain %d, with attention %d\n", minutePositions, attentionPositions);
     }
     quorlen::app::sl().reset();
     quorlen::app::DotEnv::instance().reset({});
