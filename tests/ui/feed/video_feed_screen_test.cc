@@ -12,6 +12,7 @@
 #include "app/core/services/auth_service.h"
 #include "app/feed/load_more_page.h"
 #include "app/feed/video_preload_service.h"
+#include "app/feed/video_social_actions.h"
 #include "platform/ui/messenger/messenger.h"
 #include "platform/ui/navigation/navigator.h"
 #include "tests/ui/feed/player_item_fixture.h"
@@ -647,6 +648,39 @@ TEST_F(VideoFeedScreenTest, TrainingBannerTellsWhetherProgressIsSaved) {
                                                           ? "Modo Treinamento: Seu progresso está sendo validado."
                                                           : "Modo Treinamento: Faça login para salvar seu progresso.");
     closeFeed();
+  }
+}
+
+// A page's like and comment land in the feed's list, so the page built again
+// after paging away and back shows them.
+TEST_F(VideoFeedScreenTest, LikeAndCommentOutliveThePageThatMadeThem) {
+  signIn();
+  servePages("/videos", ids("s", 6));
+  backend.on("POST", "/likes", Reply::json(200, {{"likes", 8}, {"isLiked", true}}));
+  backend.on("POST", "/comments", Reply::json(201, {{"_id", "c1"}, {"text", "Boa!"}}));
+  VideoFeedScreen& screen = open(feedConfig("social"));
+  waitIdle();
+  ASSERT_TRUE(test::pumpUntil([&] { return screen.itemAt(0) && screen.itemAt(0)->isInitialized(); })) << logs.joined();
+  VideoSocialActions& social = screen.itemAt(0)->social();
+  const std::int64_t commentsBefore = social.commentsCount();
+  social.darLike();
+  ASSERT_TRUE(test::pumpUntil([&] { return screen.videos()[0].likes() == 8; })) << logs.joined();
+  EXPECT_TRUE(screen.videos()[0].isLiked());
+  social.setCommentText("Boa!");
+  social.sendComment();
+  ASSERT_TRUE(test::pumpUntil([&] { return screen.videos()[0].commentsCount() == commentsBefore + 1; }))
+      << logs.joined();
+
+  ASSERT_TRUE(screen.pager().jumpToPage(4));
+  ASSERT_TRUE(test::pumpUntil([&] { return screen.itemAt(0) == nullptr; })) << "the first page is let go";
+  ASSERT_TRUE(screen.pager().jumpToPage(0));
+  ASSERT_TRUE(test::pumpUntil([&] { return screen.itemAt(0) && screen.itemAt(0)->isInitialized(); }));
+  VideoSocialActions& rebuilt = screen.itemAt(0)->social();
+  EXPECT_EQ(rebuilt.likes(), 8);
+  EXPECT_TRUE(rebuilt.isLiked());
+  EXPECT_EQ(rebuilt.commentsCount(), commentsBefore + 1);
+  for (const VideoModel& other : std::vector<VideoModel>(screen.videos().begin() + 1, screen.videos().end())) {
+    EXPECT_FALSE(other.isLiked()) << other.id();
   }
 }
 
