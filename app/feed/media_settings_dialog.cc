@@ -106,4 +106,11 @@ void MediaSettingsDialog::sync(std::vector<std::unique_ptr<Gtk::RadioButton>>& r
   syncing_ = false;
 }
 
+bool MediaSettingsDialog::offeredFor(const AppConfig& config, const VideoModel& video) {
+  if (config.businessModel() != AppBusinessModel::b2b) return false;
+  // Runs at every redraw of the page: no copies.
+  const auto given = [](const std::optional<std::string>& url) { return url && !url->empty(); };
+  return !video.translations().empty() || given(video.descriptiveSubtitlesUrl()) || given(video.audioDescriptionUrl());
+}
+
 }  // namespace quorlen::app

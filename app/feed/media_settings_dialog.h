@@ -11,6 +11,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/radiobutton.h>
 
+#include "app/core/models/app_config.h"
 #include "app/core/models/video_model.h"
 #include "platform/ui/overlays/dialog_handle.h"
 
@@ -35,6 +36,10 @@ class MediaSettingsDialog : public Gtk::Box {
   };
 
   MediaSettingsDialog(ui::DialogHandle<bool> handle, const VideoModel& video, Page page);
+
+  // Offered in b2b tenants for videos with translations, descriptive
+  // subtitles or an audio description.
+  static bool offeredFor(const AppConfig& config, const VideoModel& video);
 
   // The entries of both lists, in order.
   static std::vector<Entry> subtitleEntries(const VideoModel& video);

@@ -10,6 +10,7 @@
 #include "app/core/controls/glass_panel.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/auth_service.h"
+#include "app/feed/media_settings_dialog.h"
 #include "app/feed/offline_video_provider.h"
 #include "platform/http/url.h"
 #include "platform/log/log.h"
@@ -130,8 +131,7 @@ void PlayerOverlay::setVideo(const AppConfig& config, const VideoModel& video) {
   side_.setCreator(video.creatorName(), hasCreator);
   side_.setFollowShown(hasCreator && video.creatorId() != userId);
   side_.setComments(video.commentsCount(), video.allowComments());
-  side_.setMediaShown(b2b && (!video.translations().empty() || overlayHasText(video.descriptiveSubtitlesUrl()) ||
-                              overlayHasText(video.audioDescriptionUrl())));
+  side_.setMediaShown(MediaSettingsDialog::offeredFor(config, video));
   side_.setGiftsShown(config.enableGifts());
   side_.setShareShown(!b2b);
   showDownloadState();

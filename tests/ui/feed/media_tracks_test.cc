@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "app/feed/alternative_audio.h"
-#include "app/feed/media_button.h"
 #include "app/feed/media_settings_dialog.h"
 #include "app/feed/player_overlay.h"
 #include "app/feed/player_side_column.h"
@@ -94,7 +93,7 @@ TEST_F(MediaTracksTest, TheMediaButtonShowsInB2bForVideosWithTracks) {
     const VideoModel v = video(c.fields);
     VideoPlayerItem& page = show(params(v, true, config(false, c.model)));
     EXPECT_EQ(page.overlay().sideColumn().mediaControl().get_visible(), c.shown);
-    EXPECT_EQ(MediaButton::offeredFor(config(false, c.model), v), c.shown);
+    EXPECT_EQ(MediaSettingsDialog::offeredFor(config(false, c.model), v), c.shown);
   }
   auto accessible = show(params(tracked(), true, config(false, "b2b"))).mediaButton().get_accessible();
   EXPECT_EQ(accessible->get_name(), "Configurações de mídia");
