@@ -175,6 +175,13 @@ TEST_F(ProfileProviderTest, EachLoadAsksForWhatItsProfileNeedsWithItsOwnHeaders)
        // Without a session the follow state is not asked for.
        {{"/videos/user/social-user", "", Sent::Nothing}, {"/users/social-user", "", Sent::Nothing}},
        2},
+      // An id stays one path segment.
+      {"signed out, an id with a slash",
+       false,
+       "a/b é",
+       false,
+       {{"/videos/user/a%2Fb%20%C3%A9", "", Sent::Nothing}, {"/users/a%2Fb%20%C3%A9", "", Sent::Nothing}},
+       2},
       {"own b2b without id", true, std::nullopt, true,
        with({{"/videos/user/b2b-user", "", Sent::Nothing}}, learnerLists),
        // Start, the vouchers, end.
