@@ -12,6 +12,7 @@
 #include "tests/backend/sample_data_catalogue.h"
 #include "tests/backend/sample_data_feed.h"
 #include "tests/backend/sample_data_media.h"
+#include "tests/backend/sample_data_profile.h"
 #include "tests/backend/sample_data_telemetry.h"
 #include "tests/backend/sample_data_uploads.h"
 #include "tests/backend/test_backend.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     quorlen::test::installTelemetrySampleData(backend);
     quorlen::test::installUploadSampleData(backend);
     quorlen::test::installMediaSampleData(backend);
+    quorlen::test::installProfileSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);
   } catch (const std::exception& e) {

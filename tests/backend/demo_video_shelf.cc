@@ -118,8 +118,9 @@ std::vector<ShelfVideo> demoVideoShelf(std::size_t tenant) {
     v.likes = static_cast<std::int64_t>((i * 37) % 300);
     v.commentsCount = 0;
     v.views = static_cast<std::int64_t>(100 + i * 53);
-    // Acme: every third video is assigned; the "Dica" ones are quick tips.
-    v.assigned = tenant == 1 && i % 3 == 0;
+    // Acme assigns only the catalogue's two hand-written videos; the "Dica"
+    // ones are quick tips.
+    v.assigned = false;
     v.ugc = tenant == 1 && std::string(v.title).rfind("Dica:", 0) == 0;
     // One video of each tenant keeps its comments closed.
     v.allowComments = i != 5;

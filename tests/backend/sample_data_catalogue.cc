@@ -225,6 +225,13 @@ class CatalogueDemo {
       }
     }
 
+    // Bruno finished the welcome video two days ago; his two assigned ones are pending.
+    history_["b2b-user"] = Json::array({Json{{"videoId", "demo-acme-3"},
+                                             {"videoDetails", nullptr},
+                                             {"completionRate", 1.0},
+                                             {"watchDuration", 95.0},
+                                             {"watchedAt", isoNow(std::chrono::hours(48))}}});
+
     audit_ = Json::array({auditEntry("LOGIN", "carla@acme.demo", "company-acme", isoNow(std::chrono::hours(30))),
                           auditEntry("VIDEO_UPLOAD", "carla@acme.demo", "company-acme", isoNow(std::chrono::hours(29))),
                           auditEntry("LOGIN", "otavio@chefclub.demo", "company-chef", isoNow(std::chrono::hours(5)))});
@@ -245,6 +252,7 @@ class CatalogueDemo {
     route("GET", "/videos/search", &CatalogueDemo::search);
     route("GET", "/videos/check-title", &CatalogueDemo::checkTitle);
     route("GET", "/videos/following", &CatalogueDemo::followingVideos);
+    route("GET", "/videos/user/:userId", &CatalogueDemo::userVideos);
     route("GET", "/history/:userId", &CatalogueDemo::history);
     route("POST", "/history", &CatalogueDemo::registerHistory);
     route("GET", "/notifications/unread-status", &CatalogueDemo::notificationStatus);
@@ -469,6 +477,16 @@ class CatalogueDemo {
     return Reply::json(200, pageOf(list, request));
   }
 
+  // Public: a profile lists what its user published, to anyone.
+  Reply userVideos(const RecordedRequest& request) {
+    const std::string& userId = request.params.at("userId");
+    Json list = Json::array();
+    for (const auto& v : videos_) {
+      if (v.isVisible && v.creatorId == userId) list.push_back(record(v, request));
+    }
+    return Reply::json(200, list);
+  }
+
   Reply getVideo(const RecordedRequest& request) {
     DemoVideo* v = find(request.params.at("id"));
     if (!v) return notFound();
@@ -537,7 +555,13 @@ class CatalogueDemo {
     const std::string& userId = request.params.at("userId");
     if (userId != who->id && !who->manages()) return forbidden();
     auto it = history_.find(userId);
-    return Reply::json(200, it == history_.end() ? Json::array() : it->second);
+    Json entries = it == history_.end() ? Json::array() : it->second;
+    // Seeded entries get their video's record as it is now.
+    for (auto& entry : entries) {
+      if (!entry["videoDetails"].is_null()) continue;
+      if (const DemoVideo* v = find(entry["videoId"].get<std::string>())) entry["videoDetails"] = record(*v, request);
+    }
+    return Reply::json(200, entries);
   }
 
   Reply registerHistory(const RecordedRequest& request) {

@@ -78,8 +78,8 @@ async::Task<std::optional<std::string>> VideoService::sendUpdate(http::Request r
 
 // ---- Learner side ------------------------------------------------------------
 
-async::Task<json> VideoService::fetchList(std::string url, bool withTenantKey, const char* failure,
-                                          http::Client* client) {
+async::Task<std::optional<json>> VideoService::fetchList(std::string url, bool withTenantKey, const char* failure,
+                                                         http::Client* client) {
   if (!auth_.isAuthenticated()) co_return json::array();
   try {
     http::Request request("GET", std::move(url));
@@ -89,22 +89,41 @@ async::Task<json> VideoService::fetchList(std::string url, bool withTenantKey, c
   } catch (const std::exception& e) {
     logFailure(failure, e);
   }
-  co_return json::array();
+  co_return std::nullopt;
 }
 
-async::Task<json> VideoService::getUserHistory(std::string userId, http::Client* client) {
+std::string VideoService::assignedVideosUrl() const {
+  return http::Url(api_.videosUrl()).query("filter", "assigned").str();
+}
+
+async::Task<std::optional<json>> VideoService::readUserHistory(std::string userId, http::Client* client) {
   std::string url = api_.userHistoryUrl(userId);
   co_return co_await fetchList(std::move(url), false, "Error fetching user history: ", client);
 }
 
-async::Task<json> VideoService::getCompanyVideos(http::Client* client) {
+async::Task<std::optional<json>> VideoService::readCompanyVideos(http::Client* client) {
   std::string url = api_.videosUrl();
   co_return co_await fetchList(std::move(url), true, "Error fetching company videos: ", client);
 }
 
-async::Task<json> VideoService::getAssignedVideos(http::Client* client) {
-  std::string url = http::Url(api_.videosUrl()).query("filter", "assigned").str();
+async::Task<std::optional<json>> VideoService::readAssignedVideos(http::Client* client) {
+  std::string url = assignedVideosUrl();
   co_return co_await fetchList(std::move(url), true, "Error fetching assigned videos: ", client);
+}
+
+async::Task<json> VideoService::getUserHistory(std::string userId, http::Client* client) {
+  std::optional<json> list = co_await readUserHistory(std::move(userId), client);
+  co_return list ? std::move(*list) : json::array();
+}
+
+async::Task<json> VideoService::getCompanyVideos(http::Client* client) {
+  std::optional<json> list = co_await readCompanyVideos(client);
+  co_return list ? std::move(*list) : json::array();
+}
+
+async::Task<json> VideoService::getAssignedVideos(http::Client* client) {
+  std::optional<json> list = co_await readAssignedVideos(client);
+  co_return list ? std::move(*list) : json::array();
 }
 
 async::Task<std::optional<json>> VideoService::getVideoById(std::string videoId) {

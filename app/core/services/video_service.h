@@ -42,6 +42,12 @@ class VideoService {
   async::Task<nlohmann::json> getUserHistory(std::string userId, http::Client* client = nullptr);
   async::Task<nlohmann::json> getCompanyVideos(http::Client* client = nullptr);
   async::Task<nlohmann::json> getAssignedVideos(http::Client* client = nullptr);
+  // The same three reads for callers that must tell a failure from an empty
+  // list: none when the read failed (another status than 200, no reply, a
+  // reply that is not a list). Signed out, an empty list without a request.
+  async::Task<std::optional<nlohmann::json>> readUserHistory(std::string userId, http::Client* client = nullptr);
+  async::Task<std::optional<nlohmann::json>> readCompanyVideos(http::Client* client = nullptr);
+  async::Task<std::optional<nlohmann::json>> readAssignedVideos(http::Client* client = nullptr);
   // None on failure.
   async::Task<std::optional<nlohmann::json>> getVideoById(std::string videoId);
   // The reply object (the player reads "reward" and "newCertificate"), or
@@ -99,7 +105,10 @@ class VideoService {
   http::Headers headers(bool withTenantKey) const;
   // Sends on `client`, or on a client made for this request.
   static async::Task<http::Response> send(http::Request request, http::Client* client);
-  async::Task<nlohmann::json> fetchList(std::string url, bool withTenantKey, const char* failure, http::Client* client);
+  // None when the read failed.
+  async::Task<std::optional<nlohmann::json>> fetchList(std::string url, bool withTenantKey, const char* failure,
+                                                       http::Client* client);
+  std::string assignedVideosUrl() const;
   // The text answer of the updates: none for 200, else the reply's "error"
   // or `refused`; "Erro de conexão." when the request or its reply fails.
   async::Task<std::optional<std::string>> sendUpdate(http::Request request, const char* refused, const char* failure);

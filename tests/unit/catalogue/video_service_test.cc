@@ -74,6 +74,15 @@ std::vector<VideoCall> videoCalls() {
        true, list, true, list, list, "Error fetching company videos: ", 200, json::object()},
       {"getAssignedVideos", "GET", "/videos", "/videos", [](VideoService& v) { return asJson(v.getAssignedVideos()); },
        true, list, true, list, list, "Error fetching assigned videos: ", 200, json::object()},
+      // The same reads for callers that must tell a failure from an empty list.
+      {"readUserHistory", "GET", "/history/:id", "/history/u%201",
+       [](VideoService& v) { return asJson(v.readUserHistory("u 1")); }, false, list, true, none, none,
+       "Error fetching user history: ", 200, json::object()},
+      {"readCompanyVideos", "GET", "/videos", "/videos", [](VideoService& v) { return asJson(v.readCompanyVideos()); },
+       true, list, true, none, none, "Error fetching company videos: ", 200, json::object()},
+      {"readAssignedVideos", "GET", "/videos", "/videos",
+       [](VideoService& v) { return asJson(v.readAssignedVideos()); }, true, list, true, none, none,
+       "Error fetching assigned videos: ", 200, json::object()},
       {"getVideoById", "GET", "/videos/:id", encoded("/videos/"),
        [](VideoService& v) { return asJson(v.getVideoById(kId)); }, true, std::nullopt, true, none, none,
        std::string("Error fetching video by id ") + kId + ": "},
@@ -161,7 +170,7 @@ TEST_F(VideoServiceTest, EachCallSendsTheTokenAndTheTenantKeyOnlyWhereItShould) 
     EXPECT_EQ(sent.header("Authorization"), std::string("Bearer ") + kToken);
     EXPECT_EQ(sent.header("x-api-key"), c.tenantKey ? std::optional<std::string>(kTenantKey) : std::nullopt);
     EXPECT_EQ(sent.header("x-company-id"), std::nullopt);
-    if (c.name == "getAssignedVideos") {
+    if (c.name == "getAssignedVideos" || c.name == "readAssignedVideos") {
       EXPECT_EQ(sent.query, "filter=assigned");
     }
   }
