@@ -94,7 +94,7 @@ EditProfileScreen::EditProfileScreen()
   body_.add(scroller_);
 
   cover_.set_no_show_all(true);
-  styleEditor(cover_, "eventbox { background-color: rgba(0, 0, 0, 0.45); }");
+  styleEditor(cover_, "* { background-color: rgba(0, 0, 0, 0.45); }");
   spinner_.set_halign(Gtk::ALIGN_CENTER);
   spinner_.set_valign(Gtk::ALIGN_CENTER);
   spinner_.setColor(ui::colors::blueAccent);
@@ -157,7 +157,7 @@ Gtk::Widget& EditProfileScreen::buildAvatar() {
   cameraBadge_.add(cameraIcon_);
   cameraBadge_.set_halign(Gtk::ALIGN_END);
   cameraBadge_.set_valign(Gtk::ALIGN_END);
-  styleEditor(cameraBadge_, "eventbox { background-color: " + ui::colors::blueAccent.css() +
+  styleEditor(cameraBadge_, "* { background-color: " + ui::colors::blueAccent.css() +
                                 "; border-radius: 9999px; padding: 6px; color: #FFFFFF; }");
   cameraIcon_.set_margin_start(6);
   cameraIcon_.set_margin_end(6);

@@ -138,6 +138,8 @@ TEST_F(EditProfileScreenTest, OpensFilledFromTheSignedInUser) {
   EXPECT_EQ(editor.saveButton().get_label(), "SALVAR");
   EXPECT_TRUE(editor.saveButton().get_visible());
   EXPECT_FALSE(editor.savingCover().get_visible());
+  EXPECT_EQ(computedBackground(editor), ui::colors::black);
+  EXPECT_EQ(computedBackground(editor.savingCover()), ui::Color(0x73000000));
 
   // Every control is named; fields by their visible label.
   EXPECT_EQ(accessibleName(editor.fullNameEntry()), "Nome Completo");
