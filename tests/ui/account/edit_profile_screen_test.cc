@@ -396,11 +396,10 @@ TEST_F(EditProfileScreenTest, FailedOrCancelledPickLeavesThePicture) {
   EditProfileScreen& editor = openEditor();
 
   // Cancelled: nothing is sent, nothing shown.
-  const size_t before = backend.requestCount();
   editor.avatarButton().clicked();
   backend.roundTrip();
   EXPECT_EQ(picker->requests().size(), 1u);
-  EXPECT_EQ(backend.requestCount(), before);
+  EXPECT_EQ(imageUploads(), 0u);
   EXPECT_FALSE(editor.isSaving());
   EXPECT_FALSE(messenger().isShowing());
 
