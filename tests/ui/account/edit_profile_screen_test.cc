@@ -19,6 +19,7 @@
 #include "app/core/locator/service_locator.h"
 #include "app/core/preferences/language_provider.h"
 #include "app/core/services/auth_service.h"
+#include "platform/log/log.h"
 #include "platform/services/fake_image_picker.h"
 #include "platform/ui/messenger/messenger.h"
 #include "platform/ui/navigation/navigator.h"
@@ -323,6 +324,7 @@ TEST_F(EditProfileScreenTest, PasswordSavedWithBlanksSignsInAsTyped) {
   login->signInButton().clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return hub().isAuthenticated(); })) << logs.joined();
   EXPECT_EQ(hub().currentUser()->email(), "bruno@acme.demo");
+  EXPECT_EQ(log::redact("senha segredo1 digitada"), "senha [redacted] digitada");
   EXPECT_EQ(logs.joined().find("segredo1"), std::string::npos);
 }
 
@@ -413,6 +415,27 @@ TEST_F(EditProfileScreenTest, FailedOrCancelledPickLeavesThePicture) {
   EXPECT_EQ(editor.profilePictureUrl(), std::nullopt);
   EXPECT_TRUE(editor.avatarImage().showsPlaceholder());
   EXPECT_EQ(profilePatches(), 0u);
+}
+
+TEST_F(EditProfileScreenTest, UploadAnsweredAfterClosingShowsNothing) {
+  startApp();
+  signIn("bruno@acme.demo");
+  EditProfileScreen& editor = openEditor();
+  backend.on("POST", "/v1_1/:cloud/:resource/upload", Reply::never());
+  picker->queueAnswer(writePicture());
+  editor.avatarButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return imageUploads() == 1; }));
+  EXPECT_TRUE(editor.isSaving());
+  EXPECT_TRUE(editor.savingCover().get_visible());
+  editor.closeButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return closed(); }));
+  test::pumpPending();
+
+  backend.answerHeld(Reply::json(200, {{"secure_url", backend.baseUrl() + "/media/late.png"}}));
+  backend.roundTrip();
+  EXPECT_FALSE(messenger().isShowing());
+  EXPECT_EQ(profilePatches(), 0u);
+  EXPECT_EQ(hub().currentUser()->profilePicture(), std::nullopt);
 }
 
 }  // namespace
