@@ -5,7 +5,6 @@
 #include <utility>
 
 #include <atkmm/object.h>
-#include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 #include <pangomm/layout.h>
