@@ -20,6 +20,7 @@
 #include "platform/log/log.h"
 #include "platform/media/media_player_factory.h"
 #include "platform/services/desktop_notifier.h"
+#include "platform/services/file_chooser.h"
 #include "platform/storage/secure_store.h"
 #include "platform/ui/embedding/binding.h"
 #include "platform/ui/embedding/plugin_registry.h"
@@ -53,6 +54,7 @@ void main(ui::Binding& binding) {
     if (!options.secureStore) throw ui::MissingPluginError("No plugin provides the secure store");
     options.desktopNotifier = binding.plugins().find<services::DesktopNotifier>();
     options.playerFactory = binding.plugins().find<media::MediaPlayerFactory>();
+    options.fileChooser = binding.plugins().find<services::FileChooser>();
     setupLocator(std::move(options));
     log::debug("Firebase não é suportado nesta plataforma. Inicialização pulada.");
     HelpTooltipWidget::setAssetsDirectory(binding.assetsDirectory());

@@ -6,6 +6,7 @@
 #include "platform/async/clock.h"
 #include "platform/media/media_player_factory.h"
 #include "platform/services/desktop_notifier.h"
+#include "platform/services/file_chooser.h"
 #include "platform/storage/preferences_store.h"
 #include "platform/storage/secure_store.h"
 
@@ -23,6 +24,9 @@ struct LocatorOptions {
   std::shared_ptr<services::DesktopNotifier> desktopNotifier;
   // The launcher's media players; none leaves the preloading without players.
   std::shared_ptr<media::MediaPlayerFactory> playerFactory;
+  // The launcher's file dialogs; none leaves the program without an image
+  // picker.
+  std::shared_ptr<services::FileChooser> fileChooser;
 };
 
 }  // namespace quorlen::app

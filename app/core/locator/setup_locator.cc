@@ -44,6 +44,7 @@
 #include "app/learning/track_provider.h"
 #include "app/learning/track_service.h"
 #include "platform/async/task.h"
+#include "platform/services/file_chooser_image_picker.h"
 #include "platform/services/gio_desktop_notifier.h"
 #include "platform/services/gtk_clipboard_service.h"
 
@@ -140,6 +141,11 @@ void setupLocator(LocatorOptions options) {
     if (playerFactory) preload->setPlayerFactory(playerFactory);
     return preload;
   });
+
+  if (std::shared_ptr<services::FileChooser> chooser = options.fileChooser) {
+    locator.registerLazySingleton<services::ImagePicker>(
+        [chooser] { return keeping(chooser, new services::FileChooserImagePicker(*chooser)); });
+  }
 
   registerStateHolder<ManagementProvider, ApiService, AuthService, services::EcommerceService, services::VideoService>(
       locator);

@@ -1,5 +1,7 @@
 #include "app/core/locator/setup_locator.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -51,6 +53,8 @@
 #include "platform/async/fake_clock.h"
 #include "platform/services/clipboard_service.h"
 #include "platform/services/fake_desktop_notifier.h"
+#include "platform/services/fake_file_chooser.h"
+#include "platform/services/image_picker.h"
 #include "platform/storage/memory_secure_store.h"
 #include "platform/storage/storage_error.h"
 #include "tests/backend/sample_data.h"
@@ -127,6 +131,29 @@ TEST_F(SetupLocatorTest, OnlyThePreferencesAndTheSessionHubExistAfterwards) {
   hub->onAuthenticated();
   EXPECT_TRUE(sl().isCreated<NotificationService>());
   EXPECT_EQ(&sl().get<NotificationService>()->notifier(), notifier.get());
+}
+
+TEST_F(SetupLocatorTest, ImagePickerIsTheLaunchersOpenDialogLimitedToImages) {
+  setupLocator(options);
+  EXPECT_FALSE(sl().isRegistered<services::ImagePicker>());
+
+  sl().reset();
+  auto chooser = std::make_shared<services::FakeFileChooser>();
+  chooser->queueAnswer(std::filesystem::path("/home/bruno/foto.webp"));
+  options.fileChooser = chooser;
+  setupLocator(options);
+  std::shared_ptr<services::ImagePicker> picker = sl().get<services::ImagePicker>();
+  services::ImagePickOptions pick;
+  pick.title = "Alterar foto de perfil";
+  EXPECT_EQ(test::await(picker->pickImage(std::move(pick))), std::filesystem::path("/home/bruno/foto.webp"));
+  ASSERT_EQ(chooser->openRequests().size(), 1u);
+  const services::OpenFileOptions& asked = chooser->openRequests()[0].options;
+  EXPECT_EQ(asked.title, "Alterar foto de perfil");
+  ASSERT_EQ(asked.filters.size(), 1u);
+  for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.webp", "*.gif"}) {
+    const auto& patterns = asked.filters[0].patterns;
+    EXPECT_NE(std::find(patterns.begin(), patterns.end(), pattern), patterns.end()) << pattern;
+  }
 }
 
 TEST_F(SetupLocatorTest, ServicesAreSharedAndEveryStateHolderLookUpMakesANewOne) {
