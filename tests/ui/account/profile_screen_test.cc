@@ -246,6 +246,8 @@ TEST_F(ProfileScreenTest, OwnSocialCoinsOpenTheTopUp) {
   EXPECT_EQ(screen.statLabel("coins")->get_text(), "Moedas");
   EXPECT_EQ(screen.videosHeading()->get_text(), "Meus Vídeos");
   auto openDialog = [&]() -> RechargeDialog* {
+    // A load replaces the body by the spinner until it ends.
+    EXPECT_TRUE(test::pumpUntil([&] { return screen.statTile("coins") != nullptr; }));
     screen.statTile("coins")->clicked();
     RechargeDialog* dialog = nullptr;
     EXPECT_TRUE(test::pumpUntil([&] {
