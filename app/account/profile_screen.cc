@@ -22,6 +22,7 @@
 #include "app/console/management_screen.h"
 #include "app/core/controls/activity_spinner.h"
 #include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/locale.h"
 #include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/preferences/language_provider.h"
@@ -162,7 +163,13 @@ bool ProfileScreen::onKey(GdkEventKey* event) {
 }
 
 std::unique_ptr<Gtk::Widget> ProfileScreen::build(ui::Rebuilder& rebuilder) {
-  const AppLocalizations& texts = AppLocalizations::watch(rebuilder);
+  // Without a localization scope above (a page shown on its own), Portuguese.
+  const AppLocalizations* l10n = &lookupAppLocalizations(Locale("pt"));
+  if (auto* scope = LocalizationScope::of(rebuilder)) {
+    rebuilder.watch(*scope);
+    l10n = &scope->localizations();
+  }
+  const AppLocalizations& texts = *l10n;
   auto& profile = rebuilder.watch<ProfileProvider>();
   if (auto* language = ui::StateScope::maybeRead<LanguageProvider>(rebuilder)) rebuilder.watch(*language);
   if (auto* theme = ui::StateScope::maybeRead<ThemeProvider>(rebuilder)) rebuilder.watch(*theme);

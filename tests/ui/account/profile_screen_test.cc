@@ -58,6 +58,27 @@ bool showsText(Gtk::Widget& root, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+// Ctrl with `keyval`, as the keyboard sends it.
+void pressWithControl(Gtk::Window& window, guint keyval) {
+  GdkDisplay* display = gdk_display_get_default();
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    event->key.state = GDK_CONTROL_MASK;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0)
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
 class ProfileScreenTest : public RootViewTest {
  protected:
   services::AuthService& auth() { return *sl().get<services::AuthService>(); }
@@ -344,6 +365,63 @@ TEST_F(ProfileScreenTest, RefreshRepeatsTheLoad) {
   ASSERT_TRUE(test::pumpUntil([&] { return !provider().isLoading(); }));
   backend.roundTrip();
   EXPECT_EQ(pathsSince(second), once);
+
+  const size_t third = backend.requestCount();
+  pressWithControl(window, GDK_KEY_r);
+  ASSERT_TRUE(test::pumpUntil([&] { return backend.requestCount() >= third + once.size(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return !provider().isLoading(); }));
+  backend.roundTrip();
+  EXPECT_EQ(pathsSince(third), once);
+}
+
+TEST_F(ProfileScreenTest, SocialHeaderInfoForms) {
+  startAs("ana@quorlen.demo");
+  const AppLocalizations& texts = *AppLocalizations::of(navigator());
+  const AppConfig config = auth().configNotifier().value();
+  int follows = 0;
+  ProfileHeaderInfo::Actions actions;
+  actions.follow = [&] { ++follows; };
+  auto user = [](Json fields) {
+    fields["id"] = "u-1";
+    return UserModel::fromJson(fields);
+  };
+
+  // Own profile, full name: the user name follows an at sign; no console for a user.
+  ProfileHeaderInfo own(config, true, provider(), user({{"username", "ana"}, {"fullName", "Ana Souza"}}), false, texts,
+                        actions);
+  EXPECT_EQ(own.nameLabel().get_text(), "Ana Souza");
+  EXPECT_TRUE(showsText(own, "@ana"));
+  EXPECT_TRUE(own.hasEdit());
+  EXPECT_FALSE(own.hasConsole());
+  EXPECT_FALSE(own.hasFollow());
+  EXPECT_EQ(own.avatarInitial().get_text(), "A");
+
+  // A visited administrator: the role chip and the follow button, never the console.
+  ProfileHeaderInfo visited(config, false, provider(), user({{"username", "diego"}, {"role", "admin"}}), true, texts,
+                            actions);
+  EXPECT_EQ(visited.nameLabel().get_text(), "diego");
+  EXPECT_FALSE(showsText(visited, "@diego"));
+  EXPECT_TRUE(showsText(visited, "ADMIN"));
+  EXPECT_FALSE(visited.hasConsole());
+  EXPECT_FALSE(visited.hasEdit());
+  ASSERT_TRUE(visited.hasFollow());
+  EXPECT_EQ(visited.followButton().get_label(), "Seguindo");
+  visited.followButton().clicked();
+  visited.followButton().clicked();
+  EXPECT_EQ(follows, 2) << "each press sends one toggle";
+  EXPECT_TRUE(visited.followButton().get_sensitive());
+
+  ProfileHeaderInfo notFollowed(config, false, provider(), user({{"username", "diego"}}), false, texts, actions);
+  EXPECT_EQ(notFollowed.followButton().get_label(), "Seguir");
+
+  // Own manager: the console button.
+  ProfileHeaderInfo manager(config, true, provider(), user({{"username", "marcos"}, {"role", "manager"}}), false, texts,
+                            actions);
+  EXPECT_TRUE(manager.hasConsole());
+  EXPECT_EQ(manager.consoleButton().get_accessible()->get_name(), "Painel");
+
+  EXPECT_EQ(ProfileHeaderInfo::orientationFor(599), Gtk::ORIENTATION_VERTICAL);
+  EXPECT_EQ(ProfileHeaderInfo::orientationFor(600), Gtk::ORIENTATION_HORIZONTAL);
 }
 
 TEST_F(ProfileScreenTest, PublishedVideoReloadsTheVideos) {
