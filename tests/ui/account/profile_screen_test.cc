@@ -374,6 +374,38 @@ TEST_F(ProfileScreenTest, RefreshRepeatsTheLoad) {
   EXPECT_EQ(pathsSince(third), once);
 }
 
+// B's page never shows what was read for A, even when B's reads fail.
+TEST_F(ProfileScreenTest, AFailedVisitShowsNothingOfThePreviousOne) {
+  startAs("ana@quorlen.demo");
+  backend.on("GET", "/users/u-a", Reply::json(200, {{"username", "alice"}, {"followersCount", 9}}));
+  backend.on("GET", "/social/status/u-a", Reply::json(200, {{"following", true}}));
+  Json list = Json::array();
+  list.push_back({{"id", "a1"}, {"url", "https://media.example.test/a1.mp4"}, {"likes", 4}});
+  backend.on("GET", "/videos/user/u-a", Reply::json(200, list));
+  backend.on("GET", "/users/u-b", Reply::json(404, {{"error", "not found"}}));
+  backend.on("GET", "/videos/user/u-b", Reply::json(500, {{"error", "boom"}}));
+  if (!providerSendsReads()) GTEST_SKIP() << "the profile state sends no reads yet";
+
+  ProfileScreen& a = push("u-a");
+  ASSERT_TRUE(test::pumpUntil([&] { return a.headerInfo() && a.headerInfo()->nameLabel().get_text() == "alice"; }))
+      << logs.joined();
+  EXPECT_EQ(a.statValue("followers")->get_text(), "9");
+  EXPECT_EQ(a.statValue("likes")->get_text(), "4");
+  ASSERT_TRUE(a.headerInfo()->hasFollow());
+  EXPECT_EQ(a.headerInfo()->followButton().get_label(), "Seguindo");
+  navigator().pop();
+  test::pumpPending();
+
+  ProfileScreen& b = push("u-b");
+  EXPECT_EQ(b.headerInfo()->nameLabel().get_text(), "Usuário");
+  EXPECT_FALSE(b.headerInfo()->hasFollow());
+  EXPECT_EQ(b.statValue("followers")->get_text(), "0");
+  EXPECT_EQ(b.statValue("likes")->get_text(), "–");
+  ASSERT_NE(b.videosGrid(), nullptr);
+  EXPECT_TRUE(b.videosGrid()->cells().empty());
+  EXPECT_TRUE(showsText(*b.videosGrid(), "Não foi possível carregar. Atualize para tentar novamente."));
+}
+
 TEST_F(ProfileScreenTest, SocialHeaderInfoForms) {
   startAs("ana@quorlen.demo");
   const AppLocalizations& texts = *AppLocalizations::of(navigator());
