@@ -1,6 +1,7 @@
 #include "tests/ui/core/root_view_fixture.h"
 
 #include "app/account/login_screen.h"
+#include "app/account/profile_screen.h"
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/locator/setup_locator.h"
@@ -103,6 +104,7 @@ std::string RootViewTest::homeScreenName() const {
   Gtk::Widget* home = homeScreen();
   if (dynamic_cast<LoginScreen*>(home)) return "LoginScreen";
   if (dynamic_cast<VideoFeedScreen*>(home)) return "VideoFeedScreen";
+  if (dynamic_cast<ProfileScreen*>(home)) return "ProfileScreen";
   auto* screen = dynamic_cast<PlaceholderScreen*>(home);
   return screen ? screen->screenName() : "";
 }

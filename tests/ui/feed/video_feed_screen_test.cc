@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/account/login_screen.h"
+#include "app/account/profile_header_info.h"
 #include "app/account/profile_screen.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/root/placeholder_screen.h"
@@ -693,8 +694,10 @@ TEST_F(VideoFeedScreenTest, ProfileFeedButtonOpensTheFirstVideoOfTheFeed) {
   navigator.push(std::make_unique<ProfileScreen>(feedConfig("b2b")));
   auto* profile = dynamic_cast<ProfileScreen*>(&navigator.top()->page());
   ASSERT_NE(profile, nullptr);
-  EXPECT_EQ(profile->feedButton().get_accessible()->get_name(), "Feed");
-  profile->feedButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return profile->headerInfo() && profile->headerInfo()->hasFeed(); }));
+  Gtk::Button& feedButton = profile->headerInfo()->feedButton();
+  EXPECT_EQ(feedButton.get_accessible()->get_name(), "Feed");
+  feedButton.clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return dynamic_cast<VideoFeedScreen*>(&navigator.top()->page()) != nullptr; }));
   EXPECT_EQ(navigator.depth(), 2u) << "the feed replaces the profile";
   feed = static_cast<VideoFeedScreen*>(&navigator.top()->page());
