@@ -127,12 +127,6 @@ class ProfileScreenTest : public RootViewTest {
 
   // Whether the profile state sends its reads on this branch yet (the state
   // is built apart from the page).
-  bool providerSendsReads() {
-    const size_t before = backend.requestCount();
-    test::await(provider().loadProfile(auth().currentUser()->id(), false));
-    return backend.requestCount() > before;
-  }
-
   // The requests since the `from`-th, sorted.
   std::vector<std::string> pathsSince(size_t from) const {
     std::vector<std::string> list;
@@ -288,7 +282,6 @@ TEST_F(ProfileScreenTest, OwnSocialCoinsOpenTheTopUp) {
   EXPECT_EQ(backend.requestCount(), before) << "a dismissal sends nothing";
   EXPECT_EQ(top<ProfileScreen>(), &screen);
 
-  if (!providerSendsReads()) GTEST_SKIP() << "the profile state sends no reads yet";
   const std::string videosPath = "/videos/user/" + auth().currentUser()->id();
   const size_t reads = requestsTo(videosPath);
   dialog = openDialog();
@@ -305,7 +298,6 @@ TEST_F(ProfileScreenTest, LikesAreTheSumOfTheShownVideos) {
   for (int i = 0; i < 3; ++i)
     list.push_back({{"id", "v" + std::to_string(i)}, {"url", "https://media.example.test/v.mp4"}, {"likes", likes[i]}});
   backend.on("GET", "/videos/user/" + id, Reply::json(200, list));
-  if (!providerSendsReads()) GTEST_SKIP() << "the profile state sends no reads yet";
   ProfileScreen& screen = push();
   ASSERT_TRUE(test::pumpUntil([&] { return screen.videosGrid() && screen.videosGrid()->cells().size() == 3; }))
       << logs.joined();
@@ -351,7 +343,6 @@ TEST_F(ProfileScreenTest, SignOutFromAPushedProfileLeavesOnlyTheSignInPage) {
 
 TEST_F(ProfileScreenTest, RefreshRepeatsTheLoad) {
   startAs("ana@quorlen.demo");
-  if (!providerSendsReads()) GTEST_SKIP() << "the profile state sends no reads yet";
   ProfileScreen& screen = push();
   backend.roundTrip();
   const size_t first = backend.requestCount();
@@ -384,7 +375,6 @@ TEST_F(ProfileScreenTest, AFailedVisitShowsNothingOfThePreviousOne) {
   backend.on("GET", "/videos/user/u-a", Reply::json(200, list));
   backend.on("GET", "/users/u-b", Reply::json(404, {{"error", "not found"}}));
   backend.on("GET", "/videos/user/u-b", Reply::json(500, {{"error", "boom"}}));
-  if (!providerSendsReads()) GTEST_SKIP() << "the profile state sends no reads yet";
 
   ProfileScreen& a = push("u-a");
   ASSERT_TRUE(test::pumpUntil([&] { return a.headerInfo() && a.headerInfo()->nameLabel().get_text() == "alice"; }))
@@ -470,7 +460,6 @@ TEST_F(ProfileScreenTest, PublishedVideoReloadsTheVideos) {
   backend.roundTrip();
   EXPECT_EQ(backend.requestCount(), before) << "closed without a publication: nothing";
 
-  if (!providerSendsReads()) GTEST_SKIP() << "the profile state sends no reads yet";
   const std::string videosPath = "/videos/user/" + auth().currentUser()->id();
   const size_t reads = requestsTo(videosPath);
   screen.postButton().clicked();
