@@ -86,13 +86,13 @@ void DashboardTest::answerBadges(const nlohmann::json& badges) {
 }
 
 bool DashboardTest::loadLearnerProfile() {
-  test::await(sl().get<ProfileProvider>()->loadProfile(std::nullopt, true));
+  test::await(scope->get<ProfileProvider>().loadProfile(std::nullopt, true));
   return requestsTo("/api/b2b/certificates") > 0;
 }
 
 bool DashboardTest::fetchBadges() {
   const size_t before = requestsTo("/api/gamification/badges");
-  test::await(sl().get<GamificationProvider>()->fetchBadges());
+  test::await(scope->get<GamificationProvider>().fetchBadges());
   return requestsTo("/api/gamification/badges") > before;
 }
 
