@@ -146,6 +146,7 @@ std::unique_ptr<Gtk::Widget> BadgesGridView::build(ui::Rebuilder& rebuilder) {
     spinner->set_halign(Gtk::ALIGN_CENTER);
     spinner->set_margin_top(16);
     spinner->set_margin_bottom(16);
+    spinner->start();
     return spinner;
   }
   if (badges.empty()) {

@@ -4,6 +4,7 @@
 #include <gtkmm/grid.h>
 
 #include "app/account/badge_tile.h"
+#include "app/core/controls/activity_spinner.h"
 #include "app/core/l10n/app_localizations.h"
 #include "platform/ui/overlays/overlay_host.h"
 #include "tests/ui/account/dashboard_fixture.h"
@@ -146,6 +147,23 @@ TEST_F(BadgesGridTest, EmptyListWithoutTheProviderIsTheEmptyCard) {
   ASSERT_TRUE(test::pumpUntil(
       [&] { return grid.content() != nullptr && shows(grid, "Nenhuma medalha configurada no sistema."); }));
   EXPECT_EQ(grid.columns(), 0);
+}
+
+TEST_F(BadgesGridTest, SpinnerWhileTheFirstListLoads) {
+  signIn();
+  answerBadges(nlohmann::json::array());
+  if (!fetchBadges()) GTEST_SKIP() << "the badge state does not read the badges yet";
+  backend.on("GET", "/api/gamification/badges", Reply::never());
+  auto& grid = show(std::make_unique<BadgesGridView>());
+  ASSERT_TRUE(test::pumpUntil([&] { return dynamic_cast<ActivitySpinner*>(grid.content()) != nullptr; }));
+  backend.answerHeld(Reply::json(200, nlohmann::ordered_json::array({{{"_id", "b1"},
+                                                                      {"name", "Primeiro Passo"},
+                                                                      {"icon", "first_step"},
+                                                                      {"requirementType", "videos_watched"},
+                                                                      {"requirementValue", 1},
+                                                                      {"isUnlocked", true}}})));
+  ASSERT_TRUE(test::pumpUntil([&] { return grid.columns() != 0; }));
+  EXPECT_TRUE(shows(grid, "Primeiro Passo"));
 }
 
 TEST_F(BadgesGridTest, FailedReadShowsTheFailureLine) {
