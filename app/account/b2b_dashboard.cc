@@ -156,6 +156,12 @@ const AppLocalizations& B2BDashboard::texts(ui::Rebuilder& rebuilder) {
   return lookupAppLocalizations(Locale("pt"));
 }
 
+void B2BDashboard::enter(Gtk::Widget& widget, ui::EntranceAnimation::Spec spec) {
+  // Entrances play when the dashboard appears, not again at each change of
+  // the state it shows.
+  if (!entered_) EntranceAnimation::play(widget, spec);
+}
+
 void B2BDashboard::push(std::unique_ptr<Gtk::Widget> page) {
   if (ui::Navigator* navigator = ui::Navigator::of(*this)) navigator->push(std::move(page));
 }
@@ -189,6 +195,7 @@ std::unique_ptr<Gtk::Widget> B2BDashboard::buildProgress(ui::Rebuilder& rebuilde
     column->pack_start(*buildCertificates(l10n), Gtk::PACK_SHRINK);
   }
   column->show_all();
+  entered_ = true;
   return column;
 }
 
@@ -225,7 +232,7 @@ Gtk::Widget* B2BDashboard::buildChallengeCard(const nlohmann::json& challenge, c
   row->pack_start(*challengeButton_, Gtk::PACK_SHRINK);
 
   Gtk::Widget* card = glassCard(*row, 16);
-  EntranceAnimation::play(*card, {EntranceAnimation::Effect::SlideDown, 600ms});
+  enter(*card, {EntranceAnimation::Effect::SlideDown, 600ms});
   return card;
 }
 
@@ -260,7 +267,7 @@ Gtk::Widget* B2BDashboard::buildLearningBanner(const AppLocalizations& l10n) {
   learningBanner_->add(*glassCard(*row, 16));
   learningBanner_->get_accessible()->set_name(l10n.dashMyLearning() + std::string(": ") + sentence);
   learningBanner_->signal_clicked().connect([this] { push(std::make_unique<MyLearningHubScreen>(config_, 0)); });
-  EntranceAnimation::play(*learningBanner_, {EntranceAnimation::Effect::SlideUp, 500ms});
+  enter(*learningBanner_, {EntranceAnimation::Effect::SlideUp, 500ms});
   return learningBanner_;
 }
 
@@ -291,7 +298,7 @@ Gtk::Widget* B2BDashboard::buildCertificates(const AppLocalizations& l10n) {
       column->pack_start(*hint, Gtk::PACK_SHRINK);
     }
     Gtk::Widget* card = glassCard(*column, 16);
-    EntranceAnimation::play(*card, {EntranceAnimation::Effect::SlideUp, 600ms});
+    enter(*card, {EntranceAnimation::Effect::SlideUp, 600ms});
     return card;
   }
 
@@ -331,7 +338,7 @@ Gtk::Widget* B2BDashboard::buildCertificates(const AppLocalizations& l10n) {
     name->set_ellipsize(Pango::ELLIPSIZE_END);
     name->set_max_width_chars(12);
     card->pack_start(*name, Gtk::PACK_SHRINK);
-    EntranceAnimation::play(*card, {EntranceAnimation::Effect::ZoomIn, 400ms, std::chrono::milliseconds(100 * index)});
+    enter(*card, {EntranceAnimation::Effect::ZoomIn, 400ms, std::chrono::milliseconds(100 * index)});
     return card;
   };
   Gtk::Border padding;

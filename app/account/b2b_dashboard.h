@@ -16,6 +16,7 @@
 #include "app/core/models/iso_date_time.h"
 #include "platform/async/task.h"
 #include "platform/async/task_scope.h"
+#include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/rebuilder.h"
 
 namespace quorlen::app {
@@ -72,6 +73,7 @@ class B2BDashboard : public Gtk::Box {
   Gtk::Widget* buildLearningBanner(const AppLocalizations& l10n);
   Gtk::Widget* buildCertificates(const AppLocalizations& l10n);
 
+  void enter(Gtk::Widget& widget, ui::EntranceAnimation::Spec spec);
   void push(std::unique_ptr<Gtk::Widget> page);
   async::Task<void> openStore();
 
@@ -93,6 +95,7 @@ class B2BDashboard : public Gtk::Box {
   std::vector<Gtk::Button*> certificateButtons_;
   Gtk::Button* storeButton_ = nullptr;
   Gtk::Button* offlineButton_ = nullptr;
+  bool entered_ = false;
   async::TaskScope tasks_;
 };
 

@@ -175,9 +175,12 @@ std::unique_ptr<Gtk::Widget> BadgesGridView::build(ui::Rebuilder& rebuilder) {
     tile->set_hexpand(true);
     tile->signal_clicked().connect([this, badge] { showBadgeDetail(badge); });
     grid->attach(*tile, int(i) % columns_, int(i) / columns_);
-    ui::EntranceAnimation::play(*tile, {ui::EntranceAnimation::Effect::ZoomIn, std::chrono::milliseconds(400),
-                                        std::chrono::milliseconds(50 * i)});
+    if (!tilesEntered_)
+      ui::EntranceAnimation::play(*tile, {ui::EntranceAnimation::Effect::ZoomIn, std::chrono::milliseconds(400),
+                                          std::chrono::milliseconds(50 * i)});
   }
+  // Tiles come in once; a new width or a reload lays them out in place.
+  tilesEntered_ = true;
   grid->show_all();
   return grid;
 }

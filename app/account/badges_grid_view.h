@@ -56,6 +56,7 @@ class BadgesGridView : public Gtk::Box {
   ui::Rebuilder body_;
   int columns_ = 0;
   bool fetched_ = false;
+  bool tilesEntered_ = false;
   async::TaskScope tasks_;
   async::LifetimeToken lifetime_;
 };
