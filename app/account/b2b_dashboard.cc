@@ -359,7 +359,9 @@ std::unique_ptr<Gtk::Widget> B2BDashboard::buildBadgesHeading(ui::Rebuilder& reb
 
 std::unique_ptr<Gtk::Widget> B2BDashboard::buildVouchersHeading(ui::Rebuilder& rebuilder) {
   const AppLocalizations& l10n = texts(rebuilder);
-  storeButton_ = flatButton(l10n.dashStore(), "emblem-documents-symbolic");
+  // Without any language set installed the button keeps its original text.
+  storeButton_ =
+      flatButton(LocalizationScope::of(*this) ? l10n.dashStore() : "Ver Catálogo", "emblem-documents-symbolic");
   storeButton_->signal_clicked().connect([this] { tasks_.spawn(openStore()); });
   auto heading = std::unique_ptr<Gtk::Widget>(
       sectionTitle(l10n.dashMyVouchers(), "emblem-documents-symbolic", "#66BB6A", storeButton_));

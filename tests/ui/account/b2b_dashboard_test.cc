@@ -159,6 +159,16 @@ TEST_F(DashboardTest, TextsFollowTheLanguageAndEveryButtonIsNamed) {
   EXPECT_EQ(dashboard.pendingLabel()->get_text(), "Aucune formation en attente");
 }
 
+TEST_F(DashboardTest, WithoutLanguageSetsTheTextsArePortuguese) {
+  signIn();
+  language.reset();
+  auto& dashboard = show(std::make_unique<B2BDashboard>(tenant(false)));
+  ASSERT_TRUE(test::pumpUntil([&] { return dashboard.storeButton() != nullptr; }));
+  EXPECT_TRUE(shows(*dashboard.storeButton(), "Ver Catálogo"));
+  EXPECT_TRUE(shows(dashboard, "Minhas Medalhas"));
+  EXPECT_EQ(dashboard.pendingLabel()->get_text(), "Nenhum treinamento pendente");
+}
+
 TEST_F(DashboardTest, PendingCountAndChipFromTheAssignedVideos) {
   signIn();
   struct Case {
