@@ -1,0 +1,73 @@
+#include "platform/ui/widgets/entrance_animation.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/window.h>
+
+#include "tests/support/test_support.h"
+
+namespace quorlen::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+class EntranceAnimationTest : public ::testing::Test {
+ protected:
+  EntranceAnimationTest() {
+    window.add(box);
+    window.set_default_size(200, 200);
+  }
+  ~EntranceAnimationTest() override { setAnimations(false); }
+
+  static void setAnimations(bool on) { Gtk::Settings::get_default()->property_gtk_enable_animations() = on; }
+
+  Gtk::Window window;
+  Gtk::Box box{Gtk::ORIENTATION_VERTICAL};
+};
+
+TEST_F(EntranceAnimationTest, OffShowsTheFinalStateAtOnce) {
+  Gtk::Label label("Olá");
+  box.pack_start(label);
+  EntranceAnimation::play(label, {EntranceAnimation::Effect::SlideUp, 600ms, 200ms});
+  EXPECT_FALSE(EntranceAnimation::running(label));
+  EXPECT_DOUBLE_EQ(label.get_opacity(), 1);
+}
+
+TEST_F(EntranceAnimationTest, OnRunsOnTheFrameClockAndEndsOpaque) {
+  setAnimations(true);
+  for (auto effect :
+       {EntranceAnimation::Effect::Fade, EntranceAnimation::Effect::SlideDown, EntranceAnimation::Effect::ZoomIn}) {
+    Gtk::Label label("Olá");
+    box.pack_start(label);
+    EntranceAnimation::play(label, {effect, 100ms, 50ms});
+    EXPECT_TRUE(EntranceAnimation::running(label));
+    EXPECT_DOUBLE_EQ(label.get_opacity(), 0);
+    window.show_all();
+    ASSERT_TRUE(test::pumpUntil([&] { return !EntranceAnimation::running(label); }));
+    EXPECT_DOUBLE_EQ(label.get_opacity(), 1);
+    box.remove(label);
+  }
+}
+
+TEST_F(EntranceAnimationTest, WidgetDestroyedWhileRunning) {
+  setAnimations(true);
+  window.show_all();
+  auto label = std::make_unique<Gtk::Label>("Olá");
+  box.pack_start(*label);
+  label->show();
+  EntranceAnimation::play(*label, {EntranceAnimation::Effect::ZoomIn, 10s});
+  test::pumpUntil([&] { return label->get_mapped(); });
+  box.remove(*label);
+  label.reset();
+  // Frames go on without the widget.
+  Gtk::Label other("Outro");
+  box.pack_start(other);
+  other.show();
+  EntranceAnimation::play(other, {EntranceAnimation::Effect::Fade, 50ms});
+  ASSERT_TRUE(test::pumpUntil([&] { return !EntranceAnimation::running(other); }));
+}
+
+}  // namespace
+}  // namespace quorlen::ui
