@@ -184,11 +184,18 @@ void RankingScreen::selectType(const std::string& type) {
 }
 
 void RankingScreen::showTab() {
-  std::string line = brand_.css();
-  rankingStyle(collaboratorsTab_,
-               tab_ == kCollaboratorsTab ? "* { box-shadow: inset 0 -3px " + line + "; }" : "* { box-shadow: none; }");
-  rankingStyle(departmentsTab_,
-               tab_ == kDepartmentsTab ? "* { box-shadow: inset 0 -3px " + line + "; }" : "* { box-shadow: none; }");
+  // One provider per tab, reloaded: a build must not stack providers.
+  if (!collaboratorsTabStyle_) {
+    collaboratorsTabStyle_ = Gtk::CssProvider::create();
+    departmentsTabStyle_ = Gtk::CssProvider::create();
+    collaboratorsTab_.get_style_context()->add_provider(collaboratorsTabStyle_,
+                                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    departmentsTab_.get_style_context()->add_provider(departmentsTabStyle_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  const std::string selected = "* { box-shadow: inset 0 -3px " + brand_.css() + "; font-weight: bold; }";
+  const std::string other = "* { box-shadow: none; }";
+  collaboratorsTabStyle_->load_from_data(tab_ == kCollaboratorsTab ? selected : other);
+  departmentsTabStyle_->load_from_data(tab_ == kDepartmentsTab ? selected : other);
 }
 
 std::int64_t RankingScreen::xpOf(const UserModel& user) const {

@@ -7,6 +7,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/gestureswipe.h>
 #include <gtkmm/label.h>
 #include <gtkmm/levelbar.h>
@@ -120,6 +121,8 @@ class RankingScreen : public Gtk::Box {
   Gtk::Button departmentsTab_;
   ui::Rebuilder body_;
   Glib::RefPtr<Gtk::GestureSwipe> swipe_;
+  Glib::RefPtr<Gtk::CssProvider> collaboratorsTabStyle_;
+  Glib::RefPtr<Gtk::CssProvider> departmentsTabStyle_;
 
   bool spinnerShown_ = false;
   Gtk::Label* error_ = nullptr;
