@@ -26,13 +26,13 @@
 namespace quorlen::app {
 namespace {
 
-constexpr ui::Color kGold{0xFFFFB300};
-constexpr ui::Color kSilver{0xFFBDBDBD};
-constexpr ui::Color kBronze{0xFF8D6E63};
-constexpr ui::Color kAmber{0xFFFFCA28};
-constexpr ui::Color kSent{0xFF2E7D32};
-constexpr ui::Color kNotSent{0xFFC62828};
-constexpr int kEndSpace = 100;
+constexpr ui::Color kRankingGold{0xFFFFB300};
+constexpr ui::Color kRankingSilver{0xFFBDBDBD};
+constexpr ui::Color kRankingBronze{0xFF8D6E63};
+constexpr ui::Color kRankingAmber{0xFFFFCA28};
+constexpr ui::Color kRankingSent{0xFF2E7D32};
+constexpr ui::Color kRankingNotSent{0xFFC62828};
+constexpr int kRankingEndSpace = 100;
 
 void rankingStyle(Gtk::Widget& widget, const std::string& css) {
   auto provider = Gtk::CssProvider::create();
@@ -40,7 +40,7 @@ void rankingStyle(Gtk::Widget& widget, const std::string& css) {
   widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-void colorText(Gtk::Widget& widget, ui::Color color, bool bold = false) {
+void rankingColorText(Gtk::Widget& widget, ui::Color color, bool bold = false) {
   rankingStyle(widget, "* { color: " + color.css() + (bold ? "; font-weight: bold" : "") + "; }");
 }
 
@@ -52,7 +52,7 @@ Gtk::Label* rankingLabel(std::string_view text, const std::string& css = {}) {
 }
 
 // The tenant's colour when it is "#" and six hex digits, else the theme's seed.
-ui::Color brandOf(const AppConfig& config) {
+ui::Color rankingBrand(const AppConfig& config) {
   const std::string& text = config.primaryColor();
   if (text.size() == 7 && text[0] == '#') {
     if (auto color = ui::Color::fromHex(text)) return *color;
@@ -60,29 +60,31 @@ ui::Color brandOf(const AppConfig& config) {
   return ui::ThemeData::kDefaultSeed;
 }
 
-std::shared_ptr<services::AuthService> session() {
+std::shared_ptr<services::AuthService> rankingSession() {
   return sl().isRegistered<services::AuthService>() ? sl().get<services::AuthService>() : nullptr;
 }
 
 // Full name when it is not blank (shown as it is), else the user name.
-std::string displayName(const UserModel& user) {
+std::string rankingDisplayName(const UserModel& user) {
   const std::string& full = user.fullName().value_or("");
   if (!text::trimBlanks(full).empty()) return full;
   return user.username();
 }
 
-std::string initialOf(const std::string& name) {
+std::string rankingInitial(const std::string& name) {
   std::string trimmed(text::trimBlanks(name));
   if (trimmed.empty()) return "?";
   Glib::ustring first = Glib::ustring(trimmed).substr(0, 1).uppercase();
   return first;
 }
 
-Gtk::Widget* avatar(const std::optional<std::string>& picture, const std::string& name, int radius, ui::Color color) {
+Gtk::Widget* rankingAvatar(const std::optional<std::string>& picture, const std::string& name, int radius,
+                           ui::Color color) {
   if (picture && !picture->empty()) {
-    return Gtk::make_managed<AppNetworkImage>(*picture, radius * 2, radius * 2, "avatar-default-symbolic", radius);
+    return Gtk::make_managed<AppNetworkImage>(*picture, radius * 2, radius * 2, "rankingAvatar-default-symbolic",
+                                              radius);
   }
-  auto* initial = rankingLabel(initialOf(name));
+  auto* initial = rankingLabel(rankingInitial(name));
   initial->set_size_request(radius * 2, radius * 2);
   rankingStyle(*initial, "* { border-radius: " + std::to_string(radius) + "px; background-color: " +
                              color.withOpacity(0.2).css() + "; color: " + color.css() + "; font-weight: bold; }");
@@ -91,7 +93,7 @@ Gtk::Widget* avatar(const std::optional<std::string>& picture, const std::string
   return initial;
 }
 
-std::int64_t integerOf(const nlohmann::json& entry, const char* key) {
+std::int64_t rankingInteger(const nlohmann::json& entry, const char* key) {
   auto it = entry.find(key);
   if (it == entry.end() || !it->is_number()) return 0;
   return it->is_number_integer() ? it->get<std::int64_t>() : static_cast<std::int64_t>(it->get<double>());
@@ -104,7 +106,7 @@ RankingScreen::RankingScreen()
       tabs_(Gtk::ORIENTATION_HORIZONTAL),
       body_([this](ui::Rebuilder& rebuilder) { return build(rebuilder); }) {
   get_style_context()->add_class("page");
-  if (auto auth = session()) worksCouncil_ = auth->configNotifier().value().worksCouncilModeEnabled();
+  if (auto auth = rankingSession()) worksCouncil_ = auth->configNotifier().value().worksCouncilModeEnabled();
   if (worksCouncil_) tab_ = kDepartmentsTab;
   brand_ = ui::ThemeData::kDefaultSeed;
 
@@ -139,7 +141,7 @@ RankingScreen::RankingScreen()
       selectTab(vx < 0 ? kDepartmentsTab : kCollaboratorsTab);
     });
   }
-  if (auto auth = session()) {
+  if (auto auth = rankingSession()) {
     // The brand colour is read at every build; a new tenant configuration
     // builds again.
     ui::WidgetLifetime::listen(*this, auth->configNotifier(), [this] { body_.markNeedsBuild(); });
@@ -203,12 +205,12 @@ std::int64_t RankingScreen::xpOf(const UserModel& user) const {
 }
 
 bool RankingScreen::isOwn(const UserModel& user) const {
-  auto auth = session();
+  auto auth = rankingSession();
   return auth && auth->currentUser() && auth->currentUser()->id() == user.id();
 }
 
 std::unique_ptr<Gtk::Widget> RankingScreen::build(ui::Rebuilder& rebuilder) {
-  if (auto auth = session()) brand_ = brandOf(auth->configNotifier().value());
+  if (auto auth = rankingSession()) brand_ = rankingBrand(auth->configNotifier().value());
   showTab();
   spinnerShown_ = false;
   error_ = nullptr;
@@ -241,7 +243,7 @@ std::unique_ptr<Gtk::Widget> RankingScreen::build(ui::Rebuilder& rebuilder) {
     spinnerShown_ = true;
   } else if (!state->error().empty()) {
     error_ = rankingLabel(state->error());
-    colorText(*error_, ui::Color(0xFFF44336));
+    rankingColorText(*error_, ui::Color(0xFFF44336));
     error_->set_line_wrap(true);
     error_->set_justify(Gtk::JUSTIFY_CENTER);
     error_->set_valign(Gtk::ALIGN_CENTER);
@@ -286,7 +288,7 @@ Gtk::Widget* RankingScreen::buildTypeToggle() {
 
 Gtk::Widget* RankingScreen::buildPlace(const UserModel& user, int position) {
   const bool first = position == 1;
-  const ui::Color medal = position == 1 ? kGold : position == 2 ? kSilver : kBronze;
+  const ui::Color medal = position == 1 ? kRankingGold : position == 2 ? kRankingSilver : kRankingBronze;
   auto* place = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   place->set_valign(Gtk::ALIGN_END);
 
@@ -294,19 +296,19 @@ Gtk::Widget* RankingScreen::buildPlace(const UserModel& user, int position) {
   auto* cup = Gtk::make_managed<Gtk::Image>();
   cup->set_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_DIALOG);
   cup->set_pixel_size(first ? 46 : 36);
-  colorText(*cup, medal);
+  rankingColorText(*cup, medal);
   trophy->add(*cup);
   auto* number = rankingLabel(std::to_string(position), "* { font-weight: bold; font-size: small; }");
   trophy->add_overlay(*number);
   place->pack_start(*trophy, Gtk::PACK_SHRINK);
 
-  const std::string name = displayName(user);
+  const std::string name = rankingDisplayName(user);
   const int radius = first ? 40 : 32;
   auto* ring = Gtk::make_managed<Gtk::Box>();
   ring->set_halign(Gtk::ALIGN_CENTER);
   rankingStyle(*ring, "* { border-radius: " + std::to_string(radius + 3) + "px; padding: 3px; background-image: " +
                           "linear-gradient(135deg, " + medal.css() + ", " + brand_.css() + "); }");
-  ring->pack_start(*avatar(user.profilePicture(), name, radius, brand_), Gtk::PACK_SHRINK);
+  ring->pack_start(*rankingAvatar(user.profilePicture(), name, radius, brand_), Gtk::PACK_SHRINK);
   place->pack_start(*ring, Gtk::PACK_SHRINK);
 
   Place shown;
@@ -316,7 +318,7 @@ Gtk::Widget* RankingScreen::buildPlace(const UserModel& user, int position) {
       rankingLabel(name, std::string("* { font-weight: bold; font-size: ") + (first ? "14pt" : "12pt") + "; }");
   shown.name->set_ellipsize(Pango::ELLIPSIZE_END);
   shown.name->set_lines(1);
-  if (shown.own) colorText(*shown.name, brand_, true);
+  if (shown.own) rankingColorText(*shown.name, brand_, true);
   place->pack_start(*shown.name, Gtk::PACK_SHRINK);
   if (user.department()) {
     shown.department = rankingLabel(*user.department(), "* { opacity: 0.7; font-size: small; }");
@@ -384,16 +386,16 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildCollaborators(const Gamificatio
     adjustment->signal_changed().connect(more);
   }
   auto* end = Gtk::make_managed<Gtk::Box>();
-  end->set_size_request(-1, kEndSpace);
+  end->set_size_request(-1, kRankingEndSpace);
   endSpace_ = end;
   column->pack_start(*end, Gtk::PACK_SHRINK);
   scroller_->add(*column);
   overlay->add(*scroller_);
 
   // The signed-in user's own position, pinned at the bottom.
-  auto auth = session();
+  auto auth = rankingSession();
   const std::optional<UserModel>* me = auth ? &auth->currentUser() : nullptr;
-  std::string ownName = me && *me ? displayName(**me) : "Você";
+  std::string ownName = me && *me ? rankingDisplayName(**me) : "Você";
   auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   footer->set_valign(Gtk::ALIGN_END);
   footer->set_margin_start(16);
@@ -401,7 +403,7 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildCollaborators(const Gamificatio
   footer->set_margin_bottom(16);
   rankingStyle(*footer, "* { border-radius: 16px; padding: 12px; background-color: rgba(30, 30, 30, 0.92); }");
   std::optional<std::string> ownPicture = me && *me ? (**me).profilePicture() : std::nullopt;
-  footer->pack_start(*avatar(ownPicture, ownName, 22, brand_), Gtk::PACK_SHRINK);
+  footer->pack_start(*rankingAvatar(ownPicture, ownName, 22, brand_), Gtk::PACK_SHRINK);
   auto* who = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   who->set_valign(Gtk::ALIGN_CENTER);
   auto* label = rankingLabel("Sua Posição", "* { opacity: 0.7; font-size: small; }");
@@ -415,10 +417,10 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildCollaborators(const Gamificatio
   auto* figures = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   figures->set_valign(Gtk::ALIGN_CENTER);
   footerRank_ = rankingLabel("#" + std::to_string(state.userRank()));
-  colorText(*footerRank_, brand_, true);
+  rankingColorText(*footerRank_, brand_, true);
   footerRank_->set_xalign(1);
   footerXp_ = rankingLabel(std::to_string(state.userXp()) + " XP");
-  colorText(*footerXp_, kAmber);
+  rankingColorText(*footerXp_, kRankingAmber);
   footerXp_->set_xalign(1);
   figures->pack_start(*footerRank_, Gtk::PACK_SHRINK);
   figures->pack_start(*footerXp_, Gtk::PACK_SHRINK);
@@ -438,7 +440,7 @@ void RankingScreen::addRows(std::size_t count) {
     Row row;
     row.position = index + 1;
     row.own = isOwn(user);
-    const std::string name = displayName(user);
+    const std::string name = rankingDisplayName(user);
     if (index > 3) {
       auto* divider = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL);
       rankingStyle(*divider, "* { opacity: 0.3; }");
@@ -452,18 +454,18 @@ void RankingScreen::addRows(std::size_t count) {
     row.positionLabel = rankingLabel("#" + std::to_string(row.position));
     row.positionLabel->set_size_request(36, -1);
     if (row.own) {
-      colorText(*row.positionLabel, brand_, true);
+      rankingColorText(*row.positionLabel, brand_, true);
     } else {
       rankingStyle(*row.positionLabel, "* { opacity: 0.6; font-weight: bold; }");
     }
     line->pack_start(*row.positionLabel, Gtk::PACK_SHRINK);
-    line->pack_start(*avatar(user.profilePicture(), name, 20, brand_), Gtk::PACK_SHRINK);
+    line->pack_start(*rankingAvatar(user.profilePicture(), name, 20, brand_), Gtk::PACK_SHRINK);
     auto* text = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     text->set_valign(Gtk::ALIGN_CENTER);
     row.name = rankingLabel(name);
     row.name->set_xalign(0);
     row.name->set_ellipsize(Pango::ELLIPSIZE_END);
-    if (row.own) colorText(*row.name, brand_, true);
+    if (row.own) rankingColorText(*row.name, brand_, true);
     text->pack_start(*row.name, Gtk::PACK_SHRINK);
     if (user.department()) {
       row.department = rankingLabel(*user.department(), "* { opacity: 0.7; font-size: small; }");
@@ -472,7 +474,7 @@ void RankingScreen::addRows(std::size_t count) {
     }
     line->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
     row.xp = rankingLabel(std::to_string(xpOf(user)) + " XP");
-    colorText(*row.xp, row.own ? brand_ : kAmber, true);
+    rankingColorText(*row.xp, row.own ? brand_ : kRankingAmber, true);
     line->pack_start(*row.xp, Gtk::PACK_SHRINK);
     if (!row.own) {
       row.congratulate = Gtk::make_managed<Gtk::Button>();
@@ -498,9 +500,9 @@ async::Task<void> RankingScreen::congratulate(std::string recipientId, std::stri
   bool sent = co_await state->congratulateColleague(std::move(recipientId));
   if (!alive.alive() || !ui::WidgetLifetime::pageShown(*this)) co_return;
   if (sent) {
-    ui::SnackBar::show(*this, "👏 Você deu parabéns para " + name + "!", kSent);
+    ui::SnackBar::show(*this, "👏 Você deu parabéns para " + name + "!", kRankingSent);
   } else {
-    ui::SnackBar::show(*this, "Não foi possível enviar parabéns no momento.", kNotSent);
+    ui::SnackBar::show(*this, "Não foi possível enviar parabéns no momento.", kRankingNotSent);
   }
 }
 
@@ -522,7 +524,7 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildDepartments(const GamificationP
   view->pack_start(*heading, Gtk::PACK_SHRINK);
 
   std::int64_t maximum = 0;
-  for (const auto& entry : list) maximum = std::max(maximum, integerOf(entry, "averageXp"));
+  for (const auto& entry : list) maximum = std::max(maximum, rankingInteger(entry, "averageXp"));
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller->set_vexpand(true);
@@ -542,9 +544,9 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildDepartments(const GamificationP
     shown.name->set_xalign(0);
     shown.name->set_ellipsize(Pango::ELLIPSIZE_END);
     line->pack_start(*shown.name, Gtk::PACK_EXPAND_WIDGET);
-    const std::int64_t average = integerOf(entry, "averageXp");
+    const std::int64_t average = rankingInteger(entry, "averageXp");
     shown.figures = rankingLabel(
-        std::to_string(average) + " XP média (" + std::to_string(integerOf(entry, "userCount")) + " colab.)",
+        std::to_string(average) + " XP média (" + std::to_string(rankingInteger(entry, "userCount")) + " colab.)",
         "* { opacity: 0.7; }");
     line->pack_start(*shown.figures, Gtk::PACK_SHRINK);
     column->pack_start(*line, Gtk::PACK_SHRINK);
