@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <glibmm/main.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 #include <nlohmann/json.hpp>
@@ -33,6 +34,13 @@ using quorlen::bench::ms;
 using quorlen::bench::pumpUntil;
 
 constexpr int kUsers = 5000;
+
+// Runs the loop for `duration`; a timer wakes the blocking iteration.
+void runFor(std::chrono::milliseconds duration) {
+  bool over = false;
+  Glib::signal_timeout().connect_once([&] { over = true; }, duration.count());
+  pumpUntil([&] { return over; });
+}
 
 nlohmann::ordered_json leaderboard() {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
@@ -93,7 +101,7 @@ int main(int argc, char** argv) {
     window.add(shell);
     shell.navigator().push(std::make_unique<Gtk::Box>());
     window.show_all();
-    pumpUntil([] { return false; }, std::chrono::seconds(1));
+    runFor(std::chrono::milliseconds(300));
 
     std::vector<double> times;
     std::size_t rows = 0;
@@ -116,7 +124,7 @@ int main(int argc, char** argv) {
       draw.disconnect();
       pumpUntil([&] { return !state->isLoading(); });
       shell.navigator().pop();
-      pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+      runFor(std::chrono::milliseconds(300));
     }
     if (status == 0) {
       std::printf("Ranking of %d colleagues, first drawn frame with rows, milliseconds, %d runs:\n", kUsers, runs);
