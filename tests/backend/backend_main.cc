@@ -11,6 +11,7 @@
 #include "tests/backend/sample_data.h"
 #include "tests/backend/sample_data_catalogue.h"
 #include "tests/backend/sample_data_feed.h"
+#include "tests/backend/sample_data_gamification.h"
 #include "tests/backend/sample_data_media.h"
 #include "tests/backend/sample_data_profile.h"
 #include "tests/backend/sample_data_telemetry.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     quorlen::test::installUploadSampleData(backend);
     quorlen::test::installMediaSampleData(backend);
     quorlen::test::installProfileSampleData(backend);
+    quorlen::test::installGamificationSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);
   } catch (const std::exception& e) {

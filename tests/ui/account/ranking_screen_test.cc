@@ -1,0 +1,422 @@
+#include "app/account/ranking_screen.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+#include <nlohmann/json.hpp>
+
+#include "app/account/gamification_provider.h"
+#include "app/core/dot_env.h"
+#include "app/core/locator/service_locator.h"
+#include "app/core/locator/setup_locator.h"
+#include "app/core/services/auth_service.h"
+#include "platform/async/fake_clock.h"
+#include "platform/storage/memory_secure_store.h"
+#include "platform/ui/shell/app_shell.h"
+#include "platform/ui/state/state_scope.h"
+#include "platform/ui/theme/theme_data.h"
+#include "tests/backend/sample_data.h"
+#include "tests/backend/sample_data_gamification.h"
+#include "tests/backend/test_backend.h"
+#include "tests/support/test_support.h"
+
+namespace quorlen::app {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kLeaderboard = "/api/gamification/leaderboard";
+constexpr const char* kDepartments = "/api/gamification/leaderboard/departments";
+
+Json person(const std::string& id, const std::string& fullName, std::int64_t monthly, std::int64_t total,
+            const char* department = nullptr) {
+  Json p = {
+      {"_id", id}, {"username", id + "-login"}, {"fullName", fullName}, {"monthlyXp", monthly}, {"totalXp", total}};
+  if (department) p["department"] = department;
+  return p;
+}
+
+// The ranking page in a shown window over a service locator filled against
+// the test backend (demo tenants, accounts and rankings), signed in as the
+// Acme learner.
+class RankingScreenTest : public ::testing::Test {
+ protected:
+  RankingScreenTest() {
+    test::installSampleData(backend);
+    test::installGamificationSampleData(backend);
+    DotEnv::instance().reset({{"API_BASE_URL", backend.baseUrl()}});
+    dir = std::make_unique<test::TempDir>();
+    LocatorOptions options;
+    options.secureStore = std::make_shared<storage::MemorySecureStore>(clock);
+    options.clock = &clock;
+    options.preferencesFile = dir->path() / "preferences.json";
+    setupLocator(std::move(options));
+    scope = std::make_unique<ui::StateScope>();
+    scope->registerFactory<GamificationProvider>([] { return sl().get<GamificationProvider>(); });
+    shell = std::make_unique<ui::AppShell>(clock);
+    scope->attach(*shell);
+    window.set_default_size(800, 720);
+    window.add(*shell);
+    shell->navigator().push(std::make_unique<Gtk::Box>());
+    window.show_all();
+    test::pumpPending();
+  }
+  ~RankingScreenTest() override {
+    shell->navigator().popUntil([](const ui::Route& route) { return route.isFirst(); });
+    test::pumpPending();
+    window.remove();
+    shell.reset();
+    scope.reset();
+    test::pumpPending();
+    sl().reset();
+    DotEnv::instance().reset({});
+  }
+
+  services::AuthService& auth() { return *sl().get<services::AuthService>(); }
+  GamificationProvider& state() { return scope->get<GamificationProvider>(); }
+
+  void signIn(const char* email = "bruno@acme.demo") {
+    ASSERT_EQ(test::await(auth().login(email, "demo1234")), std::nullopt) << logs.joined();
+  }
+
+  void setConfig(const Json& changes) {
+    Json map = {{"app_name", "Acme Academy"}, {"model", "b2b"}, {"primary_color", "#1E5EFF"}};
+    map.update(changes);
+    auth().configNotifier().setValue(AppConfig::fromMap(nlohmann::json::parse(map.dump())));
+  }
+
+  RankingScreen& open() {
+    auto page = std::make_unique<RankingScreen>();
+    RankingScreen& screen = *page;
+    shell->navigator().push(std::move(page));
+    test::pumpPending();
+    return screen;
+  }
+
+  // Opens the page and waits until its first load has been drawn.
+  RankingScreen& openLoaded() {
+    RankingScreen& screen = open();
+    EXPECT_TRUE(test::pumpUntil([&] {
+      return !state().isLoading() && !screen.body().rebuildPending() && !screen.showsSpinner() &&
+             gamificationRequests().size() >= 1;
+    }));
+    return screen;
+  }
+
+  std::vector<test::RecordedRequest> gamificationRequests(const std::string& path = "") const {
+    std::vector<test::RecordedRequest> found;
+    for (auto& r : backend.requests()) {
+      if (path.empty() ? r.path.rfind("/api/gamification", 0) == 0 : r.path == path) found.push_back(r);
+    }
+    return found;
+  }
+
+  // Waits until the page has drawn what the state holds now.
+  void settle(RankingScreen& screen) {
+    ASSERT_TRUE(test::pumpUntil([&] { return !state().isLoading() && !screen.body().rebuildPending(); }));
+  }
+
+  void click(Gtk::Button* button) {
+    ASSERT_NE(button, nullptr);
+    button->clicked();
+  }
+
+  test::LogCapture logs;
+  test::TestBackend backend;
+  async::FakeClock clock;
+  std::unique_ptr<test::TempDir> dir;
+  Gtk::Window window;
+  std::unique_ptr<ui::AppShell> shell;
+  std::unique_ptr<ui::StateScope> scope;
+};
+
+TEST_F(RankingScreenTest, RequestsAsTheBackendSeesThem) {
+  signIn();
+  RankingScreen& screen = openLoaded();
+  EXPECT_TRUE(screen.hasTabs());
+  EXPECT_TRUE(screen.collaboratorsTabButton().is_visible());
+  auto first = gamificationRequests();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].path, kLeaderboard);
+  EXPECT_EQ(first[0].query, "type=monthly");
+  EXPECT_EQ(first[0].header("Authorization"), "Bearer demo-token-b2b-user");
+  EXPECT_EQ(first[0].header("x-api-key"), std::nullopt);
+
+  click(screen.totalButton());
+  settle(screen);
+  // The current half does nothing.
+  click(screen.totalButton());
+  screen.departmentsTabButton().clicked();
+  settle(screen);
+  screen.departmentsTabButton().clicked();
+  backend.roundTrip();
+  settle(screen);
+  auto all = gamificationRequests();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[1].path, kLeaderboard);
+  EXPECT_EQ(all[1].query, "type=total");
+  EXPECT_EQ(all[2].path, kDepartments);
+  EXPECT_EQ(all[2].query, "type=total");
+  EXPECT_FALSE(screen.departments().empty());
+}
+
+TEST_F(RankingScreenTest, WorksCouncilModeShowsOnlyDepartments) {
+  signIn();
+  setConfig({{"works_council_mode_enabled", true}});
+  RankingScreen& screen = openLoaded();
+  EXPECT_FALSE(screen.hasTabs());
+  EXPECT_FALSE(screen.collaboratorsTabButton().is_visible());
+  click(screen.totalButton());
+  settle(screen);
+  screen.selectTab(RankingScreen::kCollaboratorsTab);
+  backend.roundTrip();
+  settle(screen);
+  for (const auto& r : gamificationRequests()) EXPECT_EQ(r.path, kDepartments);
+  EXPECT_EQ(gamificationRequests().size(), 2u);
+  EXPECT_FALSE(screen.departments().empty());
+  EXPECT_TRUE(screen.podium().empty());
+}
+
+TEST_F(RankingScreenTest, BrandColourFallsBackToTheThemeSeed) {
+  signIn();
+  setConfig({{"primary_color", "#12AB34"}});
+  RankingScreen& screen = openLoaded();
+  EXPECT_EQ(screen.brandColor(), ui::Color(0xFF12AB34));
+  for (const char* odd : {"#12AB3", "12AB34", "#FF12AB34", "#12AB3G", ""}) {
+    SCOPED_TRACE(odd);
+    setConfig({{"primary_color", odd}});
+    settle(screen);
+    EXPECT_EQ(screen.brandColor(), ui::ThemeData::kDefaultSeed);
+  }
+}
+
+TEST_F(RankingScreenTest, CollaboratorsTable) {
+  signIn();
+  struct Case {
+    const char* name;
+    Json board;
+    std::vector<std::optional<int>> podium;  // left to right
+    std::vector<std::string> rows;           // "#4 name xp"
+  };
+  std::vector<Case> cases = {
+      {"one entry", Json::array({person("a", "Ana", 30, 300)}), {std::nullopt, 1, std::nullopt}, {}},
+      {"three entries",
+       Json::array({person("a", "Ana", 30, 300), person("b", "Beto", 20, 200), person("c", "Caio", 10, 100)}),
+       {2, 1, 3},
+       {}},
+      {"four entries",
+       Json::array({person("a", "Ana", 30, 300), person("b", "Beto", 20, 200), person("c", "Caio", 10, 100),
+                    person("d", "   ", 5, 50, "Vendas")}),
+       {2, 1, 3},
+       {"#4 d-login 5 XP"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.on("GET", kLeaderboard, test::Reply::json(200, Json{{"leaderboard", c.board}, {"userRank", 9}}));
+    RankingScreen& screen = openLoaded();
+    ASSERT_EQ(screen.podium().size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(screen.podium()[i].has_value(), c.podium[i].has_value());
+      if (screen.podium()[i] && c.podium[i]) EXPECT_EQ(screen.podium()[i]->position, *c.podium[i]);
+    }
+    std::vector<std::string> rows;
+    for (const auto& row : screen.rows()) {
+      rows.push_back(row.positionLabel->get_text() + " " + row.name->get_text() + " " + row.xp->get_text());
+    }
+    EXPECT_EQ(rows, c.rows);
+    ASSERT_NE(screen.endSpace(), nullptr);
+    int height = 0;
+    int width = 0;
+    screen.endSpace()->get_size_request(width, height);
+    EXPECT_EQ(height, 100);
+    shell->navigator().pop();
+    test::pumpPending();
+  }
+}
+
+TEST_F(RankingScreenTest, OwnRowFooterAndTotals) {
+  signIn();
+  Json board = Json::array({person("a", "Ana", 30, 300), person("b", "Beto", 20, 200), person("c", "Caio", 10, 100),
+                            person("d", "Duda", 8, 80, "Vendas"), person("b2b-user", "Bruno Alves", 5, 950)});
+  backend.on("GET", kLeaderboard, test::Reply::json(200, Json{{"leaderboard", board}, {"userRank", 5}, {"userXp", 5}}));
+  RankingScreen& screen = openLoaded();
+  ASSERT_EQ(screen.rows().size(), 2u);
+  const auto& other = screen.rows()[0];
+  EXPECT_FALSE(other.own);
+  ASSERT_NE(other.congratulate, nullptr);
+  EXPECT_EQ(other.congratulate->get_accessible()->get_name(), "Dar Parabéns");
+  ASSERT_NE(other.department, nullptr);
+  EXPECT_EQ(other.department->get_text(), "Vendas");
+  const auto& own = screen.rows()[1];
+  EXPECT_TRUE(own.own);
+  EXPECT_EQ(own.congratulate, nullptr);
+  ASSERT_NE(screen.footerRank(), nullptr);
+  EXPECT_EQ(screen.footerRank()->get_text(), "#5");
+  EXPECT_EQ(screen.footerXp()->get_text(), "5 XP");
+  EXPECT_EQ(screen.footerName()->get_text(), "Bruno Alves");
+
+  click(screen.totalButton());
+  settle(screen);
+  ASSERT_EQ(screen.rows().size(), 2u);
+  EXPECT_EQ(screen.rows()[1].xp->get_text(), "950 XP");
+  EXPECT_EQ(screen.podium()[1]->xp->get_text(), "300 XP");
+}
+
+TEST_F(RankingScreenTest, EmptyRankingShowsItsTextAndNoFooter) {
+  signIn();
+  backend.on("GET", kLeaderboard, test::Reply::json(200, Json{{"leaderboard", Json::array()}, {"userRank", 3}}));
+  RankingScreen& screen = openLoaded();
+  ASSERT_NE(screen.emptyLabel(), nullptr);
+  EXPECT_EQ(screen.emptyLabel()->get_text(), "Nenhum ranking disponível no momento.");
+  EXPECT_EQ(screen.footerRank(), nullptr);
+  EXPECT_NE(screen.monthlyButton(), nullptr);
+}
+
+TEST_F(RankingScreenTest, AFailedLoadShowsTheRedTextInsteadOfTheViews) {
+  signIn();
+  RankingScreen& screen = openLoaded();
+  ASSERT_FALSE(screen.rows().empty());
+  backend.on("GET", kDepartments, test::Reply::json(500, Json::object()));
+  screen.selectTab(RankingScreen::kDepartmentsTab);
+  settle(screen);
+  ASSERT_NE(screen.errorLabel(), nullptr);
+  EXPECT_EQ(screen.errorLabel()->get_text(), "Erro ao processar dados de ranking.");
+  EXPECT_EQ(screen.noDepartmentsLabel(), nullptr);
+}
+
+TEST_F(RankingScreenTest, Departments) {
+  signIn();
+  struct Case {
+    const char* name;
+    Json list;
+    std::vector<std::string> names;
+    std::vector<std::string> figures;
+    std::vector<double> bars;
+  };
+  std::vector<Case> cases = {
+      {"half of the largest",
+       Json::array({Json{{"department", "Vendas"}, {"averageXp", 50}, {"userCount", 2}}, Json{{"averageXp", 100}}}),
+       {"Vendas", "Sem Setor"},
+       {"50 XP média (2 colab.)", "100 XP média (0 colab.)"},
+       {0.5, 1.0}},
+      {"all zero",
+       Json::array({Json{{"department", "A"}, {"averageXp", 0}}, Json{{"department", "B"}}}),
+       {"A", "B"},
+       {"0 XP média (0 colab.)", "0 XP média (0 colab.)"},
+       {0.0, 0.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.on("GET", kDepartments, test::Reply::json(200, c.list));
+    RankingScreen& screen = openLoaded();
+    screen.selectTab(RankingScreen::kDepartmentsTab);
+    ASSERT_TRUE(test::pumpUntil([&] { return gamificationRequests(kDepartments).size() >= 1; }));
+    settle(screen);
+    ASSERT_EQ(screen.departments().size(), c.names.size());
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      EXPECT_EQ(screen.departments()[i].name->get_text(), c.names[i]);
+      EXPECT_EQ(screen.departments()[i].figures->get_text(), c.figures[i]);
+      EXPECT_DOUBLE_EQ(screen.departments()[i].bar->get_value(), c.bars[i]);
+    }
+    EXPECT_NE(screen.monthlyButton(), nullptr);
+    shell->navigator().pop();
+    test::pumpPending();
+    backend.reset();
+    test::installSampleData(backend);
+    test::installGamificationSampleData(backend);
+  }
+
+  backend.on("GET", kDepartments, test::Reply::json(200, Json::array()));
+  RankingScreen& screen = openLoaded();
+  screen.selectTab(RankingScreen::kDepartmentsTab);
+  ASSERT_TRUE(test::pumpUntil([&] { return gamificationRequests(kDepartments).size() >= 1; }));
+  settle(screen);
+  ASSERT_NE(screen.noDepartmentsLabel(), nullptr);
+  EXPECT_EQ(screen.noDepartmentsLabel()->get_text(), "Nenhum dado setorial disponível no momento.");
+  EXPECT_EQ(screen.monthlyButton(), nullptr);
+}
+
+TEST_F(RankingScreenTest, Congratulations) {
+  signIn();
+  RankingScreen& screen = openLoaded();
+  ui::Messenger& messenger = shell->messenger();
+  auto gabi = std::find_if(screen.rows().begin(), screen.rows().end(),
+                           [](const auto& row) { return row.name->get_text() == "Gabriela Nunes"; });
+  ASSERT_NE(gabi, screen.rows().end());
+  click(gabi->congratulate);
+  ASSERT_TRUE(test::pumpUntil([&] { return messenger.isShowing(); }));
+  EXPECT_EQ(messenger.currentText(), "👏 Você deu parabéns para Gabriela Nunes!");
+  EXPECT_EQ(messenger.currentBackground(), ui::Color(0xFF2E7D32));
+  auto posts = gamificationRequests("/api/gamification/congratulate");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(posts[0].body), nlohmann::json({{"recipientId", "b2b-gabi"}}));
+  messenger.clearSnackBars();
+
+  backend.on("POST", "/api/gamification/congratulate", test::Reply::json(201, Json{{"ok", true}}));
+  click(gabi->congratulate);
+  ASSERT_TRUE(test::pumpUntil([&] { return messenger.isShowing(); }));
+  EXPECT_EQ(messenger.currentText(), "Não foi possível enviar parabéns no momento.");
+  EXPECT_EQ(messenger.currentBackground(), ui::Color(0xFFC62828));
+  messenger.clearSnackBars();
+
+  // A reply after the page closed shows nothing.
+  backend.on("POST", "/api/gamification/congratulate", test::Reply::never());
+  std::size_t before = backend.requestCount();
+  click(gabi->congratulate);
+  ASSERT_TRUE(backend.waitForRequests(before + 1));
+  shell->navigator().pop();
+  test::pumpPending();
+  backend.answerHeld(test::Reply::json(200, Json::object()));
+  backend.roundTrip();
+  test::pumpPending();
+  EXPECT_FALSE(messenger.isShowing());
+}
+
+TEST_F(RankingScreenTest, TheNextUserStartsOnTheSpinner) {
+  signIn();
+  {
+    RankingScreen& screen = openLoaded();
+    ASSERT_FALSE(screen.rows().empty());
+    shell->navigator().pop();
+    test::pumpPending();
+  }
+  test::await(auth().logout());
+  signIn("carla@acme.demo");
+  backend.on("GET", kLeaderboard, test::Reply::never());
+  std::size_t before = backend.requestCount();
+  RankingScreen& screen = open();
+  ASSERT_TRUE(backend.waitForRequests(before + 1));
+  ASSERT_TRUE(test::pumpUntil([&] { return !screen.body().rebuildPending() && state().isLoading(); }));
+  EXPECT_TRUE(screen.showsSpinner());
+  EXPECT_EQ(screen.footerRank(), nullptr);
+  EXPECT_TRUE(screen.podium().empty());
+  EXPECT_TRUE(screen.rows().empty());
+  backend.answerHeld(test::Reply::json(
+      200, Json{{"leaderboard", Json::array({person("a", "Ana", 3, 3)})}, {"userRank", 2}, {"userXp", 1}}));
+  ASSERT_TRUE(test::pumpUntil([&] { return screen.footerRank() != nullptr; }));
+  EXPECT_EQ(screen.footerRank()->get_text(), "#2");
+  EXPECT_EQ(screen.footerName()->get_text(), "Carla Mendes");
+}
+
+TEST_F(RankingScreenTest, OnlyTheFirstRowsAreMadeForALongRanking) {
+  signIn();
+  Json board = Json::array();
+  for (int i = 0; i < 500; ++i)
+    board.push_back(person("p" + std::to_string(i), "Pessoa " + std::to_string(i), 500 - i, 0));
+  backend.on("GET", kLeaderboard, test::Reply::json(200, Json{{"leaderboard", board}, {"userRank", 0}}));
+  RankingScreen& screen = openLoaded();
+  EXPECT_LE(screen.rows().size(), 3 * RankingScreen::kRowBatch);
+  auto adjustment = screen.collaboratorsScroller()->get_vadjustment();
+  std::size_t made = screen.rows().size();
+  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+  ASSERT_TRUE(test::pumpUntil([&] { return screen.rows().size() > made; }));
+  EXPECT_EQ(screen.rows().back().positionLabel->get_text(), "#" + std::to_string(screen.rows().size() + 3));
+}
+
+}  // namespace
+}  // namespace quorlen::app
