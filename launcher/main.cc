@@ -1,6 +1,8 @@
 #include "launcher/my_application.h"
+#include "platform/media/malloc_arenas.h"
 
 int main(int argc, char** argv) {
+  quorlen::media::boundMallocArenas();
   // execve() allows an empty argument vector; GLib and GTK expect a program
   // name in front.
   char name[] = "quorlen";

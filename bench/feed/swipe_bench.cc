@@ -6,10 +6,12 @@
 
 #include <gtkmm.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -25,6 +27,7 @@
 #include "app/feed/video_preload_service.h"
 #include "bench/media/bench_runs.h"
 #include "platform/media/core_reaper.h"
+#include "platform/media/malloc_arenas.h"
 #include "platform/media/mpv_core.h"
 #include "platform/media/mpv_player_factory.h"
 #include "platform/storage/memory_secure_store.h"
@@ -60,7 +63,20 @@ nlohmann::ordered_json clips(const std::string& base, long page, long limit) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does.
+  quorlen::media::boundMallocArenas();
   const int swipes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+  // The test backend encodes its clips once into this folder; a child does
+  // it, so that the encoder's memory is not counted as the program's.
+  gchar* directory = g_dir_make_tmp("quorlen-bench-XXXXXX", nullptr);
+  if (const pid_t encoder = fork(); encoder == 0) {
+    quorlen::test::TestBackend backend;
+    quorlen::test::installMediaSampleData(backend, directory);
+    _exit(0);
+  } else if (encoder < 0 || waitpid(encoder, nullptr, 0) != encoder) {
+    std::fprintf(stderr, "could not encode the clips\n");
+    return 1;
+  }
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "needs a display (run under xvfb-run -a)\n");
     return 1;
@@ -68,7 +84,6 @@ int main(int argc, char** argv) {
   Gtk::Main::init_gtkmm_internals();
   std::setlocale(LC_NUMERIC, "C");
 
-  gchar* directory = g_dir_make_tmp("quorlen-bench-XXXXXX", nullptr);
   int status = 0;
   {
     quorlen::test::TestBackend backend;
@@ -106,6 +121,22 @@ int main(int argc, char** argv) {
       sigc::connection c = item->surface()->signalFrameRendered().connect([&] { drawn = true; });
       const bool ok = pumpUntil([&] { return drawn || item->hasError(); }, std::chrono::seconds(30));
       c.disconnect();
+      if (!(ok && drawn)) {
+        auto player = item->player();
+        std::fprintf(
+            stderr,
+            "page %d: initialized %d, error %d, active %d, playing %d, buffering %d, position %lld ms of %lld ms, "
+            "surface mapped %d\n",
+            index, item->isInitialized(), item->hasError(), item->isActive(), player && player->playing(),
+            player && player->buffering(), player ? (long long)player->position().count() : -1LL,
+            player ? (long long)player->duration().count() : -1LL, item->surface()->get_mapped());
+        for (const auto& r : backend.requests()) {
+          if (r.path.find(item->video().id() + ".") != std::string::npos) {
+            std::fprintf(stderr, "  %s %s range %s\n", r.method.c_str(), r.path.c_str(),
+                         r.header("Range").value_or("-").c_str());
+          }
+        }
+      }
       return ok && drawn;
     };
     if (!pumpUntil([&] { return !feed.videos().empty(); }) || !firstFrameOf(0)) {
@@ -139,6 +170,7 @@ int main(int argc, char** argv) {
     quorlen::app::sl().reset();
     quorlen::app::DotEnv::instance().reset({});
   }
+  std::filesystem::remove_all(directory);
   g_free(directory);
   return status;
 }

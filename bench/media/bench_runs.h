@@ -15,11 +15,20 @@ using Clock = std::chrono::steady_clock;
 // Runs the loop (blocking between events) until `done`; false at the deadline.
 inline bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(20)) {
   const auto deadline = Clock::now() + timeout;
+  // Wakes the loop now and then, so the deadline holds when nothing else
+  // happens.
+  const guint tick = g_timeout_add(
+      100, +[](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  bool met = true;
   while (!done()) {
-    if (Clock::now() > deadline) return false;
+    if (Clock::now() > deadline) {
+      met = false;
+      break;
+    }
     g_main_context_iteration(nullptr, TRUE);
   }
-  return true;
+  g_source_remove(tick);
+  return met;
 }
 
 inline double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }

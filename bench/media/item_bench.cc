@@ -34,6 +34,7 @@
 #include "bench/media/bench_runs.h"
 #include "bench/media/dispatch_watch.h"
 #include "platform/media/core_reaper.h"
+#include "platform/media/malloc_arenas.h"
 #include "platform/media/mpv_player_factory.h"
 #include "platform/storage/memory_secure_store.h"
 #include "platform/ui/state/state_scope.h"
@@ -335,6 +336,8 @@ Dispatch bareDispatchWhilePaging(const std::string& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program does.
+  quorlen::media::boundMallocArenas();
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "needs a display (run under xvfb-run -a)\n");

@@ -75,6 +75,9 @@ std::shared_ptr<MpvCore> MpvCore::start(const PlayerSettings& settings, bool aud
   // A feed keeps several players open: bound each one's read-ahead.
   set("demuxer-max-bytes", "32MiB", false);
   set("demuxer-max-back-bytes", "8MiB", false);
+  // Feed clips are small: a few decoder threads keep up, and each thread
+  // holds frames of its own.
+  set("vd-lavc-threads", "4", false);
   set("audio-client-name", "quorlen", false);
 
   const int rc = mpv_initialize(handle);
