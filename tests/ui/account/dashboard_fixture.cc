@@ -5,6 +5,7 @@
 
 #include "app/account/gamification_provider.h"
 #include "app/account/profile_provider.h"
+#include "app/account/ranking_screen.h"
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/locator/setup_locator.h"
@@ -115,6 +116,8 @@ Gtk::Widget* DashboardTest::topPage() const {
 }
 
 std::string DashboardTest::topPageName() const {
+  // Pages already built are no placeholders any more.
+  if (dynamic_cast<RankingScreen*>(topPage())) return "RankingScreen";
   auto* placeholder = dynamic_cast<PlaceholderScreen*>(topPage());
   return placeholder ? placeholder->screenName() : "";
 }
