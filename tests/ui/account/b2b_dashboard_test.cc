@@ -18,13 +18,6 @@ AppConfig tenant(bool worksCouncil) {
   return AppConfig::fromMap({{"app_name", "Acme"}, {"model", "b2b"}, {"works_council_mode_enabled", worksCouncil}});
 }
 
-// The reads these tests go through belong to the profile state; until its
-// reads reach the backend there is nothing for the dashboard to show.
-#define REQUIRE_PROFILE_READS()                                                \
-  if (!loadLearnerProfile()) {                                                 \
-    GTEST_SKIP() << "the profile state does not read the learner's lists yet"; \
-  }
-
 TEST(B2BDashboardTexts, PendingSentenceHasZeroOneAndOtherForms) {
   struct Case {
     const char* language;
@@ -184,7 +177,7 @@ TEST_F(DashboardTest, PendingCountAndChipFromTheAssignedVideos) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sentence);
     answerAssigned(c.assigned);
-    REQUIRE_PROFILE_READS();
+    ASSERT_TRUE(loadLearnerProfile()) << "the learner's lists are read from the backend";
     language->setLocale(Locale(c.language));
     auto& dashboard = show(std::make_unique<B2BDashboard>(tenant(false)));
     ASSERT_TRUE(test::pumpUntil([&] { return dashboard.pendingLabel() != nullptr; }));
@@ -208,7 +201,7 @@ TEST_F(DashboardTest, CertificateCardsOpenTheCertificatePage) {
       {{"tagName", "NR 35"}, {"certificateHash", "h3"}},
       {{"certificateHash", "h4"}},
   }));
-  REQUIRE_PROFILE_READS();
+  ASSERT_TRUE(loadLearnerProfile()) << "the learner's lists are read from the backend";
   auto& dashboard = show(std::make_unique<B2BDashboard>(tenant(false)));
   ASSERT_TRUE(test::pumpUntil([&] { return dashboard.certificateButtons().size() == 4; }));
   ASSERT_NE(dashboard.certificateShelf(), nullptr);
@@ -246,7 +239,7 @@ TEST_F(DashboardTest, FailedReadsShowTheFailureLineNotAnEmptyState) {
   signIn();
   backend.on("GET", "/videos", Reply::json(500, {{"error", "down"}}));
   backend.on("GET", "/api/b2b/certificates", Reply::json(500, {{"error", "down"}}));
-  REQUIRE_PROFILE_READS();
+  ASSERT_TRUE(loadLearnerProfile()) << "the learner's lists are read from the backend";
   auto& dashboard = show(std::make_unique<B2BDashboard>(tenant(false)));
   ASSERT_TRUE(test::pumpUntil([&] { return dashboard.certificatesMessage() != nullptr; }));
   const std::string failure = "Não foi possível carregar. Atualize para tentar novamente.";
@@ -258,7 +251,7 @@ TEST_F(DashboardTest, FailedReadsShowTheFailureLineNotAnEmptyState) {
 
 TEST_F(DashboardTest, ClosingTheStoreReadsTheVouchersOnce) {
   signIn();
-  REQUIRE_PROFILE_READS();
+  ASSERT_TRUE(loadLearnerProfile()) << "the learner's lists are read from the backend";
   auto& dashboard = show(std::make_unique<B2BDashboard>(tenant(false)));
   ASSERT_TRUE(test::pumpUntil([&] { return dashboard.storeButton() != nullptr; }));
   const size_t before = requestsTo("/ecommerce/my-vouchers");

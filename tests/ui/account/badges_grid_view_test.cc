@@ -152,7 +152,7 @@ TEST_F(BadgesGridTest, EmptyListWithoutTheProviderIsTheEmptyCard) {
 TEST_F(BadgesGridTest, SpinnerWhileTheFirstListLoads) {
   signIn();
   answerBadges(nlohmann::json::array());
-  if (!fetchBadges()) GTEST_SKIP() << "the badge state does not read the badges yet";
+  ASSERT_TRUE(fetchBadges()) << "the badge read reaches the backend";
   backend.on("GET", "/api/gamification/badges", Reply::never());
   auto& grid = show(std::make_unique<BadgesGridView>());
   ASSERT_TRUE(test::pumpUntil([&] { return dynamic_cast<ActivitySpinner*>(grid.content()) != nullptr; }));
@@ -169,7 +169,7 @@ TEST_F(BadgesGridTest, SpinnerWhileTheFirstListLoads) {
 TEST_F(BadgesGridTest, FailedReadShowsTheFailureLine) {
   signIn();
   backend.on("GET", "/api/gamification/badges", Reply::json(500, {{"error", "down"}}));
-  if (!fetchBadges()) GTEST_SKIP() << "the badge state does not read the badges yet";
+  ASSERT_TRUE(fetchBadges()) << "the badge read reaches the backend";
   auto& grid = show(std::make_unique<BadgesGridView>());
   ASSERT_TRUE(
       test::pumpUntil([&] { return shows(grid, "Não foi possível carregar. Atualize para tentar novamente."); }));
@@ -188,7 +188,7 @@ TEST_F(BadgesGridTest, OneReadPerInsertionAndColumnsByWindowWidth) {
                     {"isUnlocked", i < 3}});
   }
   answerBadges(list);
-  if (!fetchBadges()) GTEST_SKIP() << "the badge state does not read the badges yet";
+  ASSERT_TRUE(fetchBadges()) << "the badge read reaches the backend";
   const size_t before = requestsTo("/api/gamification/badges");
   auto& grid = show(std::make_unique<BadgesGridView>());
   ASSERT_TRUE(test::pumpUntil([&] { return requestsTo("/api/gamification/badges") == before + 1; }));
