@@ -11,6 +11,7 @@
 #include "app/account/profile_provider.h"
 #include "app/core/controls/app_network_image.h"
 #include "app/core/l10n/app_localizations.h"
+#include "platform/ui/widgets/entrance_animation.h"
 
 namespace quorlen::app {
 namespace {
@@ -78,6 +79,15 @@ class ProgressGauge : public Gtk::DrawingArea {
 
 }  // namespace
 
+void ProfileHeaderInfo::playEntrance() {
+  Gtk::Box& lines = card_.get_children().empty() ? static_cast<Gtk::Box&>(*this) : card_;
+  std::chrono::milliseconds delay{0};
+  for (Gtk::Widget* line : lines.get_children()) {
+    ui::EntranceAnimation::play(*line, {ui::EntranceAnimation::Effect::Fade, std::chrono::milliseconds(300), delay, 0});
+    delay += std::chrono::milliseconds(80);
+  }
+}
+
 Gtk::Orientation ProfileHeaderInfo::orientationFor(int width) {
   return width >= kRowWidth ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL;
 }
@@ -90,8 +100,6 @@ ProfileHeaderInfo::ProfileHeaderInfo(const AppConfig& config, bool isMe, const P
   set_margin_start(16);
   set_margin_end(16);
   b2bForm_ = config.businessModel() == AppBusinessModel::b2b && isMe;
-  // Entrance animation spot: the lines fade in, staggered, once the shared
-  // frame-clock animation is wired in.
   if (b2bForm_)
     buildB2B(profile, user, texts);
   else

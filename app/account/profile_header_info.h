@@ -34,6 +34,10 @@ class ProfileHeaderInfo : public Gtk::Box {
   static constexpr int kRowWidth = 600;
   static Gtk::Orientation orientationFor(int width);
 
+  // The lines fade in one after the other; the page asks once, on its first
+  // body, not at every rebuild.
+  void playEntrance();
+
   // `user` is the user shown (none: not known); `following` whether the
   // signed-in user follows them.
   ProfileHeaderInfo(const AppConfig& config, bool isMe, const ProfileProvider& profile, std::optional<UserModel> user,

@@ -227,6 +227,10 @@ std::unique_ptr<Gtk::Widget> ProfileScreen::build(ui::Rebuilder& rebuilder) {
     };
     headerInfo_ = Gtk::make_managed<ProfileHeaderInfo>(config_, me, profile, user, following, texts, actions);
     page->pack_start(*headerInfo_, Gtk::PACK_SHRINK);
+    if (!headerEntered_) {
+      headerEntered_ = true;
+      headerInfo_->playEntrance();
+    }
 
     if (b2bForm) {
       dashboard_ = Gtk::make_managed<B2BDashboard>(config_);

@@ -102,6 +102,7 @@ class ProfileScreen : public Gtk::Box {
   AppConfig config_;
   std::optional<std::string> userId_;
   bool loadStarted_ = false;
+  bool headerEntered_ = false;
 
   Gtk::Overlay overlay_;
   Gtk::ScrolledWindow scroller_;

@@ -20,6 +20,7 @@
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/theme_data.h"
+#include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
@@ -426,6 +427,11 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildCollaborators(const Gamificatio
   figures->pack_start(*footerXp_, Gtk::PACK_SHRINK);
   footer->pack_start(*figures, Gtk::PACK_SHRINK);
   overlay->add_overlay(*footer);
+  if (!footerEntered_) {
+    footerEntered_ = true;
+    ui::EntranceAnimation::play(*footer, {ui::EntranceAnimation::Effect::SlideUp, std::chrono::milliseconds(500),
+                                          std::chrono::milliseconds(0), 60});
+  }
 
   view->pack_start(*overlay, Gtk::PACK_EXPAND_WIDGET);
   return view;

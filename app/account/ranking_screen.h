@@ -137,6 +137,8 @@ class RankingScreen : public Gtk::Box {
   Gtk::Label* footerName_ = nullptr;
   Gtk::Label* footerRank_ = nullptr;
   Gtk::Label* footerXp_ = nullptr;
+  // The footer slides in once per page, not at every rebuild.
+  bool footerEntered_ = false;
   std::vector<DepartmentEntry> departments_;
   Gtk::Label* noDepartments_ = nullptr;
   // The leaderboard the rows are made from (a copy: the state may change
