@@ -58,27 +58,6 @@ bool showsText(Gtk::Widget& root, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-// Ctrl with `keyval`, as the keyboard sends it.
-void pressWithControl(Gtk::Window& window, guint keyval) {
-  GdkDisplay* display = gdk_display_get_default();
-  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.keyval = keyval;
-    event->key.state = GDK_CONTROL_MASK;
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0)
-      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-    g_free(keys);
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-}
-
 class ProfileScreenTest : public RootViewTest {
  protected:
   services::AuthService& auth() { return *sl().get<services::AuthService>(); }
@@ -358,7 +337,7 @@ TEST_F(ProfileScreenTest, RefreshRepeatsTheLoad) {
   EXPECT_EQ(pathsSince(second), once);
 
   const size_t third = backend.requestCount();
-  pressWithControl(window, GDK_KEY_r);
+  ui::pressKey(window, GDK_KEY_r, GDK_CONTROL_MASK);
   ASSERT_TRUE(test::pumpUntil([&] { return backend.requestCount() >= third + once.size(); }));
   ASSERT_TRUE(test::pumpUntil([&] { return !provider().isLoading(); }));
   backend.roundTrip();

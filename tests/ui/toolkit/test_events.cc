@@ -4,7 +4,7 @@
 
 namespace quorlen::ui {
 
-void pressKey(Gtk::Window& window, guint keyval) {
+void pressKey(Gtk::Window& window, guint keyval, GdkModifierType modifiers) {
   GdkDisplay* display = gdk_display_get_default();
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
     GdkEvent* event = gdk_event_new(type);
@@ -12,6 +12,7 @@ void pressKey(Gtk::Window& window, guint keyval) {
     event->key.send_event = TRUE;
     event->key.time = GDK_CURRENT_TIME;
     event->key.keyval = keyval;
+    event->key.state = modifiers;
     GdkKeymapKey* keys = nullptr;
     gint count = 0;
     if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {

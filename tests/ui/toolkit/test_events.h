@@ -5,7 +5,7 @@
 namespace quorlen::ui {
 
 // Synthesised input through GTK's normal event path.
-void pressKey(Gtk::Window& window, guint keyval);
+void pressKey(Gtk::Window& window, guint keyval, GdkModifierType modifiers = GdkModifierType(0));
 // A left click at (x, y) of the widget's own GDK window, once it is laid out.
 void clickAt(Gtk::Widget& widget, double x, double y);
 
