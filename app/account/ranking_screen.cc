@@ -66,6 +66,14 @@ std::shared_ptr<services::AuthService> rankingSession() {
 }
 
 // Full name when it is not blank (shown as it is), else the user name.
+// "#<position>", appended rather than concatenated: g++ 12 warns falsely on
+// a literal plus a temporary string.
+std::string rankingPosition(std::int64_t position) {
+  std::string text = "#";
+  text += std::to_string(position);
+  return text;
+}
+
 std::string rankingDisplayName(const UserModel& user) {
   const std::string& full = user.fullName().value_or("");
   if (!text::trimBlanks(full).empty()) return full;
@@ -417,7 +425,7 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildCollaborators(const Gamificatio
   footer->pack_start(*who, Gtk::PACK_EXPAND_WIDGET);
   auto* figures = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   figures->set_valign(Gtk::ALIGN_CENTER);
-  footerRank_ = rankingLabel("#" + std::to_string(state.userRank()));
+  footerRank_ = rankingLabel(rankingPosition(state.userRank()));
   rankingColorText(*footerRank_, brand_, true);
   footerRank_->set_xalign(1);
   footerXp_ = rankingLabel(std::to_string(state.userXp()) + " XP");
@@ -457,7 +465,7 @@ void RankingScreen::addRows(std::size_t count) {
     line->set_margin_end(12);
     line->set_margin_top(8);
     line->set_margin_bottom(8);
-    row.positionLabel = rankingLabel("#" + std::to_string(row.position));
+    row.positionLabel = rankingLabel(rankingPosition(row.position));
     row.positionLabel->set_size_request(36, -1);
     if (row.own) {
       rankingColorText(*row.positionLabel, brand_, true);
