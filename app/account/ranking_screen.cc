@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include <glibmm/main.h>
@@ -72,6 +74,26 @@ std::string rankingPosition(std::int64_t position) {
   std::string text = "#";
   text += std::to_string(position);
   return text;
+}
+
+// Grows a department's bar from nothing with an overshooting ease-out, on the
+// bar's frame clock; at once when the desktop turns animations off.
+void growRankingBar(Gtk::LevelBar& bar, double target, std::chrono::milliseconds duration) {
+  if (!ui::EntranceAnimation::enabled() || target <= 0) {
+    bar.set_value(target);
+    return;
+  }
+  bar.set_value(0);
+  auto start = std::make_shared<std::optional<gint64>>();
+  bar.add_tick_callback([&bar, target, duration, start](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    const gint64 now = clock->get_frame_time();
+    if (!*start) *start = now;
+    const double t = std::min(1.0, double(now - **start) / 1000.0 / double(duration.count()));
+    constexpr double kBack = 1.70158;
+    const double eased = 1 + (kBack + 1) * std::pow(t - 1, 3) + kBack * std::pow(t - 1, 2);
+    bar.set_value(std::clamp(target * eased, 0.0, 1.0));
+    return t < 1.0;
+  });
 }
 
 std::string rankingDisplayName(const UserModel& user) {
@@ -567,7 +589,8 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildDepartments(const GamificationP
     shown.bar = Gtk::make_managed<Gtk::LevelBar>();
     shown.bar->set_min_value(0);
     shown.bar->set_max_value(1);
-    shown.bar->set_value(maximum < 1 ? 0.0 : std::clamp(double(average) / double(maximum), 0.0, 1.0));
+    growRankingBar(*shown.bar, maximum < 1 ? 0.0 : std::clamp(double(average) / double(maximum), 0.0, 1.0),
+                   std::chrono::milliseconds(600 + 200 * std::int64_t(departments_.size())));
     shown.bar->set_size_request(-1, 14);
     shown.bar->get_accessible()->set_name(department);
     rankingStyle(*shown.bar,
