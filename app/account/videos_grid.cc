@@ -3,10 +3,11 @@
 #include <memory>
 
 #include <atkmm/object.h>
-#include <gtkmm/grid.h>
+#include <glibmm/main.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/viewport.h>
 
 #include "app/core/controls/app_network_image.h"
 #include "app/core/l10n/app_localizations.h"
@@ -49,20 +50,31 @@ VideosGrid::VideosGrid(AppConfig config, std::vector<VideoModel> videos, bool fa
     return;
   }
 
-  auto* grid = Gtk::make_managed<Gtk::Grid>();
-  grid->set_row_spacing(2);
-  grid->set_column_spacing(2);
-  grid->set_column_homogeneous(true);
-  grid->set_halign(Gtk::ALIGN_CENTER);
-  std::shared_ptr<services::ApiService> api = sl().get<services::ApiService>();
-  for (size_t i = 0; i < videos_.size(); ++i) {
+  api_ = sl().get<services::ApiService>();
+  grid_ = Gtk::make_managed<Gtk::Grid>();
+  grid_->set_row_spacing(2);
+  grid_->set_column_spacing(2);
+  grid_->set_column_homogeneous(true);
+  grid_->set_halign(Gtk::ALIGN_CENTER);
+  pack_start(*grid_, Gtk::PACK_SHRINK);
+  addCells(kCellBatch);
+  show_all();
+  signal_hierarchy_changed().connect([this](Gtk::Widget*) { findScroller(); });
+  signal_size_allocate().connect([this](Gtk::Allocation&) { scheduleUpdate(); });
+}
+
+void VideosGrid::addCells(std::size_t count) {
+  const std::size_t end = std::min(videos_.size(), cells_.size() + count);
+  for (std::size_t i = cells_.size(); i < end; ++i) {
     const VideoModel& video = videos_[i];
     auto* cell = Gtk::make_managed<Gtk::Button>();
     cell->set_relief(Gtk::RELIEF_NONE);
     cell->get_style_context()->add_class("video-cell");
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
-    overlay->add(*Gtk::make_managed<AppNetworkImage>(api->getThumbnailUrl(video.url(), video.thumbnailUrl()),
-                                                     kCellWidth, kCellHeight, "media-playback-start-symbolic"));
+    // Holds the cell's size until the thumbnail is asked for.
+    auto* slot = Gtk::make_managed<Gtk::Box>();
+    slot->set_size_request(kCellWidth, kCellHeight);
+    overlay->add(*slot);
     auto* views = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 2);
     views->set_halign(Gtk::ALIGN_START);
     views->set_valign(Gtk::ALIGN_END);
@@ -81,11 +93,81 @@ VideosGrid::VideosGrid(AppConfig config, std::vector<VideoModel> videos, bool fa
                                          ? std::to_string(video.views())
                                          : video.title() + " (" + std::to_string(video.views()) + ")");
     cell->signal_clicked().connect([this, id = video.id()] { open(id); });
-    grid->attach(*cell, static_cast<int>(i % kGridColumns), static_cast<int>(i / kGridColumns));
+    grid_->attach(*cell, static_cast<int>(i % kGridColumns), static_cast<int>(i / kGridColumns));
+    cell->show_all();
     cells_.push_back(cell);
+    slots_.push_back(slot);
   }
-  pack_start(*grid, Gtk::PACK_SHRINK);
-  show_all();
+}
+
+void VideosGrid::startThumbnail(std::size_t index) {
+  Gtk::Box* slot = slots_[index];
+  if (!slot) return;
+  slots_[index] = nullptr;
+  ++started_;
+  const VideoModel& video = videos_[index];
+  auto* image = Gtk::make_managed<AppNetworkImage>(api_->getThumbnailUrl(video.url(), video.thumbnailUrl()), kCellWidth,
+                                                   kCellHeight, "media-playback-start-symbolic");
+  slot->pack_start(*image, Gtk::PACK_SHRINK);
+  image->Gtk::Widget::show();
+}
+
+void VideosGrid::findScroller() {
+  Gtk::ScrolledWindow* found = nullptr;
+  for (Gtk::Widget* up = get_parent(); up && !found; up = up->get_parent())
+    found = dynamic_cast<Gtk::ScrolledWindow*>(up);
+  if (found == scroller_) return;
+  for (auto& connection : scrollerSignals_) connection.disconnect();
+  scrollerSignals_.clear();
+  scroller_ = found;
+  if (scroller_) {
+    auto adjustment = scroller_->get_vadjustment();
+    scrollerSignals_.push_back(
+        adjustment->signal_value_changed().connect(sigc::mem_fun(*this, &VideosGrid::scheduleUpdate)));
+    scrollerSignals_.push_back(adjustment->signal_changed().connect(sigc::mem_fun(*this, &VideosGrid::scheduleUpdate)));
+  }
+  scheduleUpdate();
+}
+
+void VideosGrid::scheduleUpdate() {
+  if (!grid_ || updatePending_) return;
+  updatePending_ = true;
+  // Not from inside a size allocation: cells added there would be laid out
+  // only on the next frame.
+  Glib::signal_idle().connect(sigc::mem_fun(*this, &VideosGrid::update));
+}
+
+bool VideosGrid::update() {
+  updatePending_ = false;
+  if (!get_parent()) return false;
+  if (!scroller_) {
+    addCells(videos_.size());
+    for (std::size_t i = 0; i < cells_.size(); ++i) startThumbnail(i);
+    return false;
+  }
+  Gtk::Widget* content = scroller_->get_child();
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(content)) content = viewport->get_child();
+  if (!content || !get_mapped() || cells_.empty()) return false;
+  auto adjustment = scroller_->get_vadjustment();
+  const double page = adjustment->get_page_size();
+  if (page <= 0) return false;
+  // Within a page above or below what shows.
+  const double nearTop = adjustment->get_value() - page;
+  const double nearBottom = adjustment->get_value() + 2 * page;
+  int x = 0;
+  int lastTop = 0;
+  if (!cells_.back()->translate_coordinates(*content, 0, 0, x, lastTop)) return false;
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    if (!slots_[i]) continue;
+    int top = 0;
+    if (!cells_[i]->translate_coordinates(*content, 0, 0, x, top)) continue;
+    const int bottom = top + cells_[i]->get_allocated_height();
+    if (bottom >= nearTop && top <= nearBottom) startThumbnail(i);
+  }
+  // More cells as the last one made comes near; the new ones are checked
+  // once laid out.
+  if (cells_.size() < videos_.size() && lastTop <= nearBottom) addCells(kCellBatch);
+  return false;
 }
 
 void VideosGrid::open(const std::string& videoId) {

@@ -1,8 +1,10 @@
-// First layout and paint of the learner's badges (40 tiles, laid out as the
-// badge grid lays them out) over a shelf of 300 cards, against a plain grid
-// of as many empty boxes of the same sizes, in the same run; then each part
-// alone against its own plain grid. The badges are built from models here:
-// the grid itself shows what the badge state holds. Needs a display:
+// First layout and paint of the profile body: the learner's badges (40
+// tiles, laid out as the badge grid lays them out) over the grid of 300
+// published videos, against a plain grid of as many empty boxes of the same
+// sizes, in the same run; then each part alone against its own plain grid.
+// The badges are built from models here: the grid itself shows what the badge
+// state holds. Thumbnails come from a local test backend, emptied from the
+// picture cache before each run. Needs a display:
 //   xvfb-run -a build-rel/bin/bench_profile_layout
 #include <cstdio>
 #include <memory>
@@ -13,14 +15,20 @@
 
 #include "app/account/badge_tile.h"
 #include "app/account/badges_grid_view.h"
-#include "app/core/controls/glass_horizontal_scroll.h"
+#include "app/account/videos_grid.h"
+#include "app/core/controls/app_network_image.h"
+#include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/locale.h"
+#include "app/core/locator/service_locator.h"
+#include "app/core/services/api_service.h"
 #include "bench/media/bench_runs.h"
+#include "tests/backend/test_backend.h"
 
 namespace quorlen::bench {
 namespace {
 
 constexpr int kBadges = 40;
-constexpr int kCards = 300;
+constexpr int kVideos = 300;
 constexpr int kRuns = 7;
 constexpr int kWidth = 1200;
 
@@ -35,7 +43,25 @@ app::BadgeModel badge(int i) {
   return app::BadgeModel(fields);
 }
 
-std::unique_ptr<Gtk::Widget> profileBody(int badges = kBadges, int cards = kCards) {
+std::vector<app::VideoModel> videoList(int count, const std::string& thumbnails) {
+  std::vector<app::VideoModel> videos;
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "v" + std::to_string(i);
+    videos.push_back(app::VideoModel::fromJson({{"id", id},
+                                                {"title", "Treinamento " + std::to_string(i)},
+                                                {"url", "https://media.example.test/" + id + ".mp4"},
+                                                {"thumbnailUrl", thumbnails + "/thumbs/" + id + ".png"},
+                                                {"views", i * 7}}));
+  }
+  return videos;
+}
+
+struct Profile {
+  const app::AppLocalizations& texts;
+  std::vector<app::VideoModel> videos;
+};
+
+std::unique_ptr<Gtk::Widget> profileBody(const Profile& profile, int badges = kBadges, int videos = kVideos) {
   auto body = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   const int columns = app::BadgesGridView::columnsForWidth(kWidth);
   auto* grid = Gtk::make_managed<Gtk::Grid>();
@@ -50,33 +76,14 @@ std::unique_ptr<Gtk::Widget> profileBody(int badges = kBadges, int cards = kCard
     grid->attach(*tile, i % columns, i / columns);
   }
   body->pack_start(*grid, Gtk::PACK_SHRINK);
-  Gtk::Border padding;
-  padding.set_left(12);
-  padding.set_right(12);
-  padding.set_top(12);
-  padding.set_bottom(12);
-  auto* shelf = Gtk::make_managed<app::GlassHorizontalScroll>(
-      cards,
-      [](int i) -> std::unique_ptr<Gtk::Widget> {
-        auto card = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-        card->set_size_request(110, -1);
-        auto* medal = Gtk::make_managed<Gtk::Button>();
-        medal->set_image_from_icon_name("emblem-favorite-symbolic", Gtk::ICON_SIZE_DND);
-        card->pack_start(*medal, Gtk::PACK_SHRINK);
-        auto* name = Gtk::make_managed<Gtk::Label>("PoA: Treinamento " + std::to_string(i));
-        name->set_line_wrap(true);
-        name->set_lines(2);
-        name->set_ellipsize(Pango::ELLIPSIZE_END);
-        name->set_max_width_chars(12);
-        card->pack_start(*name, Gtk::PACK_SHRINK);
-        return card;
-      },
-      180, padding);
-  body->pack_start(*shelf, Gtk::PACK_SHRINK);
+  std::vector<app::VideoModel> shown(profile.videos.begin(), profile.videos.begin() + videos);
+  body->pack_start(
+      *Gtk::make_managed<app::VideosGrid>(app::AppConfig::defaultConfig(), std::move(shown), false, profile.texts),
+      Gtk::PACK_SHRINK);
   return body;
 }
 
-std::unique_ptr<Gtk::Widget> plainGrid(int count = kBadges + kCards) {
+std::unique_ptr<Gtk::Widget> plainGrid(int count = kBadges + kVideos) {
   auto grid = std::make_unique<Gtk::Grid>();
   grid->set_column_homogeneous(true);
   for (int i = 0; i < count; ++i) {
@@ -89,6 +96,7 @@ std::unique_ptr<Gtk::Widget> plainGrid(int count = kBadges + kCards) {
 
 // Milliseconds from showing a window with `content` to its first painted frame.
 double firstFrame(std::unique_ptr<Gtk::Widget> content) {
+  app::AppNetworkImage::clearCache();
   Gtk::Window window;
   window.set_default_size(kWidth, 800);
   Gtk::ScrolledWindow scroller;
@@ -109,29 +117,46 @@ double firstFrame(std::unique_ptr<Gtk::Widget> content) {
 }  // namespace
 }  // namespace quorlen::bench
 
+std::string png(int width, int height) {
+  auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, width, height);
+  pixbuf->fill(0x3366ccff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  pixbuf->save_to_buffer(buffer, size, "png");
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  return bytes;
+}
+
 int main(int argc, char** argv) {
   using namespace quorlen::bench;
+  using namespace quorlen;
   gtk_init(&argc, &argv);
   Gtk::Main::init_gtkmm_internals();
   // Entrances would only delay the frames measured here.
   g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+  test::TestBackend backend;
+  backend.on("GET", "/thumbs/:name", test::Reply::bytes(200, png(360, 640), "image/png"));
+  app::sl().registerInstance<services::ApiService>(std::make_shared<services::ApiService>());
+  const Profile profile{app::lookupAppLocalizations(app::Locale("pt", "BR")), videoList(kVideos, backend.baseUrl())};
   firstFrame(plainGrid());  // warm-up: theme, fonts, icons
-  firstFrame(profileBody());
-  std::vector<double> plain, profile, plainBadges, badges, plainCards, cards;
+  firstFrame(profileBody(profile));
+  std::vector<double> plain, whole, plainBadges, badges, plainVideos, videos;
   for (int run = 0; run < kRuns; ++run) {
     plain.push_back(firstFrame(plainGrid()));
-    profile.push_back(firstFrame(profileBody()));
+    whole.push_back(firstFrame(profileBody(profile)));
     plainBadges.push_back(firstFrame(plainGrid(kBadges)));
-    badges.push_back(firstFrame(profileBody(kBadges, 0)));
-    plainCards.push_back(firstFrame(plainGrid(kCards)));
-    cards.push_back(firstFrame(profileBody(0, kCards)));
+    badges.push_back(firstFrame(profileBody(profile, kBadges, 0)));
+    plainVideos.push_back(firstFrame(plainGrid(kVideos)));
+    videos.push_back(firstFrame(profileBody(profile, 0, kVideos)));
   }
   std::printf("First layout and paint, %d runs (ms):\n", kRuns);
   printRow("plain grid of 340 empty boxes", plain, plain);
-  printRow("40 badge tiles + shelf of 300 cards", profile, plain);
+  printRow("40 badge tiles + grid of 300 videos", whole, plain);
   printRow("plain grid of 40 empty boxes", plainBadges, plainBadges);
-  printRow("40 badge tiles (empty shelf)", badges, plainBadges);
-  printRow("plain grid of 300 empty boxes", plainCards, plainCards);
-  printRow("shelf of 300 cards (no badges)", cards, plainCards);
+  printRow("40 badge tiles (no videos)", badges, plainBadges);
+  printRow("plain grid of 300 empty boxes", plainVideos, plainVideos);
+  printRow("grid of 300 videos (no badges)", videos, plainVideos);
+  app::sl().reset();
   return 0;
 }

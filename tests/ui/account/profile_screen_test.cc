@@ -309,6 +309,74 @@ TEST_F(ProfileScreenTest, GridCellOpensTheFeedWithEveryVideo) {
   ASSERT_TRUE(test::pumpUntil([&] { return feed->currentIndex() == 1; })) << feed->currentIndex();
 }
 
+// A long grid in a small scrolled window asks only for the thumbnails of the
+// cells near what shows, and for the rest as the view scrolls to the end.
+TEST_F(ProfileScreenTest, GridRequestsThumbnailsOnlyNearTheVisibleArea) {
+  startAs("ana@quorlen.demo");
+  backend.on("GET", "/thumbs/:name", Reply::bytes(200, "not a picture", "image/jpeg"));
+  constexpr int kVideos = 60;
+  std::vector<VideoModel> videos;
+  for (int i = 0; i < kVideos; ++i) {
+    const std::string id = "v" + std::to_string(i);
+    videos.push_back(VideoModel::fromJson({{"id", id},
+                                           {"url", "https://media.example.test/" + id + ".mp4"},
+                                           {"thumbnailUrl", backend.baseUrl() + "/thumbs/" + id + ".jpg"}}));
+  }
+  // The indexes whose thumbnail the backend was asked for.
+  auto requested = [&] {
+    std::vector<int> indexes;
+    for (const auto& r : backend.requests())
+      if (r.path.rfind("/thumbs/v", 0) == 0) indexes.push_back(std::stoi(r.path.substr(9)));
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+  };
+  auto* texts = AppLocalizations::of(navigator());
+  ASSERT_NE(texts, nullptr);
+  Gtk::Window window;
+  window.set_default_size(420, 300);
+  Gtk::ScrolledWindow scroller;
+  scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  auto* grid = Gtk::make_managed<VideosGrid>(auth().configNotifier().value(), videos, false, *texts);
+  scroller.add(*grid);
+  window.add(scroller);
+  window.show_all();
+
+  ASSERT_TRUE(test::pumpUntil([&] { return grid->thumbnailsStarted() > 0; }));
+  // Whatever the first layout leads to has been laid out and painted, and
+  // every request it made has reached the backend.
+  bool painted = false;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+  const gulong frame = g_signal_connect(
+      clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer p) { *static_cast<bool*>(p) = true; }), &painted);
+  window.queue_draw();
+  ASSERT_TRUE(test::pumpUntil([&] { return painted; }));
+  g_signal_handler_disconnect(clock, frame);
+  test::pumpPending();
+  backend.roundTrip();
+  const std::vector<int> first = requested();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.size(), grid->thumbnailsStarted());
+  // The top row shows; nothing past the fourth row is near a 300-pixel view.
+  EXPECT_EQ(std::vector<int>(first.begin(), first.begin() + std::min<size_t>(3, first.size())),
+            (std::vector<int>{0, 1, 2}));
+  EXPECT_LT(first.back(), 12) << first.size();
+  EXPECT_LT(grid->cells().size(), static_cast<size_t>(kVideos));
+
+  // To the end, as far as the cells made so far reach, until all are made.
+  auto adjustment = scroller.get_vadjustment();
+  ASSERT_TRUE(test::pumpUntil([&] {
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    const auto now = requested();
+    return !now.empty() && now.back() == kVideos - 1;
+  }));
+  EXPECT_EQ(grid->cells().size(), static_cast<size_t>(kVideos));
+  const std::vector<int> after = requested();
+  EXPECT_GT(after.size(), first.size());
+  // One request per cell at most.
+  EXPECT_EQ(std::adjacent_find(after.begin(), after.end()), after.end());
+  expectEveryControlNamed(*grid);
+}
+
 TEST_F(ProfileScreenTest, SignOutFromAPushedProfileLeavesOnlyTheSignInPage) {
   startAs("ana@quorlen.demo");
   ProfileScreen& screen = push();
