@@ -36,7 +36,7 @@ app::BadgeModel badge(int i) {
   app::BadgeModel::Fields fields;
   static const char* kIcons[] = {"first_step",    "active_learner", "marathoner", "fast_mind", "quiz_master",
                                  "perfect_score", "trailblazer",    "specialist", "other"};
-  fields.id = "b" + std::to_string(i);
+  fields.id = std::string("b").append(std::to_string(i));
   fields.name = "Medalha número " + std::to_string(i);
   fields.icon = kIcons[i % 9];
   fields.isUnlocked = i % 3 == 0;
