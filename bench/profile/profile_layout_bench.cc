@@ -46,7 +46,7 @@ app::BadgeModel badge(int i) {
 std::vector<app::VideoModel> videoList(int count, const std::string& thumbnails) {
   std::vector<app::VideoModel> videos;
   for (int i = 0; i < count; ++i) {
-    const std::string id = "v" + std::to_string(i);
+    const std::string id = std::string("v").append(std::to_string(i));
     videos.push_back(app::VideoModel::fromJson({{"id", id},
                                                 {"title", "Treinamento " + std::to_string(i)},
                                                 {"url", "https://media.example.test/" + id + ".mp4"},
