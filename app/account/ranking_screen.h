@@ -42,6 +42,8 @@ class RankingScreen : public Gtk::Box {
   // Selects a tab as a click or a swipe does; a completed switch loads once.
   void selectTab(int index);
   int selectedTab() const { return tab_; }
+  // Horizontal swipes switch tabs (none in works-council mode).
+  Gtk::GestureSwipe* swipeGesture() const { return swipe_.get(); }
   bool hasTabs() const { return !worksCouncil_; }
   // "monthly" or "total"; choosing the current one does nothing.
   void selectType(const std::string& type);

@@ -165,6 +165,39 @@ TEST_F(RankingScreenTest, RequestsAsTheBackendSeesThem) {
   EXPECT_FALSE(screen.departments().empty());
 }
 
+// What the swipe gesture reports, as velocities in pixels a second: only a
+// fast, mostly horizontal one switches, and each switch loads once.
+TEST_F(RankingScreenTest, AHorizontalSwipeSwitchesTabs) {
+  signIn();
+  RankingScreen& screen = openLoaded();
+  ASSERT_NE(screen.swipeGesture(), nullptr);
+  const struct {
+    double vx;
+    double vy;
+    int tab;
+    const char* path;  // the request it sends, if any
+  } cases[] = {
+      {-1000, 0, RankingScreen::kDepartmentsTab, kDepartments},
+      {-1000, 0, RankingScreen::kDepartmentsTab, nullptr},   // already there
+      {1000, 800, RankingScreen::kDepartmentsTab, nullptr},  // mostly vertical
+      {300, 0, RankingScreen::kDepartmentsTab, nullptr},     // too slow
+      {1000, 100, RankingScreen::kCollaboratorsTab, kLeaderboard},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.vx) + ", " + std::to_string(c.vy));
+    const size_t before = gamificationRequests().size();
+    g_signal_emit_by_name(screen.swipeGesture()->gobj(), "swipe", c.vx, c.vy);
+    backend.roundTrip();
+    settle(screen);
+    EXPECT_EQ(screen.selectedTab(), c.tab);
+    const auto after = gamificationRequests();
+    ASSERT_EQ(after.size(), before + (c.path ? 1 : 0));
+    if (c.path) {
+      EXPECT_EQ(after.back().path, c.path);
+    }
+  }
+}
+
 TEST_F(RankingScreenTest, WorksCouncilModeShowsOnlyDepartments) {
   signIn();
   setConfig({{"works_council_mode_enabled", true}});
@@ -222,7 +255,9 @@ TEST_F(RankingScreenTest, CollaboratorsTable) {
     ASSERT_EQ(screen.podium().size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(screen.podium()[i].has_value(), c.podium[i].has_value());
-      if (screen.podium()[i] && c.podium[i]) EXPECT_EQ(screen.podium()[i]->position, *c.podium[i]);
+      if (screen.podium()[i] && c.podium[i]) {
+        EXPECT_EQ(screen.podium()[i]->position, *c.podium[i]);
+      }
     }
     std::vector<std::string> rows;
     for (const auto& row : screen.rows()) {
