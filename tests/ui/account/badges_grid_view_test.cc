@@ -154,8 +154,11 @@ TEST_F(BadgesGridTest, SpinnerWhileTheFirstListLoads) {
   answerBadges(nlohmann::json::array());
   ASSERT_TRUE(fetchBadges()) << "the badge read reaches the backend";
   backend.on("GET", "/api/gamification/badges", Reply::never());
+  const std::size_t before = backend.requestCount();
   auto& grid = show(std::make_unique<BadgesGridView>());
   ASSERT_TRUE(test::pumpUntil([&] { return dynamic_cast<ActivitySpinner*>(grid.content()) != nullptr; }));
+  // Answered once the grid's read is held, not before it arrives.
+  ASSERT_TRUE(backend.waitForRequests(before + 1));
   backend.answerHeld(Reply::json(200, nlohmann::ordered_json::array({{{"_id", "b1"},
                                                                       {"name", "Primeiro Passo"},
                                                                       {"icon", "first_step"},
