@@ -352,6 +352,9 @@ TEST_F(ProfileScreenTest, GridRequestsThumbnailsOnlyNearTheVisibleArea) {
   ASSERT_TRUE(test::pumpUntil([&] { return painted; }));
   g_signal_handler_disconnect(clock, frame);
   test::pumpPending();
+  // Each started thumbnail reaches the backend (the picture cache answers
+  // first, off the loop), and nothing else does.
+  ASSERT_TRUE(test::pumpUntil([&] { return requested().size() >= grid->thumbnailsStarted(); }));
   backend.roundTrip();
   const std::vector<int> first = requested();
   ASSERT_FALSE(first.empty());
