@@ -156,10 +156,10 @@ const AppLocalizations& B2BDashboard::texts(ui::Rebuilder& rebuilder) {
   return lookupAppLocalizations(Locale("pt"));
 }
 
-void B2BDashboard::enter(Gtk::Widget& widget, ui::EntranceAnimation::Spec spec) {
+void B2BDashboard::enter(Gtk::Widget& widget, ui::EntranceAnimation::Motion motion) {
   // Entrances play when the dashboard appears, not again at each change of
   // the state it shows.
-  if (!entered_) EntranceAnimation::play(widget, spec);
+  if (!entered_) EntranceAnimation::play(widget, motion);
 }
 
 void B2BDashboard::push(std::unique_ptr<Gtk::Widget> page) {

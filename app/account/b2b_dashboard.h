@@ -73,7 +73,7 @@ class B2BDashboard : public Gtk::Box {
   Gtk::Widget* buildLearningBanner(const AppLocalizations& l10n);
   Gtk::Widget* buildCertificates(const AppLocalizations& l10n);
 
-  void enter(Gtk::Widget& widget, ui::EntranceAnimation::Spec spec);
+  void enter(Gtk::Widget& widget, ui::EntranceAnimation::Motion motion);
   void push(std::unique_ptr<Gtk::Widget> page);
   async::Task<void> openStore();
 

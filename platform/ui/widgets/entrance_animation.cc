@@ -16,7 +16,7 @@ double easeOutCubic(double t) { return 1 - std::pow(1 - t, 3); }
 }  // namespace
 
 struct EntranceAnimation::Run {
-  Spec spec;
+  Motion motion;
   gint64 startUs = -1;
   double progress = 0;
   guint tick = 0;
@@ -28,11 +28,11 @@ bool EntranceAnimation::enabled() {
   return !settings || settings->property_gtk_enable_animations().get_value();
 }
 
-void EntranceAnimation::play(Gtk::Widget& widget, Spec spec) {
+void EntranceAnimation::play(Gtk::Widget& widget, Motion motion) {
   GtkWidget* w = widget.gobj();
   finish(w);
-  if (!enabled() || spec.duration.count() <= 0) return;
-  auto* run = new Run{spec};
+  if (!enabled() || motion.duration.count() <= 0) return;
+  auto* run = new Run{motion};
   // Hidden until the first frame decides the start.
   widget.set_opacity(0);
   run->draw = g_signal_connect(w, "draw", G_CALLBACK(&EntranceAnimation::onDraw), nullptr);
@@ -58,9 +58,9 @@ gboolean EntranceAnimation::onTick(GtkWidget* widget, GdkFrameClock* clock, gpoi
   auto* run = static_cast<Run*>(g_object_get_data(G_OBJECT(widget), kRunKey));
   if (!run) return G_SOURCE_REMOVE;
   const gint64 now = gdk_frame_clock_get_frame_time(clock);
-  if (run->startUs < 0) run->startUs = now + std::chrono::microseconds(run->spec.delay).count();
+  if (run->startUs < 0) run->startUs = now + std::chrono::microseconds(run->motion.delay).count();
   const double elapsed = double(now - run->startUs);
-  const double total = double(std::chrono::microseconds(run->spec.duration).count());
+  const double total = double(std::chrono::microseconds(run->motion.duration).count());
   if (elapsed >= total) {
     // Removing the callback from inside it is allowed; G_SOURCE_REMOVE then
     // has nothing left to remove.
@@ -80,14 +80,14 @@ gboolean EntranceAnimation::onDraw(GtkWidget* widget, cairo_t* cr, gpointer) {
   auto* run = static_cast<Run*>(g_object_get_data(G_OBJECT(widget), kRunKey));
   if (!run) return FALSE;
   const double left = 1 - run->progress;
-  switch (run->spec.effect) {
+  switch (run->motion.effect) {
     case Effect::Fade:
       break;
     case Effect::SlideUp:
-      cairo_translate(cr, 0, run->spec.distance * left);
+      cairo_translate(cr, 0, run->motion.distance * left);
       break;
     case Effect::SlideDown:
-      cairo_translate(cr, 0, -run->spec.distance * left);
+      cairo_translate(cr, 0, -run->motion.distance * left);
       break;
     case Effect::ZoomIn: {
       const double cx = gtk_widget_get_allocated_width(widget) / 2.0;

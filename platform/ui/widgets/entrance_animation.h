@@ -24,7 +24,7 @@ class EntranceAnimation {
     ZoomIn,
   };
 
-  struct Spec {
+  struct Motion {
     Effect effect = Effect::Fade;
     std::chrono::milliseconds duration{400};
     std::chrono::milliseconds delay{0};
@@ -35,7 +35,7 @@ class EntranceAnimation {
   // Plays the entrance once, starting with the widget's first frame on
   // screen. A second call on the same widget replaces the first. The
   // animation lives with the widget.
-  static void play(Gtk::Widget& widget, Spec spec);
+  static void play(Gtk::Widget& widget, Motion motion);
   // Whether an entrance is still running (or waiting for its first frame).
   static bool running(const Gtk::Widget& widget);
   static bool enabled();
