@@ -448,8 +448,12 @@ TEST_F(RankingScreenTest, OnlyTheFirstRowsAreMadeForALongRanking) {
   EXPECT_LE(screen.rows().size(), 3 * RankingScreen::kRowBatch);
   auto adjustment = screen.collaboratorsScroller()->get_vadjustment();
   std::size_t made = screen.rows().size();
-  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-  ASSERT_TRUE(test::pumpUntil([&] { return screen.rows().size() > made; }));
+  // Scrolled to the end again at each turn: the list's height settles only
+  // after its first layouts.
+  ASSERT_TRUE(test::pumpUntil([&] {
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    return screen.rows().size() > made;
+  }));
   EXPECT_EQ(screen.rows().back().positionLabel->get_text(), "#" + std::to_string(screen.rows().size() + 3));
 }
 
