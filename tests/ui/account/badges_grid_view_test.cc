@@ -201,7 +201,7 @@ TEST_F(BadgesGridTest, OneReadPerInsertionAndColumnsByWindowWidth) {
   ASSERT_NE(gridWidget, nullptr);
   auto* first = dynamic_cast<BadgeTile*>(gridWidget->get_child_at(0, 0));
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(const_cast<Gtk::Image&>(first->icon()).property_icon_name().get_value(), "starred-symbolic");
+  EXPECT_EQ(first->iconName(), "starred-symbolic");
 
   const std::pair<int, int> widths[] = {{599, 4}, {600, 5}, {850, 6}, {1200, 8}};
   for (auto [width, columns] : widths) {

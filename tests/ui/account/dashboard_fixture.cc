@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include "app/account/badge_tile.h"
 #include "app/account/gamification_provider.h"
 #include "app/account/profile_provider.h"
 #include "app/account/ranking_screen.h"
@@ -127,6 +128,8 @@ std::vector<std::string> DashboardTest::textsIn(Gtk::Widget& widget) {
   if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_visible()) {
     texts.push_back(label->get_text());
   }
+  // Badge tiles draw their names.
+  if (auto* tile = dynamic_cast<BadgeTile*>(&widget); tile && tile->get_visible()) texts.push_back(tile->name());
   if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
     for (Gtk::Widget* child : container->get_children()) {
       if (!child->get_visible()) continue;
