@@ -48,9 +48,10 @@ class PrivacyScreen::Saver {
     while (self->pending_) {
       const Flags sending = *self->pending_;
       self->pending_.reset();
-      // Preferences chosen for one user are never sent for another.
+      // Preferences chosen for one user are never sent for another; with
+      // nobody signed in the hub refuses the save itself.
       const std::optional<UserModel>& user = hub->currentUser();
-      if (!user || user->id() != self->userId_) break;
+      if (user && user->id() != self->userId_) break;
       services::AuthService::ProfileUpdate update;
       update.preferences = UserPreferences(sending);
       auto updating = hub->updateProfile(std::move(update));

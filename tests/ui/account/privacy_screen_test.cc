@@ -188,6 +188,18 @@ TEST_F(PrivacyScreenTest, OpensFromTheStoredPreferencesAndSendsOnlyThem) {
   EXPECT_FALSE(messenger().isShowing());
 }
 
+TEST_F(PrivacyScreenTest, WithNobodySignedInAChangeIsRefusedAndUndone) {
+  startApp();
+  PrivacyScreen& page = openPrivacy();
+  EXPECT_EQ(shownOn(page), (Flags{true, true, true}));
+  page.likesSwitch().set_active(false);
+  ASSERT_TRUE(waitForMessage("Não autenticado.")) << logs.joined();
+  EXPECT_EQ(messenger().currentBackground(), ui::colors::redAccent);
+  EXPECT_EQ(shownOn(page), (Flags{true, true, true}));
+  backend.roundTrip();
+  EXPECT_TRUE(patchBodies().empty());
+}
+
 TEST_F(PrivacyScreenTest, EachSwitchSetsItsOwnPreference) {
   struct Case {
     const char* name;
