@@ -234,27 +234,26 @@ void VideoFeedScreen::refreshChrome() {
 }
 
 void VideoFeedScreen::rebuildEmptyPage() {
-  for (Gtk::Widget* child : emptyPage_.get_children()) {
-    emptyPage_.remove(*child);
-    delete child;
-  }
-  auto* icon = new Gtk::Image();
+  // Managed children: removing one destroys it, and the page's own
+  // destruction takes the rest.
+  for (Gtk::Widget* child : emptyPage_.get_children()) emptyPage_.remove(*child);
+  auto* icon = Gtk::make_managed<Gtk::Image>();
   icon->set_from_icon_name("edit-find-symbolic", Gtk::ICON_SIZE_DIALOG);
   icon->set_pixel_size(80);
   emptyPage_.pack_start(*icon, Gtk::PACK_SHRINK);
-  auto* title = new Gtk::Label();
+  auto* title = Gtk::make_managed<Gtk::Label>();
   title->set_text("Nenhum vídeo encontrado.");
   title->get_style_context()->add_class("headline-small");
   emptyPage_.pack_start(*title, Gtk::PACK_SHRINK);
   const std::string who = role();
   if (!signedIn()) {
-    auto* login = new Gtk::Button("Faça login para postar vídeos!");
+    auto* login = Gtk::make_managed<Gtk::Button>("Faça login para postar vídeos!");
     login->get_style_context()->add_class("text");
     login->signal_clicked().connect([this] { tasks_.spawn(openLogin()); });
     emptyPage_.pack_start(*login, Gtk::PACK_SHRINK);
   } else if (who == "manager" || who == "admin") {
-    auto* post = new Gtk::Button("Postar Primeiro Vídeo");
-    auto* add = Gtk::manage(new Gtk::Image());
+    auto* post = Gtk::make_managed<Gtk::Button>("Postar Primeiro Vídeo");
+    auto* add = Gtk::make_managed<Gtk::Image>();
     add->set_from_icon_name("list-add-symbolic", Gtk::ICON_SIZE_BUTTON);
     post->set_image(*add);
     post->set_always_show_image(true);
@@ -262,13 +261,13 @@ void VideoFeedScreen::rebuildEmptyPage() {
     post->signal_clicked().connect([this] { pushThenReloadOnTrue(pending("UploadScreen")); });
     emptyPage_.pack_start(*post, Gtk::PACK_SHRINK);
   } else {
-    auto* line = new Gtk::Label();
+    auto* line = Gtk::make_managed<Gtk::Label>();
     line->set_text("Não há treinamentos disponíveis para você no momento.");
     line->set_justify(Gtk::JUSTIFY_CENTER);
     emptyPage_.pack_start(*line, Gtk::PACK_SHRINK);
   }
   if (selectedTag_ || searchQuery_) {
-    auto* clear = new Gtk::Button("Limpar filtros");
+    auto* clear = Gtk::make_managed<Gtk::Button>("Limpar filtros");
     clear->get_style_context()->add_class("text");
     clear->signal_clicked().connect([this] {
       // The button is a child of the page that the reload rebuilds.
