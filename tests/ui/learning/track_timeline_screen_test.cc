@@ -131,9 +131,14 @@ TEST_F(TrackTimelineScreenTest, AnotherCurrentTrackShowsTheSpinnerUntilTheAskedO
 
   backend.on("GET", "/api/tracks/t9", Reply::never());
   const size_t before = backend.requestCount();
-  TrackTimelineScreen& screen = open("t9");
-  // Before the read goes out the page shows the spinner, not a failure.
+  auto page = std::make_unique<TrackTimelineScreen>("t9");
+  TrackTimelineScreen& screen = *page;
+  navigator().push(std::move(page));
+  // Before its read goes out (after the first frame) the page shows the
+  // spinner, not a failure.
+  screen.body().ensureBuilt();
   EXPECT_TRUE(screen.showsSpinner());
+  EXPECT_EQ(screen.failureLabel(), nullptr);
   ASSERT_TRUE(backend.waitForRequests(before + 1));
   ASSERT_TRUE(test::pumpUntil([&] { return !screen.body().rebuildPending() && tracks().isLoading(); }));
   EXPECT_TRUE(screen.showsSpinner());
