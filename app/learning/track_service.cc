@@ -15,7 +15,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kSignedOut = "not signed in";
+constexpr const char* kTrackCallSignedOut = "not signed in";
 
 TrackService::Read emptyTrackList() { return TrackService::Read{json::array(), {}}; }
 
@@ -62,7 +62,7 @@ async::Task<TrackService::Read> TrackService::getMyTracks() {
 }
 
 async::Task<TrackService::Read> TrackService::getTrackDetails(std::string trackId) {
-  if (!auth_.isAuthenticated()) co_return Read{std::nullopt, kSignedOut};
+  if (!auth_.isAuthenticated()) co_return Read{std::nullopt, kTrackCallSignedOut};
   http::Request details = request("GET", api_.trackDetailsUrl(trackId));
   co_return co_await read(std::move(details), Expect::Object, 200, 200, "Error fetching track details: ");
 }
@@ -80,7 +80,7 @@ async::Task<TrackService::Read> TrackService::getAdminTracks() {
 }
 
 async::Task<TrackService::Read> TrackService::createTrack(json fields) {
-  if (!auth_.isAuthenticated()) co_return Read{std::nullopt, kSignedOut};
+  if (!auth_.isAuthenticated()) co_return Read{std::nullopt, kTrackCallSignedOut};
   constexpr const char* failure = "Error creating track: ";
   http::Request create = request("POST", api_.b2bTracksUrl());
   try {
@@ -94,7 +94,7 @@ async::Task<TrackService::Read> TrackService::createTrack(json fields) {
 }
 
 async::Task<TrackService::Read> TrackService::updateTrack(std::string trackId, json fields) {
-  if (!auth_.isAuthenticated()) co_return Read{std::nullopt, kSignedOut};
+  if (!auth_.isAuthenticated()) co_return Read{std::nullopt, kTrackCallSignedOut};
   constexpr const char* failure = "Error updating track: ";
   http::Request update = request("PUT", http::Url(api_.b2bTracksUrl()).segment(trackId).str());
   try {
