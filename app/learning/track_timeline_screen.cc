@@ -240,6 +240,19 @@ std::unique_ptr<Gtk::Widget> TrackTimelineScreen::buildTimeline(const TrackModel
   overlay->add_overlay(*titleBar_);
   auto adjustment = scroller_->get_vadjustment();
   titleBar_->follow(adjustment);
+  // The bar lies over the list, not inside it: a wheel over the bar would
+  // otherwise stop at the overlay and never scroll the list.
+  overlay->add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
+  overlay->signal_scroll_event().connect(
+      [this](GdkEventScroll* event) {
+        if (!scroller_ || !event->window) return false;
+        gpointer owner = nullptr;
+        gdk_window_get_user_data(event->window, &owner);
+        auto* target = owner ? Glib::wrap(GTK_WIDGET(owner)) : nullptr;
+        if (!target || target == scroller_ || target->is_ancestor(*scroller_)) return false;
+        return scroller_->event(reinterpret_cast<GdkEvent*>(event));
+      },
+      false);
 
   // More rows as the end of what is made comes near, and the place of the
   // previous build once the list is long enough again.

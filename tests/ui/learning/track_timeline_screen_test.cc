@@ -337,6 +337,20 @@ TEST_F(TrackTimelineScreenTest, TitleBarCollapsesAndStaysPinned) {
     adjustment->set_value(c.offset);
     EXPECT_EQ(screen.titleBar()->barHeight(), c.height) << c.offset;
   }
+  // A wheel over the bar scrolls the list under it.
+  adjustment->set_value(0);
+  GdkEvent* wheel = gdk_event_new(GDK_SCROLL);
+  wheel->scroll.window = GDK_WINDOW(g_object_ref(screen.titleBar()->get_window()->gobj()));
+  wheel->scroll.send_event = TRUE;
+  wheel->scroll.time = GDK_CURRENT_TIME;
+  wheel->scroll.x = 10;
+  wheel->scroll.y = 10;
+  wheel->scroll.direction = GDK_SCROLL_DOWN;
+  gdk_event_set_device(wheel, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(wheel);
+  gdk_event_free(wheel);
+  ASSERT_TRUE(test::pumpUntil([&] { return adjustment->get_value() > 0; }));
+  EXPECT_LT(screen.titleBar()->barHeight(), 120);
   EXPECT_EQ(screen.titleBar()->titleLabel()->get_ellipsize(), Pango::ELLIPSIZE_END);
   EXPECT_EQ(screen.titleBar()->titleLabel()->get_lines(), 1);
 }
