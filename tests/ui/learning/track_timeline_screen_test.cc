@@ -21,6 +21,7 @@
 #include "platform/ui/messenger/messenger.h"
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/theme/colors.h"
+#include "tests/backend/sample_data_tracks.h"
 #include "tests/ui/feed/player_item_fixture.h"
 
 namespace quorlen::app {
@@ -501,6 +502,32 @@ TEST_F(TrackTimelineScreenTest, ClosingThePageDuringAJoinShowsNothing) {
   backend.roundTrip();
   test::pumpPending();
   EXPECT_FALSE(messenger().isShowing());
+}
+
+// The demo's tracks as the backend serves them: the one awaiting its sign-off
+// shows the notice; the one in progress mixes done, locked and playable
+// modules.
+TEST_F(TrackTimelineScreenTest, DemoTracksShowAsServed) {
+  test::installTrackSampleData(backend);
+  signIn(kB2bUser);
+  TrackTimelineScreen& waiting = open("track-seguranca");
+  ASSERT_TRUE(test::pumpUntil([&] { return waiting.header() && !waiting.body().rebuildPending(); })) << logs.joined();
+  EXPECT_NE(waiting.header()->notice(), nullptr);
+  navigator().pop();
+  test::pumpPending();
+
+  TrackTimelineScreen& screen = open("track-integracao");
+  ASSERT_TRUE(test::pumpUntil([&] { return screen.header() && !screen.body().rebuildPending(); })) << logs.joined();
+  EXPECT_EQ(screen.header()->notice(), nullptr);
+  bool done = false;
+  bool locked = false;
+  bool playable = false;
+  for (TrackModuleRow* row : screen.rows()) {
+    done = done || row->dot() == TrackModuleRow::Dot::Done;
+    locked = locked || row->locked();
+    playable = playable || row->dot() == TrackModuleRow::Dot::Playable;
+  }
+  EXPECT_TRUE(done && locked && playable);
 }
 
 // Every control is named for the accessibility tree.
