@@ -1,0 +1,64 @@
+#include "app/learning/track_timeline_title_bar.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <gtkmm/cssprovider.h>
+
+#include "platform/ui/widgets/plain_text.h"
+
+namespace quorlen::app {
+namespace {
+
+void titleBarStyle(Gtk::Widget& widget, const std::string& css) {
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(css);
+  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+}  // namespace
+
+TrackTimelineTitleBar::TrackTimelineTitleBar(std::optional<std::string> title)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8) {
+  set_valign(Gtk::ALIGN_START);
+  titleBarStyle(*this, "* { background-color: transparent; padding: 0 8px; }");
+  back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  back_.set_relief(Gtk::RELIEF_NONE);
+  back_.set_valign(Gtk::ALIGN_END);
+  back_.set_margin_bottom(8);
+  back_.set_tooltip_text("Voltar");
+  back_.get_accessible()->set_name("Voltar");
+  pack_start(back_, Gtk::PACK_SHRINK);
+  if (title) {
+    title_.emplace();
+    ui::PlainText::set(*title_, *title);
+    title_->set_lines(1);
+    title_->set_ellipsize(Pango::ELLIPSIZE_END);
+    title_->set_xalign(0);
+    title_->set_valign(Gtk::ALIGN_END);
+    title_->set_margin_bottom(14);
+    titleBarStyle(*title_, "* { font-weight: bold; font-size: 16pt; }");
+    pack_start(*title_, Gtk::PACK_EXPAND_WIDGET);
+  }
+  setHeight(kCollapsedHeight);
+}
+
+TrackTimelineTitleBar::~TrackTimelineTitleBar() { scrolled_.disconnect(); }
+
+void TrackTimelineTitleBar::follow(const Glib::RefPtr<Gtk::Adjustment>& adjustment) {
+  scrolled_.disconnect();
+  adjustment_ = adjustment;
+  auto update = [this] {
+    const double offset = std::max(0.0, adjustment_->get_value());
+    setHeight(std::max(kCollapsedHeight, kExpandedHeight - static_cast<int>(std::lround(offset))));
+  };
+  scrolled_ = adjustment_->signal_value_changed().connect(update);
+  update();
+}
+
+void TrackTimelineTitleBar::setHeight(int height) {
+  height_ = height;
+  set_size_request(-1, height);
+}
+
+}  // namespace quorlen::app
