@@ -194,10 +194,13 @@ GamificationProvider* RankingScreen::holder() const { return ui::StateScope::may
 void RankingScreen::fetchData() {
   GamificationProvider* state = holder();
   if (!state) return;
+  // The holder's fetch runs on its own: cut off by the page's closing, it
+  // would leave the shared loading flag set. The holder outlives its awaits
+  // safely (it checks its own lifetime).
   if (!worksCouncil_ && tab_ == kCollaboratorsTab) {
-    tasks_.spawn(state->fetchLeaderboard(type_));
+    async::detach(state->fetchLeaderboard(type_));
   } else {
-    tasks_.spawn(state->fetchDepartmentLeaderboard(type_));
+    async::detach(state->fetchDepartmentLeaderboard(type_));
   }
 }
 

@@ -438,6 +438,22 @@ TEST_F(RankingScreenTest, TheNextUserStartsOnTheSpinner) {
   EXPECT_EQ(screen.footerName()->get_text(), "Carla Mendes");
 }
 
+TEST_F(RankingScreenTest, ClosingDuringTheLoadLetsTheSharedHolderFinishIt) {
+  signIn();
+  backend.on("GET", kLeaderboard, test::Reply::never());
+  const std::size_t before = backend.requestCount();
+  open();
+  ASSERT_TRUE(backend.waitForRequests(before + 1));
+  ASSERT_TRUE(test::pumpUntil([&] { return state().isLoading(); }));
+  shell->navigator().pop();
+  test::pumpPending();
+  backend.answerHeld(test::Reply::json(
+      200, Json{{"leaderboard", Json::array({person("a", "Ana", 3, 3)})}, {"userRank", 2}, {"userXp", 1}}));
+  // The holder outlives the page: its flag must not stay set for the next one.
+  ASSERT_TRUE(test::pumpUntil([&] { return !state().isLoading(); }));
+  EXPECT_EQ(state().userRank(), 2);
+}
+
 TEST_F(RankingScreenTest, OnlyTheFirstRowsAreMadeForALongRanking) {
   signIn();
   Json board = Json::array();
