@@ -74,6 +74,9 @@ class TrackProvider : public ui::ChangeNotifier {
 
  private:
   struct State;
+  enum class AdminChange { Create, Update, Delete };
+
+  async::Task<bool> changeAdminTrack(AdminChange change, std::string trackId, nlohmann::json fields);
 
   services::TrackService& tracks_;
   std::unique_ptr<State> state_;
