@@ -99,7 +99,7 @@ MyLearningHubScreen::MyLearningHubScreen(AppConfig config, int initialTab)
   pack_start(stack_, Gtk::PACK_EXPAND_WIDGET);
 
   swipe_ = Gtk::GestureSwipe::create(*this);
-  swipe_->set_propagation_phase(Gtk::PHASE_BUBBLE);
+  swipe_->set_propagation_phase(Gtk::PHASE_CAPTURE);
   swipe_->signal_swipe().connect([this](double vx, double vy) {
     if (std::abs(vx) < 400 || std::abs(vx) < std::abs(vy) * 2) return;
     selectTab(vx < 0 ? std::min(tab_ + 1, kHistoryTab) : std::max(tab_ - 1, kAssignedTab));
