@@ -376,15 +376,19 @@ TEST_F(HubTest, PullingPastTheTopReloadsWithASpinnerUntilTheLoadEnds) {
   EXPECT_FALSE(pull.spinner().get_visible());
 
   backend.on("GET", "/history/:userId", Reply::never());
-  const std::size_t before = backend.requestCount();
+  auto historyReads = [&] {
+    std::size_t count = 0;
+    for (const auto& request : backend.requests()) count += request.path.rfind("/history/", 0) == 0;
+    return count;
+  };
   g_signal_emit_by_name(pull.scroller().gobj(), "edge-overshot", GTK_POS_TOP);
   ASSERT_TRUE(pull.refreshing());
   EXPECT_TRUE(pull.spinner().get_visible());
   // A second pull during the reload starts nothing more.
   g_signal_emit_by_name(pull.scroller().gobj(), "edge-overshot", GTK_POS_TOP);
   g_signal_emit_by_name(pull.scroller().gobj(), "edge-overshot", GTK_POS_BOTTOM);
-  ASSERT_TRUE(backend.waitForRequests(before + 1));
-  ASSERT_TRUE(test::pumpUntil([&] { return assignedRequests() == 2; }));
+  // The held read must have reached the backend before it is answered.
+  ASSERT_TRUE(test::pumpUntil([&] { return historyReads() == 2 && assignedRequests() == 2; }));
   backend.roundTrip();
   EXPECT_EQ(assignedRequests(), 2u);
   EXPECT_TRUE(pull.refreshing());
