@@ -17,6 +17,7 @@
 #include "app/feed/video_player_item.h"
 #include "app/feed/video_preload_service.h"
 #include "app/feed/video_search_delegate.h"
+#include "app/learning/my_learning_hub_screen.h"
 #include "platform/http/client.h"
 #include "platform/log/log.h"
 #include "platform/ui/messenger/snack_bar.h"
@@ -140,7 +141,7 @@ void VideoFeedScreen::buildChrome() {
   pack_start(topBar_, Gtk::PACK_SHRINK);
 
   searchButton_.signal_clicked().connect([this] { tasks_.spawn(openSearch()); });
-  learningButton_.signal_clicked().connect([this] { push(pending("MyLearningHubScreen")); });
+  learningButton_.signal_clicked().connect([this] { push(std::make_unique<MyLearningHubScreen>(params_.config, 0)); });
   recordButton_.signal_clicked().connect([this] { pushThenReloadOnTrue(pending("UgcCameraRecorder")); });
   uploadButton_.signal_clicked().connect([this] { pushThenReloadOnTrue(pending("UploadScreen")); });
   bell_.signal_clicked().connect([this] {

@@ -208,6 +208,16 @@ class CatalogueDemo {
     DemoVideo& leadership =
         add(1, "demo-acme-4", "Liderança de equipes: módulo avançado", {"liderança"}, "b2b-mgr", "carla", 4, 0, 12);
     leadership.isLocked = true;
+    // The learning hub's natural order, tag search and due dates: one past,
+    // one future (a date alone), and demo-acme-2 without any.
+    DemoVideo& electrical = add(1, "demo-acme-5", "Aula 2: Segurança em instalações elétricas", {"NR-10", "segurança"},
+                                "b2b-mgr", "carla", 6, 0, 40);
+    electrical.assigned = true;
+    electrical.dueDate = isoNow(std::chrono::hours(72));
+    DemoVideo& firstAid =
+        add(1, "demo-acme-6", "Aula 10: Primeiros socorros", {"segurança"}, "b2b-mgr", "carla", 3, 0, 22);
+    firstAid.assigned = true;
+    firstAid.dueDate = "2031-03-05";
 
     DemoVideo& risotto = add(2, "demo-chef-1", "Risoto de cogumelos passo a passo", {"receitas", "italiana"},
                              "niche-mgr", "otavio", 310, 41, 5120);
@@ -225,12 +235,24 @@ class CatalogueDemo {
       }
     }
 
-    // Bruno finished the welcome video two days ago; his two assigned ones are pending.
-    history_["b2b-user"] = Json::array({Json{{"videoId", "demo-acme-3"},
+    // Bruno finished the welcome video two days ago; his assigned ones are
+    // pending. He watched half of "Aula 2" yesterday (the hub resumes it),
+    // after a first short try three days ago.
+    history_["b2b-user"] = Json::array({Json{{"videoId", "demo-acme-5"},
+                                             {"videoDetails", nullptr},
+                                             {"completionRate", 0.5},
+                                             {"watchDuration", 95.0},
+                                             {"watchedAt", isoNow(std::chrono::hours(24))}},
+                                        Json{{"videoId", "demo-acme-3"},
                                              {"videoDetails", nullptr},
                                              {"completionRate", 1.0},
                                              {"watchDuration", 95.0},
-                                             {"watchedAt", isoNow(std::chrono::hours(48))}}});
+                                             {"watchedAt", isoNow(std::chrono::hours(48))}},
+                                        Json{{"videoId", "demo-acme-5"},
+                                             {"videoDetails", nullptr},
+                                             {"completionRate", 0.2},
+                                             {"watchDuration", 38.0},
+                                             {"watchedAt", isoNow(std::chrono::hours(72))}}});
 
     audit_ = Json::array({auditEntry("LOGIN", "carla@acme.demo", "company-acme", isoNow(std::chrono::hours(30))),
                           auditEntry("VIDEO_UPLOAD", "carla@acme.demo", "company-acme", isoNow(std::chrono::hours(29))),

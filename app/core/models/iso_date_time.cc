@@ -115,7 +115,7 @@ std::optional<DateTime> fromLocal(const std::chrono::year_month_day& date, int h
 
 }  // namespace
 
-std::optional<DateTime> IsoDateTime::parse(std::string_view text) {
+std::optional<IsoDateTime::Fields> IsoDateTime::parseFields(std::string_view text) {
   Cursor in(text);
   int year = 0;
   if (in.peek() == '+' || in.peek() == '-') {
@@ -136,29 +136,36 @@ std::optional<DateTime> IsoDateTime::parse(std::string_view text) {
                                    std::chrono::day(static_cast<unsigned>(day))};
   if (year < -32767 || year > 32767 || !date.ok()) return std::nullopt;
 
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  microseconds fraction(0);
-  bool offsetPresent = false;
-  std::chrono::seconds offset(0);
+  Fields fields;
+  fields.year = year;
+  fields.month = static_cast<unsigned>(month);
+  fields.day = static_cast<unsigned>(day);
   if (!in.atEnd()) {
     if (!(in.eat('T') || in.eat('t') || in.eat(' '))) return std::nullopt;
-    if (!readTime(in, hour, minute, second, fraction)) return std::nullopt;
-    if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    if (!readTime(in, fields.hour, fields.minute, fields.second, fields.fraction)) return std::nullopt;
+    if (fields.hour > 23 || fields.minute > 59 || fields.second > 59) return std::nullopt;
+    bool offsetPresent = false;
     auto read = readOffset(in, offsetPresent);
     if (!read) return std::nullopt;
-    offset = *read;
+    if (offsetPresent) fields.offset = *read;
     if (!in.atEnd()) return std::nullopt;
   }
+  return fields;
+}
 
-  if (!offsetPresent) {
-    auto local = fromLocal(date, hour, minute, second);
+std::optional<DateTime> IsoDateTime::parse(std::string_view text) {
+  auto fields = parseFields(text);
+  if (!fields) return std::nullopt;
+  std::chrono::year_month_day date{std::chrono::year(fields->year), std::chrono::month(fields->month),
+                                   std::chrono::day(fields->day)};
+  if (!fields->offset) {
+    auto local = fromLocal(date, fields->hour, fields->minute, fields->second);
     if (!local) return std::nullopt;
-    return *local + fraction;
+    return *local + fields->fraction;
   }
-  auto clock = std::chrono::hours(hour) + std::chrono::minutes(minute) + std::chrono::seconds(second);
-  return DateTime(std::chrono::sys_days(date)) + clock - offset + fraction;
+  auto clock =
+      std::chrono::hours(fields->hour) + std::chrono::minutes(fields->minute) + std::chrono::seconds(fields->second);
+  return DateTime(std::chrono::sys_days(date)) + clock - *fields->offset + fields->fraction;
 }
 
 std::string IsoDateTime::format(DateTime time) {

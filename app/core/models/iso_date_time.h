@@ -22,6 +22,21 @@ class IsoDateTime {
   // including impossible dates ("2023-02-29", "24:00").
   static std::optional<DateTime> parse(std::string_view text);
 
+  // The calendar fields as written, with no conversion: a UTC time keeps its
+  // UTC day. Accepts exactly what parse() accepts.
+  struct Fields {
+    int year = 0;
+    unsigned month = 1;
+    unsigned day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    std::chrono::microseconds fraction{0};
+    // None: local time.
+    std::optional<std::chrono::seconds> offset;
+  };
+  static std::optional<Fields> parseFields(std::string_view text);
+
   // UTC with milliseconds ("2024-05-01T10:30:15.250Z"); six fraction digits
   // when the microseconds are not zero, so parse(format(t)) == t.
   static std::string format(DateTime time);

@@ -238,12 +238,12 @@ TEST_F(ProfileProviderTest, TheDemoLearnerSeesHisTrainingAndAnotherUsersPublicPr
   EXPECT_FALSE(provider->userVideos().empty());
   std::vector<std::string> assigned;
   for (const auto& v : provider->assignedVideos()) assigned.push_back(v.id());
-  EXPECT_EQ(assigned, (std::vector<std::string>{"demo-acme-1", "demo-acme-2"}));
+  EXPECT_EQ(assigned, (std::vector<std::string>{"demo-acme-1", "demo-acme-2", "demo-acme-5", "demo-acme-6"}));
   EXPECT_FALSE(provider->companyVideos().empty());
-  ASSERT_EQ(provider->userHistory().size(), 1u);
-  ASSERT_TRUE(provider->userHistory()[0].videoDetails.has_value());
-  EXPECT_EQ(provider->userHistory()[0].videoDetails->id(), "demo-acme-3");
-  EXPECT_EQ(provider->userHistory()[0].entry["completionRate"], 1.0);
+  ASSERT_EQ(provider->userHistory().size(), 3u);
+  ASSERT_TRUE(provider->userHistory()[1].videoDetails.has_value());
+  EXPECT_EQ(provider->userHistory()[1].videoDetails->id(), "demo-acme-3");
+  EXPECT_EQ(provider->userHistory()[1].entry["completionRate"], 1.0);
   ASSERT_EQ(provider->certificates().size(), 3u);
   int poa = 0;
   for (const auto& c : provider->certificates()) poa += c["tagName"].get<std::string>().rfind("PoA: ", 0) == 0;
@@ -406,8 +406,10 @@ TEST_F(ProfileProviderTest, FailedReadsKeepTheirListsAndSayTheyFailedWhileEmptyL
   load(std::nullopt, true);
   const std::size_t assigned = provider->assignedVideos().size();
   const std::size_t company = provider->companyVideos().size();
+  const std::size_t history = provider->userHistory().size();
   ASSERT_GT(assigned, 0u);
   ASSERT_GT(company, 0u);
+  ASSERT_GT(history, 0u);
 
   backend.on("GET", "/videos/user/:id", Reply::json(500, json::object()));
   backend.on("GET", "/videos", Reply::json(500, json::object()));
@@ -418,7 +420,7 @@ TEST_F(ProfileProviderTest, FailedReadsKeepTheirListsAndSayTheyFailedWhileEmptyL
   load(std::nullopt, true);
   EXPECT_EQ(provider->assignedVideos().size(), assigned);
   EXPECT_EQ(provider->companyVideos().size(), company);
-  EXPECT_EQ(provider->userHistory().size(), 1u);
+  EXPECT_EQ(provider->userHistory().size(), history);
   EXPECT_EQ(provider->certificates().size(), 3u);
   EXPECT_EQ(provider->myVouchers().size(), 1u);
   EXPECT_EQ(provider->userVideosUserId(), kLearner);

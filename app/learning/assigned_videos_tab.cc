@@ -1,0 +1,228 @@
+#include "app/learning/assigned_videos_tab.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include <atkmm/object.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/image.h>
+#include <gtkmm/overlay.h>
+
+#include "app/account/profile_provider.h"
+#include "app/core/controls/activity_spinner.h"
+#include "app/core/controls/app_network_image.h"
+#include "app/core/l10n/app_localizations.h"
+#include "app/core/locator/service_locator.h"
+#include "app/core/services/api_service.h"
+#include "app/learning/assigned_video_order.h"
+#include "app/learning/assigned_video_progress.h"
+#include "app/learning/learning_date.h"
+#include "app/learning/learning_glass_card.h"
+#include "app/learning/learning_load_failure.h"
+#include "app/learning/my_learning_hub_screen.h"
+#include "platform/ui/widgets/entrance_animation.h"
+#include "platform/ui/widgets/plain_text.h"
+
+namespace quorlen::app {
+namespace {
+
+constexpr const char* kAssignedGreen = "#34C759";
+constexpr const char* kAssignedIndigo = "#5856D6";
+constexpr const char* kAssignedOrange = "#FF9500";
+
+void assignedStyle(Gtk::Widget& widget, const std::string& css) {
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(css);
+  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+Gtk::Label* assignedLabel(std::string_view text, const std::string& css = {}) {
+  auto* label = Gtk::make_managed<Gtk::Label>();
+  ui::PlainText::set(*label, text);
+  label->set_xalign(0);
+  if (!css.empty()) assignedStyle(*label, css);
+  return label;
+}
+
+// A rounded chip of an icon and a text; the text's label is handed back.
+Gtk::Label* assignedChip(Gtk::Box& into, const char* icon, std::string_view text, const char* color) {
+  auto* chip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+  assignedStyle(
+      *chip, std::string("* { background-color: alpha(") + color + ", 0.15); border-radius: 8px; padding: 2px 8px; }");
+  if (icon) {
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name(icon, Gtk::ICON_SIZE_MENU);
+    assignedStyle(*image, std::string("* { color: ") + color + "; }");
+    chip->pack_start(*image, Gtk::PACK_SHRINK);
+  }
+  auto* label = assignedLabel(text, std::string("* { color: ") + color + "; font-size: small; }");
+  chip->pack_start(*label, Gtk::PACK_SHRINK);
+  into.pack_start(*chip, Gtk::PACK_SHRINK);
+  return label;
+}
+
+// The provider's load, started on its own so it ends (and clears its
+// loading flag) even when the hub closes first.
+async::Task<void> assignedReload(ProfileProvider* profile) {
+  if (profile) co_await profile->loadProfile(std::nullopt, true);
+}
+
+}  // namespace
+
+AssignedVideosTab::AssignedVideosTab(MyLearningHubScreen& hub)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      hub_(hub),
+      searchBar_([this](std::string query) { hub_.setQuery(std::move(query)); },
+                 [this](std::string key) { hub_.setSortKey(std::move(key)); }),
+      pull_([this] { return assignedReload(hub_.profile()); }, "Atualizando"),
+      body_([this](ui::Rebuilder& rebuilder) { return build(rebuilder); }) {
+  pack_start(searchBar_, Gtk::PACK_SHRINK);
+  pull_.scroller().add(body_);
+  pack_start(pull_, Gtk::PACK_EXPAND_WIDGET);
+}
+
+AssignedVideosTab::~AssignedVideosTab() = default;
+
+std::unique_ptr<Gtk::Widget> AssignedVideosTab::build(ui::Rebuilder& rebuilder) {
+  cards_.clear();
+  spinner_ = false;
+  failure_ = nullptr;
+  empty_ = nullptr;
+  auto list = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+  list->set_margin_start(16);
+  list->set_margin_end(16);
+  list->set_margin_top(8);
+  const AppLocalizations& l10n = hub_.texts();
+  ProfileProvider* profile = ui::StateScope::maybeRead<ProfileProvider>(rebuilder);
+  if (!profile) return list;
+  rebuilder.watch(*profile);
+
+  if (profile->isLoading()) {
+    auto* spinner = Gtk::make_managed<ActivitySpinner>(32);
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_margin_top(48);
+    spinner->start();
+    list->pack_start(*spinner, Gtk::PACK_SHRINK);
+    spinner_ = true;
+  } else if (profile->assignedVideosFailed()) {
+    failure_ =
+        Gtk::make_managed<LearningLoadFailure>(l10n.hubLoadFailed(), l10n.hubRetry(), [this] { hub_.loadProfile(); });
+    list->pack_start(*failure_, Gtk::PACK_SHRINK);
+  } else {
+    const std::vector<VideoModel> shown =
+        AssignedVideoOrder::apply(profile->assignedVideos(), hub_.query(), hub_.sortKey());
+    if (shown.empty()) {
+      auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+      auto* icon = Gtk::make_managed<Gtk::Image>();
+      icon->set_from_icon_name("emblem-ok-symbolic", Gtk::ICON_SIZE_DIALOG);
+      assignedStyle(*icon, std::string("* { color: ") + kAssignedGreen + "; }");
+      content->pack_start(*icon, Gtk::PACK_SHRINK);
+      auto* title = assignedLabel(l10n.hubAssignedEmptyTitle(), "* { font-weight: bold; font-size: larger; }");
+      title->set_xalign(0.5);
+      content->pack_start(*title, Gtk::PACK_SHRINK);
+      auto* text = assignedLabel(l10n.hubAssignedEmptyText(), "* { opacity: 0.7; }");
+      text->set_xalign(0.5);
+      text->set_line_wrap(true);
+      text->set_justify(Gtk::JUSTIFY_CENTER);
+      content->pack_start(*text, Gtk::PACK_SHRINK);
+      auto* card = Gtk::make_managed<LearningGlassCard>(*content, 32);
+      card->set_margin_top(32);
+      list->pack_start(*card, Gtk::PACK_SHRINK);
+      ui::EntranceAnimation::play(*card, {ui::EntranceAnimation::Effect::Fade, std::chrono::milliseconds(500)});
+      empty_ = card;
+    } else {
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        list->pack_start(*buildCard(shown[i], l10n, *profile, i), Gtk::PACK_SHRINK);
+      }
+    }
+  }
+  auto* end = Gtk::make_managed<Gtk::Box>();
+  end->set_size_request(-1, 80);
+  list->pack_start(*end, Gtk::PACK_SHRINK);
+  list->show_all();
+  return list;
+}
+
+Gtk::Widget* AssignedVideosTab::buildCard(const VideoModel& video, const AppLocalizations& l10n,
+                                          const ProfileProvider& profile, std::size_t position) {
+  const AssignedVideoProgress progress = AssignedVideoProgress::of(video.id(), profile.userHistory());
+  const bool completed = progress.completed();
+  const char* accent = completed ? kAssignedGreen : kAssignedIndigo;
+  Card card;
+  card.videoId = video.id();
+  card.startAt = progress.resumeAt();
+
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+
+  auto* thumb = Gtk::make_managed<Gtk::Overlay>();
+  std::string thumbnail;
+  if (sl().isRegistered<services::ApiService>())
+    thumbnail = sl().get<services::ApiService>()->getThumbnailUrl(video.url(), video.thumbnailUrl());
+  thumb->add(*Gtk::make_managed<AppNetworkImage>(thumbnail, 120, 72, "image-x-generic-symbolic", 12));
+  auto* badgeBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 2);
+  badgeBox->set_halign(Gtk::ALIGN_END);
+  badgeBox->set_valign(Gtk::ALIGN_END);
+  badgeBox->set_margin_end(4);
+  badgeBox->set_margin_bottom(4);
+  assignedStyle(*badgeBox, "* { background-color: rgba(0,0,0,0.7); border-radius: 6px; padding: 1px 4px; }");
+  auto* play = Gtk::make_managed<Gtk::Image>();
+  play->set_from_icon_name("media-playback-start-symbolic", Gtk::ICON_SIZE_MENU);
+  assignedStyle(*play, "* { color: #FFFFFF; }");
+  badgeBox->pack_start(*play, Gtk::PACK_SHRINK);
+  card.badge = assignedLabel(card.startAt ? AssignedVideoProgress::clock(*card.startAt) : l10n.hubVideoBadge(),
+                             "* { color: #FFFFFF; font-size: small; font-weight: bold; }");
+  badgeBox->pack_start(*card.badge, Gtk::PACK_SHRINK);
+  thumb->add_overlay(*badgeBox);
+  row->pack_start(*thumb, Gtk::PACK_SHRINK);
+
+  auto* middle = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+  middle->set_valign(Gtk::ALIGN_CENTER);
+  card.title = assignedLabel(video.title(), "* { font-weight: bold; }");
+  card.title->set_line_wrap(true);
+  card.title->set_lines(2);
+  card.title->set_ellipsize(Pango::ELLIPSIZE_END);
+  middle->pack_start(*card.title, Gtk::PACK_SHRINK);
+  auto* chips = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  if (video.dueDate()) {
+    card.dueChip = assignedChip(*chips, "alarm-symbolic",
+                                std::string(l10n.hubDueOn()) + LearningDate::format(video.dueDate()), kAssignedOrange);
+  }
+  if (completed) {
+    card.statusChip = assignedChip(*chips, "object-select-symbolic", l10n.hubCompleted(), kAssignedGreen);
+  } else if (progress.rate() > 0) {
+    card.statusChip =
+        assignedChip(*chips, nullptr, std::to_string(progress.percent()) + l10n.hubWatchedSuffix(), kAssignedIndigo);
+  }
+  middle->pack_start(*chips, Gtk::PACK_SHRINK);
+  card.bar = Gtk::make_managed<Gtk::ProgressBar>();
+  card.bar->set_fraction(completed ? 1.0 : std::clamp(progress.rate(), 0.0, 1.0));
+  card.bar->get_accessible()->set_name(video.title());
+  assignedStyle(*card.bar, std::string("progress { background-color: ") + accent +
+                               "; min-height: 4px; } trough { min-height: 4px; }");
+  middle->pack_start(*card.bar, Gtk::PACK_SHRINK);
+  row->pack_start(*middle, Gtk::PACK_EXPAND_WIDGET);
+
+  auto* go = Gtk::make_managed<Gtk::Image>();
+  go->set_from_icon_name("media-playback-start-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  go->set_valign(Gtk::ALIGN_CENTER);
+  assignedStyle(*go, std::string("* { color: ") + accent + "; }");
+  row->pack_start(*go, Gtk::PACK_SHRINK);
+
+  auto* content = Gtk::make_managed<LearningGlassCard>(*row, 12);
+  card.button = Gtk::make_managed<Gtk::Button>();
+  card.button->set_relief(Gtk::RELIEF_NONE);
+  card.button->add(*content);
+  card.button->get_accessible()->set_name(video.title());
+  std::optional<std::int64_t> startAt = card.startAt;
+  card.button->signal_clicked().connect([this, video, startAt] {
+    hub_.openAssignedVideo(video, startAt ? std::optional<int>(static_cast<int>(*startAt)) : std::nullopt);
+  });
+  ui::EntranceAnimation::play(*card.button, {ui::EntranceAnimation::Effect::SlideUp, std::chrono::milliseconds(400),
+                                             std::chrono::milliseconds(60 * position)});
+  cards_.push_back(card);
+  return card.button;
+}
+
+}  // namespace quorlen::app

@@ -1,0 +1,168 @@
+#include "app/learning/learning_history_tab.h"
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include <atkmm/object.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/image.h>
+
+#include "app/account/profile_provider.h"
+#include "app/core/controls/activity_spinner.h"
+#include "app/core/controls/app_network_image.h"
+#include "app/core/l10n/app_localizations.h"
+#include "app/core/locator/service_locator.h"
+#include "app/core/services/api_service.h"
+#include "app/learning/history_rows.h"
+#include "app/learning/learning_date.h"
+#include "app/learning/learning_glass_card.h"
+#include "app/learning/learning_load_failure.h"
+#include "app/learning/my_learning_hub_screen.h"
+#include "platform/ui/widgets/entrance_animation.h"
+#include "platform/ui/widgets/plain_text.h"
+
+namespace quorlen::app {
+namespace {
+
+void historyStyle(Gtk::Widget& widget, const std::string& css) {
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(css);
+  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+Gtk::Label* historyLabel(std::string_view text, const std::string& css = {}) {
+  auto* label = Gtk::make_managed<Gtk::Label>();
+  ui::PlainText::set(*label, text);
+  label->set_xalign(0);
+  if (!css.empty()) historyStyle(*label, css);
+  return label;
+}
+
+std::optional<std::string> historyWatchedAt(const nlohmann::json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  auto it = entry.find("watchedAt");
+  if (it == entry.end() || it->is_null()) return std::nullopt;
+  return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+async::Task<void> historyReload(ProfileProvider* profile) {
+  if (profile) co_await profile->loadProfile(std::nullopt, true);
+}
+
+}  // namespace
+
+LearningHistoryTab::LearningHistoryTab(MyLearningHubScreen& hub)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      hub_(hub),
+      pull_([this] { return historyReload(hub_.profile()); }, "Atualizando"),
+      body_([this](ui::Rebuilder& rebuilder) { return build(rebuilder); }) {
+  pull_.scroller().add(body_);
+  pack_start(pull_, Gtk::PACK_EXPAND_WIDGET);
+}
+
+LearningHistoryTab::~LearningHistoryTab() = default;
+
+std::unique_ptr<Gtk::Widget> LearningHistoryTab::build(ui::Rebuilder& rebuilder) {
+  rows_.clear();
+  spinner_ = false;
+  failure_ = nullptr;
+  empty_ = nullptr;
+  auto list = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
+  list->set_margin_start(16);
+  list->set_margin_end(16);
+  list->set_margin_top(12);
+  const AppLocalizations& l10n = hub_.texts();
+  ProfileProvider* profile = ui::StateScope::maybeRead<ProfileProvider>(rebuilder);
+  if (!profile) return list;
+  rebuilder.watch(*profile);
+
+  if (profile->isLoading()) {
+    auto* spinner = Gtk::make_managed<ActivitySpinner>(32);
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_margin_top(48);
+    spinner->start();
+    list->pack_start(*spinner, Gtk::PACK_SHRINK);
+    spinner_ = true;
+  } else if (profile->userHistoryFailed()) {
+    failure_ =
+        Gtk::make_managed<LearningLoadFailure>(l10n.hubLoadFailed(), l10n.hubRetry(), [this] { hub_.loadProfile(); });
+    list->pack_start(*failure_, Gtk::PACK_SHRINK);
+  } else {
+    const auto shown = HistoryRows::build(profile->userHistory());
+    if (shown.empty()) {
+      auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+      auto* icon = Gtk::make_managed<Gtk::Image>();
+      icon->set_from_icon_name("document-open-recent-symbolic", Gtk::ICON_SIZE_DIALOG);
+      content->pack_start(*icon, Gtk::PACK_SHRINK);
+      auto* title = historyLabel(l10n.hubHistoryEmptyTitle(), "* { font-weight: bold; font-size: larger; }");
+      title->set_xalign(0.5);
+      content->pack_start(*title, Gtk::PACK_SHRINK);
+      auto* text = historyLabel(l10n.hubHistoryEmptyText(), "* { opacity: 0.7; }");
+      text->set_xalign(0.5);
+      text->set_line_wrap(true);
+      text->set_justify(Gtk::JUSTIFY_CENTER);
+      content->pack_start(*text, Gtk::PACK_SHRINK);
+      auto* card = Gtk::make_managed<LearningGlassCard>(*content, 32);
+      card->set_margin_top(32);
+      list->pack_start(*card, Gtk::PACK_SHRINK);
+      ui::EntranceAnimation::play(*card, {ui::EntranceAnimation::Effect::Fade, std::chrono::milliseconds(500)});
+      empty_ = card;
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const ProfileProvider::HistoryEntry& item = shown[i];
+      const VideoModel& video = *item.videoDetails;
+      Row row;
+      row.videoId = video.id();
+      auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+      std::string thumbnail;
+      if (sl().isRegistered<services::ApiService>())
+        thumbnail = sl().get<services::ApiService>()->getThumbnailUrl(video.url(), video.thumbnailUrl());
+      line->pack_start(*Gtk::make_managed<AppNetworkImage>(thumbnail, 80, 52, "image-x-generic-symbolic", 10),
+                       Gtk::PACK_SHRINK);
+      auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+      texts->set_valign(Gtk::ALIGN_CENTER);
+      row.title = historyLabel(video.title(), "* { font-weight: bold; }");
+      row.title->set_ellipsize(Pango::ELLIPSIZE_END);
+      texts->pack_start(*row.title, Gtk::PACK_SHRINK);
+      row.date = historyLabel(std::string(l10n.hubWatchedOn()) + LearningDate::format(historyWatchedAt(item.entry)),
+                              "* { opacity: 0.7; font-size: small; }");
+      texts->pack_start(*row.date, Gtk::PACK_SHRINK);
+      line->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+      if (HistoryRows::isDone(item, profile->assignedVideos())) {
+        auto* check = Gtk::make_managed<Gtk::Image>();
+        check->set_from_icon_name("object-select-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+        check->get_accessible()->set_name(l10n.hubCompleted());
+        historyStyle(*check, "* { color: #34C759; }");
+        row.doneMark = check;
+        line->pack_start(*check, Gtk::PACK_SHRINK);
+      } else {
+        const double value = HistoryRows::rateOf(item.entry) * 100;
+        const int percent = std::isfinite(value) && value > 0 ? (value >= 1e9 ? 1000000000 : int(value)) : 0;
+        row.rateChip = historyLabel(std::to_string(percent) + "%",
+                                    "* { color: #5856D6; background-color: alpha(#5856D6, 0.15); border-radius: 8px; "
+                                    "padding: 2px 8px; font-size: small; font-weight: bold; }");
+        row.rateChip->set_valign(Gtk::ALIGN_CENTER);
+        line->pack_start(*row.rateChip, Gtk::PACK_SHRINK);
+      }
+      auto* frame = Gtk::make_managed<LearningGlassCard>(*line, 10, 16);
+      row.button = Gtk::make_managed<Gtk::Button>();
+      row.button->set_relief(Gtk::RELIEF_NONE);
+      row.button->add(*frame);
+      row.button->get_accessible()->set_name(video.title());
+      row.button->signal_clicked().connect([this, video] { hub_.openHistoryVideo(video); });
+      ui::EntranceAnimation::play(*row.button, {ui::EntranceAnimation::Effect::SlideUp, std::chrono::milliseconds(400),
+                                                std::chrono::milliseconds(50 * i)});
+      list->pack_start(*row.button, Gtk::PACK_SHRINK);
+      rows_.push_back(row);
+    }
+  }
+  auto* end = Gtk::make_managed<Gtk::Box>();
+  end->set_size_request(-1, 80);
+  list->pack_start(*end, Gtk::PACK_SHRINK);
+  list->show_all();
+  return list;
+}
+
+}  // namespace quorlen::app

@@ -1,0 +1,183 @@
+#include "app/learning/learning_tracks_tab.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include <atkmm/object.h>
+#include <gtkmm/cssprovider.h>
+
+#include "app/core/controls/activity_spinner.h"
+#include "app/core/l10n/app_localizations.h"
+#include "app/core/models/track_model.h"
+#include "app/learning/learning_glass_card.h"
+#include "app/learning/learning_load_failure.h"
+#include "app/learning/my_learning_hub_screen.h"
+#include "app/learning/track_provider.h"
+#include "platform/ui/widgets/entrance_animation.h"
+#include "platform/ui/widgets/plain_text.h"
+
+namespace quorlen::app {
+namespace {
+
+constexpr const char* kTracksGreen = "#34C759";
+constexpr const char* kTracksViolet = "#8B5CF6";
+
+void tracksStyle(Gtk::Widget& widget, const std::string& css) {
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(css);
+  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+Gtk::Label* tracksLabel(std::string_view text, const std::string& css = {}) {
+  auto* label = Gtk::make_managed<Gtk::Label>();
+  ui::PlainText::set(*label, text);
+  label->set_xalign(0);
+  if (!css.empty()) tracksStyle(*label, css);
+  return label;
+}
+
+int tracksPercent(double rate) {
+  const double value = rate * 100;
+  if (!std::isfinite(value) || value <= 0) return 0;
+  return value >= 1e9 ? 1000000000 : static_cast<int>(value);
+}
+
+async::Task<void> tracksReload(TrackProvider* tracks) {
+  if (tracks) co_await tracks->fetchMyTracks();
+}
+
+}  // namespace
+
+LearningTracksTab::LearningTracksTab(MyLearningHubScreen& hub)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      hub_(hub),
+      pull_([this] { return tracksReload(hub_.tracks()); }, "Atualizando"),
+      body_([this](ui::Rebuilder& rebuilder) { return build(rebuilder); }) {
+  pull_.scroller().add(body_);
+  pack_start(pull_, Gtk::PACK_EXPAND_WIDGET);
+}
+
+LearningTracksTab::~LearningTracksTab() = default;
+
+std::unique_ptr<Gtk::Widget> LearningTracksTab::build(ui::Rebuilder& rebuilder) {
+  cards_.clear();
+  spinner_ = false;
+  failure_ = nullptr;
+  empty_ = nullptr;
+  auto list = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+  list->set_margin_start(16);
+  list->set_margin_end(16);
+  list->set_margin_top(12);
+  const AppLocalizations& l10n = hub_.texts();
+  TrackProvider* tracks = ui::StateScope::maybeRead<TrackProvider>(rebuilder);
+  if (!tracks) return list;
+  rebuilder.watch(*tracks);
+
+  if (tracks->isLoading()) {
+    auto* spinner = Gtk::make_managed<ActivitySpinner>(32);
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_margin_top(48);
+    spinner->start();
+    list->pack_start(*spinner, Gtk::PACK_SHRINK);
+    spinner_ = true;
+  } else if (tracks->myTracksFailed()) {
+    const std::string message = tracks->error().empty() ? std::string(l10n.hubLoadFailed()) : tracks->error();
+    failure_ = Gtk::make_managed<LearningLoadFailure>(message, l10n.hubRetry(), [this] { hub_.fetchMyTracks(); });
+    list->pack_start(*failure_, Gtk::PACK_SHRINK);
+  } else if (tracks->myTracks().empty()) {
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name("accessories-dictionary-symbolic", Gtk::ICON_SIZE_DIALOG);
+    content->pack_start(*icon, Gtk::PACK_SHRINK);
+    auto* title = tracksLabel("Nenhuma trilha encontrada", "* { font-weight: bold; font-size: larger; }");
+    title->set_xalign(0.5);
+    content->pack_start(*title, Gtk::PACK_SHRINK);
+    auto* text = tracksLabel("Suas trilhas de aprendizagem oficiais atribuídas pelo gestor aparecerão aqui.",
+                             "* { opacity: 0.7; }");
+    text->set_xalign(0.5);
+    text->set_line_wrap(true);
+    text->set_justify(Gtk::JUSTIFY_CENTER);
+    content->pack_start(*text, Gtk::PACK_SHRINK);
+    auto* card = Gtk::make_managed<LearningGlassCard>(*content, 32);
+    card->set_margin_top(32);
+    list->pack_start(*card, Gtk::PACK_SHRINK);
+    ui::EntranceAnimation::play(*card, {ui::EntranceAnimation::Effect::Fade, std::chrono::milliseconds(500)});
+    empty_ = card;
+  } else {
+    const std::vector<TrackModel>& shown = tracks->myTracks();
+    for (std::size_t i = 0; i < shown.size(); ++i) list->pack_start(*buildCard(shown[i], i), Gtk::PACK_SHRINK);
+  }
+  auto* end = Gtk::make_managed<Gtk::Box>();
+  end->set_size_request(-1, 80);
+  list->pack_start(*end, Gtk::PACK_SHRINK);
+  list->show_all();
+  return list;
+}
+
+Gtk::Widget* LearningTracksTab::buildCard(const TrackModel& track, std::size_t position) {
+  const double rate = track.progress() ? track.progress()->progressRate() : 0.0;
+  const std::size_t completed = track.progress() ? track.progress()->completedVideos().size() : 0;
+  Card card;
+  card.trackId = track.id();
+  card.done = rate >= 1.0;
+  const char* accent = card.done ? kTracksGreen : kTracksViolet;
+
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
+  auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+  auto* badge = Gtk::make_managed<Gtk::Image>();
+  badge->set_from_icon_name(card.done ? "starred-symbolic" : "applications-science-symbolic",
+                            Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  badge->set_size_request(44, 44);
+  tracksStyle(*badge, std::string("* { color: ") + accent + "; background-color: alpha(" + accent +
+                          ", 0.15); border-radius: 22px; }");
+  top->pack_start(*badge, Gtk::PACK_SHRINK);
+  auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+  texts->set_valign(Gtk::ALIGN_CENTER);
+  card.title = tracksLabel(track.title(), "* { font-weight: bold; }");
+  card.title->set_ellipsize(Pango::ELLIPSIZE_END);
+  texts->pack_start(*card.title, Gtk::PACK_SHRINK);
+  if (!track.description().empty()) {
+    auto* description = tracksLabel(track.description(), "* { opacity: 0.7; font-size: small; }");
+    description->set_line_wrap(true);
+    description->set_lines(2);
+    description->set_ellipsize(Pango::ELLIPSIZE_END);
+    texts->pack_start(*description, Gtk::PACK_SHRINK);
+  }
+  top->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+  auto* arrow = Gtk::make_managed<Gtk::Image>();
+  arrow->set_from_icon_name("go-next-symbolic", Gtk::ICON_SIZE_BUTTON);
+  top->pack_start(*arrow, Gtk::PACK_SHRINK);
+  column->pack_start(*top, Gtk::PACK_SHRINK);
+
+  auto* figures = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  card.percent = tracksLabel(std::to_string(tracksPercent(rate)) + "% concluído",
+                             std::string("* { font-weight: bold; color: ") + accent + "; }");
+  figures->pack_start(*card.percent, Gtk::PACK_SHRINK);
+  card.count = tracksLabel(std::to_string(completed) + " de " + std::to_string(track.videos().size()) + " vídeos",
+                           "* { opacity: 0.7; font-size: small; }");
+  figures->pack_end(*card.count, Gtk::PACK_SHRINK);
+  column->pack_start(*figures, Gtk::PACK_SHRINK);
+
+  card.bar = Gtk::make_managed<Gtk::ProgressBar>();
+  card.bar->set_fraction(std::clamp(rate, 0.0, 1.0));
+  card.bar->get_accessible()->set_name(track.title());
+  tracksStyle(*card.bar, std::string("progress { background-color: ") + accent +
+                             "; min-height: 6px; } trough { min-height: 6px; }");
+  column->pack_start(*card.bar, Gtk::PACK_SHRINK);
+
+  auto* frame = Gtk::make_managed<LearningGlassCard>(*column, 16);
+  card.button = Gtk::make_managed<Gtk::Button>();
+  card.button->set_relief(Gtk::RELIEF_NONE);
+  card.button->add(*frame);
+  card.button->get_accessible()->set_name(track.title());
+  const std::string id = track.id();
+  card.button->signal_clicked().connect([this, id] { hub_.openTrack(id); });
+  ui::EntranceAnimation::play(*card.button, {ui::EntranceAnimation::Effect::SlideUp, std::chrono::milliseconds(400),
+                                             std::chrono::milliseconds(80 * position)});
+  cards_.push_back(card);
+  return card.button;
+}
+
+}  // namespace quorlen::app
