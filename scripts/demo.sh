@@ -35,8 +35,9 @@ if [ -z "$url" ]; then
   exit 1
 fi
 echo "Test backend with sample data: $url"
-# The media-service uploads go to the test backend too.
-printf 'API_BASE_URL=%s\nQUORLEN_MEDIA_UPLOAD_BASE_URL=%s/v1_1\n' "$url" "$url" > "$scratch/bundle/data/assets/.env"
+# The media-service uploads and the certificate validation page go to the test backend too.
+printf 'API_BASE_URL=%s\nQUORLEN_MEDIA_UPLOAD_BASE_URL=%s/v1_1\nQUORLEN_CERTIFICATE_VALIDATION_URL=%s\n' \
+  "$url" "$url" "$url" > "$scratch/bundle/data/assets/.env"
 
 mkdir -p "$scratch/home/config" "$scratch/home/cache"
 export HOME="$scratch/home"

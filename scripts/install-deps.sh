@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils dbus gnome-keyring fonts-inter poppler-utils clang-format openssl
   at-spi2-core libatspi2.0-dev
+  libqrencode-dev zbar-tools
 )
 
 missing=()

@@ -20,7 +20,6 @@ AppSettings AppSettings::fromConfiguration(const Lookup& lookup) {
       {"QUORLEN_MEDIA_UPLOAD_BASE_URL", &AppSettings::mediaUploadBaseUrl},
       {"QUORLEN_SHARE_BASE_URL", &AppSettings::shareBaseUrl},
       {"QUORLEN_CERTIFICATE_VALIDATION_URL", &AppSettings::certificateValidationUrl},
-      {"QUORLEN_QR_SERVICE_URL", &AppSettings::qrServiceUrl},
   };
   for (const auto& [key, field] : keys) {
     auto value = lookup(key);

@@ -25,14 +25,15 @@ class AppSettings {
   std::string mediaUploadBaseUrl = "https://api.cloudinary.com/v1_1";
   // Web front-end that share links point to ("/video/<id>" is appended).
   std::string shareBaseUrl = "https://app.quorlen.com";
-  std::string certificateValidationUrl = "https://app.quorlen.com/certificates/verify";
-  std::string qrServiceUrl = "https://api.qrserver.com/v1/create-qr-code/";
+  // Scheme and host of the public backend that serves the certificate
+  // validation page ("/api/b2b/compliance/validate/<hash>" is appended).
+  std::string certificateValidationUrl = "https://app.quorlen.com";
 
   // The defaults, each overridden by its key in the configuration asset when
   // present and non-empty (QUORLEN_PUBLIC_TENANT_KEY, QUORLEN_MEDIA_DELIVERY_DOMAIN,
   // QUORLEN_MEDIA_CLOUD_NAME, QUORLEN_MEDIA_UPLOAD_PRESET,
   // QUORLEN_MEDIA_UPLOAD_BASE_URL, QUORLEN_SHARE_BASE_URL,
-  // QUORLEN_CERTIFICATE_VALIDATION_URL, QUORLEN_QR_SERVICE_URL).
+  // QUORLEN_CERTIFICATE_VALIDATION_URL).
   using Lookup = std::function<std::optional<std::string>(const std::string& key)>;
   static AppSettings fromConfiguration(const Lookup& lookup);
 

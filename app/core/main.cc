@@ -55,6 +55,7 @@ void main(ui::Binding& binding) {
     options.desktopNotifier = binding.plugins().find<services::DesktopNotifier>();
     options.playerFactory = binding.plugins().find<media::MediaPlayerFactory>();
     options.fileChooser = binding.plugins().find<services::FileChooser>();
+    options.urlLauncher = binding.plugins().find<services::UrlLauncher>();
     setupLocator(std::move(options));
     log::debug("Firebase não é suportado nesta plataforma. Inicialização pulada.");
     HelpTooltipWidget::setAssetsDirectory(binding.assetsDirectory());

@@ -10,6 +10,7 @@
 
 #include "tests/backend/sample_data.h"
 #include "tests/backend/sample_data_catalogue.h"
+#include "tests/backend/sample_data_certificates.h"
 #include "tests/backend/sample_data_feed.h"
 #include "tests/backend/sample_data_gamification.h"
 #include "tests/backend/sample_data_media.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     quorlen::test::installProfileSampleData(backend);
     quorlen::test::installGamificationSampleData(backend);
     quorlen::test::installTrackSampleData(backend);
+    quorlen::test::installCertificateSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);
   } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include "platform/media/media_player_factory.h"
 #include "platform/services/desktop_notifier.h"
 #include "platform/services/file_chooser.h"
+#include "platform/services/url_launcher.h"
 #include "platform/storage/preferences_store.h"
 #include "platform/storage/secure_store.h"
 
@@ -27,6 +28,8 @@ struct LocatorOptions {
   // The launcher's file dialogs; none leaves the program without an image
   // picker.
   std::shared_ptr<services::FileChooser> fileChooser;
+  // The launcher's browser hand-off; none leaves links without a way out.
+  std::shared_ptr<services::UrlLauncher> urlLauncher;
 };
 
 }  // namespace quorlen::app

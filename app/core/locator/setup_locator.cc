@@ -143,9 +143,12 @@ void setupLocator(LocatorOptions options) {
   });
 
   if (std::shared_ptr<services::FileChooser> chooser = options.fileChooser) {
+    locator.registerInstance<services::FileChooser>(chooser);
     locator.registerLazySingleton<services::ImagePicker>(
         [chooser] { return keeping(chooser, new services::FileChooserImagePicker(*chooser)); });
   }
+
+  if (options.urlLauncher) locator.registerInstance<services::UrlLauncher>(options.urlLauncher);
 
   registerStateHolder<ManagementProvider, ApiService, AuthService, services::EcommerceService, services::VideoService>(
       locator);

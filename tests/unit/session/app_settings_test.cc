@@ -12,6 +12,7 @@ TEST(AppSettings, ConfigurationKeysOverrideOnlyWhenPresentAndNonEmpty) {
       {"QUORLEN_MEDIA_UPLOAD_BASE_URL", "http://127.0.0.1:4000/v1_1"},
       {"QUORLEN_PUBLIC_TENANT_KEY", ""},
       {"API_BASE_URL", "http://127.0.0.1:4000"},
+      {"QUORLEN_CERTIFICATE_VALIDATION_URL", "http://127.0.0.1:4000"},
   };
   auto settings = AppSettings::fromConfiguration([&](const std::string& key) -> std::optional<std::string> {
     auto it = env.find(key);
@@ -21,6 +22,7 @@ TEST(AppSettings, ConfigurationKeysOverrideOnlyWhenPresentAndNonEmpty) {
   EXPECT_EQ(settings.mediaUploadBaseUrl, "http://127.0.0.1:4000/v1_1");
   EXPECT_EQ(settings.publicTenantKey, AppSettings{}.publicTenantKey);
   EXPECT_EQ(settings.mediaDeliveryDomain, AppSettings{}.mediaDeliveryDomain);
+  EXPECT_EQ(settings.certificateValidationUrl, "http://127.0.0.1:4000");
 }
 
 }  // namespace
