@@ -44,12 +44,8 @@ export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$scratch/home/config" XDG_CACHE_HOME="$scratch/home/cache"
 
 # with-keyring.sh gives the session its own data directory (keyring and app
-# data). The onboarding pages are still to come: the demo starts past them,
-# on the sign-in page.
-start_app='mkdir -p "$XDG_DATA_HOME/com.example.quorlen" &&
-  printf "{\"onboarding_completed\": true}\n" > "$XDG_DATA_HOME/com.example.quorlen/shared_preferences.json" &&
-  exec "$@"'
-run=("$PWD/tests/with-keyring.sh" bash -c "$start_app" quorlen "$scratch/bundle/quorlen" "$@")
+# data), so every demo is a first start: the onboarding pages come first.
+run=("$PWD/tests/with-keyring.sh" "$scratch/bundle/quorlen" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: running on a virtual X display (xvfb-run); the window is not visible."
   xvfb-run -a -s "-screen 0 1280x720x24" "${run[@]}"

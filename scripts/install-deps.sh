@@ -7,7 +7,7 @@ packages=(
   libgtkmm-3.0-dev libsoup-3.0-dev nlohmann-json3-dev libmpv-dev libsecret-1-dev libssl-dev
   libmd4c-dev libmd4c-html0-dev libepoxy-dev libzip-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils dbus gnome-keyring fonts-inter poppler-utils clang-format openssl
+  xvfb xauth x11-utils dbus gnome-keyring fonts-inter fonts-noto-color-emoji poppler-utils clang-format openssl
   at-spi2-core libatspi2.0-dev
   libqrencode-dev zbar-tools
 )

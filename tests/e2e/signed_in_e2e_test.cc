@@ -191,5 +191,53 @@ TEST(SignedInLauncher, LearnerSignsInThroughTheAccessibilityTreeAndTheTokenLands
   }
 }
 
+TEST(SignedInLauncher, FirstStartWithAnEmptyDataDirectoryShowsTheOnboardingThenTheSignInPage) {
+  TestBackend backend;
+  installSampleData(backend);
+  installTelemetrySampleData(backend);
+  InstalledBundle bundle("API_BASE_URL=" + backend.baseUrl() + "\n");
+
+  TempDir home;
+  for (const char* sub : {"data", "config", "cache"}) std::filesystem::create_directories(home.path() / sub);
+  const ChildProcess::EnvironmentChanges environment{
+      {"HOME", home.path().string()},
+      {"XDG_DATA_HOME", (home.path() / "data").string()},
+      {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+      {"XDG_CACHE_HOME", (home.path() / "cache").string()},
+      {"NO_AT_BRIDGE", std::nullopt},
+      {"LSAN_OPTIONS", bundle.leakOptions()},
+  };
+  ChildProcess app(bundle.executable(), {}, bundle.root() / "out.log", environment);
+  ASSERT_GT(app.pid(), 0);
+  auto window = waitForViewableWindow(app.pid(), kDeadline);
+  ASSERT_TRUE(window) << app.output();
+
+  auto tree = AccessibilityTree::ofProcess(app.pid(), kDeadline);
+  ASSERT_TRUE(tree) << "the program never appeared on the accessibility bus\n" << app.output();
+  ASSERT_TRUE(tree->waitFor(ATSPI_ROLE_LABEL, "Bem-vindo ao Quorlen", kDeadline))
+      << describe(tree->walk()) << app.output();
+  auto next = tree->waitFor(ATSPI_ROLE_PUSH_BUTTON, "Próximo", kDeadline);
+  ASSERT_TRUE(next) << describe(tree->walk());
+  EXPECT_FALSE(tree->waitFor(ATSPI_ROLE_PUSH_BUTTON, "ENTRAR", 0ms));
+
+  AccessibilityTree::activate(next.get());
+  AccessibilityTree::activate(next.get());
+  auto start = tree->waitFor(ATSPI_ROLE_PUSH_BUTTON, "Começar", kDeadline);
+  ASSERT_TRUE(start) << describe(tree->walk());
+  AccessibilityTree::activate(start.get());
+  ASSERT_TRUE(tree->waitFor(ATSPI_ROLE_PUSH_BUTTON, "ENTRAR", kDeadline)) << describe(tree->walk()) << app.output();
+
+  const auto stored = home.path() / "data" / "com.example.quorlen" / "shared_preferences.json";
+  std::ifstream in(stored);
+  const std::string preferences((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(preferences.find("\"onboarding_completed\": true"), std::string::npos) << preferences;
+
+  requestClose(window->id);
+  auto status = app.waitForExit(kDeadline);
+  ASSERT_TRUE(status) << "the program did not end after its window was closed";
+  EXPECT_EQ(*status, 0) << app.output();
+  EXPECT_EQ(toolkitComplaints(app.output()), std::vector<std::string>{}) << app.output();
+}
+
 }  // namespace
 }  // namespace quorlen::test

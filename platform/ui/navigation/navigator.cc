@@ -31,7 +31,7 @@ Navigator::~Navigator() {
   graveyard_.clear();
 }
 
-Route& Navigator::adopt(std::unique_ptr<Gtk::Widget> page, RouteSettings settings) {
+Route& Navigator::adopt(std::unique_ptr<Gtk::Widget> page, RouteSettings settings, bool show) {
   if (!page) throw std::invalid_argument("Navigator: a page is required");
   if (page->get_parent()) throw std::invalid_argument("Navigator: the page is already inside another widget");
   auto route = std::make_unique<Route>(std::move(page), std::move(settings));
@@ -40,7 +40,7 @@ Route& Navigator::adopt(std::unique_ptr<Gtk::Widget> page, RouteSettings setting
   widget.show_all();
   stack_.add(widget, "page-" + std::to_string(nextPageId_++));
   routes_.push_back(std::move(route));
-  showTop();
+  if (show) showTop();
   return *routes_.back();
 }
 
@@ -51,7 +51,8 @@ void Navigator::showTop() {
 std::unique_ptr<Route> Navigator::detach(size_t index) {
   auto route = std::move(routes_.at(index));
   routes_.erase(routes_.begin() + static_cast<std::ptrdiff_t>(index));
-  showTop();
+  // Only the shown page hands over; a page below leaves unseen.
+  if (stack_.get_visible_child() == &route->page()) showTop();
   stack_.remove(route->page());
   route->navigator_ = nullptr;
   return route;
@@ -109,7 +110,9 @@ void Navigator::popUntil(const std::function<bool(const Route&)>& predicate) {
 
 Route& Navigator::replace(std::unique_ptr<Gtk::Widget> page, RouteSettings settings) {
   if (routes_.empty()) return push(std::move(page), std::move(settings));
-  Route& route = adopt(std::move(page), std::move(settings));
+  // The new page is shown by the detach: mapped, it already is the route it
+  // replaced (first, when that one was).
+  Route& route = adopt(std::move(page), std::move(settings), false);
   Route& old = bury(detach(routes_.size() - 2));
   auto slot = old.result_;
   notify([&](NavigatorObserver& o) { o.didReplace(route, old); });
@@ -119,11 +122,15 @@ Route& Navigator::replace(std::unique_ptr<Gtk::Widget> page, RouteSettings setti
 
 Route& Navigator::removeAllAndPush(std::unique_ptr<Gtk::Widget> page, RouteSettings settings) {
   Route* oldTop = top();
-  Route& route = adopt(std::move(page), std::move(settings));
+  Route& route = adopt(std::move(page), std::move(settings), routes_.empty());
+  // Bottom-up, so the new page is shown (when the old top goes) once it is
+  // alone on the stack.
+  std::vector<std::unique_ptr<Route>> detached;
+  while (routes_.size() > 1) detached.push_back(detach(0));
   // Top-down, each with the route that was below it.
   std::vector<std::pair<Route*, Route*>> removed;
-  while (routes_.size() > 1) {
-    Route& gone = bury(detach(routes_.size() - 2));
+  for (auto it = detached.rbegin(); it != detached.rend(); ++it) {
+    Route& gone = bury(std::move(*it));
     if (!removed.empty()) removed.back().second = &gone;
     removed.emplace_back(&gone, nullptr);
   }

@@ -75,7 +75,9 @@ class Navigator : public Gtk::Box {
  private:
   friend class NavigatorKey;
   bool popWith(std::any result);
-  Route& adopt(std::unique_ptr<Gtk::Widget> page, RouteSettings settings);
+  // `show`: false when the routes below are taken off first, so the page is
+  // mapped only once the stack is as it will stay.
+  Route& adopt(std::unique_ptr<Gtk::Widget> page, RouteSettings settings, bool show = true);
   std::unique_ptr<Route> detach(size_t index);
   Route& bury(std::unique_ptr<Route> route);
   void showTop();

@@ -1,6 +1,7 @@
 #include "tests/ui/core/root_view_fixture.h"
 
 #include "app/account/login_screen.h"
+#include "app/account/onboarding_screen.h"
 #include "app/account/profile_screen.h"
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
@@ -105,6 +106,7 @@ std::string RootViewTest::homeScreenName() const {
   if (dynamic_cast<LoginScreen*>(home)) return "LoginScreen";
   if (dynamic_cast<VideoFeedScreen*>(home)) return "VideoFeedScreen";
   if (dynamic_cast<ProfileScreen*>(home)) return "ProfileScreen";
+  if (dynamic_cast<OnboardingScreen*>(home)) return "OnboardingScreen";
   auto* screen = dynamic_cast<PlaceholderScreen*>(home);
   return screen ? screen->screenName() : "";
 }

@@ -48,6 +48,45 @@ TEST_F(NavigatorTest, StackOperationsShowOnlyTheTopPage) {
   EXPECT_TRUE(nav().top()->isFirst());
 }
 
+// A page that asks on its first map where it stands (the sign-in page's back
+// arrow) sees the stack as the operation leaves it.
+TEST_F(NavigatorTest, APageThatReplacesOthersFirstMapsInTheirPlace) {
+  struct Case {
+    const char* operation;
+    std::vector<std::string> pushed;
+    bool clear;
+  };
+  const std::vector<Case> cases = {
+      {"replace the only page", {"A"}, false},
+      {"replace the top page", {"B", "C"}, false},
+      {"clear the stack", {"D", "E"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operation);
+    for (const auto& name : c.pushed) nav().push(page(name), named(name));
+    test::pumpPending();
+    const size_t expectedDepth = c.clear ? 1 : nav().depth();
+    auto fresh = page("new");
+    Gtk::Widget* widget = fresh.get();
+    std::optional<size_t> depthAtMap;
+    std::optional<bool> firstAtMap;
+    sigc::connection mapped = widget->signal_map().connect([&, widget] {
+      depthAtMap = nav().depth();
+      const Route* route = Route::of(*widget);
+      firstAtMap = route && route->isFirst();
+    });
+    if (c.clear)
+      nav().removeAllAndPush(std::move(fresh), named("new"));
+    else
+      nav().replace(std::move(fresh), named("new"));
+    test::pumpPending();
+    mapped.disconnect();
+    EXPECT_EQ(depthAtMap, std::optional<size_t>(expectedDepth));
+    EXPECT_EQ(firstAtMap, std::optional<bool>(expectedDepth == 1));
+    EXPECT_EQ(visibleText(), "new");
+  }
+}
+
 TEST_F(NavigatorTest, PushForResultCompletesWithThePoppedValue) {
   nav().push(page("home"));
   auto task = nav().pushForResult<std::string>(page("picker"));
