@@ -13,6 +13,7 @@
 #include "tests/backend/sample_data_feed.h"
 #include "tests/backend/sample_data_gamification.h"
 #include "tests/backend/sample_data_media.h"
+#include "tests/backend/sample_data_notifications.h"
 #include "tests/backend/sample_data_profile.h"
 #include "tests/backend/sample_data_telemetry.h"
 #include "tests/backend/sample_data_uploads.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     quorlen::test::installMediaSampleData(backend);
     quorlen::test::installProfileSampleData(backend);
     quorlen::test::installGamificationSampleData(backend);
+    quorlen::test::installNotificationSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);
   } catch (const std::exception& e) {
