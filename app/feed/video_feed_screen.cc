@@ -18,6 +18,7 @@
 #include "app/feed/video_preload_service.h"
 #include "app/feed/video_search_delegate.h"
 #include "app/learning/my_learning_hub_screen.h"
+#include "app/learning/notifications_screen.h"
 #include "platform/http/client.h"
 #include "platform/log/log.h"
 #include "platform/ui/messenger/snack_bar.h"
@@ -603,7 +604,8 @@ async::Task<void> VideoFeedScreen::openSearch() {
 async::Task<void> VideoFeedScreen::openNotifications() {
   ui::Navigator* navigator = ui::Navigator::of(*this);
   if (!navigator) co_return;
-  async::Task<std::optional<bool>> pushed = navigator->pushForResult<bool>(pending("NotificationsScreen"));
+  async::Task<std::optional<bool>> pushed =
+      navigator->pushForResult<bool>(std::make_unique<NotificationsScreen>(params_.config, clock_));
   co_await pushed;
   if (ui::WidgetLifetime::pageShown(*this)) checkNotifications();
 }

@@ -14,6 +14,7 @@
 #include "tests/backend/sample_data_feed.h"
 #include "tests/backend/sample_data_gamification.h"
 #include "tests/backend/sample_data_media.h"
+#include "tests/backend/sample_data_notifications.h"
 #include "tests/backend/sample_data_profile.h"
 #include "tests/backend/sample_data_telemetry.h"
 #include "tests/backend/sample_data_tracks.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     quorlen::test::installGamificationSampleData(backend);
     quorlen::test::installTrackSampleData(backend);
     quorlen::test::installCertificateSampleData(backend);
+    quorlen::test::installNotificationSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);
   } catch (const std::exception& e) {

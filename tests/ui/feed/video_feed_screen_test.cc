@@ -14,6 +14,7 @@
 #include "app/feed/load_more_page.h"
 #include "app/feed/video_preload_service.h"
 #include "app/feed/video_social_actions.h"
+#include "app/learning/notifications_screen.h"
 #include "platform/ui/messenger/messenger.h"
 #include "platform/ui/navigation/navigator.h"
 #include "tests/ui/feed/player_item_fixture.h"
@@ -136,6 +137,7 @@ class VideoFeedScreenTest : public PlayerItemTest {
   Gtk::Widget& top() { return shell->navigator().top()->page(); }
   std::string topName() {
     if (dynamic_cast<LoginScreen*>(&top())) return "LoginScreen";
+    if (dynamic_cast<NotificationsScreen*>(&top())) return "NotificationsScreen";
     auto* placeholder = dynamic_cast<PlaceholderScreen*>(&top());
     return placeholder ? placeholder->screenName() : "";
   }
