@@ -14,6 +14,7 @@
 #include "tests/backend/sample_data_gamification.h"
 #include "tests/backend/sample_data_media.h"
 #include "tests/backend/sample_data_profile.h"
+#include "tests/backend/sample_data_spaced_repetition.h"
 #include "tests/backend/sample_data_telemetry.h"
 #include "tests/backend/sample_data_uploads.h"
 #include "tests/backend/test_backend.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     quorlen::test::installMediaSampleData(backend);
     quorlen::test::installProfileSampleData(backend);
     quorlen::test::installGamificationSampleData(backend);
+    quorlen::test::installSpacedRepetitionSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);
   } catch (const std::exception& e) {
