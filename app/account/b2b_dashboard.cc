@@ -181,7 +181,7 @@ std::unique_ptr<Gtk::Widget> B2BDashboard::buildProgress(ui::Rebuilder& rebuilde
   if (auto* challenges = ui::StateScope::maybeRead<SpacedRepetitionProvider>(*this)) {
     rebuilder.watch(*challenges);
     if (challenges->activeChallenge()) {
-      column->pack_start(*buildChallengeCard(*challenges->activeChallenge(), l10n), Gtk::PACK_SHRINK);
+      column->pack_start(*buildChallengeCard(challenges->activeChallenge()->toJson(), l10n), Gtk::PACK_SHRINK);
     }
   }
   if (auto* profile = ui::StateScope::maybeRead<ProfileProvider>(*this)) rebuilder.watch(*profile);

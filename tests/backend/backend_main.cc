@@ -16,6 +16,7 @@
 #include "tests/backend/sample_data_media.h"
 #include "tests/backend/sample_data_notifications.h"
 #include "tests/backend/sample_data_profile.h"
+#include "tests/backend/sample_data_spaced_repetition.h"
 #include "tests/backend/sample_data_telemetry.h"
 #include "tests/backend/sample_data_tracks.h"
 #include "tests/backend/sample_data_uploads.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     quorlen::test::installTrackSampleData(backend);
     quorlen::test::installCertificateSampleData(backend);
     quorlen::test::installNotificationSampleData(backend);
+    quorlen::test::installSpacedRepetitionSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);
   } catch (const std::exception& e) {

@@ -13,6 +13,7 @@
 #include "app/core/root/placeholder_screen.h"
 #include "app/core/services/auth_service.h"
 #include "app/core/telemetry/telemetry_service.h"
+#include "app/learning/micro_challenge_screen.h"
 #include "app/learning/spaced_repetition_provider.h"
 #include "platform/storage/memory_secure_store.h"
 #include "tests/backend/sample_data.h"
@@ -119,6 +120,7 @@ Gtk::Widget* DashboardTest::topPage() const {
 std::string DashboardTest::topPageName() const {
   // Pages already built are no placeholders any more.
   if (dynamic_cast<RankingScreen*>(topPage())) return "RankingScreen";
+  if (dynamic_cast<MicroChallengeScreen*>(topPage())) return "MicroChallengeScreen";
   auto* placeholder = dynamic_cast<PlaceholderScreen*>(topPage());
   return placeholder ? placeholder->screenName() : "";
 }
