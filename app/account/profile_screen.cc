@@ -141,16 +141,26 @@ void ProfileScreen::startFirstLoad() {
   body_.markNeedsBuild();
 }
 
-void ProfileScreen::refresh() { tasks_.spawn(refreshTask()); }
+namespace {
 
-async::Task<void> ProfileScreen::refreshTask() {
+// The holders' loads run on their own, like the first one: cut off by the
+// page's closing, a load would leave the shared loading flag set for every
+// other page. The challenge is read again only while the page is shown.
+async::Task<void> reloadProfileThenChallenge(async::Task<void> load, async::LifetimeToken::Weak alive,
+                                             ProfileScreen* page) {
+  co_await load;
+  if (!alive.alive() || !ui::WidgetLifetime::pageShown(*page)) co_return;
+  if (auto* challenges = ui::StateScope::maybeRead<SpacedRepetitionProvider>(*page))
+    async::detach(challenges->fetchActiveChallenge());
+}
+
+}  // namespace
+
+void ProfileScreen::refresh() {
   auto* profile = ui::StateScope::maybeRead<ProfileProvider>(*this);
-  if (!profile) co_return;
+  if (!profile) return;
   loadStarted_ = true;
-  co_await profile->loadProfile(userId_, isB2B());
-  if (!ui::WidgetLifetime::pageShown(*this)) co_return;
-  if (auto* challenges = ui::StateScope::maybeRead<SpacedRepetitionProvider>(*this))
-    co_await challenges->fetchActiveChallenge();
+  async::detach(reloadProfileThenChallenge(profile->loadProfile(userId_, isB2B()), lifetime_.weak(), this));
 }
 
 bool ProfileScreen::onKey(GdkEventKey* event) {

@@ -96,7 +96,6 @@ class ProfileScreen : public Gtk::Box {
   void openFeed();
   bool onKey(GdkEventKey* event);
 
-  async::Task<void> refreshTask();
   static async::Task<void> signOut(async::LifetimeToken::Weak page, ProfileScreen* self);
 
   AppConfig config_;

@@ -415,6 +415,24 @@ TEST_F(ProfileScreenTest, RefreshRepeatsTheLoad) {
   EXPECT_EQ(pathsSince(third), once);
 }
 
+// The holder is shared: a page closed during its reload must not leave the
+// loading flag set for the pages below.
+TEST_F(ProfileScreenTest, ClosingDuringARefreshLetsTheHolderFinish) {
+  startAs("ana@quorlen.demo");
+  ProfileScreen& screen = push();
+  backend.roundTrip();
+  const std::string videos = "/videos/user/" + auth().currentUser()->id();
+  backend.on("GET", videos, test::Reply::never());
+  const size_t before = requestsTo(videos);
+  screen.refreshButton()->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return requestsTo(videos) > before; }));
+  ASSERT_TRUE(provider().isLoading());
+  navigator().pop();
+  test::pumpPending();
+  backend.answerHeld(test::Reply::json(200, nlohmann::json::array()));
+  ASSERT_TRUE(test::pumpUntil([&] { return !provider().isLoading(); }));
+}
+
 // B's page never shows what was read for A, even when B's reads fail.
 TEST_F(ProfileScreenTest, AFailedVisitShowsNothingOfThePreviousOne) {
   startAs("ana@quorlen.demo");
