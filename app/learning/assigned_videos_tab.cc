@@ -72,44 +72,27 @@ async::Task<void> assignedReload(ProfileProvider* profile) {
 }  // namespace
 
 AssignedVideosTab::AssignedVideosTab(MyLearningHubScreen& hub)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
-      hub_(hub),
+    : LearningTab(hub, [this] { return assignedReload(hub_.profile()); }),
       searchBar_([this](std::string query) { hub_.setQuery(std::move(query)); },
-                 [this](std::string key) { hub_.setSortKey(std::move(key)); }),
-      pull_([this] { return assignedReload(hub_.profile()); }, "Atualizando"),
-      body_([this](ui::Rebuilder& rebuilder) { return build(rebuilder); }) {
+                 [this](std::string key) { hub_.setSortKey(std::move(key)); }) {
   pack_start(searchBar_, Gtk::PACK_SHRINK);
-  pull_.scroller().add(body_);
-  pack_start(pull_, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(pull(), Gtk::PACK_EXPAND_WIDGET);
 }
 
 AssignedVideosTab::~AssignedVideosTab() = default;
 
 std::unique_ptr<Gtk::Widget> AssignedVideosTab::build(ui::Rebuilder& rebuilder) {
   cards_.clear();
-  spinner_ = false;
-  failure_ = nullptr;
-  empty_ = nullptr;
-  auto list = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
-  list->set_margin_start(16);
-  list->set_margin_end(16);
-  list->set_margin_top(8);
+  std::unique_ptr<Gtk::Box> list = startList(12, 8);
   const AppLocalizations& l10n = hub_.texts();
   ProfileProvider* profile = ui::StateScope::maybeRead<ProfileProvider>(rebuilder);
   if (!profile) return list;
   rebuilder.watch(*profile);
 
   if (profile->isLoading()) {
-    auto* spinner = Gtk::make_managed<ActivitySpinner>(32);
-    spinner->set_halign(Gtk::ALIGN_CENTER);
-    spinner->set_margin_top(48);
-    spinner->start();
-    list->pack_start(*spinner, Gtk::PACK_SHRINK);
-    spinner_ = true;
+    addSpinner(*list);
   } else if (profile->assignedVideosFailed()) {
-    failure_ =
-        Gtk::make_managed<LearningLoadFailure>(l10n.hubLoadFailed(), l10n.hubRetry(), [this] { hub_.loadProfile(); });
-    list->pack_start(*failure_, Gtk::PACK_SHRINK);
+    addFailure(*list, l10n.hubLoadFailed(), l10n.hubRetry(), [this] { hub_.loadProfile(); });
   } else {
     const std::vector<VideoModel> shown =
         AssignedVideoOrder::apply(profile->assignedVideos(), hub_.query(), hub_.sortKey());
@@ -131,7 +114,7 @@ std::unique_ptr<Gtk::Widget> AssignedVideosTab::build(ui::Rebuilder& rebuilder) 
       card->set_margin_top(32);
       list->pack_start(*card, Gtk::PACK_SHRINK);
       ui::EntranceAnimation::play(*card, {ui::EntranceAnimation::Effect::Fade, std::chrono::milliseconds(500)});
-      empty_ = card;
+      setEmptyState(card);
     } else {
       for (std::size_t i = 0; i < shown.size(); ++i) {
         list->pack_start(*buildCard(shown[i], l10n, *profile, i), Gtk::PACK_SHRINK);

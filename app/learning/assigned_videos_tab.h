@@ -11,9 +11,9 @@
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
 
+#include "app/learning/learning_tab.h"
+
 #include "app/learning/learning_search_bar.h"
-#include "platform/ui/widgets/pull_to_refresh.h"
-#include "platform/ui/widgets/rebuilder.h"
 
 namespace quorlen::app {
 
@@ -26,7 +26,7 @@ class VideoModel;
 // The hub's first tab: the search and sort bar, then the pending assigned
 // videos filtered and ordered by the hub's query and key, one card each with
 // the watched share and a resume position from the watch history.
-class AssignedVideosTab : public Gtk::Box {
+class AssignedVideosTab : public LearningTab {
  public:
   explicit AssignedVideosTab(MyLearningHubScreen& hub);
   ~AssignedVideosTab() override;
@@ -45,28 +45,17 @@ class AssignedVideosTab : public Gtk::Box {
 
   // What the last build shows.
   const std::vector<Card>& cards() const { return cards_; }
-  bool showsSpinner() const { return spinner_; }
-  LearningLoadFailure* failure() const { return failure_; }
-  Gtk::Widget* emptyState() const { return empty_; }
 
   LearningSearchBar& searchBar() { return searchBar_; }
-  ui::PullToRefresh& pull() { return pull_; }
-  ui::Rebuilder& body() { return body_; }
 
  private:
-  std::unique_ptr<Gtk::Widget> build(ui::Rebuilder& rebuilder);
+  std::unique_ptr<Gtk::Widget> build(ui::Rebuilder& rebuilder) override;
   Gtk::Widget* buildCard(const VideoModel& video, const AppLocalizations& l10n, const ProfileProvider& profile,
                          std::size_t position);
 
-  MyLearningHubScreen& hub_;
   LearningSearchBar searchBar_;
-  ui::PullToRefresh pull_;
-  ui::Rebuilder body_;
 
   std::vector<Card> cards_;
-  bool spinner_ = false;
-  LearningLoadFailure* failure_ = nullptr;
-  Gtk::Widget* empty_ = nullptr;
 };
 
 }  // namespace quorlen::app

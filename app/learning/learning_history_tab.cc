@@ -54,41 +54,24 @@ async::Task<void> historyReload(ProfileProvider* profile) {
 }  // namespace
 
 LearningHistoryTab::LearningHistoryTab(MyLearningHubScreen& hub)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
-      hub_(hub),
-      pull_([this] { return historyReload(hub_.profile()); }, "Atualizando"),
-      body_([this](ui::Rebuilder& rebuilder) { return build(rebuilder); }) {
-  pull_.scroller().add(body_);
-  pack_start(pull_, Gtk::PACK_EXPAND_WIDGET);
+    : LearningTab(hub, [this] { return historyReload(hub_.profile()); }) {
+  pack_start(pull(), Gtk::PACK_EXPAND_WIDGET);
 }
 
 LearningHistoryTab::~LearningHistoryTab() = default;
 
 std::unique_ptr<Gtk::Widget> LearningHistoryTab::build(ui::Rebuilder& rebuilder) {
   rows_.clear();
-  spinner_ = false;
-  failure_ = nullptr;
-  empty_ = nullptr;
-  auto list = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
-  list->set_margin_start(16);
-  list->set_margin_end(16);
-  list->set_margin_top(12);
+  std::unique_ptr<Gtk::Box> list = startList(10, 12);
   const AppLocalizations& l10n = hub_.texts();
   ProfileProvider* profile = ui::StateScope::maybeRead<ProfileProvider>(rebuilder);
   if (!profile) return list;
   rebuilder.watch(*profile);
 
   if (profile->isLoading()) {
-    auto* spinner = Gtk::make_managed<ActivitySpinner>(32);
-    spinner->set_halign(Gtk::ALIGN_CENTER);
-    spinner->set_margin_top(48);
-    spinner->start();
-    list->pack_start(*spinner, Gtk::PACK_SHRINK);
-    spinner_ = true;
+    addSpinner(*list);
   } else if (profile->userHistoryFailed()) {
-    failure_ =
-        Gtk::make_managed<LearningLoadFailure>(l10n.hubLoadFailed(), l10n.hubRetry(), [this] { hub_.loadProfile(); });
-    list->pack_start(*failure_, Gtk::PACK_SHRINK);
+    addFailure(*list, l10n.hubLoadFailed(), l10n.hubRetry(), [this] { hub_.loadProfile(); });
   } else {
     const auto shown = HistoryRows::build(profile->userHistory());
     if (shown.empty()) {
@@ -108,7 +91,7 @@ std::unique_ptr<Gtk::Widget> LearningHistoryTab::build(ui::Rebuilder& rebuilder)
       card->set_margin_top(32);
       list->pack_start(*card, Gtk::PACK_SHRINK);
       ui::EntranceAnimation::play(*card, {ui::EntranceAnimation::Effect::Fade, std::chrono::milliseconds(500)});
-      empty_ = card;
+      setEmptyState(card);
     }
     for (std::size_t i = 0; i < shown.size(); ++i) {
       const ProfileProvider::HistoryEntry& item = shown[i];

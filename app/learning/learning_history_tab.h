@@ -8,8 +8,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
-#include "platform/ui/widgets/pull_to_refresh.h"
-#include "platform/ui/widgets/rebuilder.h"
+#include "app/learning/learning_tab.h"
 
 namespace quorlen::app {
 
@@ -20,7 +19,7 @@ class VideoModel;
 
 // The hub's third tab: the watch history, one row per video with its
 // highest rate; a row opens the feed on that video.
-class LearningHistoryTab : public Gtk::Box {
+class LearningHistoryTab : public LearningTab {
  public:
   explicit LearningHistoryTab(MyLearningHubScreen& hub);
   ~LearningHistoryTab() override;
@@ -36,23 +35,11 @@ class LearningHistoryTab : public Gtk::Box {
   };
 
   const std::vector<Row>& rows() const { return rows_; }
-  bool showsSpinner() const { return spinner_; }
-  LearningLoadFailure* failure() const { return failure_; }
-  Gtk::Widget* emptyState() const { return empty_; }
-  ui::PullToRefresh& pull() { return pull_; }
-  ui::Rebuilder& body() { return body_; }
 
  private:
-  std::unique_ptr<Gtk::Widget> build(ui::Rebuilder& rebuilder);
-
-  MyLearningHubScreen& hub_;
-  ui::PullToRefresh pull_;
-  ui::Rebuilder body_;
+  std::unique_ptr<Gtk::Widget> build(ui::Rebuilder& rebuilder) override;
 
   std::vector<Row> rows_;
-  bool spinner_ = false;
-  LearningLoadFailure* failure_ = nullptr;
-  Gtk::Widget* empty_ = nullptr;
 };
 
 }  // namespace quorlen::app

@@ -51,41 +51,25 @@ async::Task<void> tracksReload(TrackProvider* tracks) {
 }  // namespace
 
 LearningTracksTab::LearningTracksTab(MyLearningHubScreen& hub)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
-      hub_(hub),
-      pull_([this] { return tracksReload(hub_.tracks()); }, "Atualizando"),
-      body_([this](ui::Rebuilder& rebuilder) { return build(rebuilder); }) {
-  pull_.scroller().add(body_);
-  pack_start(pull_, Gtk::PACK_EXPAND_WIDGET);
+    : LearningTab(hub, [this] { return tracksReload(hub_.tracks()); }) {
+  pack_start(pull(), Gtk::PACK_EXPAND_WIDGET);
 }
 
 LearningTracksTab::~LearningTracksTab() = default;
 
 std::unique_ptr<Gtk::Widget> LearningTracksTab::build(ui::Rebuilder& rebuilder) {
   cards_.clear();
-  spinner_ = false;
-  failure_ = nullptr;
-  empty_ = nullptr;
-  auto list = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
-  list->set_margin_start(16);
-  list->set_margin_end(16);
-  list->set_margin_top(12);
+  std::unique_ptr<Gtk::Box> list = startList(12, 12);
   const AppLocalizations& l10n = hub_.texts();
   TrackProvider* tracks = ui::StateScope::maybeRead<TrackProvider>(rebuilder);
   if (!tracks) return list;
   rebuilder.watch(*tracks);
 
   if (tracks->isLoading()) {
-    auto* spinner = Gtk::make_managed<ActivitySpinner>(32);
-    spinner->set_halign(Gtk::ALIGN_CENTER);
-    spinner->set_margin_top(48);
-    spinner->start();
-    list->pack_start(*spinner, Gtk::PACK_SHRINK);
-    spinner_ = true;
+    addSpinner(*list);
   } else if (tracks->myTracksFailed()) {
     const std::string message = tracks->error().empty() ? std::string(l10n.hubLoadFailed()) : tracks->error();
-    failure_ = Gtk::make_managed<LearningLoadFailure>(message, l10n.hubRetry(), [this] { hub_.fetchMyTracks(); });
-    list->pack_start(*failure_, Gtk::PACK_SHRINK);
+    addFailure(*list, message, l10n.hubRetry(), [this] { hub_.fetchMyTracks(); });
   } else if (tracks->myTracks().empty()) {
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     auto* icon = Gtk::make_managed<Gtk::Image>();
@@ -104,7 +88,7 @@ std::unique_ptr<Gtk::Widget> LearningTracksTab::build(ui::Rebuilder& rebuilder) 
     card->set_margin_top(32);
     list->pack_start(*card, Gtk::PACK_SHRINK);
     ui::EntranceAnimation::play(*card, {ui::EntranceAnimation::Effect::Fade, std::chrono::milliseconds(500)});
-    empty_ = card;
+    setEmptyState(card);
   } else {
     const std::vector<TrackModel>& shown = tracks->myTracks();
     for (std::size_t i = 0; i < shown.size(); ++i) list->pack_start(*buildCard(shown[i], i), Gtk::PACK_SHRINK);

@@ -10,8 +10,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
 
-#include "platform/ui/widgets/pull_to_refresh.h"
-#include "platform/ui/widgets/rebuilder.h"
+#include "app/learning/learning_tab.h"
 
 namespace quorlen::app {
 
@@ -21,7 +20,7 @@ class TrackModel;
 
 // The hub's second tab: the learner's tracks with their progress; a card
 // opens the track's timeline.
-class LearningTracksTab : public Gtk::Box {
+class LearningTracksTab : public LearningTab {
  public:
   explicit LearningTracksTab(MyLearningHubScreen& hub);
   ~LearningTracksTab() override;
@@ -37,24 +36,12 @@ class LearningTracksTab : public Gtk::Box {
   };
 
   const std::vector<Card>& cards() const { return cards_; }
-  bool showsSpinner() const { return spinner_; }
-  LearningLoadFailure* failure() const { return failure_; }
-  Gtk::Widget* emptyState() const { return empty_; }
-  ui::PullToRefresh& pull() { return pull_; }
-  ui::Rebuilder& body() { return body_; }
 
  private:
-  std::unique_ptr<Gtk::Widget> build(ui::Rebuilder& rebuilder);
+  std::unique_ptr<Gtk::Widget> build(ui::Rebuilder& rebuilder) override;
   Gtk::Widget* buildCard(const TrackModel& track, std::size_t position);
 
-  MyLearningHubScreen& hub_;
-  ui::PullToRefresh pull_;
-  ui::Rebuilder body_;
-
   std::vector<Card> cards_;
-  bool spinner_ = false;
-  LearningLoadFailure* failure_ = nullptr;
-  Gtk::Widget* empty_ = nullptr;
 };
 
 }  // namespace quorlen::app

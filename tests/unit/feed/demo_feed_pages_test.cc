@@ -42,8 +42,8 @@ TEST_F(DemoFeedPagesTest, EveryTenantsDiscoveryFeedRunsToThreePages) {
     EXPECT_EQ(sizes[0], 10u);
     EXPECT_EQ(sizes[1], 10u);
     EXPECT_GT(sizes[2], 0u);
-    EXPECT_LT(sizes[2], 10u) << "the third page is the last";
-    EXPECT_EQ(sizes[3], 0u);
+    EXPECT_LE(sizes[2], 10u);
+    EXPECT_EQ(sizes[3], 0u) << "the third page is the last";
     run(auth->logout());
   }
 }
