@@ -11,6 +11,7 @@
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/textview.h>
 
+#include "app/account/settings_page_bar.h"
 #include "app/core/controls/help_markdown_renderer.h"
 #include "app/core/controls/help_tooltip_widget.h"
 #include "app/core/l10n/app_localizations.h"
@@ -99,19 +100,7 @@ std::unique_ptr<Gtk::Widget> HelpSupportScreen::build(ui::Rebuilder& rebuilder) 
       LocalizationScope::of(*this) ? AppLocalizations::watch(rebuilder) : lookupAppLocalizations(Locale("pt"));
   auto page = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
 
-  back_.set_tooltip_text(l10n.helpBack());
-  back_.get_accessible()->set_name(l10n.helpBack());
-  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  bar->set_margin_start(4);
-  bar->set_margin_end(8);
-  bar->set_margin_top(4);
-  bar->set_margin_bottom(4);
-  moveHelpPageWidget(*bar, back_);
-  Gtk::Label& title = helpPageLabel(l10n.helpTitle(), false);
-  title.set_ellipsize(Pango::ELLIPSIZE_END);
-  styleHelpPage(title, "label { font-weight: bold; font-size: larger; }");
-  bar->pack_start(title, Gtk::PACK_EXPAND_WIDGET);
-  page->pack_start(*bar, Gtk::PACK_SHRINK);
+  page->pack_start(*Gtk::make_managed<SettingsPageBar>(back_, l10n.helpBack(), l10n.helpTitle()), Gtk::PACK_SHRINK);
 
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   column->property_margin() = 20;

@@ -10,6 +10,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stylecontext.h>
 
+#include "app/account/settings_page_bar.h"
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
@@ -153,19 +154,8 @@ std::unique_ptr<Gtk::Widget> PrivacyScreen::build(ui::Rebuilder& rebuilder) {
       LocalizationScope::of(*this) ? AppLocalizations::watch(rebuilder) : lookupAppLocalizations(Locale("pt"));
   auto page = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
 
-  back_.set_tooltip_text(l10n.privacyBack());
-  back_.get_accessible()->set_name(l10n.privacyBack());
-  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  bar->set_margin_start(4);
-  bar->set_margin_end(8);
-  bar->set_margin_top(4);
-  bar->set_margin_bottom(4);
-  movePrivacyWidget(*bar, back_);
-  Gtk::Label& title = privacyLabel(l10n.privacyTitle(), false);
-  title.set_ellipsize(Pango::ELLIPSIZE_END);
-  stylePrivacy(title, "label { font-weight: bold; font-size: larger; }");
-  bar->pack_start(title, Gtk::PACK_EXPAND_WIDGET);
-  page->pack_start(*bar, Gtk::PACK_SHRINK);
+  page->pack_start(*Gtk::make_managed<SettingsPageBar>(back_, l10n.privacyBack(), l10n.privacyTitle()),
+                   Gtk::PACK_SHRINK);
 
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   column->property_margin() = 20;

@@ -276,6 +276,8 @@ TEST_F(SsoWebViewScreenTest, PageShowsItsTextsPlainAndALongAddressOnOneLine) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
   }
   EXPECT_FALSE(screen.errorLabel().get_visible());
+  // Under load the first layout may come after the pending events.
+  ASSERT_TRUE(test::pumpUntil([&] { return screen.authenticateButton().get_allocated_height() > 1; }));
   EXPECT_GE(screen.authenticateButton().get_allocated_height(), 50);
 
   Gtk::Label& address = screen.addressLabel();
