@@ -19,6 +19,7 @@
 #include "app/learning/spaced_repetition_provider.h"
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/state/state_scope.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
@@ -33,17 +34,11 @@ using namespace std::chrono_literals;
 constexpr const char* kCompliancePrefix = "PoA:";
 constexpr const char* kComplianceTitlePrefix = "PoA: ";
 
-void dashStyle(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 Gtk::Label* dashLabel(const std::string& text, const char* css = nullptr) {
   auto* label = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*label, text);
   label->set_xalign(0);
-  if (css) dashStyle(*label, css);
+  if (css) ui::addWidgetCss(*label, css);
   return label;
 }
 
@@ -51,7 +46,7 @@ Gtk::Image* dashIcon(const char* name, int size, const char* colour = nullptr) {
   auto* image = Gtk::make_managed<Gtk::Image>();
   image->set_from_icon_name(name, Gtk::ICON_SIZE_BUTTON);
   image->set_pixel_size(size);
-  if (colour) dashStyle(*image, std::string("image { color: ") + colour + "; }");
+  if (colour) ui::addWidgetCss(*image, std::string("image { color: ") + colour + "; }");
   return image;
 }
 
@@ -205,7 +200,7 @@ Gtk::Widget* B2BDashboard::buildChallengeCard(const nlohmann::json& challenge, c
   auto* middle = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   auto* chipRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   auto* chip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-  dashStyle(*chip, "box { background-color: rgba(255,193,7,0.2); border-radius: 8px; padding: 2px 6px; }");
+  ui::addWidgetCss(*chip, "box { background-color: rgba(255,193,7,0.2); border-radius: 8px; padding: 2px 6px; }");
   chip->pack_start(*dashIcon("emblem-default-symbolic", 12, "#FFC107"), Gtk::PACK_SHRINK);
   chip->pack_start(*dashLabel(l10n.dashChallengePoints(), "label { font-size: smaller; font-weight: bold; }"),
                    Gtk::PACK_SHRINK);
@@ -316,9 +311,9 @@ Gtk::Widget* B2BDashboard::buildCertificates(const AppLocalizations& l10n) {
     medal->set_relief(Gtk::RELIEF_NONE);
     medal->set_halign(Gtk::ALIGN_CENTER);
     medal->add(*dashIcon("emblem-favorite-symbolic", 36, "#FFFFFF"));
-    dashStyle(*medal,
-              "button { border-radius: 9999px; min-width: 64px; min-height: 64px;"
-              " background-image: none; background-color: #FFB300; }");
+    ui::addWidgetCss(*medal,
+                     "button { border-radius: 9999px; min-width: 64px; min-height: 64px;"
+                     " background-image: none; background-color: #FFB300; }");
     medal->get_accessible()->set_name(shown);
     medal->set_tooltip_text(shown);
     medal->signal_clicked().connect([this, certificate] {

@@ -23,6 +23,7 @@
 #include "platform/ui/navigation/route.h"
 #include "platform/ui/overlays/dialogs.h"
 #include "platform/ui/theme/colors.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -32,12 +33,6 @@ constexpr double kHelpSheetShare = 0.8;
 constexpr int kLogoSize = 50;
 // The logo is a small picture; anything far larger is not it.
 constexpr std::size_t kMaxLogoBytes = 1024 * 1024;
-
-void styleHelpPage(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-}
 
 Gtk::Label& helpPageLabel(const std::string& text, bool wrap = true) {
   auto* label = Gtk::make_managed<Gtk::Label>();
@@ -110,12 +105,14 @@ std::unique_ptr<Gtk::Widget> HelpSupportScreen::build(ui::Rebuilder& rebuilder) 
   card->set_margin_bottom(16);
   auto* icon = Gtk::make_managed<Gtk::Image>();
   icon->set_from_icon_name("help-browser-symbolic", Gtk::ICON_SIZE_DIALOG);
-  styleHelpPage(*icon, "image { color: " + ui::colors::blueAccent.css() + "; }");
+  ui::addWidgetCss(*icon, "image { color: " + ui::colors::blueAccent.css() + "; }",
+                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   card->pack_start(*icon, Gtk::PACK_SHRINK);
   Gtk::Label& cardTitle = helpPageLabel(l10n.helpCardTitle());
   cardTitle.set_xalign(0.5);
   cardTitle.set_justify(Gtk::JUSTIFY_CENTER);
-  styleHelpPage(cardTitle, "label { font-weight: bold; font-size: larger; }");
+  ui::addWidgetCss(cardTitle, "label { font-weight: bold; font-size: larger; }",
+                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   card->pack_start(cardTitle, Gtk::PACK_SHRINK);
   Gtk::Label& cardText = helpPageLabel(l10n.helpCardText());
   cardText.set_xalign(0.5);
@@ -178,12 +175,14 @@ std::unique_ptr<Gtk::Widget> HelpSupportScreen::buildHelpSheet(const std::string
   auto panel = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   panel->get_style_context()->add_class("page");
   panel->get_style_context()->add_class("help-support-sheet");
-  styleHelpPage(*panel, ".help-support-sheet { border-radius: 20px 20px 0 0; padding: 20px; }");
+  ui::addWidgetCss(*panel, ".help-support-sheet { border-radius: 20px 20px 0 0; padding: 20px; }",
+                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   if (height > 0) panel->set_size_request(-1, height);
 
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   Gtk::Label& heading = helpPageLabel(title);
-  styleHelpPage(heading, "label { font-weight: bold; font-size: larger; }");
+  ui::addWidgetCss(heading, "label { font-weight: bold; font-size: larger; }",
+                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   header->pack_start(heading, Gtk::PACK_EXPAND_WIDGET);
   auto* close = Gtk::make_managed<Gtk::Button>();
   close->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);

@@ -17,6 +17,7 @@
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/theme_data.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -31,12 +32,6 @@ constexpr double kOnboardingScrollStep = 1.0;
 constexpr guint32 kOnboardingScrollPauseMs = 300;
 constexpr double kDotSize = 8;
 constexpr double kDotGap = 8;
-
-void onboardingStyle(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-}
 
 ui::Color onboardingAccent(const AppConfig& config) {
   const std::string& text = config.primaryColor();
@@ -71,16 +66,18 @@ Gtk::Widget* onboardingPageWidget(const OnboardingScreen::Page& page) {
   column->set_margin_bottom(140);
   auto* image = Gtk::make_managed<Gtk::Label>(page.image);
   image->get_style_context()->add_class("onboarding-image");
-  onboardingStyle(*image, "label { font-size: 100px; }");
+  ui::addWidgetCss(*image, "label { font-size: 100px; }", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   auto* title = Gtk::make_managed<Gtk::Label>(page.title);
   title->set_justify(Gtk::JUSTIFY_CENTER);
   title->set_line_wrap(true);
-  onboardingStyle(*title, "label { font-size: 28px; font-weight: bold; }");
+  ui::addWidgetCss(*title, "label { font-size: 28px; font-weight: bold; }",
+                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   auto* description = Gtk::make_managed<Gtk::Label>(page.description);
   description->set_justify(Gtk::JUSTIFY_CENTER);
   description->set_line_wrap(true);
   description->set_max_width_chars(40);
-  onboardingStyle(*description, "label { font-size: 16px; opacity: 0.7; }");
+  ui::addWidgetCss(*description, "label { font-size: 16px; opacity: 0.7; }",
+                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   column->pack_start(*image, Gtk::PACK_SHRINK);
   column->pack_start(*title, Gtk::PACK_SHRINK);
   column->pack_start(*description, Gtk::PACK_SHRINK);
@@ -123,10 +120,12 @@ OnboardingScreen::OnboardingScreen(AppConfig config)
   dots_.get_accessible()->set_role(Atk::ROLE_IMAGE);
   next_.set_hexpand(true);
   next_.set_label("Próximo");
-  onboardingStyle(next_, "button { background-image: none; background-color: " + accent_.css() +
-                             "; color: " + accent_.readableOn().css() +
-                             "; border: none; border-radius: 12px; padding: 14px; font-size: 16px; "
-                             "font-weight: bold; }");
+  ui::addWidgetCss(next_,
+                   "button { background-image: none; background-color: " + accent_.css() +
+                       "; color: " + accent_.readableOn().css() +
+                       "; border: none; border-radius: 12px; padding: 14px; font-size: 16px; "
+                       "font-weight: bold; }",
+                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   next_.signal_clicked().connect([this] { onButton(); });
   controls_.set_valign(Gtk::ALIGN_END);
   controls_.set_margin_start(24);

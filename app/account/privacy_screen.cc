@@ -20,6 +20,7 @@
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/navigation/route.h"
 #include "platform/ui/theme/colors.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -76,13 +77,6 @@ class PrivacyScreen::Saver {
 };
 
 namespace {
-
-// Above the theme's provider, like the other account pages' own looks.
-void stylePrivacy(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-}
 
 Gtk::Label& privacyLabel(const std::string& text, bool wrap = true) {
   auto* label = Gtk::make_managed<Gtk::Label>();
@@ -162,16 +156,18 @@ std::unique_ptr<Gtk::Widget> PrivacyScreen::build(ui::Rebuilder& rebuilder) {
 
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
   card->get_style_context()->add_class("card");
-  stylePrivacy(*card, ".card { padding: 20px; border-radius: 16px; background-color: alpha(" +
-                          ui::colors::blueAccent.css() + ", 0.1); border: 1px solid alpha(" +
-                          ui::colors::blueAccent.css() + ", 0.3); }");
+  ui::addWidgetCss(*card,
+                   ".card { padding: 20px; border-radius: 16px; background-color: alpha(" +
+                       ui::colors::blueAccent.css() + ", 0.1); border: 1px solid alpha(" +
+                       ui::colors::blueAccent.css() + ", 0.3); }",
+                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   auto* shield = Gtk::make_managed<Gtk::Image>();
   shield->set_from_icon_name("security-high-symbolic", Gtk::ICON_SIZE_DIALOG);
   shield->set_valign(Gtk::ALIGN_START);
   card->pack_start(*shield, Gtk::PACK_SHRINK);
   auto* cardTexts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
   Gtk::Label& cardTitle = privacyLabel(l10n.privacyCardTitle());
-  stylePrivacy(cardTitle, "label { font-weight: bold; }");
+  ui::addWidgetCss(cardTitle, "label { font-weight: bold; }", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   cardTexts->pack_start(cardTitle, Gtk::PACK_SHRINK);
   cardTexts->pack_start(privacyLabel(l10n.privacyCardText()), Gtk::PACK_SHRINK);
   card->pack_start(*cardTexts, Gtk::PACK_EXPAND_WIDGET);
@@ -202,12 +198,12 @@ Gtk::Widget& PrivacyScreen::buildSwitchItem(const std::string& title, const char
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   Gtk::Label& heading = privacyLabel(title);
-  stylePrivacy(heading, "label { font-weight: 600; }");
+  ui::addWidgetCss(heading, "label { font-weight: 600; }", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   texts->pack_start(heading, Gtk::PACK_SHRINK);
   if (subtitle) {
     Gtk::Label& detail = privacyLabel(subtitle);
     detail.get_style_context()->add_class("dim-label");
-    stylePrivacy(detail, "label { font-size: smaller; }");
+    ui::addWidgetCss(detail, "label { font-size: smaller; }", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     texts->pack_start(detail, Gtk::PACK_SHRINK);
   }
   row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);

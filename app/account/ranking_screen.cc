@@ -22,6 +22,7 @@
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/theme_data.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
@@ -37,20 +38,14 @@ constexpr ui::Color kRankingSent{0xFF2E7D32};
 constexpr ui::Color kRankingNotSent{0xFFC62828};
 constexpr int kRankingEndSpace = 100;
 
-void rankingStyle(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 void rankingColorText(Gtk::Widget& widget, ui::Color color, bool bold = false) {
-  rankingStyle(widget, "* { color: " + color.css() + (bold ? "; font-weight: bold" : "") + "; }");
+  ui::addWidgetCss(widget, "* { color: " + color.css() + (bold ? "; font-weight: bold" : "") + "; }");
 }
 
 Gtk::Label* rankingLabel(std::string_view text, const std::string& css = {}) {
   auto* label = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*label, text);
-  if (!css.empty()) rankingStyle(*label, css);
+  if (!css.empty()) ui::addWidgetCss(*label, css);
   return label;
 }
 
@@ -117,8 +112,8 @@ Gtk::Widget* rankingAvatar(const std::optional<std::string>& picture, const std:
   }
   auto* initial = rankingLabel(rankingInitial(name));
   initial->set_size_request(radius * 2, radius * 2);
-  rankingStyle(*initial, "* { border-radius: " + std::to_string(radius) + "px; background-color: " +
-                             color.withOpacity(0.2).css() + "; color: " + color.css() + "; font-weight: bold; }");
+  ui::addWidgetCss(*initial, "* { border-radius: " + std::to_string(radius) + "px; background-color: " +
+                                 color.withOpacity(0.2).css() + "; color: " + color.css() + "; font-weight: bold; }");
   initial->set_halign(Gtk::ALIGN_CENTER);
   initial->set_valign(Gtk::ALIGN_CENTER);
   return initial;
@@ -142,7 +137,7 @@ RankingScreen::RankingScreen()
   brand_ = ui::ThemeData::kDefaultSeed;
 
   ui::PlainText::set(title_, "Leaderboards & Rankings");
-  rankingStyle(title_, "* { font-weight: bold; font-size: larger; }");
+  ui::addWidgetCss(title_, "* { font-weight: bold; font-size: larger; }");
   title_.set_halign(Gtk::ALIGN_CENTER);
   title_.set_margin_top(12);
   title_.set_margin_bottom(8);
@@ -302,14 +297,14 @@ Gtk::Widget* RankingScreen::buildTypeToggle() {
   toggle->set_margin_end(16);
   toggle->set_margin_top(12);
   toggle->set_margin_bottom(8);
-  rankingStyle(*toggle, "* { border-radius: 20px; background-color: alpha(currentColor, 0.08); }");
+  ui::addWidgetCss(*toggle, "* { border-radius: 20px; background-color: alpha(currentColor, 0.08); }");
   auto half = [&](const char* label, const char* type) {
     auto* button = Gtk::make_managed<Gtk::Button>(label);
     button->set_relief(Gtk::RELIEF_NONE);
     bool current = type_ == type;
-    rankingStyle(*button, current ? "* { border-radius: 20px; background-color: " + brand_.css() +
-                                        "; color: #FFFFFF; font-weight: bold; }"
-                                  : "* { color: alpha(currentColor, 0.6); }");
+    ui::addWidgetCss(*button, current ? "* { border-radius: 20px; background-color: " + brand_.css() +
+                                            "; color: #FFFFFF; font-weight: bold; }"
+                                      : "* { color: alpha(currentColor, 0.6); }");
     std::string chosen = type;
     button->signal_clicked().connect(lifetime_.wrap([this, chosen] { selectType(chosen); }));
     toggle->pack_start(*button, Gtk::PACK_EXPAND_WIDGET);
@@ -340,8 +335,8 @@ Gtk::Widget* RankingScreen::buildPlace(const UserModel& user, int position) {
   const int radius = first ? 40 : 32;
   auto* ring = Gtk::make_managed<Gtk::Box>();
   ring->set_halign(Gtk::ALIGN_CENTER);
-  rankingStyle(*ring, "* { border-radius: " + std::to_string(radius + 3) + "px; padding: 3px; background-image: " +
-                          "linear-gradient(135deg, " + medal.css() + ", " + brand_.css() + "); }");
+  ui::addWidgetCss(*ring, "* { border-radius: " + std::to_string(radius + 3) + "px; padding: 3px; background-image: " +
+                              "linear-gradient(135deg, " + medal.css() + ", " + brand_.css() + "); }");
   ring->pack_start(*rankingAvatar(user.profilePicture(), name, radius, brand_), Gtk::PACK_SHRINK);
   place->pack_start(*ring, Gtk::PACK_SHRINK);
 
@@ -361,8 +356,8 @@ Gtk::Widget* RankingScreen::buildPlace(const UserModel& user, int position) {
   }
   shown.xp = rankingLabel(std::to_string(xpOf(user)) + " XP");
   shown.xp->set_halign(Gtk::ALIGN_CENTER);
-  rankingStyle(*shown.xp, "* { color: " + medal.css() + "; background-color: " + medal.withOpacity(0.15).css() +
-                              "; border-radius: 12px; padding: 2px 10px; font-weight: bold; }");
+  ui::addWidgetCss(*shown.xp, "* { color: " + medal.css() + "; background-color: " + medal.withOpacity(0.15).css() +
+                                  "; border-radius: 12px; padding: 2px 10px; font-weight: bold; }");
   place->pack_start(*shown.xp, Gtk::PACK_SHRINK);
   podium_.push_back(shown);
   return place;
@@ -406,7 +401,7 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildCollaborators(const Gamificatio
     rowList_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     rowList_->set_margin_start(16);
     rowList_->set_margin_end(16);
-    rankingStyle(*rowList_, "* { border-radius: 12px; background-color: alpha(currentColor, 0.05); }");
+    ui::addWidgetCss(*rowList_, "* { border-radius: 12px; background-color: alpha(currentColor, 0.05); }");
     column->pack_start(*rowList_, Gtk::PACK_SHRINK);
     addRows(kRowBatch);
     // More rows as the end of what is made comes near.
@@ -435,7 +430,7 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildCollaborators(const Gamificatio
   footer->set_margin_start(16);
   footer->set_margin_end(16);
   footer->set_margin_bottom(16);
-  rankingStyle(*footer, "* { border-radius: 16px; padding: 12px; background-color: rgba(30, 30, 30, 0.92); }");
+  ui::addWidgetCss(*footer, "* { border-radius: 16px; padding: 12px; background-color: rgba(30, 30, 30, 0.92); }");
   std::optional<std::string> ownPicture = me && *me ? (**me).profilePicture() : std::nullopt;
   footer->pack_start(*rankingAvatar(ownPicture, ownName, 22, brand_), Gtk::PACK_SHRINK);
   auto* who = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
@@ -482,7 +477,7 @@ void RankingScreen::addRows(std::size_t count) {
     const std::string name = rankingDisplayName(user);
     if (index > 3) {
       auto* divider = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL);
-      rankingStyle(*divider, "* { opacity: 0.3; }");
+      ui::addWidgetCss(*divider, "* { opacity: 0.3; }");
       rowList_->pack_start(*divider, Gtk::PACK_SHRINK);
     }
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
@@ -495,7 +490,7 @@ void RankingScreen::addRows(std::size_t count) {
     if (row.own) {
       rankingColorText(*row.positionLabel, brand_, true);
     } else {
-      rankingStyle(*row.positionLabel, "* { opacity: 0.6; font-weight: bold; }");
+      ui::addWidgetCss(*row.positionLabel, "* { opacity: 0.6; font-weight: bold; }");
     }
     line->pack_start(*row.positionLabel, Gtk::PACK_SHRINK);
     line->pack_start(*rankingAvatar(user.profilePicture(), name, 20, brand_), Gtk::PACK_SHRINK);
@@ -596,11 +591,11 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildDepartments(const GamificationP
                    std::chrono::milliseconds(600 + 200 * std::int64_t(departments_.size())));
     shown.bar->set_size_request(-1, 14);
     shown.bar->get_accessible()->set_name(department);
-    rankingStyle(*shown.bar,
-                 "trough { min-height: 14px; border-radius: 7px; } block.filled { background-image: "
-                 "linear-gradient(to right, " +
-                     brand_.withOpacity(0.6).css() + ", " + brand_.css() +
-                     "); border-radius: 7px; } block.empty { background: none; }");
+    ui::addWidgetCss(*shown.bar,
+                     "trough { min-height: 14px; border-radius: 7px; } block.filled { background-image: "
+                     "linear-gradient(to right, " +
+                         brand_.withOpacity(0.6).css() + ", " + brand_.css() +
+                         "); border-radius: 7px; } block.empty { background: none; }");
     column->pack_start(*shown.bar, Gtk::PACK_SHRINK);
     departments_.push_back(shown);
   }

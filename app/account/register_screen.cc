@@ -15,17 +15,11 @@
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/theme/theme_data.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
 namespace {
-
-// Above the theme's provider, so the page's own look survives a theme switch.
-void registerStyle(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-}
 
 ui::Color registerAccent(const AppConfig& config) {
   const std::string& text = config.primaryColor();
@@ -40,10 +34,11 @@ ui::Color registerAccent(const AppConfig& config) {
 void registerField(Gtk::Box& into, Gtk::Label& caption, Gtk::Entry& field) {
   caption.set_xalign(0);
   caption.set_mnemonic_widget(field);
-  registerStyle(caption, "label { color: rgba(255,255,255,0.75); }");
-  registerStyle(field,
-                "entry { background-color: rgba(255,255,255,0.08); color: white; "
-                "border: 1px solid rgba(255,255,255,0.2); border-radius: 12px; padding: 8px 12px; }");
+  ui::addWidgetCss(caption, "label { color: rgba(255,255,255,0.75); }", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  ui::addWidgetCss(field,
+                   "entry { background-color: rgba(255,255,255,0.08); color: white; "
+                   "border: 1px solid rgba(255,255,255,0.2); border-radius: 12px; padding: 8px 12px; }",
+                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   column->pack_start(caption, Gtk::PACK_SHRINK);
   column->pack_start(field, Gtk::PACK_SHRINK);
@@ -56,11 +51,12 @@ RegisterScreen::RegisterScreen(AppConfig config)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), config_(std::move(config)), accent_(registerAccent(config_)) {
   get_style_context()->add_class("page");
   get_style_context()->add_class("register-screen");
-  registerStyle(*this, "box.register-screen { background-image: linear-gradient(to bottom, #0F172A, #000000); }");
+  ui::addWidgetCss(*this, "box.register-screen { background-image: linear-gradient(to bottom, #0F172A, #000000); }",
+                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
   back_.set_relief(Gtk::RELIEF_NONE);
-  registerStyle(back_, "button { color: white; }");
+  ui::addWidgetCss(back_, "button { color: white; }", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   back_.signal_clicked().connect([this] { close(); });
   topBar_.set_border_width(8);
   topBar_.pack_start(back_, Gtk::PACK_SHRINK);
@@ -73,18 +69,19 @@ RegisterScreen::RegisterScreen(AppConfig config)
   card_.set_margin_bottom(16);
   card_.set_size_request(380, -1);
   card_.get_style_context()->add_class("register-card");
-  registerStyle(card_,
-                "box.register-card { background-color: rgba(255,255,255,0.06); border-radius: 24px; "
-                "border: 1px solid rgba(255,255,255,0.12); }");
+  ui::addWidgetCss(card_,
+                   "box.register-card { background-color: rgba(255,255,255,0.06); border-radius: 24px; "
+                   "border: 1px solid rgba(255,255,255,0.12); }",
+                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 
   icon_.set_from_icon_name("contact-new-symbolic", Gtk::ICON_SIZE_DIALOG);
   icon_.set_pixel_size(56);
-  registerStyle(icon_, "image { color: " + accent_.css() + "; }");
+  ui::addWidgetCss(icon_, "image { color: " + accent_.css() + "; }", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   card_.pack_start(icon_, Gtk::PACK_SHRINK);
   title_.get_style_context()->add_class("headline-small");
-  registerStyle(title_, "label { color: white; font-weight: bold; }");
+  ui::addWidgetCss(title_, "label { color: white; font-weight: bold; }", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   card_.pack_start(title_, Gtk::PACK_SHRINK);
-  registerStyle(subtitle_, "label { color: rgba(255,255,255,0.6); }");
+  ui::addWidgetCss(subtitle_, "label { color: rgba(255,255,255,0.6); }", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   card_.pack_start(subtitle_, Gtk::PACK_SHRINK);
 
   registerField(card_, fullNameCaption_, fullName_);
@@ -99,9 +96,11 @@ RegisterScreen::RegisterScreen(AppConfig config)
     if (!loading_) tasks_.spawn(registerAccount());
   });
 
-  registerStyle(register_, "button { background-image: linear-gradient(to right, " + accent_.css() + ", " +
-                               accent_.withOpacity(0.7).css() + "); color: " + accent_.readableOn().css() +
-                               "; border: none; border-radius: 12px; padding: 12px; font-weight: bold; }");
+  ui::addWidgetCss(register_,
+                   "button { background-image: linear-gradient(to right, " + accent_.css() + ", " +
+                       accent_.withOpacity(0.7).css() + "); color: " + accent_.readableOn().css() +
+                       "; border: none; border-radius: 12px; padding: 12px; font-weight: bold; }",
+                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   register_.signal_clicked().connect([this] { tasks_.spawn(registerAccount()); });
   card_.pack_start(register_, Gtk::PACK_SHRINK);
   spinner_.set_no_show_all(true);
@@ -109,9 +108,11 @@ RegisterScreen::RegisterScreen(AppConfig config)
   spinner_.set_halign(Gtk::ALIGN_CENTER);
   card_.pack_start(spinner_, Gtk::PACK_SHRINK);
 
-  registerStyle(loginPrompt_, "label { color: rgba(255,255,255,0.7); }");
+  ui::addWidgetCss(loginPrompt_, "label { color: rgba(255,255,255,0.7); }",
+                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   // Only the action word takes the accent colour and bold.
-  registerStyle(loginLinkLabel_, "label { color: " + accent_.css() + "; font-weight: bold; }");
+  ui::addWidgetCss(loginLinkLabel_, "label { color: " + accent_.css() + "; font-weight: bold; }",
+                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   loginLink_.set_relief(Gtk::RELIEF_NONE);
   loginLink_.add(loginLinkLabel_);
   loginLink_.signal_clicked().connect([this] { close(); });

@@ -22,6 +22,7 @@
 #include "app/learning/learning_glass_card.h"
 #include "app/learning/learning_load_failure.h"
 #include "app/learning/my_learning_hub_screen.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
 
@@ -32,29 +33,23 @@ constexpr const char* kAssignedGreen = "#34C759";
 constexpr const char* kAssignedIndigo = "#5856D6";
 constexpr const char* kAssignedOrange = "#FF9500";
 
-void assignedStyle(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 Gtk::Label* assignedLabel(std::string_view text, const std::string& css = {}) {
   auto* label = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*label, text);
   label->set_xalign(0);
-  if (!css.empty()) assignedStyle(*label, css);
+  if (!css.empty()) ui::addWidgetCss(*label, css);
   return label;
 }
 
 // A rounded chip of an icon and a text; the text's label is handed back.
 Gtk::Label* assignedChip(Gtk::Box& into, const char* icon, std::string_view text, const char* color) {
   auto* chip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-  assignedStyle(
+  ui::addWidgetCss(
       *chip, std::string("* { background-color: alpha(") + color + ", 0.15); border-radius: 8px; padding: 2px 8px; }");
   if (icon) {
     auto* image = Gtk::make_managed<Gtk::Image>();
     image->set_from_icon_name(icon, Gtk::ICON_SIZE_MENU);
-    assignedStyle(*image, std::string("* { color: ") + color + "; }");
+    ui::addWidgetCss(*image, std::string("* { color: ") + color + "; }");
     chip->pack_start(*image, Gtk::PACK_SHRINK);
   }
   auto* label = assignedLabel(text, std::string("* { color: ") + color + "; font-size: small; }");
@@ -100,7 +95,7 @@ std::unique_ptr<Gtk::Widget> AssignedVideosTab::build(ui::Rebuilder& rebuilder) 
       auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
       auto* icon = Gtk::make_managed<Gtk::Image>();
       icon->set_from_icon_name("emblem-ok-symbolic", Gtk::ICON_SIZE_DIALOG);
-      assignedStyle(*icon, std::string("* { color: ") + kAssignedGreen + "; }");
+      ui::addWidgetCss(*icon, std::string("* { color: ") + kAssignedGreen + "; }");
       content->pack_start(*icon, Gtk::PACK_SHRINK);
       auto* title = assignedLabel(l10n.hubAssignedEmptyTitle(), "* { font-weight: bold; font-size: larger; }");
       title->set_xalign(0.5);
@@ -149,10 +144,10 @@ Gtk::Widget* AssignedVideosTab::buildCard(const VideoModel& video, const AppLoca
   badgeBox->set_valign(Gtk::ALIGN_END);
   badgeBox->set_margin_end(4);
   badgeBox->set_margin_bottom(4);
-  assignedStyle(*badgeBox, "* { background-color: rgba(0,0,0,0.7); border-radius: 6px; padding: 1px 4px; }");
+  ui::addWidgetCss(*badgeBox, "* { background-color: rgba(0,0,0,0.7); border-radius: 6px; padding: 1px 4px; }");
   auto* play = Gtk::make_managed<Gtk::Image>();
   play->set_from_icon_name("media-playback-start-symbolic", Gtk::ICON_SIZE_MENU);
-  assignedStyle(*play, "* { color: #FFFFFF; }");
+  ui::addWidgetCss(*play, "* { color: #FFFFFF; }");
   badgeBox->pack_start(*play, Gtk::PACK_SHRINK);
   card.badge = assignedLabel(card.startAt ? AssignedVideoProgress::clock(*card.startAt) : l10n.hubVideoBadge(),
                              "* { color: #FFFFFF; font-size: small; font-weight: bold; }");
@@ -182,15 +177,15 @@ Gtk::Widget* AssignedVideosTab::buildCard(const VideoModel& video, const AppLoca
   card.bar = Gtk::make_managed<Gtk::ProgressBar>();
   card.bar->set_fraction(completed ? 1.0 : std::clamp(progress.rate(), 0.0, 1.0));
   card.bar->get_accessible()->set_name(video.title());
-  assignedStyle(*card.bar, std::string("progress { background-color: ") + accent +
-                               "; min-height: 4px; } trough { min-height: 4px; }");
+  ui::addWidgetCss(*card.bar, std::string("progress { background-color: ") + accent +
+                                  "; min-height: 4px; } trough { min-height: 4px; }");
   middle->pack_start(*card.bar, Gtk::PACK_SHRINK);
   row->pack_start(*middle, Gtk::PACK_EXPAND_WIDGET);
 
   auto* go = Gtk::make_managed<Gtk::Image>();
   go->set_from_icon_name("media-playback-start-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
   go->set_valign(Gtk::ALIGN_CENTER);
-  assignedStyle(*go, std::string("* { color: ") + accent + "; }");
+  ui::addWidgetCss(*go, std::string("* { color: ") + accent + "; }");
   row->pack_start(*go, Gtk::PACK_SHRINK);
 
   auto* content = Gtk::make_managed<LearningGlassCard>(*row, 12);

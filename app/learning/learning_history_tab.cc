@@ -20,23 +20,18 @@
 #include "app/learning/learning_glass_card.h"
 #include "app/learning/learning_load_failure.h"
 #include "app/learning/my_learning_hub_screen.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
 
 namespace quorlen::app {
 namespace {
 
-void historyStyle(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 Gtk::Label* historyLabel(std::string_view text, const std::string& css = {}) {
   auto* label = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*label, text);
   label->set_xalign(0);
-  if (!css.empty()) historyStyle(*label, css);
+  if (!css.empty()) ui::addWidgetCss(*label, css);
   return label;
 }
 
@@ -117,7 +112,7 @@ std::unique_ptr<Gtk::Widget> LearningHistoryTab::build(ui::Rebuilder& rebuilder)
         auto* check = Gtk::make_managed<Gtk::Image>();
         check->set_from_icon_name("object-select-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
         check->get_accessible()->set_name(l10n.hubCompleted());
-        historyStyle(*check, "* { color: #34C759; }");
+        ui::addWidgetCss(*check, "* { color: #34C759; }");
         row.doneMark = check;
         line->pack_start(*check, Gtk::PACK_SHRINK);
       } else {

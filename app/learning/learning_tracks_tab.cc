@@ -15,6 +15,7 @@
 #include "app/learning/learning_load_failure.h"
 #include "app/learning/my_learning_hub_screen.h"
 #include "app/learning/track_provider.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
 
@@ -24,17 +25,11 @@ namespace {
 constexpr const char* kTracksGreen = "#34C759";
 constexpr const char* kTracksViolet = "#8B5CF6";
 
-void tracksStyle(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 Gtk::Label* tracksLabel(std::string_view text, const std::string& css = {}) {
   auto* label = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*label, text);
   label->set_xalign(0);
-  if (!css.empty()) tracksStyle(*label, css);
+  if (!css.empty()) ui::addWidgetCss(*label, css);
   return label;
 }
 
@@ -114,8 +109,8 @@ Gtk::Widget* LearningTracksTab::buildCard(const TrackModel& track, std::size_t p
   badge->set_from_icon_name(card.done ? "starred-symbolic" : "applications-science-symbolic",
                             Gtk::ICON_SIZE_LARGE_TOOLBAR);
   badge->set_size_request(44, 44);
-  tracksStyle(*badge, std::string("* { color: ") + accent + "; background-color: alpha(" + accent +
-                          ", 0.15); border-radius: 22px; }");
+  ui::addWidgetCss(*badge, std::string("* { color: ") + accent + "; background-color: alpha(" + accent +
+                               ", 0.15); border-radius: 22px; }");
   top->pack_start(*badge, Gtk::PACK_SHRINK);
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   texts->set_valign(Gtk::ALIGN_CENTER);
@@ -147,8 +142,8 @@ Gtk::Widget* LearningTracksTab::buildCard(const TrackModel& track, std::size_t p
   card.bar = Gtk::make_managed<Gtk::ProgressBar>();
   card.bar->set_fraction(std::clamp(rate, 0.0, 1.0));
   card.bar->get_accessible()->set_name(track.title());
-  tracksStyle(*card.bar, std::string("progress { background-color: ") + accent +
-                             "; min-height: 6px; } trough { min-height: 6px; }");
+  ui::addWidgetCss(*card.bar, std::string("progress { background-color: ") + accent +
+                                  "; min-height: 6px; } trough { min-height: 6px; }");
   column->pack_start(*card.bar, Gtk::PACK_SHRINK);
 
   auto* frame = Gtk::make_managed<LearningGlassCard>(*column, 16);

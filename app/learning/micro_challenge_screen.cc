@@ -19,6 +19,7 @@
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/navigation/route.h"
 #include "platform/ui/state/state_scope.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
@@ -35,18 +36,12 @@ constexpr const char* kMicroFixedExplanation =
     "cérebro.";
 constexpr int kMicroMaxTier = 4;
 
-void microStyle(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 Gtk::Label* microLabel(const std::string& text, const char* css = nullptr) {
   auto* label = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*label, text);
   label->set_xalign(0);
   label->set_line_wrap(true);
-  if (css) microStyle(*label, css);
+  if (css) ui::addWidgetCss(*label, css);
   return label;
 }
 
@@ -54,7 +49,7 @@ Gtk::Image* microIcon(const char* name, int size, const char* colour = nullptr) 
   auto* image = Gtk::make_managed<Gtk::Image>();
   image->set_from_icon_name(name, Gtk::ICON_SIZE_BUTTON);
   image->set_pixel_size(size);
-  if (colour) microStyle(*image, std::string("image { color: ") + colour + "; }");
+  if (colour) ui::addWidgetCss(*image, std::string("image { color: ") + colour + "; }");
   return image;
 }
 
@@ -289,7 +284,7 @@ std::unique_ptr<Gtk::Widget> MicroChallengeScreen::buildQuestion(const SpacedRep
   column->pack_start(*top, Gtk::PACK_SHRINK);
 
   auto* videoCard = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-  microStyle(*videoCard, "box { background-color: rgba(171,71,188,0.12); border-radius: 16px; padding: 12px; }");
+  ui::addWidgetCss(*videoCard, "box { background-color: rgba(171,71,188,0.12); border-radius: 16px; padding: 12px; }");
   videoCard->pack_start(*microIcon("applications-science-symbolic", 32, "#AB47BC"), Gtk::PACK_SHRINK);
   auto* videoText = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   videoText->pack_start(*microLabel(l10n.microActiveReview(), "label { font-size: smaller; opacity: 0.7; }"),
@@ -366,7 +361,7 @@ Gtk::Widget* MicroChallengeScreen::buildResult(const AppLocalizations& l10n) {
   if (showCoinReward_) {
     auto* badge = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     badge->set_halign(Gtk::ALIGN_CENTER);
-    microStyle(*badge, "box { background-color: rgba(255,193,7,0.2); border-radius: 16px; padding: 6px 14px; }");
+    ui::addWidgetCss(*badge, "box { background-color: rgba(255,193,7,0.2); border-radius: 16px; padding: 6px 14px; }");
     badge->pack_start(*microIcon("emblem-default-symbolic", 18, "#FFC107"), Gtk::PACK_SHRINK);
     std::string coinText = "+15 ";
     coinText += l10n.microCoins();
@@ -379,7 +374,7 @@ Gtk::Widget* MicroChallengeScreen::buildResult(const AppLocalizations& l10n) {
   if (enter) EntranceAnimation::play(*heading, {EntranceAnimation::Effect::Fade, 500ms});
 
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  microStyle(*card, "box { background-color: rgba(33,150,243,0.08); border-radius: 16px; padding: 16px; }");
+  ui::addWidgetCss(*card, "box { background-color: rgba(33,150,243,0.08); border-radius: 16px; padding: 16px; }");
   auto* cardTitle = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   cardTitle->pack_start(*microIcon("weather-clear-night-symbolic", 18, "#AB47BC"), Gtk::PACK_SHRINK);
   cardTitle->pack_start(*microLabel(l10n.microExplanationTitle(), "label { font-weight: bold; }"), Gtk::PACK_SHRINK);

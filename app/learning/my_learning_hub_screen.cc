@@ -16,17 +16,12 @@
 #include "app/learning/track_timeline_screen.h"
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/state/state_scope.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
 namespace {
-
-void hubStyle(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
 
 void hubIconButton(Gtk::Button& button, const char* icon) {
   auto* image = Gtk::make_managed<Gtk::Image>();
@@ -55,9 +50,9 @@ MyLearningHubScreen::MyLearningHubScreen(AppConfig config, int initialTab)
     if (ui::Navigator* navigator = ui::Navigator::of(*this)) navigator->pop();
   });
   appBar_.pack_start(back_, Gtk::PACK_SHRINK);
-  hubStyle(title_, "* { font-weight: bold; font-size: larger; }");
+  ui::addWidgetCss(title_, "* { font-weight: bold; font-size: larger; }");
   title_.set_xalign(0);
-  hubStyle(subtitle_, "* { opacity: 0.7; font-size: small; }");
+  ui::addWidgetCss(subtitle_, "* { opacity: 0.7; font-size: small; }");
   subtitle_.set_xalign(0);
   subtitle_.set_ellipsize(Pango::ELLIPSIZE_END);
   subtitle_.set_lines(1);

@@ -29,6 +29,7 @@
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/navigation/route.h"
 #include "platform/ui/theme/colors.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
@@ -47,12 +48,6 @@ constexpr int kNotificationAvatar = 40;
 constexpr int kNotificationDot = 10;
 // Shown when no language set is installed above the page.
 constexpr const char* kNotificationsSignedOutPt = "Faça login para ver suas notificações.";
-
-void notificationStyle(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
 
 void nameNotificationControl(Gtk::Widget& widget, const std::string& name) { widget.get_accessible()->set_name(name); }
 
@@ -97,8 +92,8 @@ Gtk::Widget* notificationCircle(const char* icon, ui::Color background, ui::Colo
   image->set_size_request(kNotificationAvatar, kNotificationAvatar);
   circle->add(*image);
   circle->set_valign(Gtk::ALIGN_CENTER);
-  notificationStyle(*circle, "* { border-radius: 9999px; background-color: " + background.css() +
-                                 "; color: " + foreground.css() + "; }");
+  ui::addWidgetCss(*circle, "* { border-radius: 9999px; background-color: " + background.css() +
+                                "; color: " + foreground.css() + "; }");
   return circle;
 }
 
@@ -315,7 +310,7 @@ Gtk::Widget* NotificationsScreen::buildAppBar(const AppLocalizations& texts) {
   title_ = notificationLabel(texts.notifTitle());
   title_->set_xalign(0);
   title_->set_ellipsize(Pango::ELLIPSIZE_END);
-  notificationStyle(*title_, "label { font-weight: bold; font-size: larger; }");
+  ui::addWidgetCss(*title_, "label { font-weight: bold; font-size: larger; }");
   bar->pack_start(*title_, Gtk::PACK_EXPAND_WIDGET);
 
   markAll_ = nullptr;
@@ -409,14 +404,14 @@ Gtk::Widget* NotificationsScreen::buildList(const AppLocalizations& texts) {
     row.title = notificationLabel(sentence);
     row.title->set_xalign(0);
     row.title->set_line_wrap(true);
-    notificationStyle(*row.title, read ? "label { font-weight: normal; }" : "label { font-weight: bold; }");
+    ui::addWidgetCss(*row.title, read ? "label { font-weight: normal; }" : "label { font-weight: bold; }");
     if (read) row.title->set_opacity(0.6);
     column->pack_start(*row.title, Gtk::PACK_SHRINK);
     if (std::optional<std::string> age = record.age(now)) {
       row.age = notificationLabel(*age);
       row.age->set_xalign(0);
       row.age->set_opacity(0.5);
-      notificationStyle(*row.age, "label { font-size: smaller; }");
+      ui::addWidgetCss(*row.age, "label { font-size: smaller; }");
       column->pack_start(*row.age, Gtk::PACK_SHRINK);
     }
     line->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
@@ -425,8 +420,8 @@ Gtk::Widget* NotificationsScreen::buildList(const AppLocalizations& texts) {
       auto* dot = Gtk::make_managed<Gtk::Box>();
       dot->set_size_request(kNotificationDot, kNotificationDot);
       dot->set_valign(Gtk::ALIGN_CENTER);
-      notificationStyle(*dot, "box { border-radius: 9999px; min-width: 10px; min-height: 10px; background-color: " +
-                                  ui::colors::blueAccent.css() + "; }");
+      ui::addWidgetCss(*dot, "box { border-radius: 9999px; min-width: 10px; min-height: 10px; background-color: " +
+                                 ui::colors::blueAccent.css() + "; }");
       row.dot = dot;
       line->pack_start(*dot, Gtk::PACK_SHRINK);
     }

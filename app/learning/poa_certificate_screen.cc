@@ -26,6 +26,7 @@
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/theme/colors.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
@@ -39,12 +40,6 @@ using namespace std::chrono_literals;
 constexpr const char* kCertificateGold = "#FFC107";
 constexpr int kCertificateQrSide = 110;
 
-void certificateStyle(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 Gtk::Label* certificateLabel(const std::string& text, const std::string& css = {}) {
   auto* label = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*label, text);
@@ -52,7 +47,7 @@ Gtk::Label* certificateLabel(const std::string& text, const std::string& css = {
   label->set_line_wrap(true);
   label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   label->set_max_width_chars(48);
-  if (!css.empty()) certificateStyle(*label, "label { " + css + " }");
+  if (!css.empty()) ui::addWidgetCss(*label, "label { " + css + " }");
   return label;
 }
 
@@ -60,7 +55,7 @@ Gtk::Image* certificateIcon(const char* name, int size, const char* colour) {
   auto* image = Gtk::make_managed<Gtk::Image>();
   image->set_from_icon_name(name, Gtk::ICON_SIZE_BUTTON);
   image->set_pixel_size(size);
-  certificateStyle(*image, std::string("image { color: ") + colour + "; }");
+  ui::addWidgetCss(*image, std::string("image { color: ") + colour + "; }");
   return image;
 }
 
@@ -97,7 +92,7 @@ PoaCertificateScreen::PoaCertificateScreen(bool isCompliance, std::string tagNam
       issueDate_(issueDate),
       certificateId_(std::move(certificateId)),
       qrCode_(QrCode::encode(validationAddress(certificateHash_))) {
-  certificateStyle(*this, "box { background-color: #121212; }");
+  ui::addWidgetCss(*this, "box { background-color: #121212; }");
 
   auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   bar->set_margin_start(8);
@@ -139,7 +134,7 @@ PoaCertificateScreen::PoaCertificateScreen(bool isCompliance, std::string tagNam
   downloadButton_->set_size_request(250, 52);
   downloadButton_->set_halign(Gtk::ALIGN_CENTER);
   downloadButton_->get_accessible()->set_name("Baixar Certificado PDF");
-  certificateStyle(*downloadButton_, std::string("button { background-image: none; border-radius: 12px; "
+  ui::addWidgetCss(*downloadButton_, std::string("button { background-image: none; border-radius: 12px; "
                                                  "background-color: ") +
                                          kCertificateGold + "; }");
   downloadButton_->signal_clicked().connect(lifetime_.wrap([this] { tasks_.spawn(downloadPdf()); }));
@@ -160,7 +155,7 @@ std::string PoaCertificateScreen::validationAddress(const std::string& certifica
 Gtk::Widget* PoaCertificateScreen::buildCard() {
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   card->set_halign(Gtk::ALIGN_CENTER);
-  certificateStyle(*card, std::string("box { background-color: #1E1E1E; border-radius: 16px; border: 3px solid ") +
+  ui::addWidgetCss(*card, std::string("box { background-color: #1E1E1E; border-radius: 16px; border: 3px solid ") +
                               kCertificateGold + "; padding: 24px; }");
   auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   inner->set_margin_start(24);
@@ -235,7 +230,7 @@ Gtk::Widget* PoaCertificateScreen::buildCard() {
 Gtk::Widget* PoaCertificateScreen::buildQrTile() {
   if (!qrCode_) {
     auto* icon = certificateIcon("view-grid-symbolic", kCertificateQrSide, "black");
-    certificateStyle(*icon, "image { color: black; background-color: white; border-radius: 8px; }");
+    ui::addWidgetCss(*icon, "image { color: black; background-color: white; border-radius: 8px; }");
     qrTile_ = icon;
   } else {
     auto* area = Gtk::make_managed<Gtk::DrawingArea>();

@@ -7,6 +7,7 @@
 #include "app/core/controls/app_network_image.h"
 #include "app/core/controls/web_safe_blur.h"
 #include "platform/ui/theme/colors.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 
 namespace quorlen::app {
@@ -16,17 +17,11 @@ constexpr int kModuleDotSize = 32;
 constexpr int kModuleThumbWidth = 90;
 constexpr int kModuleThumbHeight = 60;
 
-void moduleStyle(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 Gtk::Image* moduleIcon(const char* name, int size, ui::Color color) {
   auto* image = Gtk::make_managed<Gtk::Image>();
   image->set_from_icon_name(name, Gtk::ICON_SIZE_BUTTON);
   image->set_pixel_size(size);
-  moduleStyle(*image, "* { color: " + color.css() + "; }");
+  ui::addWidgetCss(*image, "* { color: " + color.css() + "; }");
   return image;
 }
 
@@ -52,7 +47,7 @@ TrackModuleRow::TrackModuleRow(const TrackVideoModel& module, std::size_t index,
                                                    : ui::colors::blue;
   std::string dotCss = "* { border-radius: 16px; background-color: " + dotColor.css() + ";";
   if (dot_ == Dot::Playable) dotCss += " box-shadow: 0 0 10px " + ui::colors::blue.withOpacity(0.6).css() + ";";
-  moduleStyle(*dot, dotCss + " }");
+  ui::addWidgetCss(*dot, dotCss + " }");
   Gtk::Widget* mark = nullptr;
   if (dot_ == Dot::Done) {
     mark = moduleIcon("object-select-symbolic", 16, ui::colors::white);
@@ -60,7 +55,7 @@ TrackModuleRow::TrackModuleRow(const TrackVideoModel& module, std::size_t index,
     mark = moduleIcon("changes-prevent-symbolic", 16, ui::colors::white);
   } else {
     dotNumber_ = Gtk::make_managed<Gtk::Label>(place);
-    moduleStyle(*dotNumber_, "* { color: #FFFFFF; font-weight: bold; }");
+    ui::addWidgetCss(*dotNumber_, "* { color: #FFFFFF; font-weight: bold; }");
     mark = dotNumber_;
   }
   mark->set_halign(Gtk::ALIGN_CENTER);
@@ -74,7 +69,7 @@ TrackModuleRow::TrackModuleRow(const TrackVideoModel& module, std::size_t index,
     line->set_halign(Gtk::ALIGN_CENTER);
     line->set_vexpand(true);
     const ui::Color lineColor = module.isCompleted() ? ui::colors::green : ui::colors::grey.withOpacity(0.4);
-    moduleStyle(*line, "* { background-color: " + lineColor.css() + "; }");
+    ui::addWidgetCss(*line, "* { background-color: " + lineColor.css() + "; }");
     dotColumn_.pack_start(*line, Gtk::PACK_EXPAND_WIDGET);
     connector_ = line;
   }
@@ -95,7 +90,7 @@ TrackModuleRow::TrackModuleRow(const TrackVideoModel& module, std::size_t index,
   picture->add(*thumbnail_);
   if (locked_) {
     auto* veil = Gtk::make_managed<Gtk::Box>();
-    moduleStyle(*veil, "* { background-color: rgba(0, 0, 0, 0.55); border-radius: 8px; }");
+    ui::addWidgetCss(*veil, "* { background-color: rgba(0, 0, 0, 0.55); border-radius: 8px; }");
     auto* lock = moduleIcon("changes-prevent-symbolic", 20, ui::colors::white);
     lock->set_halign(Gtk::ALIGN_CENTER);
     lock->set_valign(Gtk::ALIGN_CENTER);
@@ -108,7 +103,7 @@ TrackModuleRow::TrackModuleRow(const TrackVideoModel& module, std::size_t index,
     play->set_size_request(28, 28);
     play->set_halign(Gtk::ALIGN_CENTER);
     play->set_valign(Gtk::ALIGN_CENTER);
-    moduleStyle(*play, "* { border-radius: 14px; background-color: rgba(255, 255, 255, 0.85); }");
+    ui::addWidgetCss(*play, "* { border-radius: 14px; background-color: rgba(255, 255, 255, 0.85); }");
     auto* icon = moduleIcon("media-playback-start-symbolic", 16, ui::colors::blue);
     icon->set_hexpand(true);
     play->pack_start(*icon, Gtk::PACK_EXPAND_WIDGET);
@@ -125,19 +120,19 @@ TrackModuleRow::TrackModuleRow(const TrackVideoModel& module, std::size_t index,
   title_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   title_.set_lines(2);
   title_.set_ellipsize(Pango::ELLIPSIZE_END);
-  moduleStyle(title_,
-              locked_ ? "* { font-weight: bold; color: " + ui::colors::grey.css() + "; }" : "* { font-weight: bold; }");
+  ui::addWidgetCss(
+      title_, locked_ ? "* { font-weight: bold; color: " + ui::colors::grey.css() + "; }" : "* { font-weight: bold; }");
   text->pack_start(title_, Gtk::PACK_SHRINK);
   auto* details = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   if (video.hasQuiz()) {
     quizTag_ = Gtk::make_managed<Gtk::Label>("Com Quiz");
-    moduleStyle(*quizTag_, "* { color: " + ui::colors::amber.css() +
-                               "; background-color: " + ui::colors::amber.withOpacity(0.15).css() +
-                               "; border-radius: 6px; padding: 1px 6px; font-size: small; font-weight: bold; }");
+    ui::addWidgetCss(*quizTag_, "* { color: " + ui::colors::amber.css() +
+                                    "; background-color: " + ui::colors::amber.withOpacity(0.15).css() +
+                                    "; border-radius: 6px; padding: 1px 6px; font-size: small; font-weight: bold; }");
     details->pack_start(*quizTag_, Gtk::PACK_SHRINK);
   }
   sequence_.set_text("Seq #" + place);
-  moduleStyle(sequence_, "* { opacity: 0.6; font-size: small; }");
+  ui::addWidgetCss(sequence_, "* { opacity: 0.6; font-size: small; }");
   details->pack_start(sequence_, Gtk::PACK_SHRINK);
   text->pack_start(*details, Gtk::PACK_SHRINK);
   content->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);

@@ -7,6 +7,7 @@
 #include <gtkmm/image.h>
 
 #include "platform/ui/theme/colors.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 
 namespace quorlen::app {
@@ -14,17 +15,11 @@ namespace {
 
 constexpr ui::Color kHeaderPurple{0xFF7C4DFF};
 
-void headerStyle(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
 Gtk::Label* headerLabel(const std::string& text, const std::string& css = {}) {
   auto* label = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*label, text);
   label->set_xalign(0);
-  if (!css.empty()) headerStyle(*label, css);
+  if (!css.empty()) ui::addWidgetCss(*label, css);
   return label;
 }
 
@@ -32,7 +27,7 @@ Gtk::Image* headerIcon(const char* name, int size, ui::Color color) {
   auto* image = Gtk::make_managed<Gtk::Image>();
   image->set_from_icon_name(name, Gtk::ICON_SIZE_BUTTON);
   image->set_pixel_size(size);
-  headerStyle(*image, "* { color: " + color.css() + "; }");
+  ui::addWidgetCss(*image, "* { color: " + color.css() + "; }");
   return image;
 }
 
@@ -55,19 +50,19 @@ TrackTimelineHeader::TrackTimelineHeader(const TrackModel& track, std::string jo
   description_.set_xalign(0);
   description_.set_line_wrap(true);
   description_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  headerStyle(description_, "* { opacity: 0.85; }");
+  ui::addWidgetCss(description_, "* { opacity: 0.85; }");
   column_.pack_start(description_, Gtk::PACK_SHRINK);
 
   auto* rewardRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   rewardRow->pack_start(*headerIcon("starred-symbolic", 20, ui::colors::amber), Gtk::PACK_SHRINK);
   ui::PlainText::set(reward_, "Prêmio: " + std::to_string(track.rewardCoinsBonus()) + " moedas");
   reward_.set_xalign(0);
-  headerStyle(reward_, "* { font-weight: bold; }");
+  ui::addWidgetCss(reward_, "* { font-weight: bold; }");
   rewardRow->pack_start(reward_, Gtk::PACK_EXPAND_WIDGET);
   if (completed) {
     auto* badge = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-    headerStyle(*badge, "* { background-color: " + ui::colors::green.withOpacity(0.2).css() +
-                            "; border-radius: 12px; padding: 2px 8px; }");
+    ui::addWidgetCss(*badge, "* { background-color: " + ui::colors::green.withOpacity(0.2).css() +
+                                 "; border-radius: 12px; padding: 2px 8px; }");
     badge->pack_start(*headerIcon("emblem-ok-symbolic", 16, ui::colors::green), Gtk::PACK_SHRINK);
     badge->pack_start(*headerLabel("Concluída", "* { color: " + ui::colors::green.css() + "; font-weight: bold; }"),
                       Gtk::PACK_SHRINK);
@@ -88,16 +83,17 @@ TrackTimelineHeader::TrackTimelineHeader(const TrackModel& track, std::string jo
     progressBar_->set_fraction(std::clamp(rate, 0.0, 1.0));
     progressBar_->get_accessible()->set_name("Progresso Geral");
     const ui::Color fill = completed ? ui::colors::green : kHeaderPurple;
-    headerStyle(*progressBar_, "trough, progress { min-height: 8px; border-radius: 4px; } trough { background-color: " +
-                                   fill.withOpacity(0.15).css() + "; } progress { background-color: " + fill.css() +
-                                   "; border: none; }");
+    ui::addWidgetCss(*progressBar_,
+                     "trough, progress { min-height: 8px; border-radius: 4px; } trough { background-color: " +
+                         fill.withOpacity(0.15).css() + "; } progress { background-color: " + fill.css() +
+                         "; border: none; }");
     column_.pack_start(*progressBar_, Gtk::PACK_SHRINK);
 
     // Exactly the rate the backend stops at until the leader signs off.
     if (rate == kTheoryDoneRate && track.requiresManagerSignoff()) {
       auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-      headerStyle(*box, "* { background-color: " + kHeaderPurple.withOpacity(0.12).css() +
-                            "; border-radius: 8px; padding: 10px; }");
+      ui::addWidgetCss(*box, "* { background-color: " + kHeaderPurple.withOpacity(0.12).css() +
+                                 "; border-radius: 8px; padding: 10px; }");
       auto* icon = headerIcon("dialog-information-symbolic", 20, kHeaderPurple);
       icon->set_valign(Gtk::ALIGN_START);
       box->pack_start(*icon, Gtk::PACK_SHRINK);
@@ -115,8 +111,8 @@ TrackTimelineHeader::TrackTimelineHeader(const TrackModel& track, std::string jo
     content->pack_start(*headerLabel(joinLabel, "* { color: #FFFFFF; font-weight: bold; }"), Gtk::PACK_SHRINK);
     join_->add(*content);
     join_->get_accessible()->set_name(joinLabel);
-    headerStyle(*join_, "button { background-image: none; background-color: " + ui::colors::blue.css() +
-                            "; border-radius: 12px; padding: 10px; }");
+    ui::addWidgetCss(*join_, "button { background-image: none; background-color: " + ui::colors::blue.css() +
+                                 "; border-radius: 12px; padding: 10px; }");
     join_->signal_clicked().connect([onJoin = std::move(onJoin)] {
       if (onJoin) onJoin();
     });

@@ -27,6 +27,7 @@
 #include "platform/ui/navigation/route.h"
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/colors.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
@@ -35,12 +36,6 @@ namespace quorlen::app {
 namespace {
 
 constexpr int kTimelineBottomGap = 50;
-
-void timelineStyle(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
 
 // The holder's load and join run on their own: closing the page must not cut
 // them off halfway (the holder would keep its loading flag). `done` is the
@@ -220,7 +215,7 @@ std::unique_ptr<Gtk::Widget> TrackTimelineScreen::buildTimeline(const TrackModel
   sectionTitle_->set_margin_start(20);
   sectionTitle_->set_margin_top(24);
   sectionTitle_->set_margin_bottom(12);
-  timelineStyle(*sectionTitle_, "* { font-weight: bold; font-size: larger; }");
+  ui::addWidgetCss(*sectionTitle_, "* { font-weight: bold; font-size: larger; }");
   column->pack_start(*sectionTitle_, Gtk::PACK_SHRINK);
 
   rowList_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);

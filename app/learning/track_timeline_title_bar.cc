@@ -5,23 +5,16 @@
 
 #include <gtkmm/cssprovider.h>
 
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 
 namespace quorlen::app {
-namespace {
-
-void titleBarStyle(Gtk::Widget& widget, const std::string& css) {
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(css);
-  widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TrackTimelineTitleBar::TrackTimelineTitleBar(std::optional<std::string> title)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8) {
   set_valign(Gtk::ALIGN_START);
-  titleBarStyle(*this, "* { background-color: transparent; padding: 0 8px; }");
+  ui::addWidgetCss(*this, "* { background-color: transparent; padding: 0 8px; }");
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
   back_.set_relief(Gtk::RELIEF_NONE);
   back_.set_valign(Gtk::ALIGN_END);
@@ -37,7 +30,7 @@ TrackTimelineTitleBar::TrackTimelineTitleBar(std::optional<std::string> title)
     title_->set_xalign(0);
     title_->set_valign(Gtk::ALIGN_END);
     title_->set_margin_bottom(14);
-    titleBarStyle(*title_, "* { font-weight: bold; font-size: 16pt; }");
+    ui::addWidgetCss(*title_, "* { font-weight: bold; font-size: 16pt; }");
     pack_start(*title_, Gtk::PACK_EXPAND_WIDGET);
   }
   setHeight(kCollapsedHeight);
