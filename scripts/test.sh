@@ -29,7 +29,10 @@ echo "Build took $((SECONDS - start)) s"
 # unwound in full, so a leak report reaches our own frame and the suppressions
 # in tests/lsan.supp can name the library-internal functions they allow.
 export G_SLICE=always-malloc
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:fast_unwind_on_malloc=0"
+# No strict_string_checks: it makes every strchr/strspn measure the rest of its
+# string, and GTK's CSS parser scans whole style sheets that way, so each test
+# process spent seconds parsing the theme.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export NO_AT_BRIDGE=1
