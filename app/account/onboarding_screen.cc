@@ -9,6 +9,7 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/settings.h>
 
+#include "app/core/controls/brand_color.h"
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/root/auth_wrapper.h"
@@ -32,14 +33,6 @@ constexpr double kOnboardingScrollStep = 1.0;
 constexpr guint32 kOnboardingScrollPauseMs = 300;
 constexpr double kDotSize = 8;
 constexpr double kDotGap = 8;
-
-ui::Color onboardingAccent(const AppConfig& config) {
-  const std::string& text = config.primaryColor();
-  if (text.size() == 7 && text[0] == '#') {
-    if (auto color = ui::Color::fromHex(text)) return *color;
-  }
-  return ui::ThemeData::kDefaultSeed;
-}
 
 bool onboardingAnimates(Gtk::Widget& widget) {
   auto settings = widget.get_settings();
@@ -104,7 +97,7 @@ std::vector<OnboardingScreen::Page> OnboardingScreen::pagesFor(const AppConfig& 
 OnboardingScreen::OnboardingScreen(AppConfig config)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       config_(std::move(config)),
-      accent_(onboardingAccent(config_)),
+      accent_(brandColor(config_)),
       pages_(pagesFor(config_)) {
   get_style_context()->add_class("page");
   get_style_context()->add_class("onboarding-screen");

@@ -15,6 +15,7 @@
 #include "app/account/gamification_provider.h"
 #include "app/core/controls/activity_spinner.h"
 #include "app/core/controls/app_network_image.h"
+#include "app/core/controls/brand_color.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/models/app_config.h"
 #include "app/core/services/auth_service.h"
@@ -47,15 +48,6 @@ Gtk::Label* rankingLabel(std::string_view text, const std::string& css = {}) {
   ui::PlainText::set(*label, text);
   if (!css.empty()) ui::addWidgetCss(*label, css);
   return label;
-}
-
-// The tenant's colour when it is "#" and six hex digits, else the theme's seed.
-ui::Color rankingBrand(const AppConfig& config) {
-  const std::string& text = config.primaryColor();
-  if (text.size() == 7 && text[0] == '#') {
-    if (auto color = ui::Color::fromHex(text)) return *color;
-  }
-  return ui::ThemeData::kDefaultSeed;
 }
 
 std::shared_ptr<services::AuthService> rankingSession() {
@@ -239,7 +231,7 @@ bool RankingScreen::isOwn(const UserModel& user) const {
 }
 
 std::unique_ptr<Gtk::Widget> RankingScreen::build(ui::Rebuilder& rebuilder) {
-  if (auto auth = rankingSession()) brand_ = rankingBrand(auth->configNotifier().value());
+  if (auto auth = rankingSession()) brand_ = app::brandColor(auth->configNotifier().value());
   showTab();
   spinnerShown_ = false;
   error_ = nullptr;

@@ -8,6 +8,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "app/account/l10n_register_fallback.h"
+#include "app/core/controls/brand_color.h"
 #include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/auth_service.h"
@@ -20,14 +21,6 @@
 
 namespace quorlen::app {
 namespace {
-
-ui::Color registerAccent(const AppConfig& config) {
-  const std::string& text = config.primaryColor();
-  if (text.size() == 7 && text[0] == '#') {
-    if (auto color = ui::Color::fromHex(text)) return *color;
-  }
-  return ui::ThemeData::kDefaultSeed;
-}
 
 // A caption above its field: it stays while the field holds text, and it is
 // the field's spoken name.
@@ -48,7 +41,7 @@ void registerField(Gtk::Box& into, Gtk::Label& caption, Gtk::Entry& field) {
 }  // namespace
 
 RegisterScreen::RegisterScreen(AppConfig config)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), config_(std::move(config)), accent_(registerAccent(config_)) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), config_(std::move(config)), accent_(brandColor(config_)) {
   get_style_context()->add_class("page");
   get_style_context()->add_class("register-screen");
   ui::addWidgetCss(*this, "box.register-screen { background-image: linear-gradient(to bottom, #0F172A, #000000); }",

@@ -1,6 +1,6 @@
 #include "app/commerce/ecommerce_service.h"
 
-#include <stdexcept>
+#include <optional>
 #include <utility>
 
 #include "app/core/services/api_service.h"
@@ -10,16 +10,89 @@
 #include "platform/http/response.h"
 
 namespace quorlen::services {
+namespace {
+
+enum class ShopShape { List, Object };
+
+// The success body as the shape the call promises. Our own sentence on a
+// failure: the body may be a whole HTML page or carry a customer's data.
+nlohmann::ordered_json shopBody(const http::Response& reply, ShopShape shape) {
+  nlohmann::ordered_json body;
+  try {
+    body = reply.orderedJson();
+  } catch (const std::exception&) {
+    throw ShopError("The shop's reply (HTTP " + std::to_string(reply.status()) + ") could not be read.");
+  }
+  const bool fits = shape == ShopShape::List ? body.is_array() : body.is_object();
+  if (!fits)
+    throw ShopError("The shop's reply (HTTP " + std::to_string(reply.status()) + ") was not the expected " +
+                    (shape == ShopShape::List ? "list." : "object."));
+  return body;
+}
+
+// A refused write: the reply's "error" text, else `fallback`.
+[[noreturn]] void throwShopRefusal(const http::Response& reply, const char* fallback) {
+  nlohmann::ordered_json body;
+  try {
+    body = reply.orderedJson();
+  } catch (const std::exception&) {
+    throw ShopError("The shop's reply (HTTP " + std::to_string(reply.status()) + ") could not be read.");
+  }
+  if (body.is_object()) {
+    auto error = body.find("error");
+    if (error != body.end() && error->is_string()) throw ShopError(error->get<std::string>());
+  }
+  throw ShopError(fallback);
+}
+
+}  // namespace
 
 EcommerceService::EcommerceService(AuthService& auth, ApiService& api) : auth_(auth), api_(api) {}
+
+async::Task<nlohmann::ordered_json> EcommerceService::getProducts(http::Client* client) {
+  std::optional<std::string> key;
+  if (!auth_.currentApiKey().empty()) key = auth_.currentApiKey();
+  http::Request request("GET", api_.baseUrl() + "/ecommerce/products");
+  request.headers = api_.getHeaders(auth_.getToken(), key);
+  http::Client own;
+  http::Client& through = client ? *client : own;
+  http::Response reply = co_await through.send(std::move(request));
+  if (reply.status() != 200) throw ShopError("Failed to load products");
+  co_return shopBody(reply, ShopShape::List);
+}
 
 async::Task<nlohmann::json> EcommerceService::getMyVouchers() {
   http::Request request("GET", api_.baseUrl() + "/ecommerce/my-vouchers");
   request.headers = api_.getHeaders(auth_.getToken());
   http::Client client;
   http::Response reply = co_await client.send(std::move(request));
-  if (reply.status() != 200) throw std::runtime_error("Failed to load vouchers");
-  co_return reply.jsonList();
+  if (reply.status() != 200) throw ShopError("Failed to load vouchers");
+  co_return nlohmann::json(shopBody(reply, ShopShape::List));
+}
+
+async::Task<nlohmann::ordered_json> EcommerceService::createOrder(nlohmann::ordered_json items) {
+  std::optional<std::string> key;
+  if (!auth_.currentApiKey().empty()) key = auth_.currentApiKey();
+  nlohmann::ordered_json body;
+  body["items"] = std::move(items);
+  body["paymentMethod"] = "simulation";
+  http::Request request("POST", api_.baseUrl() + "/ecommerce/orders");
+  request.headers = api_.getHeaders(auth_.getToken(), key);
+  request.setJson(std::move(body));
+  http::Client client;
+  http::Response reply = co_await client.send(std::move(request));
+  if (reply.status() != 201) throwShopRefusal(reply, "Failed to place order");
+  co_return shopBody(reply, ShopShape::Object);
+}
+
+async::Task<nlohmann::ordered_json> EcommerceService::addProduct(nlohmann::ordered_json product) {
+  http::Request request("POST", api_.baseUrl() + "/ecommerce/products");
+  request.headers = api_.getHeaders(auth_.getToken());
+  request.setJson(std::move(product));
+  http::Client client;
+  http::Response reply = co_await client.send(std::move(request));
+  if (reply.status() != 201) throwShopRefusal(reply, "Failed to add product");
+  co_return shopBody(reply, ShopShape::Object);
 }
 
 }  // namespace quorlen::services

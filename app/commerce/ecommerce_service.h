@@ -2,7 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/commerce/shop_error.h"
 #include "platform/async/task.h"
+
+namespace quorlen::http {
+class Client;
+}
 
 namespace quorlen::services {
 
@@ -17,10 +22,25 @@ class EcommerceService {
   EcommerceService(const EcommerceService&) = delete;
   EcommerceService& operator=(const EcommerceService&) = delete;
 
+  // Every call fails by throwing: ShopError with the fixed message of the
+  // call (a read's body is not looked at) or, for a write, the reply's own
+  // "error"; a success reply of the wrong shape or not JSON is a ShopError
+  // naming the status; no reply at all is the http::Error of the client.
+  // Records keep the order and every key the backend sent.
+
+  // The tenant's products (token and tenant key), through `client` when
+  // given (it stays open) or a client of its own.
+  async::Task<nlohmann::ordered_json> getProducts(http::Client* client = nullptr);
   // The learner's redeemed orders, a JSON array. Sends the token when signed
-  // in. Another status than 200 throws std::runtime_error("Failed to load
-  // vouchers"); no reply (http::Error) or an unreadable one throws too.
+  // in.
   async::Task<nlohmann::json> getMyVouchers();
+  // Places an order of `items` ({"productId", "quantity"} each), paid with
+  // coins ("simulation"); token and tenant key. The reply's "order" is the
+  // new order record. Only 201 is a success.
+  async::Task<nlohmann::ordered_json> createOrder(nlohmann::ordered_json items);
+  // Adds `product` to the tenant's catalogue, sent unchanged. Only 201 is a
+  // success; the reply is the created product.
+  async::Task<nlohmann::ordered_json> addProduct(nlohmann::ordered_json product);
 
  private:
   AuthService& auth_;

@@ -20,6 +20,7 @@ AppSettings AppSettings::fromConfiguration(const Lookup& lookup) {
       {"QUORLEN_MEDIA_UPLOAD_BASE_URL", &AppSettings::mediaUploadBaseUrl},
       {"QUORLEN_SHARE_BASE_URL", &AppSettings::shareBaseUrl},
       {"QUORLEN_CERTIFICATE_VALIDATION_URL", &AppSettings::certificateValidationUrl},
+      {"QUORLEN_PRODUCT_PLACEHOLDER_IMAGE_URL", &AppSettings::productPlaceholderImageUrl},
   };
   for (const auto& [key, field] : keys) {
     auto value = lookup(key);

@@ -28,12 +28,15 @@ class AppSettings {
   // Scheme and host of the public backend that serves the certificate
   // validation page ("/api/b2b/compliance/validate/<hash>" is appended).
   std::string certificateValidationUrl = "https://app.quorlen.com";
+  // Picture of a shop product that has none; empty draws a neutral picture
+  // without any request.
+  std::string productPlaceholderImageUrl;
 
   // The defaults, each overridden by its key in the configuration asset when
   // present and non-empty (QUORLEN_PUBLIC_TENANT_KEY, QUORLEN_MEDIA_DELIVERY_DOMAIN,
   // QUORLEN_MEDIA_CLOUD_NAME, QUORLEN_MEDIA_UPLOAD_PRESET,
   // QUORLEN_MEDIA_UPLOAD_BASE_URL, QUORLEN_SHARE_BASE_URL,
-  // QUORLEN_CERTIFICATE_VALIDATION_URL).
+  // QUORLEN_CERTIFICATE_VALIDATION_URL, QUORLEN_PRODUCT_PLACEHOLDER_IMAGE_URL).
   using Lookup = std::function<std::optional<std::string>(const std::string& key)>;
   static AppSettings fromConfiguration(const Lookup& lookup);
 

@@ -16,6 +16,7 @@
 #include "tests/backend/sample_data_media.h"
 #include "tests/backend/sample_data_notifications.h"
 #include "tests/backend/sample_data_profile.h"
+#include "tests/backend/sample_data_shop.h"
 #include "tests/backend/sample_data_spaced_repetition.h"
 #include "tests/backend/sample_data_telemetry.h"
 #include "tests/backend/sample_data_tracks.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     quorlen::test::installCertificateSampleData(backend);
     quorlen::test::installNotificationSampleData(backend);
     quorlen::test::installSpacedRepetitionSampleData(backend);
+    quorlen::test::installShopSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);
   } catch (const std::exception& e) {

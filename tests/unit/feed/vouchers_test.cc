@@ -40,7 +40,7 @@ TEST_F(VouchersTest, AFailedReadIsRaisedNeverAnEmptyList) {
     }
   }
   backend.on("GET", "/ecommerce/my-vouchers", Reply::json(200, json::object()));
-  EXPECT_THROW(run(live.shop->getMyVouchers()), http::DecodeError);
+  EXPECT_THROW(run(live.shop->getMyVouchers()), ShopError);
   EXPECT_THROW(run(refusing.shop->getMyVouchers()), http::Error);
 }
 
