@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -25,11 +26,34 @@ bool factoryEndsWith(const std::string& lowerName, const char* ending) {
          lowerName.compare(lowerName.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+bool factoryIsBase64Byte(unsigned char c) {
+  return static_cast<unsigned char>((c | 0x20) - 'a') < 26 || static_cast<unsigned char>(c - '0') < 10 || c == '+' ||
+         c == '/' || c == '=';
+}
+
+// Runs over every byte of a large body, sixteen bytes per step (a byte loop
+// is several times slower than the Base64 encoding itself).
 bool factoryIsBase64(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-           c == '=';
-  });
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  using Mask = signed char __attribute__((vector_size(16)));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  Mask ok = ~Mask{};
+  std::size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    Bytes c;
+    std::memcpy(&c, bytes + i, sizeof c);
+    const Bytes letter = (c | 0x20) - 'a';
+    const Bytes digit = c - '0';
+    ok &= (letter < 26) | (digit < 10) | (c == '+') | (c == '/') | (c == '=');
+  }
+  for (int k = 0; k < 16; ++k) {
+    if (ok[k] == 0) return false;
+  }
+  for (; i < size; ++i) {
+    if (!factoryIsBase64Byte(bytes[i])) return false;
+  }
+  return true;
 }
 
 struct FactoryFileCloser {
@@ -56,29 +80,27 @@ FactoryDocument::Encoded FactoryDocument::encode(const std::filesystem::path& pa
   std::unique_ptr<std::FILE, FactoryFileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return {};
 
-  std::string out;
-  out.reserve((std::size_t(size) + 2) / 3 * 4 + 8 + kFactoryBodySlack);
+  // Sized once for the whole document and the JSON around it; a document
+  // that grows while read is refused before it could overflow.
+  const std::size_t room = (std::size_t(size) / 3 + 2) * 4 + kFactoryBodySlack;
+  std::string out(room, '\0');
   std::string block(kFactoryReadBlock, '\0');
   gint state = 0;
   gint save = 0;
   std::uint64_t total = 0;
+  std::size_t length = 0;
   for (;;) {
     const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
     if (got == 0) break;
     total += got;
-    if (total > maxBytes) return {.outcome = Outcome::TooLarge};
-    // At most (got / 3 + 1) * 4 + 4 bytes come out of one step.
-    const std::size_t at = out.size();
-    out.resize(at + (got / 3 + 2) * 4);
-    const gsize written =
-        g_base64_encode_step(reinterpret_cast<const guchar*>(block.data()), got, FALSE, out.data() + at, &state, &save);
-    out.resize(at + written);
+    if (total > maxBytes || total > size) return {.outcome = Outcome::TooLarge};
+    length += g_base64_encode_step(reinterpret_cast<const guchar*>(block.data()), got, FALSE, out.data() + length,
+                                   &state, &save);
   }
   if (std::ferror(file.get())) return {};
   if (total == 0) return {.outcome = Outcome::Empty};
-  const std::size_t at = out.size();
-  out.resize(at + 4);
-  out.resize(at + g_base64_encode_close(FALSE, out.data() + at, &state, &save));
+  length += g_base64_encode_close(FALSE, out.data() + length, &state, &save);
+  out.resize(length);
   return {.outcome = Outcome::Encoded, .base64 = std::move(out)};
 }
 
