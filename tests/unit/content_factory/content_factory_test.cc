@@ -1,5 +1,7 @@
 #include <glib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "app/creation/ai_moderation_provider.h"
 #include "app/creation/content_factory_provider.h"
 #include "app/creation/content_factory_service.h"
+#include "app/creation/factory_document.h"
 #include "platform/async/fake_clock.h"
 #include "platform/http/client.h"
 #include "platform/http/response.h"
@@ -67,6 +70,42 @@ Json sampleScript() {
       {"quiz", Json::array({Json{
                    {"text", "Q1"}, {"options", {"a", "b"}}, {"correctIndex", 1}, {"explanation", "porque sim"}}})},
       {"estimatedDurationSeconds", 40}};
+}
+
+TEST(FactoryDocumentTest, EncodesAcrossReadBlocksAndRefusesBySizeBeforeReading) {
+  test::TempDir dir;
+  const std::uint64_t limit = (1u << 20) + 7;
+  struct Case {
+    std::size_t size;
+    FactoryDocument::Outcome outcome;
+  };
+  // Around the padding and the read block boundary, and the limit itself.
+  const std::vector<Case> cases = {
+      {0, FactoryDocument::Outcome::Empty},          {1, FactoryDocument::Outcome::Encoded},
+      {2, FactoryDocument::Outcome::Encoded},        {3, FactoryDocument::Outcome::Encoded},
+      {1u << 20, FactoryDocument::Outcome::Encoded}, {(1u << 20) + 1, FactoryDocument::Outcome::Encoded},
+      {limit, FactoryDocument::Outcome::Encoded},    {limit + 1, FactoryDocument::Outcome::TooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string bytes(c.size, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 131) ^ (i >> 9));
+    const auto path = dir.path() / ("doc-" + std::to_string(c.size));
+    std::ofstream(path, std::ios::binary) << bytes;
+    FactoryDocument::Encoded encoded = FactoryDocument::encode(path, limit);
+    EXPECT_EQ(encoded.outcome, c.outcome);
+    if (c.outcome == FactoryDocument::Outcome::Encoded) EXPECT_EQ(encoded.base64, base64Of(bytes));
+    if (c.outcome != FactoryDocument::Outcome::Encoded) EXPECT_TRUE(encoded.base64.empty());
+  }
+  EXPECT_EQ(FactoryDocument::encode(dir.path() / "missing.pdf").outcome, FactoryDocument::Outcome::Unreadable);
+
+  // The body is JSON whatever the text; Base64 goes in as it is.
+  EXPECT_EQ(FactoryDocument::scriptRequestBody("QUJD", "application/pdf"),
+            R"({"file":"QUJD","mimeType":"application/pdf"})");
+  const std::string odd = "a\"b\\c\n";
+  Json parsed = Json::parse(FactoryDocument::scriptRequestBody(odd, "text/\"plain"));
+  EXPECT_EQ(parsed["file"], odd);
+  EXPECT_EQ(parsed["mimeType"], "text/\"plain");
 }
 
 // The client and both holders against the test backend with the demo routes,
@@ -226,8 +265,11 @@ TEST_F(ContentFactoryTest, ScriptRepliesGiveTheDocumentFailureUnlessAScriptObjec
     EXPECT_EQ(factory->errorMessage(), kDocumentFailure);
     EXPECT_FALSE(factory->script()) << "a failed generation still drops the script held before";
     EXPECT_FALSE(factory->isProcessing());
-    const bool wasLogged =
-        logs.lines().size() > before && logs.joined().find("Error generating script: ") != std::string::npos;
+    bool wasLogged = false;
+    const std::vector<std::string> lines = logs.lines();
+    for (std::size_t k = before; k < lines.size(); ++k) {
+      wasLogged = wasLogged || lines[k].find("Error generating script: ") != std::string::npos;
+    }
     EXPECT_EQ(wasLogged, c.logged);
     backend.reset();
     test::installSampleData(backend);
