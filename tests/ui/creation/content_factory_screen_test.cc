@@ -120,7 +120,8 @@ TEST_F(ContentFactoryScreenTest, MediaTypeFollowsTheEndingInAnyCaseAndOversizedD
       {"notes.txt", "text/plain"},
       {"LEIA", "text/plain"},
   };
-  const std::string bytes = std::string("conteúdo\0\xff binário", 20);
+  static const char kRaw[] = "conteúdo\0\xff binário";
+  const std::string bytes(kRaw, sizeof kRaw - 1);
   for (const auto& [name, type] : cases) {
     SCOPED_TRACE(name);
     const std::size_t before = requestsOf(kScriptPath).size();
@@ -211,6 +212,9 @@ TEST_F(ContentFactoryScreenTest, ABlankTitleSendsNothingAndAFailedRenderKeepsThe
   page.titleField().set_text("   ");
   page.renderButton()->clicked();
   EXPECT_TRUE(snackShows("Por favor, informe um título para o curso.", ui::colors::orange));
+  EXPECT_TRUE(requestsOf(kRenderPath).empty());
+  // The message leaves the screen for the next one.
+  clock.advance(async::Milliseconds(10000));
 
   backend.on("POST", kRenderPath, Reply::json(500, Json{{"error", "x"}}));
   page.titleField().set_text("Curso");

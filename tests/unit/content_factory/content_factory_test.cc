@@ -94,8 +94,11 @@ TEST(FactoryDocumentTest, EncodesAcrossReadBlocksAndRefusesBySizeBeforeReading) 
     std::ofstream(path, std::ios::binary) << bytes;
     FactoryDocument::Encoded encoded = FactoryDocument::encode(path, limit);
     EXPECT_EQ(encoded.outcome, c.outcome);
-    if (c.outcome == FactoryDocument::Outcome::Encoded) EXPECT_EQ(encoded.base64, base64Of(bytes));
-    if (c.outcome != FactoryDocument::Outcome::Encoded) EXPECT_TRUE(encoded.base64.empty());
+    if (c.outcome == FactoryDocument::Outcome::Encoded) {
+      EXPECT_EQ(encoded.base64, base64Of(bytes));
+    } else {
+      EXPECT_TRUE(encoded.base64.empty());
+    }
   }
   EXPECT_EQ(FactoryDocument::encode(dir.path() / "missing.pdf").outcome, FactoryDocument::Outcome::Unreadable);
 
@@ -169,7 +172,8 @@ class ContentFactoryTest : public ::testing::Test {
 TEST_F(ContentFactoryTest, EveryCallSendsTheTokenButNeverTheTenantKey) {
   signIn();
   ASSERT_FALSE(auth->currentApiKey().empty());
-  const std::string document = std::string("%PDF-1.4\n\x00\xff\xfe binary", 22);
+  static const char kRaw[] = "%PDF-1.4\n\x00\xff\xfe binary";
+  const std::string document(kRaw, sizeof kRaw - 1);
   auto script = test::await(service->generateScript(base64Of(document), "application/pdf"));
   ASSERT_TRUE(script);
   EXPECT_TRUE(test::await(service->renderAvatarVideo(AppSettings{}.presenter1Id, *script, "Curso", "Formal")));
