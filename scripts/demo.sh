@@ -43,6 +43,18 @@ mkdir -p "$scratch/home/config" "$scratch/home/cache"
 export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$scratch/home/config" XDG_CACHE_HOME="$scratch/home/cache"
 
+# Documents for the console's AI content factory (Acme manager or operator).
+mkdir -p "$HOME/Documents"
+printf '%s\n' 'Manual de EPI da Acme' '' 'Capacete e luvas são obrigatórios na produção.' \
+  'EPI danificado deve ser trocado imediatamente.' > "$HOME/Documents/manual-epi.txt"
+printf '%s\n' '%PDF-1.4' '1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj' \
+  '2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj' \
+  '3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 300 144] /Contents 4 0 R' \
+  '/Resources << /Font << /F1 5 0 R >> >> >> endobj' \
+  '4 0 obj << /Length 58 >> stream' 'BT /F1 14 Tf 20 100 Td (Treinamento de EPI - Acme) Tj ET' 'endstream endobj' \
+  '5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj' \
+  'trailer << /Root 1 0 R >>' '%%EOF' > "$HOME/Documents/treinamento-epi.pdf"
+
 # with-keyring.sh gives the session its own data directory (keyring and app
 # data), so every demo is a first start: the onboarding pages come first.
 run=("$PWD/tests/with-keyring.sh" "$scratch/bundle/quorlen" "$@")
