@@ -108,8 +108,10 @@ async::Task<void> BatchUploadQueue::startBatchUpload(std::optional<std::string> 
   // The run keeps the queue (and through it the services) alive to its end.
   std::shared_ptr<BatchUploadQueue> self = shared_from_this();
   auto run = std::make_shared<Run>();
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(clock_->wallNow().time_since_epoch()).count();
+  // Each run's id is new, also for two runs within one millisecond.
+  auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(clock_->wallNow().time_since_epoch()).count();
+  if (millis <= lastBatchMillis_) millis = lastBatchMillis_ + 1;
+  lastBatchMillis_ = millis;
   run->batchId = "batch_" + std::to_string(millis);
   run->defaultDepartment = std::move(defaultDepartment);
   run->defaultTags = std::move(defaultTags);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,6 +93,7 @@ class BatchUploadQueue : public ui::ChangeNotifier, public std::enable_shared_fr
   std::optional<std::string> batchId_;
   // Bumped by clear(): a run that ends after it must not mark the new list.
   std::uint64_t generation_ = 0;
+  std::int64_t lastBatchMillis_ = 0;
 };
 
 }  // namespace quorlen::app

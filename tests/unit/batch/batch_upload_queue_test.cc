@@ -93,7 +93,8 @@ class BatchUploadQueueTest : public ::testing::Test {
   std::vector<RecordedRequest> commits() const { return requestsTo("POST", kCommit); }
   static std::vector<std::string> committedIds(const RecordedRequest& commit) {
     std::vector<std::string> ids;
-    for (const auto& video : commit.json()["videos"]) ids.push_back(video["public_id"].get<std::string>());
+    const Json body = commit.json();
+    for (const auto& video : body["videos"]) ids.push_back(video["public_id"].get<std::string>());
     return ids;
   }
 
