@@ -206,8 +206,7 @@ TEST_F(BatchUploadScreenTest, RunShowsProgressThenCommitsWithTheDefaultsAndFinis
   EXPECT_FALSE(pageIsOpen());
 }
 
-// Needs ManagementProvider's department read, which is still a stub here.
-TEST_F(BatchUploadScreenTest, DISABLED_DepartmentChoiceRewritesEveryItemAndReachesTheCommit) {
+TEST_F(BatchUploadScreenTest, DepartmentChoiceRewritesEveryItemAndReachesTheCommit) {
   auto& page = open();
   EXPECT_FALSE(page.departmentChoice().is_visible());
   // The departments arrive after the first frame; the empty name is left out.
