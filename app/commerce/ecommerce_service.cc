@@ -44,6 +44,8 @@ nlohmann::ordered_json shopBody(const http::Response& reply, ShopShape shape) {
     if (error != body.end() && error->is_string()) throw ShopError(error->get<std::string>());
   }
   throw ShopError(fallback);
+}
+
 async::Task<http::Response> sendShopRequest(http::Request request, http::Client* client) {
   if (client) co_return co_await client->send(std::move(request));
   http::Client own;
@@ -59,9 +61,7 @@ async::Task<nlohmann::ordered_json> EcommerceService::getProducts(http::Client* 
   if (!auth_.currentApiKey().empty()) key = auth_.currentApiKey();
   http::Request request("GET", api_.baseUrl() + "/ecommerce/products");
   request.headers = api_.getHeaders(auth_.getToken(), key);
-  http::Client own;
-  http::Client& through = client ? *client : own;
-  http::Response reply = co_await through.send(std::move(request));
+  http::Response reply = co_await sendShopRequest(std::move(request), client);
   if (reply.status() != 200) throw ShopError("Failed to load products");
   co_return shopBody(reply, ShopShape::List);
 }
@@ -100,43 +100,35 @@ async::Task<nlohmann::ordered_json> EcommerceService::addProduct(nlohmann::order
   co_return shopBody(reply, ShopShape::Object);
 }
 
-async::Task<nlohmann::json> EcommerceService::getProducts(http::Client* client) {
-  http::Request request("GET", api_.baseUrl() + "/ecommerce/products");
-  std::optional<std::string> key;
-  if (!auth_.currentApiKey().empty()) key = auth_.currentApiKey();
-  request.headers = api_.getHeaders(auth_.getToken(), key);
-  http::Response reply = co_await sendShopRequest(std::move(request), client);
-  if (reply.status() != 200) throw std::runtime_error("Failed to load products");
-  co_return reply.jsonList();
-}
-
 async::Task<nlohmann::json> EcommerceService::getAdminStats(http::Client& client) {
   http::Request request("GET", api_.baseUrl() + "/ecommerce/admin/stats");
   request.headers = api_.getHeaders(auth_.getToken());
   http::Response reply = co_await client.send(std::move(request));
-  if (reply.status() != 200) throw std::runtime_error("Failed to load admin stats");
-  co_return reply.jsonObject();
+  if (reply.status() != 200) throw ShopError("Failed to load admin stats");
+  co_return nlohmann::json(shopBody(reply, ShopShape::Object));
 }
 
 async::Task<nlohmann::json> EcommerceService::getAdminOrders(http::Client& client) {
   http::Request request("GET", api_.baseUrl() + "/ecommerce/admin/orders");
   request.headers = api_.getHeaders(auth_.getToken());
   http::Response reply = co_await client.send(std::move(request));
-  if (reply.status() != 200) throw std::runtime_error("Failed to load admin orders");
-  co_return reply.jsonList();
+  if (reply.status() != 200) throw ShopError("Failed to load admin orders");
+  co_return nlohmann::json(shopBody(reply, ShopShape::List));
 }
 
 async::Task<nlohmann::json> EcommerceService::getPendingApprovals(http::Client& client) {
   http::Request request("GET", api_.baseUrl() + "/ecommerce/admin/pending-approvals");
   request.headers = api_.getHeaders(auth_.getToken());
   http::Response reply = co_await client.send(std::move(request));
-  if (reply.status() != 200) throw std::runtime_error("Failed to load pending approvals");
-  co_return reply.jsonList();
+  if (reply.status() != 200) throw ShopError("Failed to load pending approvals");
+  co_return nlohmann::json(shopBody(reply, ShopShape::List));
 }
 
 async::Task<nlohmann::json> EcommerceService::moderateOrder(std::string orderId, std::string status,
                                                             http::Client& client,
                                                             std::optional<std::string> rejectionReason) {
+  // An empty id would moderate the collection's address.
+  if (orderId.empty()) throw ShopError("Failed to moderate order");
   http::Url url(api_.baseUrl());
   url.path("/ecommerce/admin/orders").segment(orderId).path("/moderate");
   http::Request request("POST", url.str());
@@ -146,12 +138,8 @@ async::Task<nlohmann::json> EcommerceService::moderateOrder(std::string orderId,
   body["rejectionReason"] = rejectionReason ? nlohmann::ordered_json(*rejectionReason) : nlohmann::ordered_json();
   request.setJson(std::move(body));
   http::Response reply = co_await client.send(std::move(request));
-  if (reply.status() == 200) co_return reply.jsonObject();
-  nlohmann::json refusal = reply.json();
-  if (refusal.is_object() && refusal.contains("error") && refusal["error"].is_string()) {
-    throw std::runtime_error(refusal["error"].get<std::string>());
-  }
-  throw std::runtime_error("Failed to moderate order");
+  if (reply.status() != 200) throwShopRefusal(reply, "Failed to moderate order");
+  co_return nlohmann::json(shopBody(reply, ShopShape::Object));
 }
 
 }  // namespace quorlen::services

@@ -45,11 +45,6 @@ class EcommerceService {
   // success; the reply is the created product.
   async::Task<nlohmann::ordered_json> addProduct(nlohmann::ordered_json product);
 
-  // The tenant's products, a JSON array; sends the tenant key when one is
-  // set. Goes through `client` when given (the caller keeps it alive), else a
-  // client of its own. Another status than 200 throws
-  // std::runtime_error("Failed to load products").
-  async::Task<nlohmann::json> getProducts(http::Client* client = nullptr);
   // Administration reads through the caller's client, token only. Another
   // status than 200 throws the fixed message ("Failed to load admin stats",
   // "Failed to load admin orders", "Failed to load pending approvals"); a
@@ -59,7 +54,7 @@ class EcommerceService {
   async::Task<nlohmann::json> getPendingApprovals(http::Client& client);
   // Approves or rejects an order ("approved" / "rejected"); the reply object.
   // A refusal throws the reply's "error" text, else "Failed to moderate
-  // order"; a refusal that is not JSON throws the decoding error.
+  // order"; an empty id sends nothing and throws that text.
   async::Task<nlohmann::json> moderateOrder(std::string orderId, std::string status, http::Client& client,
                                             std::optional<std::string> rejectionReason = std::nullopt);
 
