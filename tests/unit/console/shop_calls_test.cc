@@ -17,7 +17,8 @@ using Json = nlohmann::ordered_json;
 
 using ConsoleShopCallsTest = ConsoleBackendFixture;
 
-std::string failureOf(async::Task<nlohmann::json> task) {
+template <typename T>
+std::string failureOf(async::Task<T> task) {
   try {
     test::await(task);
   } catch (const std::runtime_error& e) {
@@ -43,23 +44,23 @@ TEST_F(ConsoleShopCallsTest, ReadsSendTheTenantKeyOnlyOnTheProductListAndFailWit
   struct Case {
     const char* path;
     Reply reply;
-    std::function<async::Task<nlohmann::json>()> call;
+    std::function<std::string()> failureOfCall;
     std::string failure;
   };
   const std::vector<Case> cases = {
-      {"/ecommerce/products", Reply::json(500, Json{{"error", "x"}}), [&] { return shop->getProducts(); },
+      {"/ecommerce/products", Reply::json(500, Json{{"error", "x"}}), [&] { return failureOf(shop->getProducts()); },
        "Failed to load products"},
-      {"/ecommerce/admin/orders", Reply::json(401, Json::object()), [&] { return shop->getAdminOrders(client); },
-       "Failed to load admin orders"},
-      {"/ecommerce/admin/stats", Reply::json(404, Json::object()), [&] { return shop->getAdminStats(client); },
-       "Failed to load admin stats"},
+      {"/ecommerce/admin/orders", Reply::json(401, Json::object()),
+       [&] { return failureOf(shop->getAdminOrders(client)); }, "Failed to load admin orders"},
+      {"/ecommerce/admin/stats", Reply::json(404, Json::object()),
+       [&] { return failureOf(shop->getAdminStats(client)); }, "Failed to load admin stats"},
       {"/ecommerce/admin/pending-approvals", Reply::json(500, Json::object()),
-       [&] { return shop->getPendingApprovals(client); }, "Failed to load pending approvals"},
+       [&] { return failureOf(shop->getPendingApprovals(client)); }, "Failed to load pending approvals"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     backend.on("GET", c.path, c.reply);
-    EXPECT_EQ(failureOf(c.call()), c.failure);
+    EXPECT_EQ(c.failureOfCall(), c.failure);
   }
   // The wrong shape is no result either.
   backend.on("GET", "/ecommerce/products", Reply::json(200, Json::object()));
