@@ -4,8 +4,11 @@
 // sequential libsoup requests to the department route, the longest chain.
 // The reads run side by side only when the holder's client opens more than
 // libsoup's two connections per host.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
