@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <libsoup/soup.h>
 
 #include "app/commerce/ecommerce_service.h"
