@@ -4,13 +4,17 @@
 // sequential libsoup requests to the department route, the longest chain.
 // The reads run side by side only when the holder's client opens more than
 // libsoup's two connections per host.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <libsoup/soup.h>
 
 #include "app/commerce/ecommerce_service.h"
