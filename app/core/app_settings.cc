@@ -20,6 +20,14 @@ AppSettings AppSettings::fromConfiguration(const Lookup& lookup) {
       {"QUORLEN_MEDIA_UPLOAD_BASE_URL", &AppSettings::mediaUploadBaseUrl},
       {"QUORLEN_SHARE_BASE_URL", &AppSettings::shareBaseUrl},
       {"QUORLEN_CERTIFICATE_VALIDATION_URL", &AppSettings::certificateValidationUrl},
+      {"QUORLEN_PRESENTER_1_ID", &AppSettings::presenter1Id},
+      {"QUORLEN_PRESENTER_1_NAME", &AppSettings::presenter1Name},
+      {"QUORLEN_PRESENTER_2_ID", &AppSettings::presenter2Id},
+      {"QUORLEN_PRESENTER_2_NAME", &AppSettings::presenter2Name},
+      {"QUORLEN_PRESENTER_3_ID", &AppSettings::presenter3Id},
+      {"QUORLEN_PRESENTER_3_NAME", &AppSettings::presenter3Name},
+      {"QUORLEN_PRESENTER_4_ID", &AppSettings::presenter4Id},
+      {"QUORLEN_PRESENTER_4_NAME", &AppSettings::presenter4Name},
   };
   for (const auto& [key, field] : keys) {
     auto value = lookup(key);

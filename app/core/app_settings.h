@@ -28,12 +28,23 @@ class AppSettings {
   // Scheme and host of the public backend that serves the certificate
   // validation page ("/api/b2b/compliance/validate/<hash>" is appended).
   std::string certificateValidationUrl = "https://app.quorlen.com";
+  // The content factory's four digital presenters, in display order: the id
+  // the render request sends as "avatarId" and the name on the presenter's card.
+  std::string presenter1Id = "avatar-helena";
+  std::string presenter1Name = "Helena";
+  std::string presenter2Id = "avatar-rafael";
+  std::string presenter2Name = "Rafael";
+  std::string presenter3Id = "avatar-camila";
+  std::string presenter3Name = "Camila";
+  std::string presenter4Id = "avatar-eduardo";
+  std::string presenter4Name = "Eduardo";
 
   // The defaults, each overridden by its key in the configuration asset when
   // present and non-empty (QUORLEN_PUBLIC_TENANT_KEY, QUORLEN_MEDIA_DELIVERY_DOMAIN,
   // QUORLEN_MEDIA_CLOUD_NAME, QUORLEN_MEDIA_UPLOAD_PRESET,
   // QUORLEN_MEDIA_UPLOAD_BASE_URL, QUORLEN_SHARE_BASE_URL,
-  // QUORLEN_CERTIFICATE_VALIDATION_URL).
+  // QUORLEN_CERTIFICATE_VALIDATION_URL, QUORLEN_PRESENTER_<n>_ID and
+  // QUORLEN_PRESENTER_<n>_NAME for n from 1 to 4).
   using Lookup = std::function<std::optional<std::string>(const std::string& key)>;
   static AppSettings fromConfiguration(const Lookup& lookup);
 

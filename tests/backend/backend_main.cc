@@ -12,6 +12,7 @@
 #include "tests/backend/sample_data_catalogue.h"
 #include "tests/backend/sample_data_certificates.h"
 #include "tests/backend/sample_data_console.h"
+#include "tests/backend/sample_data_content_factory.h"
 #include "tests/backend/sample_data_feed.h"
 #include "tests/backend/sample_data_gamification.h"
 #include "tests/backend/sample_data_media.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     quorlen::test::installNotificationSampleData(backend);
     quorlen::test::installSpacedRepetitionSampleData(backend);
     quorlen::test::installConsoleSampleData(backend);
+    quorlen::test::installContentFactorySampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);
   } catch (const std::exception& e) {

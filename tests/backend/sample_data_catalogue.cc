@@ -259,6 +259,18 @@ class CatalogueDemo {
                           auditEntry("LOGIN", "otavio@chefclub.demo", "company-chef", isoNow(std::chrono::hours(5)))});
   }
 
+  bool addFromElsewhere(const CatalogueAddition& video) {
+    std::lock_guard lock(mutex_);
+    for (std::size_t tenant = 0; tenant < tenants_.size(); ++tenant) {
+      if (tenants_[tenant].companyId != video.companyId) continue;
+      DemoVideo& v = add(tenant, video.id, video.title, {"ai_generated"}, video.creatorId, video.creatorId, 0, 0, 0);
+      v.mediaUrl = video.mediaUrl;
+      if (video.quiz.is_array() && !video.quiz.empty()) v.quiz = video.quiz;
+      return true;
+    }
+    return false;
+  }
+
   void install(TestBackend& backend, const std::shared_ptr<CatalogueDemo>& self) {
     auto route = [&](const char* method, const char* pattern, Reply (CatalogueDemo::*handler)(const RecordedRequest&)) {
       backend.onHandler(method, pattern, [self, handler](const RecordedRequest& r) {
@@ -1110,9 +1122,29 @@ class CatalogueDemo {
 
 }  // namespace
 
+namespace {
+
+// The catalogue of each backend, for additions from other sample data.
+std::mutex catalogueRegistryMutex;
+std::map<const TestBackend*, std::weak_ptr<CatalogueDemo>> catalogueRegistry;
+
+}  // namespace
+
 void installCatalogueSampleData(TestBackend& backend) {
   auto demo = std::make_shared<CatalogueDemo>();
   demo->install(backend, demo);
+  std::lock_guard lock(catalogueRegistryMutex);
+  catalogueRegistry[&backend] = demo;
+}
+
+bool addToDemoCatalogue(const TestBackend& backend, const CatalogueAddition& video) {
+  std::shared_ptr<CatalogueDemo> demo;
+  {
+    std::lock_guard lock(catalogueRegistryMutex);
+    auto found = catalogueRegistry.find(&backend);
+    if (found != catalogueRegistry.end()) demo = found->second.lock();
+  }
+  return demo && demo->addFromElsewhere(video);
 }
 
 }  // namespace quorlen::test

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+
+#include <nlohmann/json.hpp>
+
 #include "tests/backend/test_backend.h"
 
 namespace quorlen::test {
@@ -28,5 +32,18 @@ namespace quorlen::test {
 // with subtitles and a dub, an "es" one with subtitles only, SDH subtitles and
 // an audio description, all under "/media/" on the same host.
 void installCatalogueSampleData(TestBackend& backend);
+
+// A video made elsewhere on the backend (an approved AI draft) joining the
+// catalogue installed on `backend`; false when none is installed there or the
+// company is unknown. Safe to call from a handler.
+struct CatalogueAddition {
+  std::string id;
+  std::string companyId;
+  std::string title;
+  std::string mediaUrl;
+  std::string creatorId;
+  nlohmann::ordered_json quiz;  // the questions; an empty list: no quiz
+};
+bool addToDemoCatalogue(const TestBackend& backend, const CatalogueAddition& video);
 
 }  // namespace quorlen::test
