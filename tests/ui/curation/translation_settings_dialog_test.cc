@@ -80,8 +80,7 @@ TEST_F(TranslationDialogTest, RowsFollowTheRecordsTranslations) {
     EXPECT_EQ(dialog.englishRow().status->get_text(), c.english);
     EXPECT_EQ(dialog.spanishRow().label->get_text(), "Espanhol (ES)");
     EXPECT_EQ(dialog.spanishRow().status->get_text(), c.spanish);
-    EXPECT_EQ(dialog.englishRow().action->get_label(),
-              std::string(c.english) == "Concluído" ? "Regerar" : "Traduzir");
+    EXPECT_EQ(dialog.englishRow().action->get_label(), std::string(c.english) == "Concluído" ? "Regerar" : "Traduzir");
     EXPECT_EQ(dialog.closeButton()->get_label(), "Fechar");
     dialog.closeButton()->clicked();
     ASSERT_TRUE(test::pumpUntil([&] { return shown->done(); }));
