@@ -58,8 +58,8 @@ Gtk::Label* translationLabel(Gtk::Box& box, std::string_view text, const std::st
 
 Gtk::Widget* translationMessageBox(const std::string& text, ui::Color colour, const char* icon) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  ui::addWidgetCss(*box, "box { padding: 8px; border-radius: 8px; background-color: " +
-                             colour.withOpacity(0.1).css() + "; border: 1px solid " + colour.css() + "; }");
+  ui::addWidgetCss(*box, "box { padding: 8px; border-radius: 8px; background-color: " + colour.withOpacity(0.1).css() +
+                             "; border: 1px solid " + colour.css() + "; }");
   if (icon) {
     auto* image = Gtk::make_managed<Gtk::Image>();
     image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
@@ -222,18 +222,16 @@ Gtk::Widget* TranslationSettingsDialog::buildRow(Row& row, const std::string& co
   } else {
     auto* image = Gtk::make_managed<Gtk::Image>();
     image->set_from_icon_name(exists ? "object-select-symbolic" : "appointment-soon-symbolic", Gtk::ICON_SIZE_MENU);
-    ui::addWidgetCss(*image,
-                     "image { color: " + (exists ? ui::colors::green : ui::colors::orange).css() + "; }");
+    ui::addWidgetCss(*image, "image { color: " + (exists ? ui::colors::green : ui::colors::orange).css() + "; }");
     statusLine->pack_start(*image, Gtk::PACK_SHRINK);
-    row.status =
-        translationLabel(*statusLine, exists ? texts.translationDone() : texts.translationWaiting(),
-                         "label { font-size: smaller; color: " + (exists ? ui::colors::green : ui::colors::orange).css() +
-                             "; }");
+    row.status = translationLabel(
+        *statusLine, exists ? texts.translationDone() : texts.translationWaiting(),
+        "label { font-size: smaller; color: " + (exists ? ui::colors::green : ui::colors::orange).css() + "; }");
   }
   column->pack_start(*statusLine, Gtk::PACK_SHRINK);
   line->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
 
-  const char* action = running ? texts.translationProcessing()
+  const char* action = running  ? texts.translationProcessing()
                        : exists ? texts.translationRegenerate()
                                 : texts.translationTranslate();
   row.action = Gtk::make_managed<Gtk::Button>(action);
