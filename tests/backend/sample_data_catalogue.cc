@@ -894,7 +894,13 @@ class CatalogueDemo {
                         {"transcript", "[" + *lang + "] " + v->title},
                         {"subtitlesUrl", hostOf(request) + "/media/" + v->id + "." + *lang + ".vtt"},
                         {"audioUrl", hostOf(request) + "/media/" + v->id + "." + *lang + ".mp3"}};
-    v->translations.push_back(translation);
+    // A regenerated language replaces its entry.
+    auto same = std::find_if(v->translations.begin(), v->translations.end(),
+                             [&](const Json& entry) { return entry.value("lang", "") == *lang; });
+    if (same != v->translations.end())
+      *same = translation;
+    else
+      v->translations.push_back(translation);
     return Reply::json(200, Json{{"message", "Tradução concluída."}, {"translation", translation}});
   }
 
