@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/backend/sample_data.h"
+#include "tests/backend/sample_data_ai_tutor.h"
 #include "tests/backend/sample_data_catalogue.h"
 #include "tests/backend/sample_data_certificates.h"
 #include "tests/backend/sample_data_feed.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     quorlen::test::installCertificateSampleData(backend);
     quorlen::test::installNotificationSampleData(backend);
     quorlen::test::installSpacedRepetitionSampleData(backend);
+    quorlen::test::installAiTutorSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);
   } catch (const std::exception& e) {
