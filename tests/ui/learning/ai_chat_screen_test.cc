@@ -62,12 +62,13 @@ class AiChatScreenTest : public PlayerItemTest {
   // Pushes the page and waits until its first frame started a conversation
   // and the history arrived.
   AiChatScreen& open() {
+    const std::size_t reads = sessionReads();
     auto page = std::make_unique<AiChatScreen>();
     AiChatScreen& shown = *page;
     ui::RouteSettings settings;
     settings.name = "AiChatScreen";
     shell->navigator().push(std::move(page), std::move(settings));
-    EXPECT_TRUE(test::pumpUntil([&] { return sessionReads() > 0 && !holder().isLoading(); }));
+    EXPECT_TRUE(test::pumpUntil([&] { return sessionReads() > reads && !holder().isLoading(); }));
     settle(shown);
     return shown;
   }
