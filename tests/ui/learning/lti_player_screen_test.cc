@@ -266,7 +266,9 @@ class LmsLaunchTest : public RootViewTest {
     EXPECT_TRUE(waitForPhase(TamsyApp::Phase::Themed)) << logs.joined();
     auto* page = dynamic_cast<LtiPlayerScreen*>(homeScreen());
     EXPECT_NE(page, nullptr);
-    if (page) EXPECT_TRUE(test::pumpUntil([&] { return page->view() != LtiPlayerScreen::View::Loading; }));
+    if (page) {
+      EXPECT_TRUE(test::pumpUntil([&] { return page->view() != LtiPlayerScreen::View::Loading; }));
+    }
     return page;
   }
 };
@@ -289,7 +291,7 @@ TEST_F(LmsLaunchTest, TheTokenLeavesNoTraceWhenTheLaunchFails) {
     LtiPlayerScreen* page = launch(c.token);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->view(), LtiPlayerScreen::View::Error);
-    EXPECT_EQ(page->errorLabel().get_text().find(c.token), Glib::ustring::npos);
+    EXPECT_EQ(std::string(page->errorLabel().get_text()).find(c.token), std::string::npos);
     // Once the first page is drawn, the root holds the launch without it.
     ASSERT_TRUE(test::pumpUntil([&] { return app->startQuery().at("ltiToken").empty(); }));
     EXPECT_EQ(app->startQuery().at("videoId"), "v1");
