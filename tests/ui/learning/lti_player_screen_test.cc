@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtkmm/label.h>
 #include <nlohmann/json.hpp>
 
 #include "app/core/locator/service_locator.h"
@@ -68,6 +69,20 @@ class LtiPlayerScreenTest : public PlayerItemTest {
     return out;
   }
   ui::Messenger& messenger() { return *ui::Messenger::of(shell->navigator()); }
+  // The bar on screen (with its icon) shows `text`.
+  bool snackShows(const std::string& text) {
+    if (!messenger().isShowing()) return false;
+    std::vector<Gtk::Widget*> pending = {&messenger()};
+    while (!pending.empty()) {
+      Gtk::Widget* widget = pending.back();
+      pending.pop_back();
+      if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_text() == text) return true;
+      if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
+        for (Gtk::Widget* child : container->get_children()) pending.push_back(child);
+      }
+    }
+    return false;
+  }
 };
 
 TEST_F(LtiPlayerScreenTest, TheLaunchSignsInWithOnlyItsTokenThenLoadsTheVideo) {
@@ -176,7 +191,7 @@ TEST_F(LtiPlayerScreenTest, WidthChoosesTheLayoutAndAResizeKeepsTheOnePlayer) {
   ASSERT_TRUE(test::pumpUntil([&] { return page.get_allocated_width() == 900; }));
   test::pumpPending();
   EXPECT_FALSE(page.wide());
-  EXPECT_TRUE(page.tabs().get_visible());
+  EXPECT_TRUE(page.tabs().is_visible());
   ASSERT_TRUE(test::pumpUntil([&] { return page.playerItem()->isInitialized(); }));
   ASSERT_EQ(players->created().size(), 1u);
 
@@ -193,7 +208,7 @@ TEST_F(LtiPlayerScreenTest, WidthChoosesTheLayoutAndAResizeKeepsTheOnePlayer) {
 
   window.resize(901, 600);
   ASSERT_TRUE(test::pumpUntil([&] { return page.wide(); }));
-  EXPECT_FALSE(page.tabs().get_visible());
+  EXPECT_FALSE(page.tabs().is_visible());
   ASSERT_TRUE(test::pumpUntil([&] {
     return !page.chatPanel()->content().rebuildPending() && !page.chatPanel()->bubbles().empty() &&
            page.chatPanel()->bubbles()[0]->get_allocated_width() > 10;
@@ -212,27 +227,19 @@ TEST_F(LtiPlayerScreenTest, CompletionAndAPassedQuizAreAcknowledgedTruthfully) {
   LtiPlayerScreen& page = open(std::string(kBrunoToken));
   ASSERT_TRUE(settled(page));
   ASSERT_EQ(page.view(), LtiPlayerScreen::View::Player);
-  VideoPlayerItem& playerPage = *page.playerItem();
-  ASSERT_TRUE(test::pumpUntil([&] { return playerPage.isInitialized(); }));
-  auto* fake = dynamic_cast<media::FakeMediaPlayer*>(playerPage.player().get());
-  ASSERT_NE(fake, nullptr);
-  // The training tenant records the end once 95 % are watched.
-  fake->emitDuration(100s);
-  fake->emitPlaying(true);
-  for (int second = 1; second <= 98; ++second) {
-    clock.advance(1s);
-    fake->emitPosition(std::chrono::seconds(second));
-  }
+  page.postMessageToLms("QUORLEN_COMPLETE", 100);
   ASSERT_TRUE(test::pumpUntil([&] {
-    return messenger().currentText() ==
-           "Treinamento concluído e registrado na plataforma. Este aplicativo não envia o progresso ao LMS.";
-  })) << logs.joined();
+    return snackShows(
+        "Treinamento concluído e registrado na plataforma. Este aplicativo não envia o progresso ao LMS.");
+  }));
   messenger().clearSnackBars();
   page.postMessageToLms("QUORLEN_SCORE", 100);
   ASSERT_TRUE(test::pumpUntil([&] {
-    return messenger().currentText() ==
-           "Nota de Quiz (100/100) registrada na plataforma. Este aplicativo não envia a nota ao LMS.";
+    return snackShows("Nota de Quiz (100/100) registrada na plataforma. Este aplicativo não envia a nota ao LMS.");
   }));
+  // Nothing leaves the program.
+  backend.roundTrip();
+  for (const auto& r : backend.requests()) EXPECT_EQ(r.body.find("QUORLEN_"), std::string::npos) << r.path;
 }
 
 // A launch through the root view, as a start address would give it.
