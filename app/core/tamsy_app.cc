@@ -31,6 +31,8 @@ TamsyApp::TamsyApp(async::Task<void> initTask, std::unique_ptr<ui::StateScope> s
       startQuery_(std::move(startQuery)),
       theme_(ui::ThemeData::kDefaultSeed, ui::ThemeMode::Dark),
       localization_(*this) {
+  // Never in a log line or a report, even before the page that uses it.
+  if (auto token = startQuery_.find("ltiToken"); token != startQuery_.end()) log::addSecret(token->second);
   get_style_context()->add_class("tamsy-app");
   theme_.animateOn(*this, std::chrono::milliseconds(200));
   if (stateHolders_) stateHolders_->attach(*this);
@@ -178,7 +180,10 @@ void TamsyApp::buildThemed() {
 
   HomeChoice home = chooseHome(startQuery_, onboarded, config);
   if (!shell_) {
-    webUrlObserver_ = std::make_unique<WebUrlCleanupObserver>();
+    // The launch page keeps its own copy of the token for its retry.
+    webUrlObserver_ = std::make_unique<WebUrlCleanupObserver>([this] {
+      if (auto token = startQuery_.find("ltiToken"); token != startQuery_.end()) token->second.clear();
+    });
     shell_ = std::make_unique<ui::AppShell>();
     ui::Navigator& navigator = shell_->navigator();
     navigator.attachKey(globalNavigatorKey());

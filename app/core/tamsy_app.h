@@ -66,6 +66,8 @@ class TamsyApp : public Gtk::Box {
   const ui::ThemeController& theme() const { return theme_; }
   const Locale& locale() const { return localization_.locale(); }
   const std::string& title() const { return title_; }
+  // An LMS launch token is gone from it after the first page's frame.
+  const StartQuery& startQuery() const { return startQuery_; }
 
  private:
   // Splash, connection-error page or themed application.

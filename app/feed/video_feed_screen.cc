@@ -17,6 +17,7 @@
 #include "app/feed/video_player_item.h"
 #include "app/feed/video_preload_service.h"
 #include "app/feed/video_search_delegate.h"
+#include "app/learning/ai_chat_screen.h"
 #include "app/learning/my_learning_hub_screen.h"
 #include "app/learning/notifications_screen.h"
 #include "platform/http/client.h"
@@ -183,7 +184,7 @@ void VideoFeedScreen::buildChrome() {
   tutorButton_.set_margin_end(16);
   tutorButton_.set_margin_bottom(16);
   tutorButton_.set_no_show_all(true);
-  tutorButton_.signal_clicked().connect([this] { push(pending("AiChatScreen")); });
+  tutorButton_.signal_clicked().connect([this] { push(std::make_unique<AiChatScreen>()); });
   bodyOverlay_.add_overlay(tutorButton_);
   bodyOverlay_.set_vexpand(true);
   pack_start(bodyOverlay_, Gtk::PACK_EXPAND_WIDGET);

@@ -85,6 +85,8 @@ class VideoFeedScreen : public Gtk::Box {
   void retry();
 
   const AppConfig& config() const { return params_.config; }
+  // As the page was opened.
+  const Params& params() const { return params_; }
   const std::string& feedType() const { return feedType_; }
   const std::vector<VideoModel>& videos() const { return *videos_; }
   bool isLoading() const { return isLoading_; }

@@ -15,4 +15,12 @@ std::string LearningDate::format(const std::optional<std::string>& value) {
   return text;
 }
 
+std::optional<std::string> LearningDate::dayMonthTime(const std::string& value) {
+  auto fields = IsoDateTime::parseFields(value);
+  if (!fields) return std::nullopt;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u/%02u %02d:%02d", fields->day, fields->month, fields->hour, fields->minute);
+  return std::string(text);
+}
+
 }  // namespace quorlen::app

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/backend/sample_data.h"
+#include "tests/backend/sample_data_ai_tutor.h"
 #include "tests/backend/sample_data_catalogue.h"
 #include "tests/backend/sample_data_certificates.h"
 #include "tests/backend/sample_data_content_factory.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     quorlen::test::installShopSampleData(backend);
     quorlen::test::installContentFactorySampleData(backend);
     quorlen::test::installConsoleSampleData(backend);
+    quorlen::test::installAiTutorSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);
   } catch (const std::exception& e) {

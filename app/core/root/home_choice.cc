@@ -16,6 +16,11 @@ std::optional<HomeChoice> lmsLaunchFrom(const StartQuery& query) {
   return launch;
 }
 
+bool HomeChoice::sameHome(const HomeChoice& other) const {
+  if (kind != other.kind) return false;
+  return kind != Kind::LtiPlayer || videoId == other.videoId;
+}
+
 HomeChoice chooseHome(const StartQuery& query, bool onboardingCompleted, const AppConfig& config) {
   if (auto launch = lmsLaunchFrom(query)) return *launch;
   HomeChoice home;

@@ -23,6 +23,9 @@ struct HomeChoice {
   std::optional<std::string> ltiToken;
 
   bool operator==(const HomeChoice&) const = default;
+  // Whether `other` keeps the page on screen: an LMS launch by its video
+  // only, since the root drops the launch token once the page has it.
+  bool sameHome(const HomeChoice& other) const;
 };
 
 // A launch from a learning-management system: "videoId" together with

@@ -16,7 +16,7 @@ HomePage::~HomePage() {
 }
 
 void HomePage::update(HomeChoice choice, const AppConfig& config) {
-  if (choice == choice_) {
+  if (choice.sameHome(choice_)) {
     if (auto* router = dynamic_cast<AuthWrapper*>(content_.get())) router->update(config);
     return;
   }

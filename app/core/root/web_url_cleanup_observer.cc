@@ -25,6 +25,7 @@ void WebUrlCleanupObserver::scheduleAfterFrame() {
 
 bool WebUrlCleanupObserver::afterFrame() {
   if (!pending_.empty()) pending_.erase(pending_.begin());
+  if (cleanAddress_) cleanAddress_();
   try {
     const bool authenticated = sl().get<services::AuthService>()->isAuthenticated();
     log::debug(std::string("👀 WebUrlCleanupObserver: isAuthenticated=") + (authenticated ? "true" : "false"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <sigc++/connection.h>
@@ -9,11 +10,12 @@
 namespace quorlen::app {
 
 // Logs the sign-in state after every page push and pop, once the next frame
-// is drawn. The web build cleans its address bar here; on the desktop there
-// is no address, so it changes nothing.
+// is drawn. The web build cleans its address bar here; on the desktop the
+// only address is the start query the root holds, which `cleanAddress`
+// cleans.
 class WebUrlCleanupObserver : public ui::NavigatorObserver {
  public:
-  WebUrlCleanupObserver() = default;
+  explicit WebUrlCleanupObserver(std::function<void()> cleanAddress = {}) : cleanAddress_(std::move(cleanAddress)) {}
   ~WebUrlCleanupObserver() override;
   WebUrlCleanupObserver(const WebUrlCleanupObserver&) = delete;
   WebUrlCleanupObserver& operator=(const WebUrlCleanupObserver&) = delete;
@@ -25,6 +27,7 @@ class WebUrlCleanupObserver : public ui::NavigatorObserver {
   void scheduleAfterFrame();
   bool afterFrame();
 
+  std::function<void()> cleanAddress_;
   std::vector<sigc::connection> pending_;
 };
 

@@ -12,6 +12,7 @@
 #include "app/core/root/home_page.h"
 #include "app/core/root/placeholder_screen.h"
 #include "app/feed/video_feed_screen.h"
+#include "app/learning/lti_player_screen.h"
 #include "tests/backend/sample_data.h"
 
 namespace quorlen::app {
@@ -40,6 +41,7 @@ void RootViewTest::resetLocator() {
   options.clock = &clock;
   options.preferencesFile = dir_->path() / "preferences.json";
   options.desktopNotifier = notifier_;
+  options.playerFactory = playerFactory;
   setupLocator(std::move(options));
 }
 
@@ -107,6 +109,7 @@ std::string RootViewTest::homeScreenName() const {
   if (dynamic_cast<VideoFeedScreen*>(home)) return "VideoFeedScreen";
   if (dynamic_cast<ProfileScreen*>(home)) return "ProfileScreen";
   if (dynamic_cast<OnboardingScreen*>(home)) return "OnboardingScreen";
+  if (dynamic_cast<LtiPlayerScreen*>(home)) return "LtiPlayerScreen";
   auto* screen = dynamic_cast<PlaceholderScreen*>(home);
   return screen ? screen->screenName() : "";
 }

@@ -11,6 +11,7 @@
 #include "app/core/root/home_choice.h"
 #include "app/core/tamsy_app.h"
 #include "platform/async/fake_clock.h"
+#include "platform/media/media_player_factory.h"
 #include "platform/services/fake_desktop_notifier.h"
 #include "platform/storage/memory_secure_store.h"
 #include "platform/storage/preferences_store.h"
@@ -51,6 +52,8 @@ class RootViewTest : public ::testing::Test {
   std::string homeScreenName() const;
   Gtk::Widget* homeScreen() const;
 
+  // When set before resetLocator(), the players of the pages.
+  std::shared_ptr<media::MediaPlayerFactory> playerFactory;
   test::LogCapture logs;
   test::TestBackend backend;
   async::FakeClock clock;

@@ -1,0 +1,444 @@
+#include "app/learning/ai_chat_screen.h"
+
+#include <ctime>
+#include <functional>
+#include <utility>
+
+#include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
+#include <gtkmm/image.h>
+#include <gtkmm/separator.h>
+
+#include "app/core/controls/activity_spinner.h"
+#include "app/core/locator/service_locator.h"
+#include "app/core/services/auth_service.h"
+#include "app/feed/video_feed_screen.h"
+#include "app/learning/ai_chat_bubble.h"
+#include "app/learning/ai_chat_provider.h"
+#include "app/learning/ai_tutor_accent.h"
+#include "app/learning/learning_date.h"
+#include "platform/async/task.h"
+#include "platform/text/text_trim.h"
+#include "platform/ui/messenger/snack_bar.h"
+#include "platform/ui/navigation/navigator.h"
+#include "platform/ui/navigation/route.h"
+#include "platform/ui/state/state_scope.h"
+#include "platform/ui/theme/widget_css.h"
+#include "platform/ui/widgets/plain_text.h"
+
+namespace quorlen::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kChatBubbleWidth = 0.8;
+constexpr int kChatDrawerWidth = 300;
+
+AppConfig chatCurrentConfig() {
+  if (!sl().isRegistered<services::AuthService>()) return AppConfig::defaultConfig();
+  return sl().get<services::AuthService>()->configNotifier().value();
+}
+
+void chatIconButton(Gtk::Button& button, const char* icon, const char* name) {
+  auto* image = Gtk::make_managed<Gtk::Image>();
+  image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+  button.set_image(*image);
+  button.set_always_show_image(true);
+  button.set_relief(Gtk::RELIEF_NONE);
+  button.set_tooltip_text(name);
+  button.get_accessible()->set_name(name);
+}
+
+Gtk::Label* chatLabel(const std::string& text, const char* css = nullptr) {
+  auto* label = Gtk::make_managed<Gtk::Label>();
+  ui::PlainText::set(*label, text);
+  label->set_line_wrap(true);
+  if (css) ui::addWidgetCss(*label, css);
+  return label;
+}
+
+// "dd/MM HH:mm" of a summary: the date as received; a summary without one
+// was stamped at decoding, in local time.
+std::string chatSummaryDate(const AiChatSessionModel& session) {
+  if (auto written = LearningDate::dayMonthTime(session.createdAtText())) return *written;
+  const std::time_t when = std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(session.createdAt()));
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%d/%m %H:%M", &local);
+  return text;
+}
+
+// Waits on its own, so that a closed page neither cancels the question nor
+// is touched when the answer lands.
+async::Task<void> chatRelay(async::Task<void> work, std::function<void()> done) {
+  co_await work;
+  done();
+}
+
+}  // namespace
+
+AiChatScreen::AiChatScreen()
+    : column_(Gtk::ORIENTATION_VERTICAL),
+      appBar_(Gtk::ORIENTATION_HORIZONTAL, 4),
+      body_([this](ui::Rebuilder& r) { return buildBody(r); }),
+      inputBar_(Gtk::ORIENTATION_HORIZONTAL, 8),
+      drawer_(Gtk::ORIENTATION_VERTICAL, 8),
+      historyList_([this](ui::Rebuilder& r) { return buildHistory(r); }) {
+  get_style_context()->add_class("page");
+  set_can_focus(true);
+  buildChrome();
+  column_.show_all();
+  show();
+}
+
+AiChatScreen::~AiChatScreen() = default;
+
+void AiChatScreen::buildChrome() {
+  chatIconButton(back_, "go-previous-symbolic", "Voltar");
+  back_.signal_clicked().connect([this] { close(); });
+  appBar_.pack_start(back_, Gtk::PACK_SHRINK);
+  title_.set_text("Assistente de IA");
+  title_.set_xalign(0);
+  ui::addWidgetCss(title_, "label { font-weight: bold; font-size: large; }");
+  appBar_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+  chatIconButton(historyButton_, "document-open-recent-symbolic", "Histórico de Conversas");
+  historyButton_.signal_clicked().connect([this] { openHistory(); });
+  appBar_.pack_start(historyButton_, Gtk::PACK_SHRINK);
+  chatIconButton(newChat_, "list-add-symbolic", "Nova conversa");
+  newChat_.signal_clicked().connect([this] { startNewChat(); });
+  appBar_.pack_start(newChat_, Gtk::PACK_SHRINK);
+  appBar_.set_margin_start(8);
+  appBar_.set_margin_end(8);
+  appBar_.set_margin_top(6);
+  appBar_.set_margin_bottom(6);
+  column_.pack_start(appBar_, Gtk::PACK_SHRINK);
+
+  body_.set_vexpand(true);
+  column_.pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+
+  input_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+  input_.set_accepts_tab(false);
+  input_.get_accessible()->set_name("Tire sua dúvida corporativa...");
+  input_.set_tooltip_text("Tire sua dúvida corporativa...");
+  input_.set_top_margin(8);
+  input_.set_bottom_margin(8);
+  input_.set_left_margin(10);
+  input_.set_right_margin(10);
+  // Grows with its text up to a few lines, then scrolls.
+  inputScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  inputScroll_.set_propagate_natural_height(true);
+  inputScroll_.set_max_content_height(140);
+  inputScroll_.set_min_content_height(36);
+  inputScroll_.add(input_);
+  inputScroll_.set_shadow_type(Gtk::SHADOW_IN);
+  inputBar_.pack_start(inputScroll_, Gtk::PACK_EXPAND_WIDGET);
+  chatIconButton(send_, "mail-send-symbolic", "Enviar");
+  send_.set_relief(Gtk::RELIEF_NORMAL);
+  send_.set_valign(Gtk::ALIGN_END);
+  send_.signal_clicked().connect([this] { sendMessage(); });
+  sendStyle_ = Gtk::CssProvider::create();
+  send_.get_style_context()->add_provider(sendStyle_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  inputBar_.pack_start(send_, Gtk::PACK_SHRINK);
+  inputBar_.set_margin_start(12);
+  inputBar_.set_margin_end(12);
+  inputBar_.set_margin_top(8);
+  inputBar_.set_margin_bottom(12);
+  column_.pack_start(inputBar_, Gtk::PACK_SHRINK);
+  add(column_);
+
+  // The history: a side panel over the page; a click beside it closes it.
+  ui::addWidgetCss(scrim_, "eventbox { background-color: rgba(0,0,0,0.4); }");
+  scrim_.signal_button_press_event().connect([this](GdkEventButton*) {
+    closeHistory();
+    return true;
+  });
+  add_overlay(scrim_);
+  drawer_.set_halign(Gtk::ALIGN_START);
+  drawer_.set_size_request(kChatDrawerWidth, -1);
+  ui::addWidgetCss(drawer_, "box { background-color: @theme_bg_color; padding: 12px; }");
+  auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  auto* icon = Gtk::make_managed<Gtk::Image>();
+  icon->set_from_icon_name("user-available-symbolic", Gtk::ICON_SIZE_BUTTON);
+  heading->pack_start(*icon, Gtk::PACK_SHRINK);
+  heading->pack_start(*chatLabel("Histórico de Conversas", "label { font-weight: bold; }"), Gtk::PACK_SHRINK);
+  drawer_.pack_start(*heading, Gtk::PACK_SHRINK);
+  auto* divider = Gtk::make_managed<Gtk::Separator>();
+  drawer_.pack_start(*divider, Gtk::PACK_SHRINK);
+  historyList_.set_vexpand(true);
+  drawer_.pack_start(historyList_, Gtk::PACK_EXPAND_WIDGET);
+  add_overlay(drawer_);
+  heading->show_all();
+  divider->show();
+  historyList_.show();
+  // Shown only while open, whatever shows the page.
+  scrim_.set_no_show_all(true);
+  drawer_.set_no_show_all(true);
+}
+
+AiChatProvider* AiChatScreen::holder() { return ui::StateScope::maybeRead<AiChatProvider>(*this); }
+
+void AiChatScreen::on_map() {
+  Gtk::Overlay::on_map();
+  ui::Route* route = ui::Route::of(*this);
+  back_.set_visible(route && !route->isFirst());
+  if (opened_) return;
+  opened_ = true;
+  // After the first frame: every visit starts a new conversation.
+  add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (AiChatProvider* chat = holder()) {
+      async::detach(chat->fetchSessions());
+      chat->startNewSession();
+    }
+    return false;
+  });
+}
+
+bool AiChatScreen::on_key_press_event(GdkEventKey* event) {
+  if (event->keyval == GDK_KEY_Escape && historyOpen()) {
+    closeHistory();
+    return true;
+  }
+  return Gtk::Overlay::on_key_press_event(event);
+}
+
+void AiChatScreen::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::Overlay::on_size_allocate(allocation);
+  // The bubbles' widths follow the window's.
+  if (allocation.get_width() == lastWidth_) return;
+  lastWidth_ = allocation.get_width();
+  Glib::signal_idle().connect_once(lifetime_.wrap([this] {
+    for (AiChatBubble* bubble : bubbles_) bubble->queue_resize();
+  }));
+}
+
+std::string AiChatScreen::inputText() const { return input_.get_buffer()->get_text(); }
+
+void AiChatScreen::sendMessage() {
+  std::string text = text::trimBlanks(inputText());
+  if (text.empty()) return;
+  input_.get_buffer()->set_text("");
+  send(std::move(text));
+}
+
+void AiChatScreen::send(std::string text) {
+  AiChatProvider* chat = holder();
+  if (!chat) return;
+  async::detach(chatRelay(chat->sendMessage(std::move(text)), lifetime_.wrap([this] { scrollToBottom(); })));
+  Glib::signal_idle().connect_once(lifetime_.wrap([this] { scrollToBottom(); }));
+}
+
+void AiChatScreen::startNewChat() {
+  if (AiChatProvider* chat = holder()) chat->startNewSession();
+  ui::SnackBar::show(*this, "Nova conversa iniciada", std::nullopt, 1000ms);
+}
+
+void AiChatScreen::openHistory() {
+  historyList_.markNeedsBuild();
+  scrim_.show();
+  drawer_.show();
+  grab_focus();
+}
+
+void AiChatScreen::closeHistory() {
+  scrim_.hide();
+  drawer_.hide();
+}
+
+void AiChatScreen::scrollToBottom() {
+  if (!list_) return;
+  Glib::RefPtr<Gtk::Adjustment> adjustment = list_->get_vadjustment();
+  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+}
+
+void AiChatScreen::openSource(const AiSource& source) {
+  ui::Navigator* navigator = ui::Navigator::of(*this);
+  if (!navigator) return;
+  VideoFeedScreen::Params params;
+  params.config = chatCurrentConfig();
+  params.initialFeedType = std::string("Descobrir");
+  params.targetVideoId = source.videoId();
+  params.startAtSeconds = static_cast<int>(source.timestampInVideo());
+  ui::RouteSettings settings;
+  settings.name = "VideoFeedScreen";
+  navigator->push(std::make_unique<VideoFeedScreen>(std::move(params), VideoFeedScreen::Environment{}),
+                  std::move(settings));
+}
+
+void AiChatScreen::close() {
+  ui::Route* route = ui::Route::of(*this);
+  if (route && route->isActive() && route->isCurrent() && !route->isFirst()) route->navigator()->pop();
+}
+
+std::unique_ptr<Gtk::Widget> AiChatScreen::buildBody(ui::Rebuilder& rebuilder) {
+  list_ = nullptr;
+  suggestions_.clear();
+  bubbles_.clear();
+  error_ = nullptr;
+  typing_ = nullptr;
+
+  AiChatProvider* chat = nullptr;
+  if (ui::StateScope* scope = ui::StateScope::of(rebuilder); scope && scope->isRegistered<AiChatProvider>()) {
+    chat = &scope->get<AiChatProvider>();
+    rebuilder.watch(*chat);
+  }
+  const ui::Color accent = AiTutorAccent::of(chatCurrentConfig());
+  send_.set_sensitive(!chat || !chat->isTyping());
+  sendStyle_->load_from_data("button { background-image: none; background-color: " + accent.css() +
+                             "; color: white; border-radius: 20px; }");
+
+  auto page = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  const bool empty = !chat || chat->messages().empty();
+  if (chat && chat->isLoading() && empty) {
+    shown_ = Body::Loading;
+    auto* spinner = Gtk::make_managed<ActivitySpinner>(32);
+    spinner->setColor(accent);
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_valign(Gtk::ALIGN_CENTER);
+    spinner->start();
+    page->pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
+  } else if (empty) {
+    shown_ = Body::Welcome;
+    page->pack_start(*Gtk::manage(buildWelcome().release()), Gtk::PACK_EXPAND_WIDGET);
+  } else {
+    shown_ = Body::Messages;
+    list_ = Gtk::make_managed<Gtk::ScrolledWindow>();
+    list_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    list_->set_vexpand(true);
+    auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+    rows->set_margin_start(16);
+    rows->set_margin_end(16);
+    rows->set_margin_top(8);
+    rows->set_margin_bottom(8);
+    for (const AiMessageModel& message : chat->messages()) {
+      auto* bubble = Gtk::make_managed<AiChatBubble>(
+          message, accent, [](int) { return kChatBubbleWidth; },
+          [this](const AiSource& source) { openSource(source); });
+      rows->pack_start(*bubble, Gtk::PACK_SHRINK);
+      bubbles_.push_back(bubble);
+    }
+    if (chat->isTyping()) {
+      auto* typing = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+      auto* spinner = Gtk::make_managed<ActivitySpinner>(16);
+      spinner->setColor(accent);
+      spinner->start();
+      typing->pack_start(*spinner, Gtk::PACK_SHRINK);
+      typing->pack_start(*chatLabel("Assistente está digitando...", "label { font-style: italic; }"), Gtk::PACK_SHRINK);
+      typing->set_halign(Gtk::ALIGN_START);
+      rows->pack_start(*typing, Gtk::PACK_SHRINK);
+      typing_ = typing;
+    }
+    list_->add(*rows);
+    page->pack_start(*list_, Gtk::PACK_EXPAND_WIDGET);
+    // Each new answer and the typing row come into view.
+    if (chat->isTyping()) Glib::signal_idle().connect_once(lifetime_.wrap([this] { scrollToBottom(); }));
+  }
+  if (chat && chat->error()) {
+    error_ = chatLabel(*chat->error(), "label { color: #F44336; }");
+    error_->set_justify(Gtk::JUSTIFY_CENTER);
+    error_->set_margin_top(4);
+    error_->set_margin_bottom(4);
+    page->pack_start(*error_, Gtk::PACK_SHRINK);
+  }
+  page->show_all();
+  return page;
+}
+
+std::unique_ptr<Gtk::Widget> AiChatScreen::buildWelcome() {
+  auto scroller = std::make_unique<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->set_vexpand(true);
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 14);
+  column->set_valign(Gtk::ALIGN_CENTER);
+  column->set_margin_start(24);
+  column->set_margin_end(24);
+  column->set_margin_top(24);
+  column->set_margin_bottom(24);
+  const ui::Color accent = AiTutorAccent::of(chatCurrentConfig());
+  auto* icon = Gtk::make_managed<Gtk::Image>();
+  icon->set_from_icon_name("face-smile-big-symbolic", Gtk::ICON_SIZE_DIALOG);
+  icon->set_pixel_size(48);
+  icon->set_halign(Gtk::ALIGN_CENTER);
+  ui::addWidgetCss(*icon, "image { padding: 20px; border-radius: 999px; color: " + accent.css() +
+                              "; background-color: " + accent.withOpacity(0.15).css() + "; }");
+  column->pack_start(*icon, Gtk::PACK_SHRINK);
+  auto* heading = chatLabel("Tire suas dúvidas corporativas", "label { font-weight: bold; font-size: x-large; }");
+  heading->set_justify(Gtk::JUSTIFY_CENTER);
+  column->pack_start(*heading, Gtk::PACK_SHRINK);
+  auto* text = chatLabel(
+      "Eu analiso as transcrições de áudio de todos os treinamentos em vídeo da empresa para te dar respostas "
+      "imediatas e citar as fontes exatas.",
+      "label { opacity: 0.8; }");
+  text->set_justify(Gtk::JUSTIFY_CENTER);
+  column->pack_start(*text, Gtk::PACK_SHRINK);
+  auto* suggested = chatLabel("Perguntas sugeridas:", "label { font-weight: bold; }");
+  suggested->set_xalign(0);
+  column->pack_start(*suggested, Gtk::PACK_SHRINK);
+  for (const char* suggestion : kSuggestions) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    auto* label = chatLabel(suggestion);
+    label->set_xalign(0);
+    button->add(*label);
+    button->set_hexpand(true);
+    button->get_accessible()->set_name(suggestion);
+    button->signal_clicked().connect([this, text = std::string(suggestion)] {
+      input_.get_buffer()->set_text(text);
+      sendMessage();
+    });
+    column->pack_start(*button, Gtk::PACK_SHRINK);
+    suggestions_.push_back(button);
+  }
+  scroller->add(*column);
+  return scroller;
+}
+
+std::unique_ptr<Gtk::Widget> AiChatScreen::buildHistory(ui::Rebuilder& rebuilder) {
+  historyRows_.clear();
+  AiChatProvider* chat = nullptr;
+  if (ui::StateScope* scope = ui::StateScope::of(rebuilder); scope && scope->isRegistered<AiChatProvider>()) {
+    chat = &scope->get<AiChatProvider>();
+    rebuilder.watch(*chat);
+  }
+  auto scroller = std::make_unique<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+  if (!chat || chat->sessions().empty()) {
+    auto* none = chatLabel("Nenhuma conversa anterior.", "label { opacity: 0.7; }");
+    none->set_margin_top(16);
+    rows->pack_start(*none, Gtk::PACK_SHRINK);
+  } else {
+    for (const AiChatSessionModel& session : chat->sessions()) {
+      const bool selected = chat->currentSessionId() == session.id();
+      auto* row = Gtk::make_managed<Gtk::Button>();
+      row->set_relief(Gtk::RELIEF_NONE);
+      auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+      const std::string title = session.lastSnippet().empty() ? "Conversa sem título" : session.lastSnippet();
+      auto* titleLabel = Gtk::make_managed<Gtk::Label>();
+      ui::PlainText::set(*titleLabel, title);
+      titleLabel->set_xalign(0);
+      titleLabel->set_ellipsize(Pango::ELLIPSIZE_END);
+      titleLabel->set_single_line_mode(true);
+      if (selected) ui::addWidgetCss(*titleLabel, "label { font-weight: bold; }");
+      lines->pack_start(*titleLabel, Gtk::PACK_SHRINK);
+      const std::string date = chatSummaryDate(session);
+      auto* dateLabel = chatLabel(date, "label { font-size: small; opacity: 0.7; }");
+      dateLabel->set_xalign(0);
+      lines->pack_start(*dateLabel, Gtk::PACK_SHRINK);
+      row->add(*lines);
+      row->get_accessible()->set_name(title + ", " + date);
+      if (selected) ui::addWidgetCss(*row, "button { background-color: rgba(127,127,127,0.15); }");
+      row->signal_clicked().connect([this, id = session.id()] {
+        if (AiChatProvider* current = holder()) async::detach(current->loadSession(id));
+        closeHistory();
+      });
+      rows->pack_start(*row, Gtk::PACK_SHRINK);
+      historyRows_.push_back(row);
+    }
+  }
+  scroller->add(*rows);
+  scroller->show_all();
+  return scroller;
+}
+
+}  // namespace quorlen::app
