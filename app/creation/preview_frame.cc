@@ -8,16 +8,22 @@ namespace quorlen::app {
 async::Task<PreviewFrame::Outcome> PreviewFrame::show(std::shared_ptr<media::MediaPlayer> player,
                                                       std::filesystem::path path, async::Milliseconds playFor,
                                                       async::Clock& clock) {
-  co_await player->openLocalFile(std::move(path), false);
-  co_await player->setVolume(100);
-  co_await player->play();
+  auto opening = player->openLocalFile(std::move(path), false);
+  co_await opening;
+  auto loud = player->setVolume(100);
+  co_await loud;
+  auto playing = player->play();
+  co_await playing;
   co_await async::sleep(playFor, clock);
-  co_await player->pause();
-  co_await player->seek(media::MediaPlayer::Milliseconds(0));
+  auto pausing = player->pause();
+  co_await pausing;
+  auto rewinding = player->seek(media::MediaPlayer::Milliseconds(0));
+  co_await rewinding;
 
   Outcome outcome;
   try {
-    outcome.jpeg = co_await player->captureJpegFrame();
+    auto capturing = player->captureJpegFrame();
+    outcome.jpeg = co_await capturing;
   } catch (const std::exception& error) {
     outcome.captureError = error.what();
   }

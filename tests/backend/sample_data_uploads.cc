@@ -69,7 +69,8 @@ class UploadDemo {
     backend_.onHandler("GET", "/cloudinary/signature", [self](const RecordedRequest& r) { return self->sign(r); });
     backend_.onHandler("POST", "/v1_1/:cloud/:resource/upload",
                        [self](const RecordedRequest& r) { return self->delayed(self->mediaUpload(r)); });
-    backend_.onHandler("PUT", "/object-store/:bucket/:key", [self](const RecordedRequest& r) { return self->delayed(self->put(r)); });
+    backend_.onHandler("PUT", "/object-store/:bucket/:key",
+                       [self](const RecordedRequest& r) { return self->delayed(self->put(r)); });
     backend_.onHandler("GET", "/object-store/:bucket/:key",
                        [self](const RecordedRequest& r) { return self->serve(r); });
     backend_.onHandler("GET", "/media/:cloud/:resource/upload/:folder/:file",
