@@ -109,7 +109,9 @@ class UploadScreenTest : public RootViewTest {
   void pickWithFakePlayer(UploadScreen& screen, const std::filesystem::path& path) {
     chooser->queueAnswer(path);
     screen.pickVideo();
-    auto player = fakes->created().back();
+    // The page's own player: the home page behind it makes players too.
+    auto player = std::dynamic_pointer_cast<media::FakeMediaPlayer>(screen.player());
+    ASSERT_TRUE(player);
     ASSERT_TRUE(test::pumpUntil([&] { return screen.pickedFile() && screen.pickedFile()->path == path; }));
     ASSERT_TRUE(test::pumpUntil([&] {
       const auto& calls = player->calls();
@@ -448,7 +450,7 @@ TEST_F(UploadScreenTest, WithoutAPreviewFrameTheRecordIsSavedWithoutThumbnail) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     UploadScreen& screen = open();
-    c.breakPlayer(*fakes->created().back());
+    c.breakPlayer(*std::dynamic_pointer_cast<media::FakeMediaPlayer>(screen.player()));
     mark();
     pickWithFakePlayer(screen, sparseFile("clip.mov", 4096));
     EXPECT_TRUE(loggedSinceMark(c.logged));
