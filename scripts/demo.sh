@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 build=${QUORLEN_DEMO_BUILD_DIR:-build-demo}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORLEN_BUILD_BENCH=OFF
-cmake --build "$build" -j"$(nproc)" --target quorlen quorlen_test_backend_server
+cmake --build "$build" -j"$(nproc)" --target quorlen quorlen_test_backend_server quorlen_demo_clips
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quorlen-demo-XXXXXX")
 backend_pid=""
@@ -42,6 +42,8 @@ printf 'API_BASE_URL=%s\nQUORLEN_MEDIA_UPLOAD_BASE_URL=%s/v1_1\nQUORLEN_CERTIFIC
 mkdir -p "$scratch/home/config" "$scratch/home/cache"
 export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$scratch/home/config" XDG_CACHE_HOME="$scratch/home/cache"
+# Two short clips to publish (ana@quorlen.demo), batch (carla@acme.demo) or send as a tip (bruno@acme.demo).
+"$build/bin/quorlen-demo-clips" "$scratch/home/Videos"
 
 # Documents for the console's AI content factory (Acme manager or operator).
 mkdir -p "$HOME/Documents"

@@ -12,6 +12,7 @@
 #include "app/core/root/placeholder_screen.h"
 #include "app/core/services/api_service.h"
 #include "app/core/services/auth_service.h"
+#include "app/creation/upload_screen.h"
 #include "app/feed/load_more_page.h"
 #include "app/feed/offline_library_screen.h"
 #include "app/feed/video_player_item.h"
@@ -145,7 +146,7 @@ void VideoFeedScreen::buildChrome() {
   searchButton_.signal_clicked().connect([this] { tasks_.spawn(openSearch()); });
   learningButton_.signal_clicked().connect([this] { push(std::make_unique<MyLearningHubScreen>(params_.config, 0)); });
   recordButton_.signal_clicked().connect([this] { pushThenReloadOnTrue(pending("UgcCameraRecorder")); });
-  uploadButton_.signal_clicked().connect([this] { pushThenReloadOnTrue(pending("UploadScreen")); });
+  uploadButton_.signal_clicked().connect([this] { pushThenReloadOnTrue(std::make_unique<UploadScreen>()); });
   bell_.signal_clicked().connect([this] {
     if (!signedIn()) {
       showHint(l10n().loginToSeeNotifications());
@@ -261,7 +262,7 @@ void VideoFeedScreen::rebuildEmptyPage() {
     post->set_image(*add);
     post->set_always_show_image(true);
     post->get_style_context()->add_class("filled");
-    post->signal_clicked().connect([this] { pushThenReloadOnTrue(pending("UploadScreen")); });
+    post->signal_clicked().connect([this] { pushThenReloadOnTrue(std::make_unique<UploadScreen>()); });
     emptyPage_.pack_start(*post, Gtk::PACK_SHRINK);
   } else {
     auto* line = Gtk::make_managed<Gtk::Label>();

@@ -122,6 +122,10 @@ std::shared_ptr<media::MediaPlayer> VideoPreloadService::createAudioPlayer() {
   return factory().create(media::MediaPlayerFactory::Kind::AudioOnly);
 }
 
+std::shared_ptr<media::MediaPlayer> VideoPreloadService::createVideoPlayer() {
+  return factory().create(media::MediaPlayerFactory::Kind::Video);
+}
+
 void VideoPreloadService::savePosition(const std::string& videoId, Milliseconds position, bool completed) {
   if (completed || position < kShortestSavedPosition) {
     savedPositions_.erase(videoId);

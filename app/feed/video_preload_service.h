@@ -63,6 +63,9 @@ class VideoPreloadService {
   // A new audio-only player that the service does not keep (a page's second
   // audio track). Throws like getPlayer().
   std::shared_ptr<media::MediaPlayer> createAudioPlayer();
+  // A new video player that the service does not keep (previews of local
+  // files). Throws like getPlayer().
+  std::shared_ptr<media::MediaPlayer> createVideoPlayer();
 
   // Forgets the video's position when it was completed or left under one
   // second, else remembers it.

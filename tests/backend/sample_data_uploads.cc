@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -12,6 +13,13 @@
 #include <string>
 
 namespace quorlen::test {
+
+struct UploadRoutes::State {
+  std::atomic<std::int64_t> delayMilliseconds{0};
+};
+
+void UploadRoutes::delayUploads(std::chrono::milliseconds delay) { state_->delayMilliseconds = delay.count(); }
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -54,13 +62,15 @@ const RecordedRequest::Part* partNamed(const RecordedRequest& request, const std
 
 class UploadDemo {
  public:
-  UploadDemo(TestBackend& backend, UploadTarget target) : backend_(backend), target_(target) {}
+  UploadDemo(TestBackend& backend, UploadTarget target, std::shared_ptr<UploadRoutes::State> routes)
+      : backend_(backend), target_(target), routes_(std::move(routes)) {}
 
   void install(const std::shared_ptr<UploadDemo>& self) {
     backend_.onHandler("GET", "/cloudinary/signature", [self](const RecordedRequest& r) { return self->sign(r); });
     backend_.onHandler("POST", "/v1_1/:cloud/:resource/upload",
-                       [self](const RecordedRequest& r) { return self->mediaUpload(r); });
-    backend_.onHandler("PUT", "/object-store/:bucket/:key", [self](const RecordedRequest& r) { return self->put(r); });
+                       [self](const RecordedRequest& r) { return self->delayed(self->mediaUpload(r)); });
+    backend_.onHandler("PUT", "/object-store/:bucket/:key",
+                       [self](const RecordedRequest& r) { return self->delayed(self->put(r)); });
     backend_.onHandler("GET", "/object-store/:bucket/:key",
                        [self](const RecordedRequest& r) { return self->serve(r); });
     backend_.onHandler("GET", "/media/:cloud/:resource/upload/:folder/:file",
@@ -79,6 +89,11 @@ class UploadDemo {
     std::uint64_t total = 0;
     std::string bytes;
   };
+
+  Reply delayed(Reply reply) const {
+    reply.delay = std::chrono::milliseconds(routes_->delayMilliseconds.load());
+    return reply;
+  }
 
   Reply sign(const RecordedRequest& request) {
     auto auth = request.header("Authorization");
@@ -192,6 +207,7 @@ class UploadDemo {
 
   TestBackend& backend_;
   const UploadTarget target_;
+  const std::shared_ptr<UploadRoutes::State> routes_;
   std::mutex mutex_;
   std::set<std::string> signatures_;
   std::map<std::string, std::string> presigned_;  // key -> signature
@@ -201,9 +217,11 @@ class UploadDemo {
 
 }  // namespace
 
-void installUploadSampleData(TestBackend& backend, UploadTarget target) {
-  auto demo = std::make_shared<UploadDemo>(backend, target);
+UploadRoutes installUploadSampleData(TestBackend& backend, UploadTarget target) {
+  auto routes = std::make_shared<UploadRoutes::State>();
+  auto demo = std::make_shared<UploadDemo>(backend, target, routes);
   demo->install(demo);
+  return UploadRoutes(routes);
 }
 
 }  // namespace quorlen::test

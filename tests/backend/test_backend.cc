@@ -63,6 +63,7 @@ void TestBackend::run(std::uint16_t port) {
   loop_ = g_main_loop_new(context_, FALSE);
   server_ = soup_server_new("server-header", "quorlen-test-backend", nullptr);
   soup_server_add_handler(server_, nullptr, &TestBackend::handle, this, nullptr);
+  g_signal_connect(server_, "request-aborted", G_CALLBACK(&TestBackend::onAborted), this);
 
   // Connections are accepted here and handed to SoupServer through the
   // converter that keeps the request path as sent (see RawPathConverter).
@@ -211,6 +212,7 @@ void TestBackend::reset() {
   std::lock_guard lock(mutex_);
   routes_.clear();
   requests_.clear();
+  cutShort_.clear();
 }
 
 std::vector<RecordedRequest> TestBackend::requests() const {
@@ -253,6 +255,32 @@ gboolean TestBackend::onIncoming(GSocketService*, GSocketConnection* connection,
   g_object_unref(input);
   g_object_unref(converter);
   return TRUE;
+}
+
+void TestBackend::onAborted(SoupServer*, SoupServerMessage* message, gpointer data) {
+  auto* self = static_cast<TestBackend*>(data);
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
+  const goffset expected = soup_message_headers_get_content_length(headers);
+  const goffset read = soup_server_message_get_request_body(message)->length;
+  // A reply that could not be written is aborted too; only a short body counts.
+  if (expected <= 0 || read >= expected) return;
+  RecordedRequest request = self->record(message);
+  std::lock_guard lock(self->mutex_);
+  self->cutShort_.push_back(std::move(request));
+}
+
+std::vector<RecordedRequest> TestBackend::cutShortRequests() const {
+  std::lock_guard lock(mutex_);
+  return cutShort_;
+}
+
+bool TestBackend::waitForCutShort(std::size_t count, std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (cutShortRequests().size() < count) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  return true;
 }
 
 void TestBackend::handle(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {

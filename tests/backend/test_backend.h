@@ -64,6 +64,12 @@ class TestBackend {
   // `count` requests have arrived. Returns whether they did. The default is
   // generous (a busy machine), as a passing wait returns at once.
   bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(120)) const;
+  // Requests whose client stopped sending before the whole body arrived (a
+  // cancelled upload): what was read of each. They reach no route and are
+  // not among requests().
+  std::vector<RecordedRequest> cutShortRequests() const;
+  // Pumps like waitForRequests until `count` requests were cut short.
+  bool waitForCutShort(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(120)) const;
 
  private:
   static constexpr char kRoundTripPath[] = "/__test-backend-round-trip";
@@ -85,6 +91,7 @@ class TestBackend {
   void run(std::uint16_t port);
   void addRoute(Route route);
   static gboolean onIncoming(GSocketService* service, GSocketConnection* connection, GObject* source, gpointer data);
+  static void onAborted(SoupServer* server, SoupServerMessage* message, gpointer data);
   static void handle(SoupServer* server, SoupServerMessage* message, const char* path, GHashTable* query,
                      gpointer data);
   void handleOnThread(SoupServerMessage* message);
@@ -102,6 +109,7 @@ class TestBackend {
   std::string startError_;
   std::vector<Route> routes_;
   std::vector<RecordedRequest> requests_;
+  std::vector<RecordedRequest> cutShort_;
 
   std::uint16_t port_ = 0;
   std::thread thread_;

@@ -257,9 +257,12 @@ async::Task<StorageService::UploadResult> StorageService::uploadFileToObjectStor
 
   http::Client client(*clock_);
   async::Cancellation closed;
-  // A token cancelled before this point has run its onCancel already: the
-  // transfer still goes ahead, only a cancel while it streams stops it.
-  if (cancelToken) cancelToken->onCancel = closer(closed);
+  // A token cancelled before this point ran its onCancel already (a cancel
+  // during the signature request): nothing may be sent then.
+  if (cancelToken) {
+    cancelToken->onCancel = closer(closed);
+    if (cancelToken->isCancelled()) throw std::runtime_error(kCancelledText);
+  }
 
   const std::string pathText = path.string();
   const std::string contentType =

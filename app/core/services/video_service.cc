@@ -202,6 +202,12 @@ async::Task<bool> VideoService::checkTitleAvailability(std::string title) {
     http::Request request("GET", http::Url(api_.baseUrl() + "/videos/check-title").query("title", title).str());
     request.headers = headers(true);
     http::Response reply = co_await send(std::move(request), nullptr);
+    // A server that fails (5xx) says nothing about the title: like an
+    // unreachable check, the save is left to judge it.
+    if (reply.status() >= 500) {
+      log::warning("Error checking title availability: status " + std::to_string(reply.status()));
+      co_return true;
+    }
     if (reply.status() != 200) co_return false;
     json data = reply.json();
     co_return JsonReader(data).flag("available", false);

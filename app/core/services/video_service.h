@@ -66,8 +66,9 @@ class VideoService {
   async::Task<bool> uploadVideo(std::string publicId, std::optional<std::string> shoppableLink,
                                 std::vector<std::string> tags, std::optional<std::string> thumbnailUrl,
                                 std::string title, std::string url);
-  // True also when the check cannot be made, so a failed check never blocks
-  // publishing.
+  // True also when the check cannot be made (no reply, or a server failure,
+  // 5xx), so a failed check never blocks publishing; false for a title
+  // taken and for any other refusal.
   async::Task<bool> checkTitleAvailability(std::string title);
   // The reply object, or none when signed out. Every failure is logged and
   // thrown, a refusal with the backend's "error" text (or a fixed one).

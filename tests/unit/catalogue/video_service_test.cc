@@ -360,6 +360,8 @@ TEST_F(VideoServiceTest, TitleCheckEncodesTheTitleAndOnlyAClearNoBlocksPublishin
       {"null answer", Reply::json(200, {{"available", nullptr}}), false},
       {"answer that is not a flag", Reply::json(200, {{"available", "no"}}), true},
       {"other status", Reply::json(404, {{"available", true}}), false},
+      {"server failure", Reply::json(500, {{"available", false}}), true},
+      {"gateway failure", Reply::text(502, "Bad Gateway"), true},
   };
   const std::string title = "Aula #1 & segurança/50%";
   for (const auto& c : cases) {

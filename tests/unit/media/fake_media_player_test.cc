@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "platform/media/media_error.h"
 #include "tests/support/test_support.h"
 
@@ -67,6 +71,29 @@ TEST(FakeMediaPlayer, HeldOpensFinishFailOrAreAbandonedOnCommand) {
   auto abandoned = player.open("https://cdn.example.com/d.mp4", false);
   player.dispose();
   EXPECT_EQ(failureOf(std::move(abandoned)), MediaError::Kind::Disposed);
+}
+
+// Scripted captures: a JPEG until told to fail, again after new bytes.
+TEST(FakeMediaPlayer, CapturesScriptedBytesOrFailures) {
+  FakeMediaPlayer player;
+  const std::vector<std::uint8_t> first = test::await(player.captureJpegFrame());
+  ASSERT_GE(first.size(), 4u);
+  EXPECT_EQ(first[0], 0xFF);
+  EXPECT_EQ(first[1], 0xD8);
+
+  player.failCaptures("no picture");
+  try {
+    test::await(player.captureJpegFrame());
+    ADD_FAILURE() << "the capture did not fail";
+  } catch (const MediaError& error) {
+    EXPECT_EQ(error.kind(), MediaError::Kind::CommandFailed);
+    EXPECT_STREQ(error.what(), "no picture");
+  }
+  player.setCaptureBytes({0xFF, 0xD8, 0x01, 0xFF, 0xD9});
+  EXPECT_EQ(test::await(player.captureJpegFrame()), (std::vector<std::uint8_t>{0xFF, 0xD8, 0x01, 0xFF, 0xD9}));
+  player.dispose();
+  EXPECT_THROW(test::await(player.captureJpegFrame()), MediaError);
+  EXPECT_EQ(std::count(player.calls().begin(), player.calls().end(), "captureJpegFrame"), 4);
 }
 
 }  // namespace

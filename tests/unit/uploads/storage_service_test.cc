@@ -250,21 +250,19 @@ TEST_F(StorageServiceTest, VideoFileGoesToTheMediaServiceInSixMebibyteChunksOfOn
   }
 }
 
-TEST_F(StorageServiceTest, TokenCancelledBeforeTheStartStopsEveryUploadButAStreamingObjectStoreOne) {
+TEST_F(StorageServiceTest, TokenCancelledBeforeTheStartStopsEveryUpload) {
   signIn();
   const auto path = writeFile("clip.mp4", randomBytes(1000));
   struct Case {
     const char* name;
     UploadTarget target;
     bool bytes;
-    bool succeeds;
   };
   const std::vector<Case> cases = {
-      {"file to the media service", UploadTarget::MediaService, false, false},
-      {"bytes to the media service", UploadTarget::MediaService, true, false},
-      {"bytes to the object store", UploadTarget::ObjectStore, true, false},
-      // Its cancel only reaches a transfer in flight.
-      {"file to the object store", UploadTarget::ObjectStore, false, true},
+      {"file to the media service", UploadTarget::MediaService, false},
+      {"bytes to the media service", UploadTarget::MediaService, true},
+      {"bytes to the object store", UploadTarget::ObjectStore, true},
+      {"file to the object store", UploadTarget::ObjectStore, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,15 +273,35 @@ TEST_F(StorageServiceTest, TokenCancelledBeforeTheStartStopsEveryUploadButAStrea
     auto upload =
         c.bytes ? service->uploadBytesWithProgress("abc", "t.jpg", "image/jpeg", "thumbnails", nullptr, "image", token)
                 : service->uploadWithProgress(path, nullptr, token);
-    if (c.succeeds) {
-      EXPECT_NO_THROW(test::await(upload));
-    } else {
-      EXPECT_EQ(failureOf(upload), kCancelled);
-    }
+    EXPECT_EQ(failureOf(upload), kCancelled);
     EXPECT_EQ(requestsTo("GET", "/cloudinary/signature").size(), 1u);
-    EXPECT_EQ(backend.requestCount(), c.succeeds ? 2u : 1u);
+    EXPECT_EQ(backend.requestCount(), 1u) << "something was sent after the cancel";
     // The onCancel left behind only reaches a closed transfer.
     token->cancel();
+  }
+}
+
+// A cancel made while the signature is requested ran no closer yet: the file
+// must still stay on the device, on both upload paths.
+TEST_F(StorageServiceTest, CancelDuringTheSignatureRequestSendsNoFile) {
+  signIn();
+  const auto path = writeFile("clip.mp4", randomBytes(1000));
+  const Json objectStore = {{"provider", "s3"},
+                            {"uploadUrl", backend.baseUrl() + "/object-store/demo-bucket/k1?X-Amz-Signature=abc"},
+                            {"publicUrl", backend.baseUrl() + "/object-store/demo-bucket/k1"},
+                            {"public_id", "k1"}};
+  for (const Json& params : {objectStore, mediaParams()}) {
+    SCOPED_TRACE(params.dump());
+    backend.reset();
+    backend.on("GET", "/cloudinary/signature", Reply::never());
+    auto token = std::make_shared<CancellationToken>();
+    auto upload = service->uploadWithProgress(path, nullptr, token);
+    ASSERT_TRUE(backend.waitForRequests(1));
+    token->cancel();
+    backend.answerHeld(Reply::json(200, params));
+    EXPECT_EQ(failureOf(upload), kCancelled);
+    backend.roundTrip();
+    EXPECT_EQ(backend.requestCount(), 1u) << "the file went out after the cancel";
   }
 }
 
