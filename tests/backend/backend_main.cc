@@ -19,6 +19,7 @@
 #include "tests/backend/sample_data_spaced_repetition.h"
 #include "tests/backend/sample_data_telemetry.h"
 #include "tests/backend/sample_data_tracks.h"
+#include "tests/backend/sample_data_ugc.h"
 #include "tests/backend/sample_data_uploads.h"
 #include "tests/backend/test_backend.h"
 
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     quorlen::test::installCertificateSampleData(backend);
     quorlen::test::installNotificationSampleData(backend);
     quorlen::test::installSpacedRepetitionSampleData(backend);
+    quorlen::test::installUgcSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);
   } catch (const std::exception& e) {
