@@ -37,7 +37,8 @@ class FakeMediaPlayer::PendingOpenAwaiter {
   std::shared_ptr<PendingOpen> pending_;
 };
 
-FakeMediaPlayer::FakeMediaPlayer() = default;
+FakeMediaPlayer::FakeMediaPlayer()
+    : captureBytes_{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0xFF, 0xD9} {}
 
 FakeMediaPlayer::~FakeMediaPlayer() { abandonPendingOpen(); }
 
@@ -157,6 +158,20 @@ void FakeMediaPlayer::dispose() {
   calls_.push_back("dispose");
   disposed_ = true;
   abandonPendingOpen();
+}
+
+void FakeMediaPlayer::setCaptureBytes(std::vector<std::uint8_t> bytes) {
+  captureBytes_ = std::move(bytes);
+  captureError_.reset();
+}
+
+void FakeMediaPlayer::failCaptures(std::string text) { captureError_ = std::move(text); }
+
+async::Task<std::vector<std::uint8_t>> FakeMediaPlayer::captureJpegFrame() {
+  calls_.push_back("captureJpegFrame");
+  if (disposed_) throw MediaError(MediaError::Kind::Disposed, "The player was disposed");
+  if (captureError_) throw MediaError(MediaError::Kind::CommandFailed, *captureError_);
+  co_return captureBytes_;
 }
 
 void FakeMediaPlayer::emitPosition(Milliseconds position) {

@@ -20,7 +20,7 @@ class FakeMediaPlayer final : public MediaPlayer {
 
   // In order, e.g. "open https://h/v.mp4 play=1", "openLocalFile /tmp/a.mp4
   // play=0", "play", "pause", "seek 10000", "volume 50", "mode repeat",
-  // "dispose". Refused opens are recorded too.
+  // "captureJpegFrame", "dispose". Refused opens are recorded too.
   const std::vector<std::string>& calls() const { return calls_; }
   void clearCalls() { calls_.clear(); }
 
@@ -35,6 +35,12 @@ class FakeMediaPlayer final : public MediaPlayer {
   bool openPending() const;
   void finishOpen();
   void failOpen(std::string text);
+
+  // captureJpegFrame() answers these bytes (at first a minimal JPEG, FF D8 …
+  // FF D9) until failCaptures() makes every later capture fail with
+  // MediaError(CommandFailed) and the text; setCaptureBytes() ends that.
+  void setCaptureBytes(std::vector<std::uint8_t> bytes);
+  void failCaptures(std::string text);
 
   // Engine events.
   void emitPosition(Milliseconds position);
@@ -52,6 +58,7 @@ class FakeMediaPlayer final : public MediaPlayer {
   async::Task<void> setVolume(double volume) override;
   async::Task<void> setPlaylistMode(PlaylistMode mode) override;
   void dispose() override;
+  async::Task<std::vector<std::uint8_t>> captureJpegFrame() override;
 
   std::vector<std::string> playlist() const override { return playlist_; }
   bool playing() const override { return playing_; }
@@ -76,6 +83,8 @@ class FakeMediaPlayer final : public MediaPlayer {
   std::optional<std::string> nextOpenError_;
   std::optional<std::string> nextSeekError_;
   bool holdOpens_ = false;
+  std::vector<std::uint8_t> captureBytes_;
+  std::optional<std::string> captureError_;
   std::shared_ptr<PendingOpen> pending_;
 
   std::vector<std::string> playlist_;

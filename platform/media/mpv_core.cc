@@ -79,6 +79,8 @@ std::shared_ptr<MpvCore> MpvCore::start(const PlayerSettings& settings, bool aud
   // holds frames of its own.
   set("vd-lavc-threads", "4", false);
   set("audio-client-name", "quorlen", false);
+  // Captured frames (thumbnails) are JPEG, whatever the file name says.
+  set("screenshot-format", "jpg", false);
 
   const int rc = mpv_initialize(handle);
   if (rc < 0) {

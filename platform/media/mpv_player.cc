@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include <glibmm/main.h>
 #include <mpv/client.h>
 
 #include "platform/async/error_hook.h"
+#include "platform/async/glib_ptr.h"
+#include "platform/async/offload.h"
 #include "platform/log/log.h"
 #include "platform/media/main_loop_wakeup.h"
 #include "platform/media/media_address_policy.h"
@@ -55,6 +59,34 @@ std::int64_t playlistEntryId(const mpv_event& event) {
 bool explainsLoadFailure(std::string_view prefix) {
   return !(prefix.starts_with("ao") || prefix.starts_with("vo") || prefix == "cplayer" || prefix == "libmpv_render");
 }
+
+// The folder a captured frame is written to: made 0700 by GLib, so no other
+// user can read the frame or put something else in its place. Removed with
+// its file when the capture ends, however it ends.
+class CapturedFrameFolder {
+ public:
+  CapturedFrameFolder() {
+    glib::ErrorPtr error;
+    auto made = glib::CharsPtr::adopt(g_dir_make_tmp("quorlen-frame-XXXXXX", error.out()));
+    if (!made) {
+      throw MediaError(MediaError::Kind::CommandFailed, std::string("No private folder for the captured frame: ") +
+                                                            (error ? error->message : "unknown"));
+    }
+    folder_ = made.get();
+  }
+  CapturedFrameFolder(CapturedFrameFolder&& other) noexcept : folder_(std::exchange(other.folder_, {})) {}
+  CapturedFrameFolder& operator=(CapturedFrameFolder&&) = delete;
+  ~CapturedFrameFolder() {
+    if (folder_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  std::filesystem::path file() const { return folder_ / "frame.jpg"; }
+
+ private:
+  std::filesystem::path folder_;
+};
 
 }  // namespace
 
@@ -279,6 +311,27 @@ async::Task<void> MpvPlayer::setPlaylistMode(PlaylistMode mode) {
   } catch (const MediaError& error) {
     if (error.kind() != MediaError::Kind::Disposed) throw;
   }
+}
+
+async::Task<std::vector<std::uint8_t>> MpvPlayer::captureJpegFrame() {
+  if (disposed_) throw MediaError(MediaError::Kind::Disposed, "The player was disposed");
+  if (load_ != Load::Loaded)
+    throw MediaError(MediaError::Kind::CommandFailed, "No picture to capture: nothing is open");
+  // The engine encodes the frame it shows (without subtitles) itself and
+  // writes it from its own thread; only the read-back is ours.
+  CapturedFrameFolder folder;
+  std::vector<std::string> args{"screenshot-to-file", folder.file().string(), "video"};
+  co_await CompletionAwaiter(command(std::move(args)));
+  auto readBack = [folder = std::move(folder)]() {
+    std::ifstream in(folder.file(), std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes;
+  };
+  std::vector<std::uint8_t> bytes = co_await async::offload(std::move(readBack));
+  if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
+    throw MediaError(MediaError::Kind::CommandFailed, "The media engine wrote no JPEG frame");
+  }
+  co_return bytes;
 }
 
 std::unique_ptr<VideoRenderer> MpvPlayer::createVideoRenderer(VideoRenderer::Api api) {

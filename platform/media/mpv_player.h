@@ -41,6 +41,7 @@ class MpvPlayer final : public MediaPlayer, public std::enable_shared_from_this<
   async::Task<void> setVolume(double volume) override;
   async::Task<void> setPlaylistMode(PlaylistMode mode) override;
   void dispose() override;
+  async::Task<std::vector<std::uint8_t>> captureJpegFrame() override;
 
   std::vector<std::string> playlist() const override { return playlist_; }
   bool playing() const override { return published_.playing; }

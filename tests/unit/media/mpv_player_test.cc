@@ -303,5 +303,37 @@ TEST_F(MpvPlayerTest, AudioOnlyPlayerPlaysTheSoundTrackAndNeverDraws) {
   EXPECT_TRUE(player->playing());
 }
 
+// Thumbnails come from the picture the engine shows, encoded by the engine
+// itself; without a picture the capture fails instead of giving empty bytes.
+TEST_F(MpvPlayerTest, CapturesTheShownFrameAsJpegAndFailsWithoutAPicture) {
+  auto player = makePlayer();
+  auto nothingOpen = player->captureJpegFrame();
+  EXPECT_THROW(test::await(nothingOpen), MediaError);
+
+  test::await(player->openLocalFile(clip(), false));
+  test::await(player->seek(2s));
+  auto capture = player->captureJpegFrame();
+  const std::vector<std::uint8_t> jpeg = test::await(capture);
+  ASSERT_GT(jpeg.size(), 100u);
+  EXPECT_EQ(jpeg[0], 0xFF);
+  EXPECT_EQ(jpeg[1], 0xD8);
+  EXPECT_EQ(jpeg[jpeg.size() - 2], 0xFF);
+  EXPECT_EQ(jpeg[jpeg.size() - 1], 0xD9);
+
+  auto audioOnly = makePlayer(true);
+  test::await(audioOnly->openLocalFile(clip(), false));
+  auto noVideo = audioOnly->captureJpegFrame();
+  EXPECT_THROW(test::await(noVideo), MediaError);
+
+  player->dispose();
+  auto disposed = player->captureJpegFrame();
+  try {
+    test::await(disposed);
+    ADD_FAILURE() << "a disposed player captured a frame";
+  } catch (const MediaError& error) {
+    EXPECT_EQ(error.kind(), MediaError::Kind::Disposed);
+  }
+}
+
 }  // namespace
 }  // namespace quorlen::media
