@@ -43,8 +43,10 @@ class GstCameraController final : public CameraController {
   // The private folder of the recordings.
   const std::filesystem::path& folder() const { return folder_; }
 
- private:
+  // The newest live frame, shared with GStreamer's streaming thread.
   struct FrameSlot;
+
+ private:
   struct EosWait;
   class EosAwaiter;
 

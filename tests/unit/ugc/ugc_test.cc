@@ -12,6 +12,7 @@
 #include "app/core/services/api_service.h"
 #include "app/core/services/auth_service.h"
 #include "app/core/services/storage_service.h"
+#include "app/creation/periodic_ticker.h"
 #include "app/creation/ugc_provider.h"
 #include "app/creation/ugc_service.h"
 #include "platform/async/fake_clock.h"
@@ -403,6 +404,35 @@ TEST_F(UgcTest, ASubmissionStopsAtTheNextStepWhenTheUserSignsOut) {
   backend.roundTrip();
   EXPECT_EQ(uploadCount(), 0u);
   EXPECT_EQ(tipRequests().size(), 1u);
+}
+
+TEST(PeriodicTickerTest, TicksEverySecondUntilCancelledFromInsideOrOutsideOrLetGo) {
+  using namespace std::chrono_literals;
+  async::FakeClock clock;
+  int ticks = 0;
+  // Cancelled by its own third tick.
+  PeriodicTicker selfStopping = PeriodicTicker::periodic(clock, [&](PeriodicTicker tick) {
+    if (++ticks == 3) tick.cancel();
+  });
+  clock.advance(999ms);
+  EXPECT_EQ(ticks, 0);
+  for (int i = 0; i < 6; ++i) clock.advance(1s);
+  EXPECT_EQ(ticks, 3);
+  EXPECT_FALSE(selfStopping.isActive());
+
+  int outside = 0;
+  PeriodicTicker cancelled = PeriodicTicker::periodic(clock, [&](PeriodicTicker) { ++outside; });
+  clock.advance(2s);
+  cancelled.cancel();
+  clock.advance(5s);
+  EXPECT_EQ(outside, 2);
+
+  int dropped = 0;
+  {
+    PeriodicTicker gone = PeriodicTicker::periodic(clock, [&](PeriodicTicker) { ++dropped; });
+  }
+  clock.advance(5s);
+  EXPECT_EQ(dropped, 0);
 }
 
 }  // namespace
