@@ -170,6 +170,8 @@ GstElement* GstCameraController::buildPipeline(const std::optional<std::filesyst
   if (source_.factory == "videotestsrc") {
     g_object_set(source, "is-live", TRUE, nullptr);
     gst_util_set_object_arg(G_OBJECT(source), "pattern", "ball");
+    // A webcam's usual mode, rather than whatever size the scaler lets through.
+    description = "capsfilter caps=video/x-raw,width=640,height=480,framerate=30/1 ! ";
   } else {
     g_object_set(source, "device", source_.device.c_str(), nullptr);
     // Webcams often send only compressed frames.

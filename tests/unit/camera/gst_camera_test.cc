@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <gtkmm/main.h>
 
 #include "platform/media/core_reaper.h"
 #include "platform/media/mpv_player.h"
@@ -19,6 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(GstCameraTest, RecordsTheLivePictureIntoAPrivateFileThatPlaysForTheRecordedTime) {
+  // Frames come as gdkmm pixbufs; no display is needed for them.
+  Gtk::Main::init_gtkmm_internals();
   GstCameraService service(GstCameraService::Source::TestPattern);
   std::vector<CameraDescription> cameras = test::await(service.availableCameras());
   ASSERT_EQ(cameras.size(), 1u);

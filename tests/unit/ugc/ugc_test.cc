@@ -162,7 +162,9 @@ TEST_F(UgcTest, ASubmissionChecksTheTitleUploadsThumbnailAndVideoThenSendsTheRec
   EXPECT_EQ(body["titulo"], "Dica nova");
   EXPECT_EQ(body["description"], "Como fazer");
   EXPECT_EQ(body["tags"], Json({"vendas", "dicas"}));
-  EXPECT_TRUE(body["public_id"].get<std::string>().find("clip") != std::string::npos) << body.dump();
+  // The record points at what the video upload stored.
+  EXPECT_NE(body["url"].get<std::string>().find(body["public_id"].get<std::string>()), std::string::npos)
+      << body.dump();
   EXPECT_TRUE(body["thumbnailUrl"].get<std::string>().find("/thumbnails/") != std::string::npos) << body.dump();
 
   // Without thumbnail bytes nothing but the video is uploaded and the record
@@ -306,7 +308,8 @@ TEST_F(UgcTest, CallsThatNeedAUserSendNothingWhenSignedOut) {
 TEST_F(UgcTest, AManagerSeesTheSubmittedTipAndModeratesIt) {
   signIn("bruno@acme.demo");
   ASSERT_TRUE(test::await(provider->submitUgcVideo(submission("Dica do Bruno"))));
-  signIn("carla@acme.demo");
+  // The backend keeps its tips across the change of user.
+  ASSERT_EQ(test::await(auth->login("carla@acme.demo", "demo1234")), std::nullopt);
   test::await(provider->fetchPendingVideos());
   ASSERT_EQ(provider->pendingVideos().size(), 1u) << provider->error().value_or("");
   EXPECT_EQ(provider->pendingVideos()[0]["titulo"], "Dica do Bruno");
