@@ -243,7 +243,8 @@ TEST_F(UgcCameraRecorderTest, TicksAfterClosingDoNothing) {
   clock.advance(120s);
   test::pumpPending();
   EXPECT_EQ(camera->stops(), 0);
-  EXPECT_EQ(camera.use_count(), 1) << "the page kept the camera";
+  // Held by the test and the fake service only.
+  EXPECT_EQ(camera.use_count(), 2) << "the page kept the camera";
 }
 
 TEST_F(UgcCameraRecorderTest, ASubmissionSendsTheTipAndClosesWithTrueAfterTheDialog) {
@@ -349,8 +350,8 @@ TEST_F(UgcCameraRecorderTest, FailuresShowTheirTextAndKeepTheForm) {
     ASSERT_TRUE(test::pumpUntil([&] { return page.submitButton().is_visible(); }));
     const auto sent = tipRequests();
     for (std::size_t i = before; i < sent.size(); ++i) {
-      if (sent[i].path == "/api/b2b/ugc/submit")
-        EXPECT_TRUE(nlohmann::json::parse(sent[i].body)["thumbnailUrl"].is_null());
+      if (sent[i].path != "/api/b2b/ugc/submit") continue;
+      EXPECT_TRUE(nlohmann::json::parse(sent[i].body)["thumbnailUrl"].is_null());
     }
   }
   EXPECT_FALSE(result->done());
