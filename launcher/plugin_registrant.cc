@@ -1,5 +1,6 @@
 #include "launcher/plugin_registrant.h"
 
+#include "launcher/plugins/camera/camera_plugin.h"
 #include "launcher/plugins/file_chooser/file_chooser_plugin.h"
 #include "launcher/plugins/media_player_libs/media_player_libs_plugin.h"
 #include "launcher/plugins/secure_store/secure_store_plugin.h"
@@ -22,6 +23,7 @@ constexpr Plugin kPlugins[] = {
     {"VideoOutputPlugin", video_output_plugin_register_with_registrar},
     {"UrlLauncherPlugin", url_launcher_plugin_register_with_registrar},
     {"SystemVolumePlugin", system_volume_plugin_register_with_registrar},
+    {"CameraPlugin", camera_plugin_register_with_registrar},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@ packages=(
   xvfb xauth x11-utils dbus gnome-keyring fonts-inter fonts-noto-color-emoji poppler-utils clang-format openssl
   at-spi2-core libatspi2.0-dev
   libqrencode-dev zbar-tools
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 
 missing=()

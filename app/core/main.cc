@@ -56,6 +56,7 @@ void main(ui::Binding& binding) {
     options.playerFactory = binding.plugins().find<media::MediaPlayerFactory>();
     options.fileChooser = binding.plugins().find<services::FileChooser>();
     options.urlLauncher = binding.plugins().find<services::UrlLauncher>();
+    options.camera = binding.plugins().find<services::CameraService>();
     setupLocator(std::move(options));
     log::debug("Firebase não é suportado nesta plataforma. Inicialização pulada.");
     HelpTooltipWidget::setAssetsDirectory(binding.assetsDirectory());

@@ -12,6 +12,7 @@
 #include "app/core/root/placeholder_screen.h"
 #include "app/core/services/api_service.h"
 #include "app/core/services/auth_service.h"
+#include "app/creation/ugc_camera_recorder.h"
 #include "app/creation/upload_screen.h"
 #include "app/feed/load_more_page.h"
 #include "app/feed/offline_library_screen.h"
@@ -145,7 +146,7 @@ void VideoFeedScreen::buildChrome() {
 
   searchButton_.signal_clicked().connect([this] { tasks_.spawn(openSearch()); });
   learningButton_.signal_clicked().connect([this] { push(std::make_unique<MyLearningHubScreen>(params_.config, 0)); });
-  recordButton_.signal_clicked().connect([this] { pushThenReloadOnTrue(pending("UgcCameraRecorder")); });
+  recordButton_.signal_clicked().connect([this] { pushThenReloadOnTrue(std::make_unique<UgcCameraRecorder>()); });
   uploadButton_.signal_clicked().connect([this] { pushThenReloadOnTrue(std::make_unique<UploadScreen>()); });
   bell_.signal_clicked().connect([this] {
     if (!signedIn()) {

@@ -23,6 +23,7 @@
 #include "tests/backend/sample_data_spaced_repetition.h"
 #include "tests/backend/sample_data_telemetry.h"
 #include "tests/backend/sample_data_tracks.h"
+#include "tests/backend/sample_data_ugc.h"
 #include "tests/backend/sample_data_uploads.h"
 #include "tests/backend/test_backend.h"
 
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
     quorlen::test::installContentFactorySampleData(backend);
     quorlen::test::installConsoleSampleData(backend);
     quorlen::test::installAiTutorSampleData(backend);
+    quorlen::test::installUgcSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);
   } catch (const std::exception& e) {

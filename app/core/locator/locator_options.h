@@ -5,6 +5,7 @@
 
 #include "platform/async/clock.h"
 #include "platform/media/media_player_factory.h"
+#include "platform/services/camera_service.h"
 #include "platform/services/desktop_notifier.h"
 #include "platform/services/file_chooser.h"
 #include "platform/services/url_launcher.h"
@@ -30,6 +31,8 @@ struct LocatorOptions {
   std::shared_ptr<services::FileChooser> fileChooser;
   // The launcher's browser hand-off; none leaves links without a way out.
   std::shared_ptr<services::UrlLauncher> urlLauncher;
+  // The launcher's cameras; none leaves recording out (picking a file stays).
+  std::shared_ptr<services::CameraService> camera;
 };
 
 }  // namespace quorlen::app

@@ -149,6 +149,9 @@ void setupLocator(LocatorOptions options) {
   }
 
   if (options.urlLauncher) locator.registerInstance<services::UrlLauncher>(options.urlLauncher);
+  // Pages that play a preview of their own (field tips) make their players here.
+  if (playerFactory) locator.registerInstance<media::MediaPlayerFactory>(playerFactory);
+  if (options.camera) locator.registerInstance<services::CameraService>(options.camera);
 
   registerStateHolder<ManagementProvider, ApiService, AuthService, services::EcommerceService, services::VideoService>(
       locator);

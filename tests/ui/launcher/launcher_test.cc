@@ -112,8 +112,9 @@ TEST(Launcher, WindowAppearsOnlyAfterTheFirstFrameAndTheModuleGetsTheArguments) 
   // Plugins are registered before the module's entry runs, in this order.
   auto* plugins = moduleRecord("test_app_module_plugins");
   ASSERT_NE(plugins, nullptr);
-  EXPECT_EQ(*plugins, (std::vector<std::string>{"FileChooserPlugin", "SecureStorePlugin", "MediaPlayerLibsPlugin",
-                                                "VideoOutputPlugin", "UrlLauncherPlugin", "SystemVolumePlugin"}));
+  EXPECT_EQ(*plugins,
+            (std::vector<std::string>{"FileChooserPlugin", "SecureStorePlugin", "MediaPlayerLibsPlugin",
+                                      "VideoOutputPlugin", "UrlLauncherPlugin", "SystemVolumePlugin", "CameraPlugin"}));
 }
 
 TEST(Launcher, NoArgumentsGiveAnEmptyArgumentList) {
