@@ -20,6 +20,9 @@ AppSettings AppSettings::fromConfiguration(const Lookup& lookup) {
       {"QUORLEN_MEDIA_UPLOAD_BASE_URL", &AppSettings::mediaUploadBaseUrl},
       {"QUORLEN_SHARE_BASE_URL", &AppSettings::shareBaseUrl},
       {"QUORLEN_CERTIFICATE_VALIDATION_URL", &AppSettings::certificateValidationUrl},
+      {"QUORLEN_DEMO_TRAINING_TENANT_KEY", &AppSettings::demoTrainingTenantKey},
+      {"QUORLEN_DEMO_ALTERNATIVE_TENANT_KEY", &AppSettings::demoAlternativeTenantKey},
+      {"QUORLEN_DEMO_STORE_TENANT_KEY", &AppSettings::demoStoreTenantKey},
   };
   for (const auto& [key, field] : keys) {
     auto value = lookup(key);
