@@ -11,6 +11,7 @@
 #include "tests/backend/sample_data.h"
 #include "tests/backend/sample_data_catalogue.h"
 #include "tests/backend/sample_data_certificates.h"
+#include "tests/backend/sample_data_console.h"
 #include "tests/backend/sample_data_feed.h"
 #include "tests/backend/sample_data_gamification.h"
 #include "tests/backend/sample_data_media.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     quorlen::test::installCertificateSampleData(backend);
     quorlen::test::installNotificationSampleData(backend);
     quorlen::test::installSpacedRepetitionSampleData(backend);
+    quorlen::test::installConsoleSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);
   } catch (const std::exception& e) {
