@@ -339,6 +339,9 @@ void ManagementScreen::buildDesktop() {
     actions.refresh = [this] { startLoad(); };
     auto* header = Gtk::make_managed<ManagementDesktopHeader>(std::move(actions));
     auto* stack = Gtk::make_managed<Gtk::Stack>();
+    // Sized by the tab shown, not by the widest of all.
+    stack->set_hhomogeneous(false);
+    stack->set_vhomogeneous(false);
     stack->set_hexpand(true);
     stack->set_vexpand(true);
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);

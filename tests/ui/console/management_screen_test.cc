@@ -10,6 +10,7 @@
 #include "app/console/global_usage_dashboard.h"
 #include "app/console/management_desktop_header.h"
 #include "app/console/management_sidebar.h"
+#include "app/core/app_settings.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/models/app_config.h"
 #include "app/core/root/placeholder_screen.h"
