@@ -130,6 +130,10 @@ class ManagementProvider : public ui::ChangeNotifier {
  private:
   struct State;
 
+  // "Content-Type" and the bearer token; the tenant key added when one is set.
+  http::Headers tokenHeaders() const;
+  http::Headers tenantHeaders() const;
+
   services::ApiService& api_;
   services::AuthService& auth_;
   services::EcommerceService& ecommerce_;

@@ -1,11 +1,25 @@
 #include "platform/http/client.h"
 
+#include <algorithm>
+
 #include "platform/http/exchange.h"
 
 namespace quorlen::http {
 
-Client::Client(async::Clock& clock)
-    : clock_(&clock), session_(glib::ObjectPtr<SoupSession>::adopt(soup_session_new())) {
+namespace {
+
+SoupSession* newClientSession(unsigned maxConnectionsPerHost) {
+  if (maxConnectionsPerHost == 0) return soup_session_new();
+  // Both limits are fixed at construction; the total must not cap the host's.
+  const unsigned total = std::max(maxConnectionsPerHost, 10u);
+  return soup_session_new_with_options("max-conns-per-host", static_cast<int>(maxConnectionsPerHost), "max-conns",
+                                       static_cast<int>(total), nullptr);
+}
+
+}  // namespace
+
+Client::Client(async::Clock& clock, unsigned maxConnectionsPerHost)
+    : clock_(&clock), session_(glib::ObjectPtr<SoupSession>::adopt(newClientSession(maxConnectionsPerHost))) {
   // No session-wide I/O timeout: each request sets its own limit for the
   // whole exchange, and long uploads and downloads must not be cut.
   soup_session_set_timeout(session_.get(), 0);

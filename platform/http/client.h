@@ -23,8 +23,9 @@ namespace quorlen::http {
 // the requests.
 class Client {
  public:
-  // `clock` runs the per-request time limits.
-  explicit Client(async::Clock& clock = async::Clock::system());
+  // `clock` runs the per-request time limits. `maxConnectionsPerHost` above
+  // zero raises libsoup's limit of two parallel connections to one host.
+  explicit Client(async::Clock& clock = async::Clock::system(), unsigned maxConnectionsPerHost = 0);
   ~Client();
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;

@@ -23,6 +23,7 @@ using Json = nlohmann::ordered_json;
 //   social  the public tenant key (AppSettings)  "Quorlen"       company "default"
 //   b2b     DEMO_B2B_ACME_KEY                    "Acme Academy"  company "company-acme"
 //   niche   DEMO_NICHE_CHEF_KEY                  "Chef Club"     company "company-chef"
+//   b2b     DEMO_B2B_FORJA_KEY   "Forja Industrial" (training progress off) company "company-forja"
 //
 // Demo accounts, password "demo1234" for all; the bearer token of each is
 // "demo-token-<id>" (stable across restarts, so a stored session survives
@@ -79,6 +80,8 @@ class SessionDemo {
                               {{"enable_training_progress", true}, {"allowed_tags", {"segurança", "vendas"}}}));
     tenants_.push_back(tenant("DEMO_NICHE_CHEF_KEY", "company-chef", "Chef Club", "niche", "#FF8A00",
                               {{"enable_shoppable_link", true}, {"enable_gifts", true}}));
+    tenants_.push_back(
+        tenant("DEMO_B2B_FORJA_KEY", "company-forja", "Forja Industrial", "b2b", "#6B7280", Json::object()));
 
     add("social-user", "ana@quorlen.demo", "ana", "Ana Souza", "user", 0, 120);
     add("social-mgr", "marcos@quorlen.demo", "marcos", "Marcos Lima", "manager", 0, 40);

@@ -1,9 +1,11 @@
 #include "tests/backend/sample_data_console.h"
 
-#include <map>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <variant>
@@ -24,6 +26,15 @@ struct ConsoleCompany {
   std::string tenantKey;
   Json departments = Json::array();
   Json regions = Json::array();
+  std::vector<Json> employees;
+  Json training = Json::array();
+  std::vector<Json> reports;
+  Json sso = Json{{"enabled", false}, {"providerType", "saml2"}, {"entryPoint", ""}, {"issuer", ""}, {"cert", ""}};
+  std::optional<std::string> scimToken;
+  Json lrs = Json{{"lrsEndpoint", ""}, {"authUsername", ""}, {"authPassword", ""}, {"isEnabled", false}};
+  Json branding = Json::object();
+  std::vector<Json> products;
+  std::vector<Json> orders;
 };
 
 struct ConsoleCaller {
@@ -35,32 +46,190 @@ struct ConsoleCaller {
 
 Reply consoleError(int status, const char* text) { return Reply::json(status, Json{{"error", text}}); }
 
+Json consolePerson(const char* id, const char* username, const char* fullName, const char* email, const char* role,
+                   const char* department, const char* region) {
+  return Json{{"_id", id},
+              {"username", username},
+              {"fullName", fullName},
+              {"email", email},
+              {"role", role},
+              {"department", department ? Json(department) : Json()},
+              {"region", region ? Json(region) : Json()},
+              {"profilePicture", nullptr},
+              {"skillsProfile", Json::object()}};
+}
+
+Json trainingEntry(const char* userId, const char* videoId, const char* title, double rate, std::int64_t seconds,
+                   const char* lastWatched) {
+  return Json{{"userId", userId},
+              {"videoId", videoId},
+              {"videoTitle", title},
+              {"completionRate", rate},
+              {"isFullyCompleted", rate >= 0.95},
+              {"watchDuration", seconds},
+              {"lastWatched", lastWatched}};
+}
+
+std::vector<std::string> splitConsoleLine(const std::string& line, char separator) {
+  std::vector<std::string> cells;
+  std::string cell;
+  for (char c : line) {
+    if (c == separator) {
+      cells.push_back(cell);
+      cell.clear();
+    } else if (c != '\r') {
+      cell += c;
+    }
+  }
+  cells.push_back(cell);
+  return cells;
+}
+
 class ConsoleDemo {
  public:
   explicit ConsoleDemo(TestBackend& backend) : backend_(backend) {
     companies_.push_back({"default", app::AppSettings{}.publicTenantKey});
-    companies_.push_back({"company-acme", "DEMO_B2B_ACME_KEY",
-                          Json::array({"Vendas", nullptr, "Operações", "", "Tecnologia", 7}),
-                          Json::array({"Sudeste", "Sul", "Nordeste"})});
-    companies_.push_back(
-        {"company-chef", "DEMO_NICHE_CHEF_KEY", Json::array({"Cozinha", "Salão"}), Json::array({"Sudeste"})});
+
+    ConsoleCompany acme{"company-acme", "DEMO_B2B_ACME_KEY",
+                        Json::array({"Vendas", nullptr, "Operações", "", "Tecnologia", 7}),
+                        Json::array({"Sudeste", "Sul", "Nordeste"})};
+    acme.employees = {
+        consolePerson("b2b-user", "bruno", "Bruno Alves", "bruno@acme.demo", "user", "Vendas", "Sudeste"),
+        consolePerson("b2b-mgr", "carla", "Carla Mendes", "carla@acme.demo", "manager", nullptr, "Sudeste"),
+        consolePerson("b2b-eva", "eva", "Eva Martins", "eva@acme.demo", "user", "Operações", "Nordeste"),
+        consolePerson("b2b-fabio", "fabio", "Fábio Costa", "fabio@acme.demo", "user", "Tecnologia", "Sul"),
+        consolePerson("b2b-gabi", "gabi", "=HYPERLINK(\"http://exemplo.invalid\",\"Gabi\")", "gabi@acme.demo", "user",
+                      "Operações", "Sul"),
+    };
+    acme.training = Json::array({
+        trainingEntry("b2b-user", "demo-acme-1", "Segurança no trabalho: uso de EPI", 1.0, 62, "2026-12-01T10:00:00Z"),
+        trainingEntry("b2b-user", "demo-acme-2", "Técnicas de vendas consultivas", 0.4, 25, "2026-12-03T14:30:00Z"),
+        trainingEntry("b2b-eva", "demo-acme-1", "Segurança no trabalho: uso de EPI", 0.97, 60, "2026-12-02T09:15:00Z"),
+        trainingEntry("b2b-fabio", "demo-acme-3", "Boas-vindas à Acme Academy", 0.2, 8, "2026-12-05T16:45:00Z"),
+        trainingEntry("b2b-gabi", "demo-acme-3", "Boas-vindas à Acme Academy", 1.0, 40, "2026-12-06T08:00:00Z"),
+    });
+    acme.reports = {
+        Json{{"_id", "report-1"},
+             {"videoId", "demo-acme-2"},
+             {"reason", "Conteúdo impróprio"},
+             {"reporterId", "b2b-user"},
+             {"createdAt", "2026-12-07T11:00:00Z"}},
+        Json{{"_id", "report-2"},
+             {"videoId", "demo-acme-2"},
+             {"reason", "Spam"},
+             {"reporterId", "b2b-eva"},
+             {"createdAt", "2026-12-08T12:00:00Z"}},
+    };
+    acme.sso = Json{{"enabled", true},
+                    {"providerType", "saml2"},
+                    {"entryPoint", "https://idp.acme.demo/sso"},
+                    {"issuer", "acme-academy"},
+                    {"cert", "MIIC-demo-certificate"}};
+    acme.scimToken = "scim-acme-0001-demo-secret";
+    acme.lrs = Json{{"lrsEndpoint", "https://lrs.acme.demo/xapi"},
+                    {"authUsername", "acme-lrs"},
+                    {"authPassword", "lrs-acme-demo-password"},
+                    {"isEnabled", true}};
+    acme.products = {Json{{"_id", "prod-acme-folga"},
+                          {"name", "Day off"},
+                          {"description", "Um dia de folga"},
+                          {"price", 500.0},
+                          {"imageUrl", nullptr},
+                          {"tags", Json::array({"benefício"})},
+                          {"currency", "BRL"},
+                          {"category", "corporate"}}};
+    acme.orders = {
+        Json{{"_id", "order-acme-000001"},
+             {"items", Json::array({Json{{"productId", "prod-acme-folga"}, {"name", "Day off"}, {"quantity", 1}}})},
+             {"paymentMethod", "simulation"},
+             {"status", "pending_approval"},
+             {"totalAmount", 500.0},
+             {"createdAt", "2026-12-09T10:00:00Z"},
+             {"userId", Json{{"fullName", "Bruno Alves"}, {"username", "bruno"}, {"email", "bruno@acme.demo"}}},
+             {"rejectionReason", nullptr}}};
+    companies_.push_back(std::move(acme));
+
+    ConsoleCompany chef{"company-chef", "DEMO_NICHE_CHEF_KEY", Json::array({"Cozinha", "Salão"}),
+                        Json::array({"Sudeste"})};
+    chef.employees = {
+        consolePerson("niche-user", "nina", "Nina Prado", "nina@chefclub.demo", "user", "Cozinha", "Sudeste"),
+        consolePerson("niche-mgr", "otavio", "Otávio Reis", "otavio@chefclub.demo", "manager", "Salão", "Sudeste"),
+    };
+    chef.products = {
+        Json{{"_id", "prod-chef-faca"},
+             {"name", "Faca do chef"},
+             {"description", "Aço inox"},
+             {"price", 250.0},
+             {"imageUrl", nullptr},
+             {"tags", Json::array({"cozinha"})},
+             {"currency", "BRL"},
+             {"category", "retail"}},
+        Json{{"_id", "prod-chef-curso"},
+             {"name", "Curso de confeitaria"},
+             {"description", "Acesso digital"},
+             {"price", 120.0},
+             {"imageUrl", nullptr},
+             {"tags", Json::array({"curso"})},
+             {"currency", "BRL"},
+             {"type", "digital"}},
+    };
+    chef.orders = {
+        Json{{"_id", "order-chef-00a1b2"},
+             {"items", Json::array({Json{{"productId", "prod-chef-faca"}, {"name", "Faca do chef"}, {"quantity", 1}}})},
+             {"paymentMethod", "simulation"},
+             {"status", "paid"},
+             {"totalAmount", 250.0},
+             {"createdAt", "2026-12-04T18:20:00Z"},
+             {"userId", Json{{"fullName", "Nina Prado"}, {"username", "nina"}, {"email", "nina@chefclub.demo"}}}}};
+    companies_.push_back(std::move(chef));
+
+    ConsoleCompany forja{"company-forja", "DEMO_B2B_FORJA_KEY", Json::array({"Produção", "Logística"}),
+                         Json::array({"Sul"})};
+    forja.employees = {
+        consolePerson("forja-ana", "anaf", "Ana Ferreira", "ana@forja.demo", "user", "Produção", "Sul"),
+        consolePerson("forja-rui", "rui", "Rui Barros", "rui@forja.demo", "manager", "Logística", "Sul"),
+    };
+    companies_.push_back(std::move(forja));
   }
 
   void install(const std::shared_ptr<ConsoleDemo>& self) {
-    backend_.onHandler("GET", "/api/b2b/company/departments",
-                       [self](const RecordedRequest& r) { return self->names(r, &ConsoleCompany::departments); });
-    backend_.onHandler("GET", "/api/b2b/company/regions",
-                       [self](const RecordedRequest& r) { return self->names(r, &ConsoleCompany::regions); });
+    auto route = [&](const char* method, const char* path, Reply (ConsoleDemo::*handler)(const RecordedRequest&)) {
+      backend_.onHandler(method, path, [self, handler](const RecordedRequest& r) { return ((*self).*handler)(r); });
+    };
+    route("GET", "/api/b2b/company/departments", &ConsoleDemo::departments);
+    route("GET", "/api/b2b/company/regions", &ConsoleDemo::regions);
+    route("GET", "/auth/company/users", &ConsoleDemo::users);
+    route("GET", "/analytics/training", &ConsoleDemo::training);
+    route("GET", "/analytics/export", &ConsoleDemo::exportCsv);
+    route("GET", "/moderation/reports", &ConsoleDemo::reports);
+    route("DELETE", "/moderation/reports/:id", &ConsoleDemo::dismissReport);
+    route("GET", "/auth/sso/config", &ConsoleDemo::ssoConfig);
+    route("POST", "/auth/sso/config", &ConsoleDemo::saveSsoConfig);
+    route("POST", "/auth/sso/scim-token", &ConsoleDemo::scimToken);
+    route("GET", "/api/b2b/lrs", &ConsoleDemo::lrs);
+    route("PUT", "/api/b2b/employees/:id", &ConsoleDemo::updateEmployee);
+    route("DELETE", "/api/b2b/employees/:id", &ConsoleDemo::removeEmployee);
+    route("POST", "/api/b2b/employees/bulk-update", &ConsoleDemo::bulkUpdate);
+    route("PUT", "/api/b2b/company/branding", &ConsoleDemo::branding);
+    route("GET", "/api/b2b/company/branding/upload-intent", &ConsoleDemo::uploadIntent);
+    route("PUT", "/logo-store/:key", &ConsoleDemo::putLogo);
+    route("GET", "/logo-store/:key", &ConsoleDemo::getLogo);
+    route("GET", "/ecommerce/products", &ConsoleDemo::products);
+    route("GET", "/ecommerce/admin/orders", &ConsoleDemo::adminOrders);
+    route("GET", "/ecommerce/admin/stats", &ConsoleDemo::adminStats);
+    route("GET", "/ecommerce/admin/pending-approvals", &ConsoleDemo::pendingApprovals);
+    route("POST", "/ecommerce/admin/orders/:id/moderate", &ConsoleDemo::moderateOrder);
   }
 
  private:
   static std::string companyOfUser(const std::string& id) {
     if (id.rfind("b2b-", 0) == 0) return "company-acme";
     if (id.rfind("niche-", 0) == 0) return "company-chef";
+    if (id.rfind("forja-", 0) == 0) return "company-forja";
     return "default";
   }
   static std::string roleOfUser(const std::string& id) {
-    if (id.ends_with("-mgr")) return "manager";
+    if (id.ends_with("-mgr") || id == "forja-rui") return "manager";
     if (id.ends_with("-adm")) return "admin";
     return "user";
   }
@@ -71,11 +240,11 @@ class ConsoleDemo {
     }
     return nullptr;
   }
-  ConsoleCompany* byId(const std::string& id) {
+  ConsoleCompany& byId(const std::string& id) {
     for (auto& c : companies_) {
-      if (c.id == id) return &c;
+      if (c.id == id) return c;
     }
-    return nullptr;
+    return companies_.front();
   }
 
   // The company of the last tenant this backend discovered, or none.
@@ -90,22 +259,23 @@ class ConsoleDemo {
     return std::nullopt;
   }
 
-  // The caller, or the reply that refuses it.
-  std::variant<ConsoleCaller, Reply> judge(const RecordedRequest& request) const {
+  // The caller, or the reply that refuses it. `learners` lets learners in
+  // (the shop's product list).
+  std::variant<ConsoleCaller, Reply> judge(const RecordedRequest& request, bool learners = false) const {
     auto header = request.header("Authorization");
     if (!header || header->rfind(kConsoleTokenPrefix, 0) != 0) return consoleError(401, "Não autenticado.");
     ConsoleCaller caller;
     caller.id = header->substr(std::string(kConsoleTokenPrefix).size());
     if (caller.id.empty()) return consoleError(401, "Não autenticado.");
     caller.role = roleOfUser(caller.id);
-    if (caller.role == "user") return consoleError(403, "Acesso restrito a gestores.");
+    if (caller.role == "user" && !learners) return consoleError(403, "Acesso restrito a gestores.");
     std::optional<std::string> keyed;
     if (auto key = request.header("x-api-key"); key && !key->empty()) {
       const ConsoleCompany* c = byKey(*key);
       if (!c) return consoleError(404, "Tenant not found");
       keyed = c->id;
     }
-    if (caller.role == "manager") {
+    if (caller.role != "admin") {
       caller.company = companyOfUser(caller.id);
       if (keyed && *keyed != caller.company) return consoleError(403, "Acesso negado a outra empresa.");
     } else {
@@ -114,17 +284,297 @@ class ConsoleDemo {
     return caller;
   }
 
-  Reply names(const RecordedRequest& request, Json ConsoleCompany::*member) {
-    auto judged = judge(request);
+  // Runs `body` for an accepted caller under the lock.
+  template <typename F>
+  Reply asCaller(const RecordedRequest& request, F body, bool learners = false) {
+    auto judged = judge(request, learners);
     if (auto* refused = std::get_if<Reply>(&judged)) return *refused;
     std::lock_guard lock(mutex_);
-    ConsoleCompany* company = byId(std::get<ConsoleCaller>(judged).company);
-    return Reply::json(200, company ? company->*member : Json::array());
+    const ConsoleCaller& caller = std::get<ConsoleCaller>(judged);
+    return body(byId(caller.company), caller);
+  }
+
+  static std::optional<Json> bodyOf(const RecordedRequest& request) {
+    try {
+      Json body = request.json();
+      if (body.is_object()) return body;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+  }
+
+  static Json listOf(const std::vector<Json>& entries) {
+    Json list = Json::array();
+    for (const Json& e : entries) list.push_back(e);
+    return list;
+  }
+
+  Reply departments(const RecordedRequest& r) {
+    return asCaller(r, [](ConsoleCompany& c, const ConsoleCaller&) { return Reply::json(200, c.departments); });
+  }
+  Reply regions(const RecordedRequest& r) {
+    return asCaller(r, [](ConsoleCompany& c, const ConsoleCaller&) { return Reply::json(200, c.regions); });
+  }
+  Reply users(const RecordedRequest& r) {
+    return asCaller(r, [](ConsoleCompany& c, const ConsoleCaller&) { return Reply::json(200, listOf(c.employees)); });
+  }
+  Reply training(const RecordedRequest& r) {
+    return asCaller(r, [](ConsoleCompany& c, const ConsoleCaller&) { return Reply::json(200, c.training); });
+  }
+
+  // The training report as a spreadsheet file: a BOM, ";" separated, names
+  // as the learners typed them.
+  Reply exportCsv(const RecordedRequest& r) {
+    return asCaller(r, [](ConsoleCompany& c, const ConsoleCaller&) {
+      std::string csv = "\xEF\xBB\xBF";
+      csv += "Nome;E-mail;Vídeo;Conclusão\r\n";
+      for (const Json& entry : c.training) {
+        std::string name;
+        std::string email;
+        for (const Json& e : c.employees) {
+          if (e["_id"] == entry["userId"]) {
+            name = e["fullName"].get<std::string>();
+            email = e["email"].get<std::string>();
+          }
+        }
+        auto quoted = [](const std::string& text) {
+          std::string out = "\"";
+          for (char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+          return out + "\"";
+        };
+        const int percent = static_cast<int>(entry["completionRate"].get<double>() * 100 + 0.5);
+        csv += quoted(name) + ";" + email + ";" + quoted(entry["videoTitle"].get<std::string>()) + ";" +
+               std::to_string(percent) + "%\r\n";
+      }
+      return Reply::bytes(200, std::move(csv), "text/csv; charset=utf-8");
+    });
+  }
+
+  Reply reports(const RecordedRequest& r) {
+    return asCaller(r, [](ConsoleCompany& c, const ConsoleCaller&) { return Reply::json(200, listOf(c.reports)); });
+  }
+  Reply dismissReport(const RecordedRequest& r) {
+    return asCaller(r, [&r](ConsoleCompany& c, const ConsoleCaller&) {
+      const std::string& id = r.params.at("id");
+      auto removed = std::erase_if(c.reports, [&](const Json& e) { return e["_id"] == id; });
+      if (removed == 0) return consoleError(404, "Denúncia não encontrada.");
+      return Reply::json(200, Json{{"message", "Denúncia descartada."}});
+    });
+  }
+
+  static Json ssoReply(const ConsoleCompany& c) {
+    return Json{{"ssoConfig", c.sso}, {"scimToken", c.scimToken ? Json(*c.scimToken) : Json()}};
+  }
+  Reply ssoConfig(const RecordedRequest& r) {
+    return asCaller(r, [](ConsoleCompany& c, const ConsoleCaller&) { return Reply::json(200, ssoReply(c)); });
+  }
+  Reply saveSsoConfig(const RecordedRequest& r) {
+    return asCaller(r, [&r](ConsoleCompany& c, const ConsoleCaller&) {
+      auto body = bodyOf(r);
+      if (!body || !(*body)["enabled"].is_boolean()) return consoleError(400, "Configuração inválida.");
+      for (const char* key : {"providerType", "entryPoint", "issuer", "cert"}) {
+        if (!(*body)[key].is_string()) return consoleError(400, "Configuração inválida.");
+      }
+      c.sso = Json{{"enabled", (*body)["enabled"]},
+                   {"providerType", (*body)["providerType"]},
+                   {"entryPoint", (*body)["entryPoint"]},
+                   {"issuer", (*body)["issuer"]},
+                   {"cert", (*body)["cert"]}};
+      return Reply::json(200, Json{{"ssoConfig", c.sso}});
+    });
+  }
+  Reply scimToken(const RecordedRequest& r) {
+    return asCaller(r, [this](ConsoleCompany& c, const ConsoleCaller&) {
+      c.scimToken = "scim-" + c.id + "-" + std::to_string(++scimCounter_) + "-demo-secret";
+      return Reply::json(200, Json{{"scimToken", *c.scimToken}});
+    });
+  }
+  Reply lrs(const RecordedRequest& r) {
+    return asCaller(r, [](ConsoleCompany& c, const ConsoleCaller&) { return Reply::json(200, c.lrs); });
+  }
+
+  Reply updateEmployee(const RecordedRequest& r) {
+    return asCaller(r, [&r](ConsoleCompany& c, const ConsoleCaller&) {
+      auto body = bodyOf(r);
+      if (!body || !(*body)["role"].is_string()) return consoleError(400, "Informe o papel.");
+      const std::string& id = r.params.at("id");
+      for (Json& e : c.employees) {
+        if (e["_id"] != id) continue;
+        e["role"] = (*body)["role"];
+        for (const char* key : {"department", "region"}) {
+          if (body->contains(key)) e[key] = (*body)[key];
+        }
+        return Reply::json(200, Json{{"user", e}});
+      }
+      return consoleError(404, "Colaborador não encontrado.");
+    });
+  }
+  Reply removeEmployee(const RecordedRequest& r) {
+    return asCaller(r, [&r](ConsoleCompany& c, const ConsoleCaller&) {
+      const std::string& id = r.params.at("id");
+      if (std::erase_if(c.employees, [&](const Json& e) { return e["_id"] == id; }) == 0) {
+        return consoleError(404, "Colaborador não encontrado.");
+      }
+      return Reply::json(200, Json{{"message", "Colaborador removido."}});
+    });
+  }
+
+  // Lines "email,fullName,role,department,region" (or ";"), a header first.
+  Reply bulkUpdate(const RecordedRequest& r) {
+    return asCaller(r, [this, &r](ConsoleCompany& c, const ConsoleCaller&) {
+      auto body = bodyOf(r);
+      if (!body || !(*body)["csv"].is_string()) return consoleError(400, "CSV ausente.");
+      std::istringstream in((*body)["csv"].get<std::string>());
+      std::string line;
+      std::getline(in, line);
+      const char separator = line.find(';') != std::string::npos ? ';' : ',';
+      int created = 0;
+      int updated = 0;
+      while (std::getline(in, line)) {
+        std::vector<std::string> cells = splitConsoleLine(line, separator);
+        if (cells.empty() || cells[0].empty()) continue;
+        cells.resize(5);
+        Json* found = nullptr;
+        for (Json& e : c.employees) {
+          if (e["email"] == cells[0]) found = &e;
+        }
+        if (!found) {
+          const std::string id = c.id + "-imported-" + std::to_string(++importCounter_);
+          c.employees.push_back(consolePerson(id.c_str(), cells[0].substr(0, cells[0].find('@')).c_str(),
+                                              cells[1].c_str(), cells[0].c_str(), "user", nullptr, nullptr));
+          found = &c.employees.back();
+          ++created;
+        } else {
+          ++updated;
+        }
+        if (!cells[1].empty()) (*found)["fullName"] = cells[1];
+        if (!cells[2].empty()) (*found)["role"] = cells[2];
+        if (!cells[3].empty()) {
+          (*found)["department"] = cells[3];
+          if (std::find(c.departments.begin(), c.departments.end(), Json(cells[3])) == c.departments.end()) {
+            c.departments.push_back(cells[3]);
+          }
+        }
+        if (!cells[4].empty()) {
+          (*found)["region"] = cells[4];
+          if (std::find(c.regions.begin(), c.regions.end(), Json(cells[4])) == c.regions.end()) {
+            c.regions.push_back(cells[4]);
+          }
+        }
+      }
+      return Reply::json(
+          200, Json{{"createdCount", created}, {"updatedCount", updated}, {"message", "Importação concluída."}});
+    });
+  }
+
+  // Answers only the branding keys: the client lays them over the rest.
+  Reply branding(const RecordedRequest& r) {
+    return asCaller(r, [&r](ConsoleCompany& c, const ConsoleCaller&) {
+      auto body = bodyOf(r);
+      if (!body || !(*body)["appName"].is_string() || !(*body)["primaryColor"].is_string()) {
+        return consoleError(400, "Dados de marca inválidos.");
+      }
+      c.branding = Json{{"app_name", (*body)["appName"]},
+                        {"primary_color", (*body)["primaryColor"]},
+                        {"allowed_tags", (*body)["allowedTags"].is_array() ? (*body)["allowedTags"] : Json::array()},
+                        {"logo_light", (*body)["logoLight"]},
+                        {"logo_dark", (*body)["logoDark"]}};
+      return Reply::json(200, Json{{"config", c.branding}});
+    });
+  }
+
+  Reply uploadIntent(const RecordedRequest& r) {
+    return asCaller(r, [this, &r](ConsoleCompany& c, const ConsoleCaller&) {
+      const std::string type = r.queryValue("contentType").value_or("");
+      std::string extension;
+      if (type == "image/png") extension = "png";
+      if (type == "image/jpeg") extension = "jpg";
+      if (type == "image/svg+xml") extension = "svg";
+      if (extension.empty()) return consoleError(400, "Tipo de arquivo não permitido.");
+      const std::string key = c.id + "-logo-" + std::to_string(++logoCounter_) + "." + extension;
+      const std::string signature = "sig" + std::to_string(logoCounter_) + "demo";
+      logoSignatures_.emplace_back(key, signature);
+      const std::string publicUrl = backend_.baseUrl() + "/logo-store/" + key;
+      return Reply::json(200, Json{{"uploadUrl", publicUrl + "?X-Amz-Expires=900&X-Amz-Signature=" + signature},
+                                   {"publicUrl", publicUrl}});
+    });
+  }
+  Reply putLogo(const RecordedRequest& r) {
+    std::lock_guard lock(mutex_);
+    const std::string& key = r.params.at("key");
+    const std::string signature = r.queryValue("X-Amz-Signature").value_or("");
+    const bool signedForKey = std::find(logoSignatures_.begin(), logoSignatures_.end(),
+                                        std::make_pair(key, signature)) != logoSignatures_.end();
+    if (!signedForKey) return Reply::text(403, "denied");
+    logos_.emplace_back(key, std::make_pair(r.header("Content-Type").value_or(""), r.body));
+    return Reply::empty(200);
+  }
+  Reply getLogo(const RecordedRequest& r) {
+    std::lock_guard lock(mutex_);
+    for (auto it = logos_.rbegin(); it != logos_.rend(); ++it) {
+      if (it->first == r.params.at("key")) return Reply::bytes(200, it->second.second, it->second.first);
+    }
+    return consoleError(404, "Not found");
+  }
+
+  Reply products(const RecordedRequest& r) {
+    return asCaller(
+        r, [](ConsoleCompany& c, const ConsoleCaller&) { return Reply::json(200, listOf(c.products)); }, true);
+  }
+  Reply adminOrders(const RecordedRequest& r) {
+    return asCaller(r, [](ConsoleCompany& c, const ConsoleCaller&) {
+      Json list = Json::array();
+      for (const Json& o : c.orders) {
+        if (o["status"] != "pending_approval") list.push_back(o);
+      }
+      return Reply::json(200, list);
+    });
+  }
+  Reply adminStats(const RecordedRequest& r) {
+    return asCaller(r, [](ConsoleCompany& c, const ConsoleCaller&) {
+      double revenue = 0;
+      std::int64_t count = 0;
+      for (const Json& o : c.orders) {
+        if (o["status"] != "paid") continue;
+        revenue += o["totalAmount"].get<double>();
+        ++count;
+      }
+      return Reply::json(200, Json{{"totalRevenue", revenue}, {"orderCount", count}});
+    });
+  }
+  Reply pendingApprovals(const RecordedRequest& r) {
+    return asCaller(r, [](ConsoleCompany& c, const ConsoleCaller&) {
+      Json list = Json::array();
+      for (const Json& o : c.orders) {
+        if (o["status"] == "pending_approval") list.push_back(o);
+      }
+      return Reply::json(200, list);
+    });
+  }
+  Reply moderateOrder(const RecordedRequest& r) {
+    return asCaller(r, [&r](ConsoleCompany& c, const ConsoleCaller&) {
+      auto body = bodyOf(r);
+      const Json status = body ? (*body)["status"] : Json();
+      if (status != "approved" && status != "rejected") return consoleError(400, "Status inválido.");
+      for (Json& o : c.orders) {
+        if (o["_id"] != r.params.at("id")) continue;
+        if (o["status"] != "pending_approval") return consoleError(409, "Pedido já moderado.");
+        o["status"] = status;
+        o["rejectionReason"] = (*body)["rejectionReason"];
+        return Reply::json(200, Json{{"order", o}});
+      }
+      return consoleError(404, "Pedido não encontrado.");
+    });
   }
 
   TestBackend& backend_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::vector<ConsoleCompany> companies_;
+  std::uint64_t scimCounter_ = 1;
+  std::uint64_t importCounter_ = 0;
+  std::uint64_t logoCounter_ = 0;
+  std::vector<std::pair<std::string, std::string>> logoSignatures_;
+  std::vector<std::pair<std::string, std::pair<std::string, std::string>>> logos_;
 };
 
 }  // namespace

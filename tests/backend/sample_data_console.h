@@ -10,8 +10,32 @@ namespace quorlen::test {
 // another company is 403), and a platform operator ("admin") acts on the
 // company of the tenant key it sends or, on a token-only call, of the tenant
 // it last discovered (the last GET /auth/discover this backend answered).
-//   GET /api/b2b/company/departments   department names (Acme's has a null, an
-//   GET /api/b2b/company/regions       empty text and a number among them)
+//   GET    /auth/company/users                 the company's people ("_id", "role", ...)
+//   GET    /api/b2b/company/departments        department names (Acme's hold a null, an
+//   GET    /api/b2b/company/regions            empty text and a number among them)
+//   GET    /analytics/training                 training entries of the company's learners
+//   GET    /analytics/export                   the same as CSV: BOM, ";" separated, accents,
+//                                              a learner-typed "=HYPERLINK(…)" name
+//   GET    /moderation/reports                 open video reports ("_id", "videoId")
+//   DELETE /moderation/reports/:id
+//   GET    /auth/sso/config                    {"ssoConfig": {...}, "scimToken"}
+//   POST   /auth/sso/config                    stores the five settings, answers them
+//   POST   /auth/sso/scim-token                {"scimToken"}: a new one each time
+//   GET    /api/b2b/lrs                        the LRS connection (with its password)
+//   PUT    /api/b2b/employees/:id              "role", "department", "region"; 404 outside
+//   DELETE /api/b2b/employees/:id              the company
+//   POST   /api/b2b/employees/bulk-update      {"csv"}: "email,fullName,role,department,region"
+//                                              lines; {"createdCount", "updatedCount", "message"}
+//   PUT    /api/b2b/company/branding           {"config"} with the branding keys only
+//   GET    /api/b2b/company/branding/upload-intent?contentType=  png, jpeg or svg+xml only
+//   PUT    /logo-store/:key  GET /logo-store/:key   the presigned logo store
+//   GET    /ecommerce/products                 the tenant's rewards (learners too)
+//   GET    /ecommerce/admin/orders | /admin/stats | /admin/pending-approvals
+//   POST   /ecommerce/admin/orders/:id/moderate  {"status", "rejectionReason"}
+// Tenants: Acme Academy (training on) has employees, training entries,
+// reports, SSO settings and a pending corporate reward; Chef Club (shop on)
+// has products and paid orders; "Forja Industrial" (DEMO_B2B_FORJA_KEY, a b2b
+// tenant with training progress off) has a few employees.
 void installConsoleSampleData(TestBackend& backend);
 
 }  // namespace quorlen::test
