@@ -35,9 +35,14 @@ ManagementDesktopHeader::ManagementDesktopHeader(Actions actions)
   ui::addWidgetCss(title_, "label { font-weight: bold; font-size: 20px; }");
   pack_start(title_, Gtk::PACK_SHRINK);
   badge_.get_style_context()->add_class("badge");
-  badge_.pack_start(*Gtk::make_managed<Gtk::Image>("view-reveal-symbolic", Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
+  auto* eye = Gtk::make_managed<Gtk::Image>("view-reveal-symbolic", Gtk::ICON_SIZE_BUTTON);
+  badge_.pack_start(*eye, Gtk::PACK_SHRINK);
   badgeLabel_.get_style_context()->add_class("badge");
+  badgeLabel_.set_ellipsize(Pango::ELLIPSIZE_END);
   badge_.pack_start(badgeLabel_, Gtk::PACK_SHRINK);
+  eye->show();
+  badgeLabel_.show();
+  // Shown only while simulating, whatever the page's show_all does.
   badge_.set_no_show_all(true);
   pack_start(badge_, Gtk::PACK_SHRINK);
 
@@ -71,10 +76,8 @@ void ManagementDesktopHeader::update(const std::string& tabKey) {
   title_.set_text(tabKey.empty() ? "" : titleFor(*this, tabKey));
   if (simulating) {
     badgeLabel_.set_text("Modo Simulação: " + auth->configNotifier().value().appName());
-    badge_.show_all();
-  } else {
-    badge_.hide();
   }
+  badge_.set_visible(simulating);
 
   for (Gtk::Widget* child : tenantSlot_.get_children()) tenantSlot_.remove(*child);
   exit_ = nullptr;

@@ -302,8 +302,9 @@ TEST_F(ConsoleTest, ActingInsideACompanyShowsItsTabsBadgeAndTheWayBack) {
   ASSERT_TRUE(test::pumpUntil([&] { return screen.selectedDesktopTabKey() == "tabObservability"; }));
   EXPECT_FALSE(hub().isSimulatingTenant());
   EXPECT_EQ(hub().currentApiKey(), AppSettings::current().publicTenantKey);
-  EXPECT_EQ(screen.header()->title(), "Saúde & Telemetria");
-  EXPECT_EQ(screen.header()->badgeText(), "");
+  ASSERT_TRUE(test::pumpUntil([&] {
+    return screen.header() && screen.header()->title() == "Saúde & Telemetria" && screen.header()->badgeText().empty();
+  }));
 }
 
 TEST_F(ConsoleTest, AFailedImpersonationSaysSoAndKeepsTheTenant) {
@@ -332,7 +333,7 @@ TEST_F(ConsoleTest, IconOnlyButtonsAreNamedByTheirTooltips) {
   }
   EXPECT_EQ(screen.header()->exportButton().get_tooltip_text(), "Exportar CSV");
   EXPECT_EQ(screen.header()->refreshButton().get_tooltip_text(), "Atualizar Dados");
-  ASSERT_TRUE(resize(screen, 500));
+  ASSERT_TRUE(resize(screen, 599));
   for (Gtk::Button* button :
        {screen.narrowBackButton(), screen.narrowSwitchTenantButton(), screen.narrowRefreshButton()}) {
     ASSERT_NE(button, nullptr);

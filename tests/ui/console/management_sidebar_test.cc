@@ -28,13 +28,17 @@ TEST_F(ConsoleTest, SidebarCollapsesTo76AndExpandsTo270) {
   ManagementScreen& screen = open();
   ManagementSidebar* sidebar = screen.sidebar();
   ASSERT_NE(sidebar, nullptr);
-  EXPECT_EQ(sidebar->get_allocated_width(), ManagementSidebar::kExpandedWidth);
+  ASSERT_TRUE(test::pumpUntil([&] { return sidebar->get_allocated_width() == ManagementSidebar::kExpandedWidth; }));
   EXPECT_EQ(sidebar->collapseButton().get_tooltip_text(), "Recolher Menu");
   EXPECT_EQ(sidebar->headerTitle(), "Quorlen B2B");
   EXPECT_FALSE(sidebar->sectionTitles().empty());
 
   sidebar->collapseButton().clicked();
-  ASSERT_TRUE(test::pumpUntil([&] { return sidebar->get_allocated_width() == ManagementSidebar::kCollapsedWidth; }));
+  ASSERT_TRUE(test::pumpUntil([&] { return sidebar->currentWidth() == ManagementSidebar::kCollapsedWidth; }));
+  int requested = 0;
+  int requestedHeight = 0;
+  sidebar->get_size_request(requested, requestedHeight);
+  EXPECT_EQ(requested, ManagementSidebar::kCollapsedWidth);
   EXPECT_EQ(screen.sidebar(), sidebar);
   EXPECT_EQ(sidebar->collapseButton().get_tooltip_text(), "Expandir Menu");
   EXPECT_EQ(sidebar->headerTitle(), "");
@@ -45,8 +49,10 @@ TEST_F(ConsoleTest, SidebarCollapsesTo76AndExpandsTo270) {
   EXPECT_EQ(sidebar->cardName(), "");
 
   sidebar->collapseButton().clicked();
-  ASSERT_TRUE(test::pumpUntil([&] { return sidebar->get_allocated_width() == ManagementSidebar::kExpandedWidth; }));
-  EXPECT_EQ(sidebar->collapseButton().get_tooltip_text(), "Recolher Menu");
+  ASSERT_TRUE(test::pumpUntil([&] {
+    return sidebar->currentWidth() == ManagementSidebar::kExpandedWidth &&
+           sidebar->collapseButton().get_tooltip_text() == "Recolher Menu";
+  }));
 }
 
 TEST_F(ConsoleTest, SidebarItemsFollowRoleSimulationAndShop) {

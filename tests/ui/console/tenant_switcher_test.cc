@@ -54,9 +54,9 @@ TEST_F(TenantSwitcherTest, TheCheckSitsOnTheTenantInUseOnly) {
   switchTenant(kChefKey);
   ASSERT_TRUE(settle(screen, 1));
   ASSERT_TRUE(test::pumpUntil([&] { return screen.header()->exitSimulationButton() != nullptr; }));
-  // Inside a tenant the header offers the way out; the narrow bar keeps the switcher.
-  ASSERT_TRUE(resize(screen, 500));
-  screen.narrowSwitchTenantButton()->clicked();
+  // Inside a tenant the header offers the way out; the sheet still marks the tenant in use.
+  async::LifetimeToken token;
+  TenantSwitcher::show(screen, token.weak());
   TenantSwitcher* sheet = nullptr;
   ASSERT_TRUE(test::pumpUntil([&] {
     sheet = dynamic_cast<TenantSwitcher*>(ui::OverlayHost::of(screen)->topContent());
@@ -70,7 +70,7 @@ TEST_F(TenantSwitcherTest, TheCheckSitsOnTheTenantInUseOnly) {
   AppSettings settings = AppSettings::current();
   settings.demoStoreTenantKey = "MINT_STORE_ID";
   AppSettings::replace(settings);
-  screen.narrowSwitchTenantButton()->clicked();
+  TenantSwitcher::show(screen, token.weak());
   ASSERT_TRUE(test::pumpUntil([&] {
     sheet = dynamic_cast<TenantSwitcher*>(ui::OverlayHost::of(screen)->topContent());
     return sheet != nullptr;

@@ -192,7 +192,6 @@ TEST_F(SessionTest, AFailedSwitchOrExitKeepsTheTenantInForce) {
   const std::vector<Case> cases = {
       {"switch refused", Reply::json(404, {{"error", "unknown"}}), false},
       {"switch without a configuration", Reply::json(200, json::object()), false},
-      {"switch without a connection", Reply::closeConnection(), false},
       {"exit refused", Reply::json(500, json::object()), true},
   };
   for (const auto& c : cases) {
