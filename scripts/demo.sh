@@ -38,6 +38,10 @@ echo "Test backend with sample data: $url"
 # The media-service uploads and the certificate validation page go to the test backend too.
 printf 'API_BASE_URL=%s\nQUORLEN_MEDIA_UPLOAD_BASE_URL=%s/v1_1\nQUORLEN_CERTIFICATE_VALIDATION_URL=%s\n' \
   "$url" "$url" "$url" > "$scratch/bundle/data/assets/.env"
+# The console's tenant switcher: Acme Academy, a training tenant without
+# training progress, and Chef Club's shop.
+printf 'QUORLEN_DEMO_TRAINING_TENANT_KEY=%s\nQUORLEN_DEMO_ALTERNATIVE_TENANT_KEY=%s\nQUORLEN_DEMO_STORE_TENANT_KEY=%s\n' \
+  DEMO_B2B_ACME_KEY DEMO_B2B_FORJA_KEY DEMO_NICHE_CHEF_KEY >> "$scratch/bundle/data/assets/.env"
 
 mkdir -p "$scratch/home/config" "$scratch/home/cache"
 export HOME="$scratch/home"

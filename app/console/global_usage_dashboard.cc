@@ -2,7 +2,10 @@
 
 namespace quorlen::app {
 
-GlobalUsageDashboard::GlobalUsageDashboard(int initialTab, bool standalone)
-    : PlaceholderScreen("GlobalUsageDashboard"), initialTab_(initialTab), standalone_(standalone) {}
+GlobalUsageDashboard::GlobalUsageDashboard(int initialTab, bool standalone, Impersonate onImpersonate)
+    : PlaceholderScreen("GlobalUsageDashboard"),
+      initialTab_(initialTab),
+      standalone_(standalone),
+      onImpersonate_(std::move(onImpersonate)) {}
 
 }  // namespace quorlen::app

@@ -29,6 +29,9 @@ AppSettings AppSettings::fromConfiguration(const Lookup& lookup) {
       {"QUORLEN_PRESENTER_3_NAME", &AppSettings::presenter3Name},
       {"QUORLEN_PRESENTER_4_ID", &AppSettings::presenter4Id},
       {"QUORLEN_PRESENTER_4_NAME", &AppSettings::presenter4Name},
+      {"QUORLEN_DEMO_TRAINING_TENANT_KEY", &AppSettings::demoTrainingTenantKey},
+      {"QUORLEN_DEMO_ALTERNATIVE_TENANT_KEY", &AppSettings::demoAlternativeTenantKey},
+      {"QUORLEN_DEMO_STORE_TENANT_KEY", &AppSettings::demoStoreTenantKey},
   };
   for (const auto& [key, field] : keys) {
     auto value = lookup(key);

@@ -41,13 +41,20 @@ class AppSettings {
   std::string presenter3Name = "Camila";
   std::string presenter4Id = "avatar-eduardo";
   std::string presenter4Name = "Eduardo";
+  // The demonstration tenants the console's tenant switcher offers besides
+  // the public one: two corporate-training tenants and a shop.
+  std::string demoTrainingTenantKey = "FIRM_UPSKILLS_8316";
+  std::string demoAlternativeTenantKey = "FIRM_ALT_2_TAG";
+  std::string demoStoreTenantKey = "MINT_STORE_ID";
 
   // The defaults, each overridden by its key in the configuration asset when
   // present and non-empty (QUORLEN_PUBLIC_TENANT_KEY, QUORLEN_MEDIA_DELIVERY_DOMAIN,
   // QUORLEN_MEDIA_CLOUD_NAME, QUORLEN_MEDIA_UPLOAD_PRESET,
   // QUORLEN_MEDIA_UPLOAD_BASE_URL, QUORLEN_SHARE_BASE_URL,
   // QUORLEN_CERTIFICATE_VALIDATION_URL, QUORLEN_PRODUCT_PLACEHOLDER_IMAGE_URL,
-  // QUORLEN_PRESENTER_<n>_ID and QUORLEN_PRESENTER_<n>_NAME for n from 1 to 4).
+  // QUORLEN_PRESENTER_<n>_ID and QUORLEN_PRESENTER_<n>_NAME for n from 1 to 4,
+  // QUORLEN_DEMO_TRAINING_TENANT_KEY, QUORLEN_DEMO_ALTERNATIVE_TENANT_KEY,
+  // QUORLEN_DEMO_STORE_TENANT_KEY).
   using Lookup = std::function<std::optional<std::string>(const std::string& key)>;
   static AppSettings fromConfiguration(const Lookup& lookup);
 

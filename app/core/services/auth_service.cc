@@ -160,7 +160,7 @@ async::Task<void> AuthService::init() {
   }
 }
 
-async::Task<void> AuthService::discoverConfig(std::string apiKey) {
+async::Task<bool> AuthService::discoverConfig(std::string apiKey) {
   log::addSecret(apiKey);
   currentApiKey_ = apiKey;
   hasConfigError_ = false;
@@ -195,7 +195,7 @@ async::Task<void> AuthService::discoverConfig(std::string apiKey) {
             config_.merge(currentUser_ ? currentUser_->config() : std::optional<app::AppConfig>()));
         log::info("✅ Tenant Discovery Successful: " + config_.appName());
         hasConfigError_ = false;
-        co_return;
+        co_return true;
       }
     } catch (const std::exception& e) {
       failure = message(e);
@@ -216,6 +216,7 @@ async::Task<void> AuthService::discoverConfig(std::string apiKey) {
   }
 
   if (apiKey != publicTenantKey()) hasConfigError_ = true;
+  co_return false;
 }
 
 async::Task<void> AuthService::saveUser(app::UserModel user, std::string token, std::optional<std::uint64_t> session) {
@@ -244,16 +245,31 @@ async::Task<void> AuthService::logout() {
   sessionChanges_.notifyListeners();
 }
 
-async::Task<void> AuthService::setTenant(std::string apiKey) {
+async::Task<bool> AuthService::setTenant(std::string apiKey) {
   log::addSecret(apiKey);
+  const std::string previousKey = currentApiKey_;
+  const std::optional<std::string> previousStored = preferences_.getString("api_key");
+  const bool previousError = hasConfigError_;
   co_await preferences_.setString("api_key", apiKey);
-  co_await discoverConfig(apiKey);
+  const bool discovered = co_await discoverConfig(apiKey);
+  if (!discovered) {
+    // Discovery set the new key first; without its configuration the old
+    // tenant is still the one in force.
+    currentApiKey_ = previousKey;
+    hasConfigError_ = previousError;
+    if (previousStored) {
+      co_await preferences_.setString("api_key", *previousStored);
+    } else {
+      co_await preferences_.remove("api_key");
+    }
+  }
   if (currentUser_ && currentUser_->role() != "admin" && currentUser_->companyId() != companyId_) {
     co_await logout();
   }
+  co_return discovered;
 }
 
-async::Task<void> AuthService::exitSimulation() { co_await setTenant(publicTenantKey()); }
+async::Task<bool> AuthService::exitSimulation() { co_return co_await setTenant(publicTenantKey()); }
 
 async::Task<void> AuthService::refreshProfile() {
   if (!currentUser_) co_return;

@@ -70,13 +70,15 @@ class AuthService {
   // that fails or does not answer counts as no token (logged).
   async::Task<void> init();
   // Up to three attempts; never throws. Sets hasConfigError after three
-  // failures for any key but the public one.
-  async::Task<void> discoverConfig(std::string apiKey);
+  // failures for any key but the public one. True when a configuration came.
+  async::Task<bool> discoverConfig(std::string apiKey);
   async::Task<void> logout();
   // Switches tenant; a learner of another company is signed out, platform
-  // operators stay.
-  async::Task<void> setTenant(std::string apiKey);
-  async::Task<void> exitSimulation();
+  // operators stay. True when the discovery succeeded; otherwise the former
+  // key (in memory and stored) and configuration error flag come back, so
+  // the app keeps talking to the tenant whose configuration it holds.
+  async::Task<bool> setTenant(std::string apiKey);
+  async::Task<bool> exitSimulation();
   // An operator working inside a company's tenant.
   bool isSimulatingTenant() const;
   std::optional<std::string> getToken() const;

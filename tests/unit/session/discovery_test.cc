@@ -24,7 +24,7 @@ class DiscoveryTest : public SessionFixture {
   // Attempt `attempt` has ended (its result is logged). The next attempt is
   // neither started nor sent a millisecond before `wait` has passed on the
   // clock, and is started the moment it has.
-  void expectNextAttemptAfter(int attempt, std::chrono::milliseconds wait, const async::Task<void>& task) {
+  void expectNextAttemptAfter(int attempt, std::chrono::milliseconds wait, const async::Task<bool>& task) {
     const std::string ended = "(Attempt " + std::to_string(attempt) + "/3)";
     ASSERT_TRUE(test::pumpUntil([&] { return logged(ended); })) << logs.joined();
     const std::string next = "Attempting Tenant Discovery (" + std::to_string(attempt + 1) + "/3)";

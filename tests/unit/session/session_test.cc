@@ -147,13 +147,15 @@ TEST_F(SessionTest, LogoutFailureInTheSecureStoreReachesTheCaller) {
 
 TEST_F(SessionTest, TenantSwitchSignsOutLearnersOfOtherCompaniesOnly) {
   signIn("bruno@acme.demo");
-  // A discovery that fails leaves the company as it was: the learner stays.
-  run(auth->setTenant("UNKNOWN_TENANT"));
-  EXPECT_TRUE(auth->hasConfigError());
+  // A discovery that fails leaves the company as it was: the learner stays,
+  // and so does the key the app talks to.
+  EXPECT_FALSE(run(auth->setTenant("UNKNOWN_TENANT")));
+  EXPECT_FALSE(auth->hasConfigError());
   EXPECT_TRUE(auth->isAuthenticated());
-  EXPECT_EQ(preferences->getString("api_key"), "UNKNOWN_TENANT");
+  EXPECT_EQ(auth->currentApiKey(), kB2bKey);
+  EXPECT_EQ(preferences->getString("api_key"), kB2bKey);
 
-  run(auth->setTenant(kNicheKey));
+  EXPECT_TRUE(run(auth->setTenant(kNicheKey)));
   EXPECT_FALSE(auth->isAuthenticated());
   EXPECT_EQ(auth->companyId(), "company-chef");
   EXPECT_EQ(auth->config().appName(), "Chef Club");
@@ -170,11 +172,55 @@ TEST_F(SessionTest, OperatorsSimulateTenantsAndReturnToThePublicOne) {
   EXPECT_EQ(auth->companyId(), "company-chef");
   EXPECT_TRUE(auth->isSimulatingTenant());
 
-  run(auth->exitSimulation());
+  EXPECT_TRUE(run(auth->exitSimulation()));
   EXPECT_TRUE(auth->isAuthenticated());
   EXPECT_EQ(auth->currentApiKey(), publicKey());
   EXPECT_EQ(preferences->getString("api_key"), publicKey());
   EXPECT_FALSE(auth->isSimulatingTenant());
+}
+
+TEST_F(SessionTest, AFailedSwitchOrExitKeepsTheTenantInForce) {
+  signIn("diego@acme.demo");
+  ASSERT_TRUE(run(auth->setTenant(kNicheKey)));
+  ASSERT_TRUE(auth->isSimulatingTenant());
+
+  struct Case {
+    const char* name;
+    Reply reply;
+    bool exit;
+  };
+  const std::vector<Case> cases = {
+      {"switch refused", Reply::json(404, {{"error", "unknown"}}), false},
+      {"switch without a configuration", Reply::json(200, json::object()), false},
+      {"exit refused", Reply::json(500, json::object()), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.on("GET", "/auth/discover", c.reply);
+    EXPECT_FALSE(run(c.exit ? auth->exitSimulation() : auth->setTenant("DEMO_OTHER_KEY")));
+    EXPECT_EQ(auth->currentApiKey(), kNicheKey);
+    EXPECT_EQ(preferences->getString("api_key"), kNicheKey);
+    EXPECT_FALSE(auth->hasConfigError());
+    EXPECT_EQ(auth->companyId(), "company-chef");
+    EXPECT_EQ(auth->config().appName(), "Chef Club");
+    EXPECT_TRUE(auth->isSimulatingTenant());
+  }
+}
+
+TEST_F(SessionTest, ThreeBusyDiscoveriesFailTheSwitchOnTheClock) {
+  signIn("diego@acme.demo");
+  backend.on("GET", "/auth/discover", Reply::json(503, json::object()));
+  auto task = auth->setTenant(kNicheKey);
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    const std::string busy = "⏳ Backend DB initializing (Attempt " + std::to_string(attempt) + "/3)...";
+    ASSERT_TRUE(test::pumpUntil([&] { return logs.joined().find(busy) != std::string::npos; }));
+    EXPECT_FALSE(task.done());
+    clock.advance(std::chrono::seconds(attempt));
+  }
+  EXPECT_FALSE(run(std::move(task)));
+  EXPECT_EQ(auth->currentApiKey(), publicKey());
+  EXPECT_EQ(preferences->getString("api_key"), publicKey());
+  EXPECT_FALSE(auth->hasConfigError());
 }
 
 TEST_F(SessionTest, SimulationNeedsAnOperatorInARealCompanyOffThePublicKey) {

@@ -1,0 +1,7 @@
+#include "app/commerce/billing_usage_tab.h"
+
+namespace quorlen::app {
+
+BillingUsageTab::BillingUsageTab() : PlaceholderScreen("BillingUsageTab") {}
+
+}  // namespace quorlen::app
