@@ -80,9 +80,11 @@ int main(int argc, char** argv) {
     quorlen::test::installCertificateSampleData(backend);
     quorlen::test::installNotificationSampleData(backend);
     quorlen::test::installSpacedRepetitionSampleData(backend);
-    quorlen::test::installShopSampleData(backend);
     quorlen::test::installContentFactorySampleData(backend);
     quorlen::test::installConsoleSampleData(backend);
+    // The learner's shop lists every kind of reward per tenant; the console's
+    // administration reads its orders from its own routes.
+    quorlen::test::installShopSampleData(backend);
     quorlen::test::installAiTutorSampleData(backend);
     quorlen::test::installUgcSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
