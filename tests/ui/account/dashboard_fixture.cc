@@ -7,6 +7,7 @@
 #include "app/account/gamification_provider.h"
 #include "app/account/profile_provider.h"
 #include "app/account/ranking_screen.h"
+#include "app/commerce/catalog_screen.h"
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/locator/setup_locator.h"
@@ -121,6 +122,7 @@ std::string DashboardTest::topPageName() const {
   // Pages already built are no placeholders any more.
   if (dynamic_cast<RankingScreen*>(topPage())) return "RankingScreen";
   if (dynamic_cast<MicroChallengeScreen*>(topPage())) return "MicroChallengeScreen";
+  if (dynamic_cast<CatalogScreen*>(topPage())) return "CatalogScreen";
   auto* placeholder = dynamic_cast<PlaceholderScreen*>(topPage());
   return placeholder ? placeholder->screenName() : "";
 }

@@ -3,6 +3,7 @@
 #include "app/account/login_screen.h"
 #include "app/account/onboarding_screen.h"
 #include "app/account/profile_screen.h"
+#include "app/console/management_screen.h"
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/locator/setup_locator.h"
@@ -110,6 +111,7 @@ std::string RootViewTest::homeScreenName() const {
   if (dynamic_cast<ProfileScreen*>(home)) return "ProfileScreen";
   if (dynamic_cast<OnboardingScreen*>(home)) return "OnboardingScreen";
   if (dynamic_cast<LtiPlayerScreen*>(home)) return "LtiPlayerScreen";
+  if (dynamic_cast<ManagementScreen*>(home)) return "ManagementScreen";
   auto* screen = dynamic_cast<PlaceholderScreen*>(home);
   return screen ? screen->screenName() : "";
 }

@@ -203,6 +203,11 @@ TEST_F(VideoServiceTest, FailuresGiveTheNeutralValueAndAreLoggedRefusalsAreNot) 
       bool logged;
     };
     std::vector<Failure> failures = {{"status 500", Reply::json(500, json::object()), c.otherStatus, false}};
+    // A server error is no verdict on a title: the check counts as not made.
+    if (c.name == "checkTitleAvailability") {
+      failures = {{"status 500", Reply::json(500, json::object()), c.failed, true},
+                  {"status 404", Reply::json(404, json::object()), c.otherStatus, false}};
+    }
     if (c.readStatus) {
       failures.push_back({"malformed JSON", Reply::text(c.readStatus, "{\"a\":", "application/json"), c.failed, true});
       failures.push_back({"wrong JSON type", Reply::json(c.readStatus, c.wrongBody), c.failed, true});
