@@ -55,6 +55,8 @@ class ManagementScreen : public Gtk::Overlay {
 
   // ---- What is shown (read by tests and the accessibility tree) -----------
   Page page() const { return page_; }
+  // True while a rebuild for a change already seen is still to run.
+  bool buildPending() const { return buildIdle_.connected(); }
   const std::string& selectedDesktopTabKey() const { return selectedDesktopTabKey_; }
   bool isMobile() const { return isMobile_; }
   // The desktop views by key, as the stack holds them.

@@ -187,6 +187,7 @@ void MpvPlayer::dispose() {
   }
   requests_.clear();
   if (loadDone_) Completion::finishLater(loadDone_, error);
+  if (frameShown_) Completion::finishLater(frameShown_, error);
   core_.reset();
 }
 
@@ -242,6 +243,7 @@ std::shared_ptr<MpvPlayer::Completion> MpvPlayer::startLoad(std::string source, 
 
   setFlag("pause", !play);
   loadDone_ = std::make_shared<Completion>();
+  awaitNextFrame();
   const auto generation = generation_;
   std::vector<std::string> args{"loadfile", std::move(source), "replace"};
   command(std::move(args), [this, generation](const mpv_event& reply) {
@@ -286,7 +288,15 @@ async::Task<void> MpvPlayer::seek(Milliseconds position) {
     if (load_ == Load::Loading) co_await CompletionAwaiter(loadDone_);
     if (load_ != Load::Loaded) co_return;
     std::vector<std::string> args{"seek", secondsText(std::max(position, Milliseconds(0))), "absolute"};
-    co_await CompletionAwaiter(command(std::move(args)));
+    awaitNextFrame();
+    auto shown = frameShown_;
+    try {
+      co_await CompletionAwaiter(command(std::move(args)));
+    } catch (const MediaError&) {
+      // A refused seek shows no new frame.
+      Completion::finishLater(shown, nullptr);
+      throw;
+    }
   } catch (const MediaError& error) {
     if (error.kind() != MediaError::Kind::Disposed) throw;
   }
@@ -319,6 +329,14 @@ async::Task<std::vector<std::uint8_t>> MpvPlayer::captureJpegFrame() {
     throw MediaError(MediaError::Kind::CommandFailed, "No picture to capture: nothing is open");
   // The engine encodes the frame it shows (without subtitles) itself and
   // writes it from its own thread; only the read-back is ours.
+  // Right after an open or a seek the engine has no picture yet.
+  while (frameShown_ && !frameShown_->done) {
+    auto pending = frameShown_;
+    co_await CompletionAwaiter(pending);
+  }
+  if (disposed_) throw MediaError(MediaError::Kind::Disposed, "The player was disposed");
+  if (load_ != Load::Loaded)
+    throw MediaError(MediaError::Kind::CommandFailed, "No picture to capture: nothing is open");
   CapturedFrameFolder folder;
   std::vector<std::string> args{"screenshot-to-file", folder.file().string(), "video"};
   co_await CompletionAwaiter(command(std::move(args)));
@@ -431,6 +449,7 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
       if (load_ != Load::Loaded) break;
       ready_ = true;
       if (rendererLink_->renderer) rendererLink_->renderer->videoReady();
+      if (frameShown_) Completion::finishLater(frameShown_, nullptr);
       break;
     case MPV_EVENT_VIDEO_RECONFIG:
       // Video returning to a playing source: a renderer was attached to it.
@@ -489,6 +508,12 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
   }
 }
 
+void MpvPlayer::awaitNextFrame() {
+  // Whoever waited for an earlier frame looks again and finds this one.
+  if (frameShown_) Completion::finishLater(frameShown_, nullptr);
+  frameShown_ = std::make_shared<Completion>();
+}
+
 void MpvPlayer::failLoad(std::string reason) {
   if (!failure_) failure_ = std::move(reason);
 }
@@ -503,6 +528,7 @@ void MpvPlayer::finishFailedLoad() {
   duration_.reset();
   playlist_.clear();
   auto done = loadDone_;
+  if (frameShown_) Completion::finishLater(frameShown_, nullptr);
   errors_.push_back(text);
   publish();
   if (!disposed_ && done) done->finish(std::make_exception_ptr(MediaError(MediaError::Kind::LoadFailed, text)));

@@ -85,6 +85,7 @@ class MpvPlayer final : public MediaPlayer, public std::enable_shared_from_this<
 
   void drainEvents();
   void handleEvent(const mpv_event& event);
+  void awaitNextFrame();
   void failLoad(std::string reason);
   void finishFailedLoad();
   void reportError(std::string text);
@@ -102,6 +103,8 @@ class MpvPlayer final : public MediaPlayer, public std::enable_shared_from_this<
   std::int64_t expectedEntry_ = 0;
   std::int64_t startedEntry_ = 0;
   std::shared_ptr<Completion> loadDone_;
+  // Done once the engine shows a frame of the latest open or seek.
+  std::shared_ptr<Completion> frameShown_;
   std::optional<std::string> failure_;
   std::string loadDetail_;
   std::string shownSource_;

@@ -45,8 +45,8 @@ ManagementScreen& ConsoleTest::open(std::optional<std::string> initialTab) {
 bool ConsoleTest::settle(ManagementScreen& screen, int loads) {
   return test::pumpUntil([&] {
     const auto page = screen.page();
-    return loadsEnded >= loads && !provider().isLoading() && page != ManagementScreen::Page::Loading &&
-           page != ManagementScreen::Page::None;
+    return loadsEnded >= loads && !provider().isLoading() && !screen.buildPending() &&
+           page != ManagementScreen::Page::Loading && page != ManagementScreen::Page::None;
   });
 }
 

@@ -236,15 +236,13 @@ TEST_P(FailedTrainingReportTest, ShowsTheErrorPageUntilARetrySucceeds) {
   EXPECT_FALSE(provider().error().has_value());
 }
 
-// Not run for now: under load the console can stay on its desktop page after
-// the failed load (a race between its settle and its own load), so the
-// replies are kept here for when that is fixed.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FailedTrainingReportTest);
 const FailedReportCase kFailedReportReplies[] = {
     {"ServerText", Reply::json(500, {{"error", "Sem acesso"}}), "Sem acesso", false},
     {"NoText", Reply::json(500, Json::object()), "Falha ao carregar relatório", false},
     {"Html", Reply::text(502, "<html><body>Bad gateway</body></html>"), "Erro de conexão: ", true},
 };
+INSTANTIATE_TEST_SUITE_P(Replies, FailedTrainingReportTest, ::testing::ValuesIn(kFailedReportReplies),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleTest, TheAddButtonShowsOnlyOnTheCatalogAndReloadsItOnlyAfterASave) {
   signIn(kManager);
