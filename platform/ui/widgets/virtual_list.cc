@@ -25,6 +25,7 @@ VirtualList::~VirtualList() {
 
 void VirtualList::setRowCount(std::size_t count) {
   dropAll();
+  pendingScroll_.reset();
   count_ = count;
   heights_.assign(count, -1);
   measuredSum_ = 0;
@@ -69,7 +70,21 @@ std::vector<std::size_t> VirtualList::realisedIndexes() const {
 }
 
 void VirtualList::scrollToRow(std::size_t index) {
-  if (!adjustment_ || index >= count_) return;
+  if (index >= count_) return;
+  // Applied once the list has its height: right after a count change the
+  // scrolled window would clamp the value to the old height.
+  pendingScroll_ = index;
+  queue_resize();
+  scheduleUpdate();
+}
+
+void VirtualList::applyPendingScroll() {
+  if (!pendingScroll_ || !adjustment_) return;
+  // Not laid out at the list's height yet: a later allocation comes back.
+  if (get_allocated_height() < totalHeight()) return;
+  const std::size_t index = *pendingScroll_;
+  pendingScroll_.reset();
+  if (index >= count_) return;
   Gtk::Widget* content = nullptr;
   if (auto* scrolled = dynamic_cast<Gtk::ScrolledWindow*>(get_ancestor(GTK_TYPE_SCROLLED_WINDOW))) {
     content = scrolled->get_child();
@@ -202,6 +217,10 @@ void VirtualList::updateRealised() {
     updating_ = false;
     return;
   }
+  if (pendingScroll_) {
+    applyPendingScroll();
+    visibleSpan(top, bottom);
+  }
   top -= margin_;
   bottom += margin_;
 
@@ -235,6 +254,7 @@ void VirtualList::updateRealised() {
   }
 
   bool resized = false;
+  bool added = false;
   if (first != count_) {
     for (std::size_t i = first; i <= last; ++i) {
       if (rows_.count(i)) continue;
@@ -252,6 +272,7 @@ void VirtualList::updateRealised() {
         row->show();
       }
       rows_.emplace(i, row);
+      added = true;
       const int height = measure(*row, width_);
       if (heights_[i] != height) {
         if (heights_[i] >= 0) {
@@ -268,12 +289,14 @@ void VirtualList::updateRealised() {
   // Spare rows nobody took go now: only rows near the view exist.
   for (Gtk::Widget* row : spare) gtk_widget_destroy(row->gobj());
   updating_ = false;
-  // Rows that appeared or changed size need a new layout; a new allocation
-  // schedules another look at the range.
-  if (resized || !spare.empty())
+  // Rows that changed the list's height need a new size, new rows a place;
+  // the allocation that follows looks at the range once more, and with
+  // nothing left to do the cycle ends.
+  if (resized) {
     queue_resize();
-  else if (!rows_.empty())
+  } else if (added) {
     queue_allocate();
+  }
 }
 
 int VirtualList::measure(Gtk::Widget& row, int width) const {

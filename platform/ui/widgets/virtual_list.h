@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <gtkmm/adjustment.h>
@@ -55,7 +56,8 @@ class VirtualList : public Gtk::Container {
   Gtk::Widget* rowAt(std::size_t index) const;
   // Indexes of the realised rows, ascending.
   std::vector<std::size_t> realisedIndexes() const;
-  // Scrolls the enclosing scrolled window so that the row's top shows.
+  // Scrolls the enclosing scrolled window so that the row's top shows, once
+  // the list is laid out.
   void scrollToRow(std::size_t index);
   // The row's top within the list, measured or estimated.
   int rowOffset(std::size_t index) const;
@@ -75,6 +77,7 @@ class VirtualList : public Gtk::Container {
 
  private:
   void watchAdjustment();
+  void applyPendingScroll();
   void scheduleUpdate();
   void updateRealised();
   int measure(Gtk::Widget& row, int width) const;
@@ -102,6 +105,7 @@ class VirtualList : public Gtk::Container {
   sigc::connection adjustmentChanged_;
   sigc::connection idle_;
   bool updating_ = false;
+  std::optional<std::size_t> pendingScroll_;
 };
 
 }  // namespace quorlen::ui

@@ -23,7 +23,26 @@ class VirtualListTest : public ::testing::Test {
   static constexpr int kHeader = 300;
   static constexpr int kView = 600;
 
+  struct Harness {
+    Gtk::Window window;
+    Gtk::ScrolledWindow scroller;
+    Gtk::Box content{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Label header{"header"};
+    std::unique_ptr<VirtualList> list;
+  };
+
   void make(bool reuse, std::size_t count) {
+    if (harness) {
+      harness->window.hide();
+      harness.reset();
+      test::pumpPending();
+    }
+    harness = std::make_unique<Harness>();
+    Gtk::Window& window = harness->window;
+    Gtk::ScrolledWindow& scroller = harness->scroller;
+    Gtk::Box& content = harness->content;
+    Gtk::Label& header = harness->header;
+    builds = binds = 0;
     VirtualList::Delegate delegate;
     delegate.build = [this](std::size_t index) {
       ++builds;
@@ -37,7 +56,8 @@ class VirtualListTest : public ::testing::Test {
         shape(static_cast<Gtk::Label&>(row), index);
       };
     }
-    list = std::make_unique<VirtualList>(delegate, kRow * 2, kRow);
+    harness->list = std::make_unique<VirtualList>(delegate, kRow * 2, kRow);
+    list = harness->list.get();
     header.set_size_request(-1, kHeader);
     content.pack_start(header, Gtk::PACK_SHRINK);
     content.pack_start(*list, Gtk::PACK_SHRINK);
@@ -60,7 +80,7 @@ class VirtualListTest : public ::testing::Test {
     test::pumpPending();
   }
 
-  Glib::RefPtr<Gtk::Adjustment> adjustment() { return scroller.get_vadjustment(); }
+  Glib::RefPtr<Gtk::Adjustment> adjustment() { return harness->scroller.get_vadjustment(); }
 
   // Every realised row lies within the view plus the margin.
   void expectOnlyRowsNearTheView() {
@@ -77,11 +97,8 @@ class VirtualListTest : public ::testing::Test {
     EXPECT_LE(list->realisedRowCount(), std::size_t((kView + 4 * kRow) / kRow + 2));
   }
 
-  Gtk::Window window;
-  Gtk::ScrolledWindow scroller;
-  Gtk::Box content{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Label header{"header"};
-  std::unique_ptr<VirtualList> list;
+  std::unique_ptr<Harness> harness;
+  VirtualList* list = nullptr;
   int builds = 0;
   int binds = 0;
 };
@@ -89,13 +106,6 @@ class VirtualListTest : public ::testing::Test {
 TEST_F(VirtualListTest, OnlyRowsNearTheViewExistWhileScrollingToTheEndAndBack) {
   for (bool reuse : {false, true}) {
     SCOPED_TRACE(reuse ? "rebinding rows" : "building rows");
-    if (list) {
-      window.remove();
-      scroller.remove();
-      content.remove(*list);
-      content.remove(header);
-      builds = binds = 0;
-    }
     make(reuse, 10000);
     // Under the header, the first rows show.
     EXPECT_EQ(list->realisedIndexes().front(), 0u);
@@ -107,7 +117,8 @@ TEST_F(VirtualListTest, OnlyRowsNearTheViewExistWhileScrollingToTheEndAndBack) {
         if (list->realisedRowCount() == 0) return false;
         int x = 0, y = 0;
         Gtk::Widget* first = list->rowAt(list->realisedIndexes().front());
-        return first->translate_coordinates(*list, 0, 0, x, y) && y <= adjustment()->get_value() - kHeader + kRow * 3;
+        return first->translate_coordinates(*list, 0, 0, x, y) &&
+               y <= std::max(0.0, adjustment()->get_value() - kHeader);
       })) << value;
       test::pumpPending();
       expectOnlyRowsNearTheView();
@@ -120,6 +131,11 @@ TEST_F(VirtualListTest, OnlyRowsNearTheViewExistWhileScrollingToTheEndAndBack) {
     ASSERT_TRUE(list->rowAt(9999)->translate_coordinates(*list, 0, 0, x, y));
     EXPECT_EQ(y + list->rowAt(9999)->get_allocated_height(), list->get_allocated_height());
     EXPECT_EQ(list->rowOffset(9999), y);
+    // Settled: another pass over the idle queue builds or binds nothing.
+    const int built = builds, bound = binds;
+    test::pumpPending();
+    EXPECT_EQ(builds, built);
+    EXPECT_EQ(binds, bound);
     if (reuse) {
       EXPECT_GT(binds, 0);
       EXPECT_LT(builds, 40);
@@ -142,22 +158,29 @@ TEST_F(VirtualListTest, RowsShowTheirDataAfterACountChangeOrARefresh) {
   test::pumpPending();
   EXPECT_EQ(list->realisedRowCount(), 0u);
   list->setRowCount(12);
-  ASSERT_TRUE(test::pumpUntil([&] { return list->rowAt(11) != nullptr; }));
-  EXPECT_EQ(text(11), "row 11");
-  // Scrolling to a row puts its top at the top of the view.
+  // Scrolling to a row puts its top at the top of the view (or the view at
+  // the end), and the row is made.
   list->scrollToRow(11);
+  ASSERT_TRUE(test::pumpUntil([&] { return list->rowAt(11) != nullptr; }));
   test::pumpPending();
+  EXPECT_EQ(text(11), "row 11");
   EXPECT_EQ(adjustment()->get_value(),
             std::min<double>(kHeader + list->rowOffset(11), adjustment()->get_upper() - adjustment()->get_page_size()));
 }
 
-TEST_F(VirtualListTest, ALongListIsDestroyedWithItsWindowCleanly) {
-  make(true, 500);
-  EXPECT_GT(list->realisedRowCount(), 0u);
-  window.remove();
-  scroller.remove();
-  content.remove(*list);
-  list.reset();
+TEST_F(VirtualListTest, AManagedListGoesWithItsWindowAndItsRows) {
+  auto* window = new Gtk::Window();
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  VirtualList::Delegate delegate;
+  delegate.build = [](std::size_t index) { return std::make_unique<Gtk::Label>(std::to_string(index)); };
+  auto* managed = Gtk::make_managed<VirtualList>(delegate);
+  scroller->add(*managed);
+  window->add(*scroller);
+  window->set_default_size(300, 300);
+  window->show_all();
+  managed->setRowCount(500);
+  ASSERT_TRUE(test::pumpUntil([&] { return managed->realisedRowCount() > 0; }));
+  delete window;
   test::pumpPending();
 }
 
