@@ -37,6 +37,11 @@ using namespace std::chrono_literals;
 using test::Reply;
 using PreviewState = UgcCameraRecorder::PreviewState;
 
+// The preview draws in software: the players are fakes, and llvmpipe's JIT
+// deadlocks with the sanitizer's full unwinding on allocation. Set before
+// main, which reads it when it opens the display.
+const bool recorderGlDisabled = setenv("GDK_GL", "disable", 1) == 0;
+
 std::string accessibleNameOf(Gtk::Widget& widget) {
   const char* name = atk_object_get_name(gtk_widget_get_accessible(widget.gobj()));
   return name ? name : "";
