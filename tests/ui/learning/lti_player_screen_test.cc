@@ -17,6 +17,7 @@
 #include "app/learning/ai_chat_bubble.h"
 #include "app/learning/ai_chat_provider.h"
 #include "app/learning/lti_chat_panel.h"
+#include "platform/media/fake_media_player.h"
 #include "platform/media/fake_media_player_factory.h"
 #include "platform/ui/messenger/messenger.h"
 #include "tests/backend/sample_data.h"
@@ -227,7 +228,19 @@ TEST_F(LtiPlayerScreenTest, CompletionAndAPassedQuizAreAcknowledgedTruthfully) {
   LtiPlayerScreen& page = open(std::string(kBrunoToken));
   ASSERT_TRUE(settled(page));
   ASSERT_EQ(page.view(), LtiPlayerScreen::View::Player);
-  page.postMessageToLms("QUORLEN_COMPLETE", 100);
+  // Watched to the end through the page's own player: the platform confirms
+  // the record, and only then does the page say so.
+  backend.on("POST", "/history", Reply::json(201, Json{{"ok", true}}));
+  ASSERT_TRUE(test::pumpUntil([&] { return page.playerItem() && page.playerItem()->isInitialized(); }));
+  auto* fake = dynamic_cast<media::FakeMediaPlayer*>(page.playerItem()->player().get());
+  ASSERT_NE(fake, nullptr);
+  fake->emitDuration(100s);
+  fake->emitPlaying(true);
+  for (auto at = 1s; at <= 98s; at += 1s) {
+    clock.advance(1s);
+    fake->emitPosition(at);
+  }
+  ASSERT_TRUE(test::pumpUntil([&] { return historyPosts().size() == 1; })) << logs.joined();
   ASSERT_TRUE(test::pumpUntil([&] {
     return snackShows(
         "Treinamento concluído e registrado na plataforma. Este aplicativo não envia o progresso ao LMS.");
