@@ -1,5 +1,9 @@
 #include "app/console/management_screen.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/scrolledwindow.h>
 
@@ -268,6 +272,7 @@ void ManagementScreen::showPage(std::unique_ptr<Gtk::Widget> page, Page kind) {
   narrowBack_ = nullptr;
   narrowSwitch_ = nullptr;
   narrowRefresh_ = nullptr;
+  narrowSwipe_.reset();
   narrowTitle_ = nullptr;
   errorLabel_ = nullptr;
   retry_ = nullptr;
@@ -441,9 +446,23 @@ void ManagementScreen::buildNarrow() {
   }
   auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   body->set_vexpand(true);
-  page->pack_start(*body, Gtk::PACK_EXPAND_WIDGET);
+  // A sideways swipe over the page moves to the neighbouring tab. The drag
+  // watches in the capture phase and claims nothing, so the page's own
+  // controls still get their clicks.
+  auto* swipeArea = Gtk::make_managed<Gtk::EventBox>();
+  swipeArea->set_above_child(false);
+  swipeArea->add(*body);
+  page->pack_start(*swipeArea, Gtk::PACK_EXPAND_WIDGET);
 
   showPage(std::move(page), Page::Narrow);
+  narrowSwipe_ = Gtk::GestureDrag::create(*swipeArea);
+  narrowSwipe_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  narrowSwipe_->signal_drag_end().connect([this, swipeArea](double dx, double dy) {
+    const int width = swipeArea->get_allocated_width();
+    if (std::abs(dx) < std::max(60.0, width / 4.0) || std::abs(dx) < 2 * std::abs(dy)) return;
+    const int next = narrowIndex_ + (dx < 0 ? 1 : -1);
+    if (next >= 0 && next < int(tabs_.size())) selectNarrow(next);
+  });
   narrowBody_ = body;
   narrowTabs_ = std::move(buttons);
   narrowScrolls_ = scrolls;

@@ -9,6 +9,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/gesturedrag.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/stack.h>
@@ -139,6 +140,7 @@ class ManagementScreen : public Gtk::Overlay {
   Gtk::Button* narrowSwitch_ = nullptr;
   Gtk::Button* narrowRefresh_ = nullptr;
   Gtk::Label* narrowTitle_ = nullptr;
+  Glib::RefPtr<Gtk::GestureDrag> narrowSwipe_;
   Gtk::Button addButton_;
   // Error page.
   Gtk::Label* errorLabel_ = nullptr;

@@ -19,6 +19,7 @@
 #include "app/creation/content_factory_screen.h"
 #include "platform/ui/overlays/overlay_host.h"
 #include "tests/ui/console/console_fixture.h"
+#include "tests/ui/toolkit/test_events.h"
 
 namespace quorlen::app {
 namespace {
@@ -282,6 +283,39 @@ TEST_F(ConsoleTest, TheAddButtonShowsOnlyOnTheCatalogAndReloadsItOnlyAfterASave)
   ASSERT_TRUE(test::pumpUntil([&] { return screen.addProductButton() == nullptr; }));
   EXPECT_NE(screen.narrowPage(), catalog);
   EXPECT_EQ(viewName(screen.narrowPage()), "EmployeesTab");
+}
+
+TEST_F(ConsoleTest, ASidewaysSwipeOverTheNarrowPageMovesOneTab) {
+  signIn(kManager);
+  setFlags(false, false);
+  ManagementScreen& screen = open();
+  ASSERT_TRUE(resize(screen, 480));
+  struct Case {
+    const char* name;
+    double dx;
+    double dy;
+    int shown;
+  };
+  const std::vector<Case> cases = {
+      {"leftwards", -200, 0, 1},
+      {"again", -200, 10, 2},
+      {"too short", -30, 0, 2},
+      {"mostly down", -100, 150, 2},
+      {"rightwards", 200, 0, 1},
+      {"back to the first", 180, -20, 0},
+      {"nothing before the first", 200, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gtk::Widget* page = screen.narrowPage();
+    ASSERT_NE(page, nullptr);
+    // The swipe area holds the page's box, which holds the page.
+    Gtk::Widget* area = page->get_parent()->get_parent();
+    ui::dragAcross(*area, 240, 200, c.dx, c.dy);
+    ASSERT_TRUE(test::pumpUntil([&] { return !screen.buildPending() && screen.narrowPage() != nullptr; }));
+    EXPECT_EQ(screen.narrowIndex(), c.shown);
+    EXPECT_EQ(screen.narrowPage()->get_name(), screen.narrowTabKeys().at(size_t(c.shown)));
+  }
 }
 
 TEST_F(ConsoleTest, ActingInsideACompanyShowsItsTabsBadgeAndTheWayBack) {

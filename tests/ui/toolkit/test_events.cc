@@ -47,4 +47,38 @@ void clickAt(Gtk::Widget& widget, double x, double y) {
   g_object_unref(target);
 }
 
+void dragAcross(Gtk::Widget& widget, double x, double y, double dx, double dy) {
+  test::pumpUntil([&] { return widget.get_allocated_width() > x && widget.get_allocated_height() > y; });
+  GdkDisplay* display = gdk_display_get_default();
+  GdkWindow* target = widget.get_window()->gobj();
+  g_object_ref(target);
+  static guint32 time = 0;
+  auto send = [&](GdkEventType type, double atX, double atY) {
+    GdkEvent* event = gdk_event_new(type);
+    if (type == GDK_MOTION_NOTIFY) {
+      event->motion.window = GDK_WINDOW(g_object_ref(target));
+      event->motion.send_event = TRUE;
+      event->motion.time = ++time;
+      event->motion.x = atX;
+      event->motion.y = atY;
+      event->motion.state = GDK_BUTTON1_MASK;
+    } else {
+      event->button.window = GDK_WINDOW(g_object_ref(target));
+      event->button.send_event = TRUE;
+      event->button.time = ++time;
+      event->button.x = atX;
+      event->button.y = atY;
+      event->button.button = 1;
+      event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+    }
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  };
+  send(GDK_BUTTON_PRESS, x, y);
+  for (int step = 1; step <= 4; ++step) send(GDK_MOTION_NOTIFY, x + dx * step / 4, y + dy * step / 4);
+  send(GDK_BUTTON_RELEASE, x + dx, y + dy);
+  g_object_unref(target);
+}
+
 }  // namespace quorlen::ui

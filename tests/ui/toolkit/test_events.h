@@ -8,5 +8,8 @@ namespace quorlen::ui {
 void pressKey(Gtk::Window& window, guint keyval, GdkModifierType modifiers = GdkModifierType(0));
 // A left click at (x, y) of the widget's own GDK window, once it is laid out.
 void clickAt(Gtk::Widget& widget, double x, double y);
+// A left-button drag from (x, y) of the widget's own GDK window by (dx, dy),
+// in four motion steps, once the widget is laid out.
+void dragAcross(Gtk::Widget& widget, double x, double y, double dx, double dy);
 
 }  // namespace quorlen::ui
