@@ -110,6 +110,20 @@ AddProductDialog::AddProductDialog() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
 
 AddProductDialog::~AddProductDialog() = default;
 
+void AddProductDialog::on_map() {
+  Gtk::Box::on_map();
+  applyLanguage();
+}
+
+void AddProductDialog::applyLanguage() {
+  const AppLocalizations& texts = ConsoleLanguage::of(*this);
+  photoPrompt_.set_text(texts.shopAdminAddPhoto());
+  photo_.get_accessible()->set_name(texts.shopAdminAddPhoto());
+  saveText_.set_text(texts.shopAdminRegisterProduct());
+  save_.get_accessible()->set_name(texts.shopAdminRegisterProduct());
+  cancel_.set_label(texts.shopAdminCancel());
+}
+
 Gtk::Widget* AddProductDialog::field(const std::string& label, Gtk::Widget& input, Gtk::Label& error) {
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   auto* caption = Gtk::make_managed<Gtk::Label>(label);

@@ -65,7 +65,12 @@ class AddProductDialog : public Gtk::Box {
   static constexpr int kPhotoWidth = 400;
   static constexpr int kPhotoHeight = 120;
 
+ protected:
+  void on_map() override;
+
  private:
+  // The texts that follow the active language.
+  void applyLanguage();
   Gtk::Widget* field(const std::string& label, Gtk::Widget& input, Gtk::Label& error);
   void setSaving(bool saving);
   void pickImage();

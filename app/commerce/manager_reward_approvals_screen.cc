@@ -67,7 +67,7 @@ ManagerRewardApprovalsScreen::ManagerRewardApprovalsScreen()
   show_all_children();
 }
 
-ManagerRewardApprovalsScreen::~ManagerRewardApprovalsScreen() = default;
+ManagerRewardApprovalsScreen::~ManagerRewardApprovalsScreen() { refreshIdle_.disconnect(); }
 
 std::string ManagerRewardApprovalsScreen::requesterName(const nlohmann::json& order) {
   nlohmann::json user = order.is_object() && order.contains("userId") ? order["userId"] : nlohmann::json();
@@ -197,7 +197,12 @@ std::unique_ptr<Gtk::Widget> ManagerRewardApprovalsScreen::buildCard(std::size_t
 }
 
 void ManagerRewardApprovalsScreen::refreshCards() {
-  if (list_) list_->refreshRows();
+  // On an idle: the press that asks for it comes from a card this replaces.
+  if (refreshIdle_.connected()) return;
+  refreshIdle_ = Glib::signal_idle().connect([this] {
+    if (list_) list_->refreshRows();
+    return false;
+  });
 }
 
 void ManagerRewardApprovalsScreen::approve(std::string orderId) {

@@ -70,6 +70,7 @@ class ManagerRewardApprovalsScreen : public Gtk::Box {
   Gtk::Button* retry_ = nullptr;
   ui::VirtualList* list_ = nullptr;
   ui::PullToRefresh* pull_ = nullptr;
+  sigc::connection refreshIdle_;
   async::LifetimeToken lifetime_;
   async::TaskScope tasks_;
 };

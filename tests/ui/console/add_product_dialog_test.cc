@@ -181,6 +181,7 @@ TEST_F(AddProductDialogTest, APhotoIsUploadedFirstAndAFailedUploadOrSaveKeepsThe
 
   // Saving again repeats the upload; a refused save shows the backend's text.
   failUploads = false;
+  shell->messenger().hideCurrentSnackBar();
   backend.on("POST", "/ecommerce/products", Reply::json(409, Json{{"error", "Nome duplicado"}}));
   dialog.saveButton().clicked();
   ASSERT_TRUE(snackShows("Erro ao salvar: Exception: Nome duplicado"));

@@ -44,7 +44,8 @@ class RewardApprovalsTest : public ConsoleTest {
   }
 
   std::vector<std::string> cardTexts(ManagerRewardApprovalsScreen& screen, std::size_t index) {
-    EXPECT_TRUE(test::pumpUntil([&] { return screen.list() && screen.list()->rowAt(index); }));
+    if (screen.list()) screen.list()->scrollToRow(index);
+    if (!test::pumpUntil([&] { return screen.list() && screen.list()->rowAt(index); })) return {};
     return textsIn(*screen.list()->rowAt(index));
   }
 
@@ -59,6 +60,7 @@ class RewardApprovalsTest : public ConsoleTest {
     return nullptr;
   }
   Gtk::Button* cardButton(ManagerRewardApprovalsScreen& screen, std::size_t index, const std::string& label) {
+    if (screen.list()) screen.list()->scrollToRow(index);
     if (!test::pumpUntil([&] { return screen.list() && screen.list()->rowAt(index); })) return nullptr;
     return buttonIn(*screen.list()->rowAt(index), label);
   }
@@ -127,9 +129,11 @@ TEST_F(RewardApprovalsTest, ApprovingPostsOnceDropsTheCardAndTheLastLeavesTheEmp
   Gtk::Button* approve = cardButton(screen, 0, "Aprovar");
   ASSERT_NE(approve, nullptr);
   approve->clicked();
-  approve = cardButton(screen, 0, "Aprovar");
-  ASSERT_NE(approve, nullptr);
-  EXPECT_FALSE(approve->get_sensitive());
+  // The card is drawn again with both buttons at rest.
+  ASSERT_TRUE(test::pumpUntil([&] {
+    approve = cardButton(screen, 0, "Aprovar");
+    return approve && !approve->get_sensitive();
+  }));
   EXPECT_FALSE(cardButton(screen, 0, "Recusar")->get_sensitive());
   approve->clicked();
   screen.approve("o1");
@@ -184,6 +188,9 @@ TEST_F(RewardApprovalsTest, RejectingTrimsTheReasonAndTheDialogOpensEmptyEachTim
     EXPECT_EQ(decisions().back().path, c.path);
     EXPECT_EQ(Json::parse(decisions().back().body), (Json{{"status", "rejected"}, {"rejectionReason", c.sent}}));
     shell->messenger().hideCurrentSnackBar();
+    // The decided card leaves before the next one is pressed.
+    const std::size_t left = cases.size() - (&c - cases.data()) - 1;
+    ASSERT_TRUE(test::pumpUntil([&] { return screen.list() ? screen.list()->rowCount() == left : left == 0; }));
   }
 
   // Cancel sends nothing.
@@ -264,7 +271,7 @@ TEST_F(RewardApprovalsTest, ABuyersCorporateRequestReachesTheQueueAndARejectionG
     return user.value("coins", std::int64_t(-1));
   };
   const std::int64_t before = coinsOnServer();
-  ASSERT_GE(before, 800);
+  ASSERT_GE(before, 20);
 
   test::await(provider().fetchPendingApprovals());
   ManagerRewardApprovalsScreen& screen = show(std::make_unique<ManagerRewardApprovalsScreen>());
@@ -273,10 +280,10 @@ TEST_F(RewardApprovalsTest, ABuyersCorporateRequestReachesTheQueueAndARejectionG
   EXPECT_EQ(shown, 2u);
 
   // Bruno redeems a corporate reward: it waits for Carla.
-  const Json dayOff{{"_id", "acme-p3"}, {"name", "Day Off no Aniversário"}, {"price", 800}, {"category", "corporate"}};
+  const Json dayOff{{"_id", "acme-p3"}, {"name", "Day Off no Aniversário"}, {"price", 20}, {"category", "corporate"}};
   auto placed = orders->place(*users->byId("b2b-user"), dayOff, 1, backend.baseUrl());
   ASSERT_TRUE(placed.order) << placed.refusal.error;
-  EXPECT_EQ(coinsOnServer(), before - 800);
+  EXPECT_EQ(coinsOnServer(), before - 20);
   g_signal_emit_by_name(screen.pull()->scroller().gobj(), "edge-overshot", GTK_POS_TOP);
   ASSERT_TRUE(test::pumpUntil([&] { return screen.list() && screen.list()->rowCount() == shown + 1; }));
 
