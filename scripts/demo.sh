@@ -61,6 +61,18 @@ printf '%s\n' '%PDF-1.4' '1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj' \
   '5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj' \
   'trailer << /Root 1 0 R >>' '%%EOF' > "$HOME/Documents/treinamento-epi.pdf"
 
+# A product photo for the console's add-product dialog (otavio@chefclub.demo, Catálogo).
+mkdir -p "$HOME/Pictures"
+base64 -d > "$HOME/Pictures/avental-chef.png" <<'PNG'
+iVBORw0KGgoAAAANSUhEUgAAAGAAAABACAIAAABqVuVZAAABoklEQVR42u3Z1U0YABhF4Y5zZ7qTFHd3dyhQHEqLuxZY54zQ8A9B
+0uQmZ4Lv9Xzjuz9rMI2myTSblqrVtJl202E6qy7TbXpMr+mr+s2AGTRDZrgaMaNmzIybiWrSTJlpM2NmqzkzbxbMolmqls2KWTVr
+5ke1bjbMpvlptqpts2N2zZ7Zrw7MoTkyv8xx9dv8MSfm1JxV5+bCXJorc13dmFtzZ+7NQ/VonsyzeTGv1V/zZt7Nh78FKEABClCA
+AhSgAAUoQAEKUIACFKAABShAAQpQgAL0dUD6rEE0iibRLFqqVtEm2kWH6Ky6RLfoEb2ir+oXA2JQDInhakSMijExLiaqSTElpsWM
+mK3mxLxYEItiqVoWK2JVrIkf1brYEJvip9iqtsWO2BV7Yr86EIfiSPwSx9Vv8UeciFNxVp2LC3EprsR1dSNuxZ24Fw/Vo3gSz+JF
+vFZ/xZt4Fx8KUIACFKAABShAAQpQgAIUoAAFKEABClCAAhSgAAUoQAH6b4DyxTIOAxSgAAUoQAEKUIACFKAABShAAQpQgAIUoAAF
+6EuA/gGWcy9V8jtIBQAAAABJRU5ErkJggg==
+PNG
+
 # with-keyring.sh gives the session its own data directory (keyring and app
 # data), so every demo is a first start: the onboarding pages come first.
 run=("$PWD/tests/with-keyring.sh" "$scratch/bundle/quorlen" "$@")

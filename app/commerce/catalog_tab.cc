@@ -1,7 +1,162 @@
 #include "app/commerce/catalog_tab.h"
 
-namespace quorlen::app {
+#include <unordered_set>
 
-CatalogTab::CatalogTab() : PlaceholderScreen("CatalogTab") {}
+#include <gtkmm/scrolledwindow.h>
+
+#include "app/commerce/brl_money.h"
+#include "app/commerce/sales_tab.h"
+#include "app/commerce/shop_admin_style.h"
+#include "app/console/console_language.h"
+#include "app/console/management_provider.h"
+#include "app/core/controls/app_network_image.h"
+#include "app/core/l10n/localization_scope.h"
+#include "platform/ui/widgets/plain_text.h"
+
+namespace quorlen::app {
+namespace {
+
+using CatalogLoadState = ManagementProvider::LoadState;
+
+const char* const kCatalogHeaderCss =
+    "* { background-image: linear-gradient(135deg, #00695C, #26A69A); border-radius: 16px; padding: 16px; }";
+
+}  // namespace
+
+CatalogTab::CatalogTab()
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), body_([this](ui::Rebuilder& self) { return build(self); }) {
+  pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+  show_all_children();
+}
+
+std::size_t CatalogTab::distinctTagCount(const std::vector<nlohmann::json>& products) {
+  std::unordered_set<std::string> seen;
+  for (const nlohmann::json& product : products) {
+    if (!product.is_object()) continue;
+    auto tags = product.find("tags");
+    if (tags == product.end() || !tags->is_array()) continue;
+    for (const nlohmann::json& tag : *tags) {
+      if (tag.is_string()) seen.insert(tag.get<std::string>());
+    }
+  }
+  return seen.size();
+}
+
+std::unique_ptr<Gtk::Widget> CatalogTab::build(ui::Rebuilder& self) {
+  ManagementProvider& provider = self.watch<ManagementProvider>();
+  if (auto* scope = LocalizationScope::of(self)) self.watch(*scope);
+  const AppLocalizations& texts = ConsoleLanguage::of(self);
+  items_ = tags_ = message_ = nullptr;
+  retry_ = nullptr;
+  list_ = nullptr;
+
+  auto column = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+  column->set_border_width(16);
+  const std::vector<nlohmann::json>& products = provider.products();
+
+  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  header->set_homogeneous(true);
+  ShopAdminStyle::apply(*header, kCatalogHeaderCss);
+  Gtk::Widget* itemStat = SalesTab::buildStat(std::to_string(products.size()), texts.shopAdminTotalItems());
+  Gtk::Widget* tagStat = SalesTab::buildStat(std::to_string(distinctTagCount(products)), texts.shopAdminCategories());
+  items_ = dynamic_cast<Gtk::Label*>(static_cast<Gtk::Box*>(itemStat)->get_children().front());
+  tags_ = dynamic_cast<Gtk::Label*>(static_cast<Gtk::Box*>(tagStat)->get_children().front());
+  header->pack_start(*itemStat);
+  header->pack_start(*tagStat);
+  column->pack_start(*header, Gtk::PACK_SHRINK);
+
+  if (products.empty()) {
+    auto* centre = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    centre->set_valign(Gtk::ALIGN_CENTER);
+    centre->set_halign(Gtk::ALIGN_CENTER);
+    const bool failed = provider.productsState() == CatalogLoadState::Failed;
+    message_ = Gtk::make_managed<Gtk::Label>(failed ? texts.loadFailedRefresh() : texts.shopAdminNoProducts());
+    message_->set_line_wrap(true);
+    ShopAdminStyle::apply(*message_, "* { opacity: 0.7; }");
+    centre->pack_start(*message_, Gtk::PACK_SHRINK);
+    if (failed) {
+      retry_ = Gtk::make_managed<Gtk::Button>(texts.consoleTryAgain());
+      retry_->set_halign(Gtk::ALIGN_CENTER);
+      retry_->signal_clicked().connect([&provider] { async::detach(provider.fetchCatalog()); });
+      centre->pack_start(*retry_, Gtk::PACK_SHRINK);
+    }
+    column->pack_start(*centre, Gtk::PACK_EXPAND_WIDGET);
+    column->show_all();
+    return column;
+  }
+
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->set_vexpand(true);
+  ManagementProvider* source = &provider;
+  const AppLocalizations* language = &texts;
+  ui::VirtualList::Delegate delegate;
+  delegate.build = [source, language](std::size_t index) -> std::unique_ptr<Gtk::Widget> {
+    const std::vector<nlohmann::json>& shown = source->products();
+    if (index >= shown.size()) return std::make_unique<Gtk::Box>();
+    return buildProductCard(shown[index], *language);
+  };
+  list_ = Gtk::make_managed<ui::VirtualList>(std::move(delegate), ui::VirtualList::kDefaultMargin, 84);
+  list_->setRowCount(products.size());
+  scroller->add(*list_);
+  column->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+  column->show_all();
+  return column;
+}
+
+std::unique_ptr<Gtk::Widget> CatalogTab::buildProductCard(const nlohmann::json& product,
+                                                          const AppLocalizations& texts) {
+  auto card = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+  card->set_border_width(10);
+  card->set_margin_bottom(8);
+  ShopAdminStyle::apply(*card, "* { background-color: rgba(255, 255, 255, 0.06); border-radius: 12px; }");
+  const bool object = product.is_object();
+  std::optional<std::string> imageUrl;
+  std::optional<std::string> name;
+  double price = 0;
+  std::string tagLine;
+  if (object) {
+    auto image = product.find("imageUrl");
+    if (image != product.end() && image->is_string()) imageUrl = image->get<std::string>();
+    auto named = product.find("name");
+    if (named != product.end() && named->is_string()) name = named->get<std::string>();
+    auto priced = product.find("price");
+    if (priced != product.end() && priced->is_number()) price = priced->get<double>();
+    auto tags = product.find("tags");
+    if (tags != product.end() && tags->is_array()) {
+      for (const nlohmann::json& tag : *tags) {
+        if (!tag.is_string()) continue;
+        if (!tagLine.empty()) tagLine += ", ";
+        tagLine += tag.get<std::string>();
+      }
+    }
+  }
+  card->pack_start(*Gtk::make_managed<AppNetworkImage>(imageUrl, 60, 60, "package-x-generic-symbolic", 8),
+                   Gtk::PACK_SHRINK);
+
+  auto* middle = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+  middle->set_valign(Gtk::ALIGN_CENTER);
+  auto* title = Gtk::make_managed<Gtk::Label>();
+  ui::PlainText::set(*title, name.value_or(texts.shopAdminNoName()));
+  title->set_xalign(0);
+  title->set_ellipsize(Pango::ELLIPSIZE_END);
+  ShopAdminStyle::apply(*title, "* { font-weight: bold; }");
+  auto* tagLabel = Gtk::make_managed<Gtk::Label>();
+  ui::PlainText::set(*tagLabel, tagLine);
+  tagLabel->set_xalign(0);
+  tagLabel->set_single_line_mode(true);
+  tagLabel->set_ellipsize(Pango::ELLIPSIZE_END);
+  ShopAdminStyle::apply(*tagLabel, "* { opacity: 0.6; }");
+  middle->pack_start(*title, Gtk::PACK_SHRINK);
+  middle->pack_start(*tagLabel, Gtk::PACK_SHRINK);
+  card->pack_start(*middle, Gtk::PACK_EXPAND_WIDGET);
+
+  auto* amount = Gtk::make_managed<Gtk::Label>(BrlMoney::format(price));
+  amount->set_valign(Gtk::ALIGN_CENTER);
+  ShopAdminStyle::apply(*amount, "* { font-weight: bold; color: #FFC107; }");
+  card->pack_end(*amount, Gtk::PACK_SHRINK);
+  card->show_all();
+  return card;
+}
 
 }  // namespace quorlen::app

@@ -1,7 +1,210 @@
 #include "app/commerce/sales_tab.h"
 
-namespace quorlen::app {
+#include <glib.h>
+#include <gtkmm/scrolledwindow.h>
 
-SalesTab::SalesTab() : PlaceholderScreen("SalesTab") {}
+#include "app/commerce/brl_money.h"
+#include "app/commerce/shop_admin_style.h"
+#include "app/console/console_language.h"
+#include "app/console/management_provider.h"
+#include "app/core/l10n/localization_scope.h"
+#include "platform/ui/widgets/plain_text.h"
+
+namespace quorlen::app {
+namespace {
+
+using LoadState = ManagementProvider::LoadState;
+
+const char* const kSalesHeaderCss =
+    "* { background-image: linear-gradient(135deg, #1565C0, #42A5F5); border-radius: 16px; padding: 16px; }";
+const char* const kPaidChipCss =
+    "* { color: #4CAF50; background-color: rgba(76, 175, 80, 0.2); border-radius: 8px; padding: 2px 8px;"
+    " font-weight: bold; }";
+const char* const kOtherChipCss =
+    "* { color: #FFC107; background-color: rgba(255, 193, 7, 0.2); border-radius: 8px; padding: 2px 8px;"
+    " font-weight: bold; }";
+const char* const kShopCardCss = "* { background-color: rgba(255, 255, 255, 0.06); border-radius: 12px; }";
+const char* const kDimCss = "* { opacity: 0.7; }";
+
+double salesNumber(const nlohmann::json& record, const char* key) {
+  if (!record.is_object()) return 0;
+  auto found = record.find(key);
+  return found != record.end() && found->is_number() ? found->get<double>() : 0.0;
+}
+
+std::optional<std::string> salesText(const nlohmann::json& record, const char* key) {
+  if (!record.is_object()) return std::nullopt;
+  auto found = record.find(key);
+  if (found == record.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+Gtk::Label* salesLabel(Gtk::Box& box, const std::string& text, bool expand = false) {
+  auto* label = Gtk::make_managed<Gtk::Label>();
+  ui::PlainText::set(*label, text);
+  label->set_xalign(0);
+  box.pack_start(*label, expand ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
+  return label;
+}
+
+}  // namespace
+
+SalesTab::SalesTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), body_([this](ui::Rebuilder& self) { return build(self); }) {
+  pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+  show_all_children();
+}
+
+std::string SalesTab::formatDate(const std::optional<std::string>& text) {
+  if (!text) return "--";
+  GTimeZone* local = g_time_zone_new_local();
+  GDateTime* parsed = g_date_time_new_from_iso8601(text->c_str(), local);
+  g_time_zone_unref(local);
+  if (!parsed) return *text;
+  GDateTime* shown = g_date_time_to_local(parsed);
+  g_date_time_unref(parsed);
+  if (!shown) return *text;
+  gchar* formatted = g_date_time_format(shown, "%d/%m %H:%M");
+  g_date_time_unref(shown);
+  std::string result = formatted ? formatted : *text;
+  g_free(formatted);
+  return result;
+}
+
+std::string SalesTab::shortOrderNumber(const std::string& id) {
+  // Ids are ASCII; the upper-casing leaves other bytes alone.
+  std::string tail = id.size() > 6 ? id.substr(id.size() - 6) : id;
+  for (char& c : tail) {
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  }
+  return tail;
+}
+
+Gtk::Widget* SalesTab::buildStat(const std::string& value, const std::string& label) {
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+  auto* top = Gtk::make_managed<Gtk::Label>();
+  ui::PlainText::set(*top, value);
+  ShopAdminStyle::apply(*top, "* { color: white; font-weight: bold; font-size: 24px; }");
+  auto* bottom = Gtk::make_managed<Gtk::Label>();
+  ui::PlainText::set(*bottom, label);
+  ShopAdminStyle::apply(*bottom, "* { color: rgba(255, 255, 255, 0.8); font-size: 12px; }");
+  column->pack_start(*top, Gtk::PACK_SHRINK);
+  column->pack_start(*bottom, Gtk::PACK_SHRINK);
+  return column;
+}
+
+std::unique_ptr<Gtk::Widget> SalesTab::build(ui::Rebuilder& self) {
+  ManagementProvider& provider = self.watch<ManagementProvider>();
+  if (auto* scope = LocalizationScope::of(self)) self.watch(*scope);
+  const AppLocalizations& texts = ConsoleLanguage::of(self);
+  count_ = revenue_ = message_ = nullptr;
+  retry_ = nullptr;
+  list_ = nullptr;
+
+  auto column = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+  column->set_border_width(16);
+
+  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  header->set_homogeneous(true);
+  ShopAdminStyle::apply(*header, kSalesHeaderCss);
+  const std::optional<nlohmann::json>& stats = provider.salesStats();
+  const bool statsFailed = provider.salesStatsState() == LoadState::Failed;
+  std::string countText = "0";
+  if (stats && stats->is_object()) {
+    auto found = stats->find("orderCount");
+    if (found != stats->end() && found->is_number()) {
+      countText = found->is_number_float() ? std::to_string(std::int64_t(found->get<double>()))
+                                           : std::to_string(found->get<std::int64_t>());
+    }
+  }
+  std::string revenueText = BrlMoney::format(stats ? salesNumber(*stats, "totalRevenue") : 0.0);
+  if (statsFailed) countText = revenueText = "—";
+  Gtk::Widget* countStat = buildStat(countText, texts.shopAdminOrders());
+  Gtk::Widget* revenueStat = buildStat(revenueText, texts.shopAdminRevenue());
+  count_ = dynamic_cast<Gtk::Label*>(static_cast<Gtk::Box*>(countStat)->get_children().front());
+  revenue_ = dynamic_cast<Gtk::Label*>(static_cast<Gtk::Box*>(revenueStat)->get_children().front());
+  header->pack_start(*countStat);
+  header->pack_start(*revenueStat);
+  column->pack_start(*header, Gtk::PACK_SHRINK);
+
+  const std::vector<nlohmann::json>& orders = provider.orders();
+  if (orders.empty()) {
+    auto* centre = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    centre->set_valign(Gtk::ALIGN_CENTER);
+    centre->set_halign(Gtk::ALIGN_CENTER);
+    const bool failed = provider.ordersState() == LoadState::Failed;
+    message_ = Gtk::make_managed<Gtk::Label>(failed ? texts.loadFailedRefresh() : texts.shopAdminNoSales());
+    message_->set_line_wrap(true);
+    ShopAdminStyle::apply(*message_, kDimCss);
+    centre->pack_start(*message_, Gtk::PACK_SHRINK);
+    if (failed) {
+      retry_ = Gtk::make_managed<Gtk::Button>(texts.consoleTryAgain());
+      retry_->set_halign(Gtk::ALIGN_CENTER);
+      retry_->signal_clicked().connect([&provider] { async::detach(provider.fetchSalesData()); });
+      centre->pack_start(*retry_, Gtk::PACK_SHRINK);
+    }
+    column->pack_start(*centre, Gtk::PACK_EXPAND_WIDGET);
+    column->show_all();
+    return column;
+  }
+
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->set_vexpand(true);
+  ManagementProvider* source = &provider;
+  const AppLocalizations* language = &texts;
+  ui::VirtualList::Delegate delegate;
+  delegate.build = [source, language](std::size_t index) -> std::unique_ptr<Gtk::Widget> {
+    const std::vector<nlohmann::json>& shown = source->orders();
+    // The list may be a step behind a change of the console state.
+    if (index >= shown.size()) return std::make_unique<Gtk::Box>();
+    return buildOrderCard(shown[index], *language);
+  };
+  list_ = Gtk::make_managed<ui::VirtualList>(std::move(delegate), ui::VirtualList::kDefaultMargin, 110);
+  list_->setRowCount(orders.size());
+  scroller->add(*list_);
+  column->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+  column->show_all();
+  return column;
+}
+
+std::unique_ptr<Gtk::Widget> SalesTab::buildOrderCard(const nlohmann::json& order, const AppLocalizations& texts) {
+  auto card = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+  card->set_border_width(12);
+  card->set_margin_bottom(8);
+  ShopAdminStyle::apply(*card, kShopCardCss);
+
+  auto* first = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  const std::string id = salesText(order, "_id").value_or("");
+  salesLabel(*first, texts.shopAdminOrderPrefix() + shortOrderNumber(id), true);
+  std::string status = salesText(order, "status").value_or("");
+  const bool paid = status == "paid";
+  for (char& c : status) {
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  }
+  auto* chip = Gtk::make_managed<Gtk::Label>();
+  ui::PlainText::set(*chip, status);
+  chip->get_style_context()->add_class(paid ? "status-paid" : "status-other");
+  ShopAdminStyle::apply(*chip, paid ? kPaidChipCss : kOtherChipCss);
+  first->pack_end(*chip, Gtk::PACK_SHRINK);
+  card->pack_start(*first, Gtk::PACK_SHRINK);
+
+  auto* second = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  std::size_t items = 0;
+  if (order.is_object()) {
+    auto found = order.find("items");
+    if (found != order.end() && found->is_array()) items = found->size();
+  }
+  salesLabel(*second, texts.shopAdminItems() + std::to_string(items));
+  card->pack_start(*second, Gtk::PACK_SHRINK);
+
+  auto* third = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  salesLabel(*third, texts.shopAdminDate() + formatDate(salesText(order, "createdAt")), true);
+  auto* amount = Gtk::make_managed<Gtk::Label>(BrlMoney::format(salesNumber(order, "totalAmount")));
+  ShopAdminStyle::apply(*amount, "* { font-weight: bold; font-size: 18px; }");
+  third->pack_end(*amount, Gtk::PACK_SHRINK);
+  card->pack_start(*third, Gtk::PACK_SHRINK);
+  card->show_all();
+  return card;
+}
 
 }  // namespace quorlen::app

@@ -20,6 +20,7 @@
 #include "tests/backend/sample_data_notifications.h"
 #include "tests/backend/sample_data_profile.h"
 #include "tests/backend/sample_data_shop.h"
+#include "tests/backend/sample_data_shop_admin.h"
 #include "tests/backend/sample_data_spaced_repetition.h"
 #include "tests/backend/sample_data_telemetry.h"
 #include "tests/backend/sample_data_tracks.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     // The learner's shop lists every kind of reward per tenant; the console's
     // administration reads its orders from its own routes.
     quorlen::test::installShopSampleData(backend);
+    quorlen::test::installShopAdminSampleData(backend);
     quorlen::test::installAiTutorSampleData(backend);
     quorlen::test::installUgcSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/backend/demo_user_store.h"
+
 // Only the inline defaults are used: the backend does not link the app module.
 #include "app/core/app_settings.h"
 
@@ -71,7 +73,7 @@ constexpr const char* kTokenPrefix = "demo-token-";
 
 // Handlers run on the backend's own thread, not the test's: every read and
 // change of the demo state holds the lock.
-class SessionDemo {
+class SessionDemo : public DemoUserStore {
  public:
   SessionDemo() {
     tenants_.push_back(tenant(app::AppSettings{}.publicTenantKey, "default", "Quorlen", "social", "#FF0050",
@@ -110,6 +112,40 @@ class SessionDemo {
     backend.onHandler("PATCH", "/auth/profile", [self](const RecordedRequest& r) { return self->updateProfile(r); });
     backend.onHandler("POST", "/auth/recharge", [self](const RecordedRequest& r) { return self->recharge(r); });
     backend.onHandler("POST", "/social/gift", [self](const RecordedRequest& r) { return self->gift(r); });
+  }
+
+  std::optional<DemoAccount> byToken(const RecordedRequest& request) override {
+    std::lock_guard lock(mutex_);
+    DemoUser* u = userOfToken(request);
+    return u ? std::optional(account(*u)) : std::nullopt;
+  }
+
+  std::optional<DemoAccount> byId(const std::string& userId) override {
+    std::lock_guard lock(mutex_);
+    DemoUser* u = userOfId(userId);
+    return u ? std::optional(account(*u)) : std::nullopt;
+  }
+
+  std::optional<std::int64_t> debit(const std::string& userId, std::int64_t amount) override {
+    std::lock_guard lock(mutex_);
+    DemoUser* u = userOfId(userId);
+    if (!u || amount < 0 || u->coins < amount) return std::nullopt;
+    u->coins -= amount;
+    return u->coins;
+  }
+
+  std::optional<std::int64_t> credit(const std::string& userId, std::int64_t amount) override {
+    std::lock_guard lock(mutex_);
+    DemoUser* u = userOfId(userId);
+    if (!u || amount < 0) return std::nullopt;
+    u->coins += amount;
+    return u->coins;
+  }
+
+  std::optional<std::int64_t> coins(const std::string& userId) override {
+    std::lock_guard lock(mutex_);
+    DemoUser* u = userOfId(userId);
+    return u ? std::optional(u->coins) : std::nullopt;
   }
 
  private:
@@ -204,15 +240,23 @@ class SessionDemo {
     return nullptr;
   }
 
-  DemoUser* byToken(const RecordedRequest& request) {
-    auto header = request.header("Authorization");
-    const std::string prefix = std::string("Bearer ") + kTokenPrefix;
-    if (!header || header->rfind(prefix, 0) != 0) return nullptr;
-    std::string id = header->substr(prefix.size());
+  DemoAccount account(const DemoUser& u) const {
+    const Tenant& t = tenants_[u.tenant];
+    return DemoAccount{u.id, u.username, u.fullName, u.email, u.role, t.companyId, t.apiKey};
+  }
+
+  DemoUser* userOfId(const std::string& id) {
     for (auto& u : users_) {
       if (u.id == id) return &u;
     }
     return nullptr;
+  }
+
+  DemoUser* userOfToken(const RecordedRequest& request) {
+    auto header = request.header("Authorization");
+    const std::string prefix = std::string("Bearer ") + kTokenPrefix;
+    if (!header || header->rfind(prefix, 0) != 0) return nullptr;
+    return userOfId(header->substr(prefix.size()));
   }
 
   Reply discover(const RecordedRequest& request) {
@@ -315,7 +359,7 @@ class SessionDemo {
 
   Reply me(const RecordedRequest& request) {
     std::lock_guard lock(mutex_);
-    DemoUser* u = byToken(request);
+    DemoUser* u = userOfToken(request);
     if (!u) return error(401, "Token inválido ou expirado.");
     return Reply::json(200, record(*u));
   }
@@ -323,7 +367,7 @@ class SessionDemo {
   Reply updateProfile(const RecordedRequest& request) {
     auto body = bodyOf(request);
     std::lock_guard lock(mutex_);
-    DemoUser* u = byToken(request);
+    DemoUser* u = userOfToken(request);
     if (!u) return error(401, "Token inválido ou expirado.");
     if (!body) return error(400, "Requisição inválida.");
     DemoUser changed = *u;
@@ -367,7 +411,7 @@ class SessionDemo {
   Reply recharge(const RecordedRequest& request) {
     auto body = bodyOf(request);
     std::lock_guard lock(mutex_);
-    DemoUser* u = byToken(request);
+    DemoUser* u = userOfToken(request);
     if (!u) return error(401, "Token inválido ou expirado.");
     auto amount = body ? body->find("amount") : Json::iterator();
     if (!body || amount == body->end() || !amount->is_number_integer() || amount->get<std::int64_t>() <= 0 ||
@@ -383,7 +427,7 @@ class SessionDemo {
         {"ice_cream", 5}, {"rose", 10}, {"diamond", 50}, {"rocket", 100}};
     auto body = bodyOf(request);
     std::lock_guard lock(mutex_);
-    DemoUser* u = byToken(request);
+    DemoUser* u = userOfToken(request);
     if (!u) return error(401, "Token inválido ou expirado.");
     auto videoId = body ? textMember(*body, "videoId") : std::nullopt;
     auto giftId = body ? textMember(*body, "giftId") : std::nullopt;
@@ -408,6 +452,7 @@ void installSampleData(TestBackend& backend) {
 
   auto session = std::make_shared<SessionDemo>();
   session->install(backend, session);
+  backend.replaceShared(DemoUserStore::kSharedKey, session);
 }
 
 }  // namespace quorlen::test

@@ -33,8 +33,6 @@ struct ConsoleCompany {
   std::optional<std::string> scimToken;
   Json lrs = Json{{"lrsEndpoint", ""}, {"authUsername", ""}, {"authPassword", ""}, {"isEnabled", false}};
   Json branding = Json::object();
-  std::vector<Json> products;
-  std::vector<Json> orders;
 };
 
 struct ConsoleCaller {
@@ -130,23 +128,6 @@ class ConsoleDemo {
                     {"authUsername", "acme-lrs"},
                     {"authPassword", "lrs-acme-demo-password"},
                     {"isEnabled", true}};
-    acme.products = {Json{{"_id", "prod-acme-folga"},
-                          {"name", "Day off"},
-                          {"description", "Um dia de folga"},
-                          {"price", 500.0},
-                          {"imageUrl", nullptr},
-                          {"tags", Json::array({"benefício"})},
-                          {"currency", "BRL"},
-                          {"category", "corporate"}}};
-    acme.orders = {
-        Json{{"_id", "order-acme-000001"},
-             {"items", Json::array({Json{{"productId", "prod-acme-folga"}, {"name", "Day off"}, {"quantity", 1}}})},
-             {"paymentMethod", "simulation"},
-             {"status", "pending_approval"},
-             {"totalAmount", 500.0},
-             {"createdAt", "2026-12-09T10:00:00Z"},
-             {"userId", Json{{"fullName", "Bruno Alves"}, {"username", "bruno"}, {"email", "bruno@acme.demo"}}},
-             {"rejectionReason", nullptr}}};
     companies_.push_back(std::move(acme));
 
     ConsoleCompany chef{"company-chef", "DEMO_NICHE_CHEF_KEY", Json::array({"Cozinha", "Salão"}),
@@ -155,32 +136,6 @@ class ConsoleDemo {
         consolePerson("niche-user", "nina", "Nina Prado", "nina@chefclub.demo", "user", "Cozinha", "Sudeste"),
         consolePerson("niche-mgr", "otavio", "Otávio Reis", "otavio@chefclub.demo", "manager", "Salão", "Sudeste"),
     };
-    chef.products = {
-        Json{{"_id", "prod-chef-faca"},
-             {"name", "Faca do chef"},
-             {"description", "Aço inox"},
-             {"price", 250.0},
-             {"imageUrl", nullptr},
-             {"tags", Json::array({"cozinha"})},
-             {"currency", "BRL"},
-             {"category", "retail"}},
-        Json{{"_id", "prod-chef-curso"},
-             {"name", "Curso de confeitaria"},
-             {"description", "Acesso digital"},
-             {"price", 120.0},
-             {"imageUrl", nullptr},
-             {"tags", Json::array({"curso"})},
-             {"currency", "BRL"},
-             {"type", "digital"}},
-    };
-    chef.orders = {
-        Json{{"_id", "order-chef-00a1b2"},
-             {"items", Json::array({Json{{"productId", "prod-chef-faca"}, {"name", "Faca do chef"}, {"quantity", 1}}})},
-             {"paymentMethod", "simulation"},
-             {"status", "paid"},
-             {"totalAmount", 250.0},
-             {"createdAt", "2026-12-04T18:20:00Z"},
-             {"userId", Json{{"fullName", "Nina Prado"}, {"username", "nina"}, {"email", "nina@chefclub.demo"}}}}};
     companies_.push_back(std::move(chef));
 
     ConsoleCompany forja{"company-forja", "DEMO_B2B_FORJA_KEY", Json::array({"Produção", "Logística"}),
@@ -214,11 +169,6 @@ class ConsoleDemo {
     route("GET", "/api/b2b/company/branding/upload-intent", &ConsoleDemo::uploadIntent);
     route("PUT", "/logo-store/:key", &ConsoleDemo::putLogo);
     route("GET", "/logo-store/:key", &ConsoleDemo::getLogo);
-    route("GET", "/ecommerce/products", &ConsoleDemo::products);
-    route("GET", "/ecommerce/admin/orders", &ConsoleDemo::adminOrders);
-    route("GET", "/ecommerce/admin/stats", &ConsoleDemo::adminStats);
-    route("GET", "/ecommerce/admin/pending-approvals", &ConsoleDemo::pendingApprovals);
-    route("POST", "/ecommerce/admin/orders/:id/moderate", &ConsoleDemo::moderateOrder);
   }
 
  private:
@@ -515,56 +465,6 @@ class ConsoleDemo {
       if (it->first == r.params.at("key")) return Reply::bytes(200, it->second.second, it->second.first);
     }
     return consoleError(404, "Not found");
-  }
-
-  Reply products(const RecordedRequest& r) {
-    return asCaller(
-        r, [](ConsoleCompany& c, const ConsoleCaller&) { return Reply::json(200, listOf(c.products)); }, true);
-  }
-  Reply adminOrders(const RecordedRequest& r) {
-    return asCaller(r, [](ConsoleCompany& c, const ConsoleCaller&) {
-      Json list = Json::array();
-      for (const Json& o : c.orders) {
-        if (o["status"] != "pending_approval") list.push_back(o);
-      }
-      return Reply::json(200, list);
-    });
-  }
-  Reply adminStats(const RecordedRequest& r) {
-    return asCaller(r, [](ConsoleCompany& c, const ConsoleCaller&) {
-      double revenue = 0;
-      std::int64_t count = 0;
-      for (const Json& o : c.orders) {
-        if (o["status"] != "paid") continue;
-        revenue += o["totalAmount"].get<double>();
-        ++count;
-      }
-      return Reply::json(200, Json{{"totalRevenue", revenue}, {"orderCount", count}});
-    });
-  }
-  Reply pendingApprovals(const RecordedRequest& r) {
-    return asCaller(r, [](ConsoleCompany& c, const ConsoleCaller&) {
-      Json list = Json::array();
-      for (const Json& o : c.orders) {
-        if (o["status"] == "pending_approval") list.push_back(o);
-      }
-      return Reply::json(200, list);
-    });
-  }
-  Reply moderateOrder(const RecordedRequest& r) {
-    return asCaller(r, [&r](ConsoleCompany& c, const ConsoleCaller&) {
-      auto body = bodyOf(r);
-      const Json status = body ? (*body)["status"] : Json();
-      if (status != "approved" && status != "rejected") return consoleError(400, "Status inválido.");
-      for (Json& o : c.orders) {
-        if (o["_id"] != r.params.at("id")) continue;
-        if (o["status"] != "pending_approval") return consoleError(409, "Pedido já moderado.");
-        o["status"] = status;
-        o["rejectionReason"] = (*body)["rejectionReason"];
-        return Reply::json(200, Json{{"order", o}});
-      }
-      return consoleError(404, "Pedido não encontrado.");
-    });
   }
 
   TestBackend& backend_;

@@ -29,12 +29,9 @@ namespace quorlen::test {
 //   PUT    /api/b2b/company/branding           {"config"} with the branding keys only
 //   GET    /api/b2b/company/branding/upload-intent?contentType=  png, jpeg or svg+xml only
 //   PUT    /logo-store/:key  GET /logo-store/:key   the presigned logo store
-//   GET    /ecommerce/products                 the tenant's rewards (learners too)
-//   GET    /ecommerce/admin/orders | /admin/stats | /admin/pending-approvals
-//   POST   /ecommerce/admin/orders/:id/moderate  {"status", "rejectionReason"}
+// The shop's products and orders are sample_data_shop_admin's.
 // Tenants: Acme Academy (training on) has employees, training entries,
-// reports, SSO settings and a pending corporate reward; Chef Club (shop on)
-// has products and paid orders; "Forja Industrial" (DEMO_B2B_FORJA_KEY, a b2b
+// reports and SSO settings; Chef Club (shop on) has its people; "Forja Industrial" (DEMO_B2B_FORJA_KEY, a b2b
 // tenant with training progress off) has a few employees.
 void installConsoleSampleData(TestBackend& backend);
 

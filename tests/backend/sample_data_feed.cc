@@ -1,7 +1,7 @@
 #include "tests/backend/sample_data_feed.h"
 
-#include <chrono>
-#include <ctime>
+#include "tests/backend/shop_order_store.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,35 +25,12 @@ const std::set<std::string>& demoAccounts() {
   return ids;
 }
 
-std::string feedIsoTime(std::chrono::hours back) {
-  std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - back);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &utc);
-  return text;
-}
-
 Reply feedError(int status, const char* text) { return Reply::json(status, Json{{"error", text}}); }
 
 // Handlers run on the backend's own thread: every read and change of the
 // demo state holds the lock.
 class FeedDemo {
  public:
-  FeedDemo() {
-    vouchers_["b2b-user"] = Json::array(
-        {Json{{"_id", "order-demo-1"},
-              {"items", Json::array({Json{{"name", "Vale-presente Livraria 50"}, {"price", 25}, {"quantity", 1}}})},
-              {"total", 25},
-              {"status", "completed"},
-              {"fulfillmentDetails",
-               {{"voucherCode", "ACME-LIVRO-7Q2K"},
-                {"voucherPin", "4821"},
-                {"activationUrl", "https://loja.acme.demo/ativar"}}},
-              {"createdAt", feedIsoTime(std::chrono::hours(48))},
-              {"certificateIssued", false}}});
-  }
-
   void install(TestBackend& backend, const std::shared_ptr<FeedDemo>& self) {
     auto route = [&](const char* method, const char* pattern, Reply (FeedDemo::*handler)(const RecordedRequest&)) {
       backend.onHandler(method, pattern, [self, handler](const RecordedRequest& r) {
@@ -64,7 +41,15 @@ class FeedDemo {
     route("POST", "/social/follow/:userId", &FeedDemo::toggleFollow);
     route("GET", "/social/status/:userId", &FeedDemo::followStatus);
     route("POST", "/moderation/report", &FeedDemo::report);
-    route("GET", "/ecommerce/my-vouchers", &FeedDemo::myVouchers);
+    // The caller's orders live in the shop's store, with every order placed since.
+    auto orders = ShopOrderStore::of(backend);
+    backend.onHandler("GET", "/ecommerce/my-vouchers", [orders](const RecordedRequest& request) {
+      auto who = callerId(request);
+      if (!who) return feedError(401, "Token inválido ou expirado.");
+      Json list = Json::array();
+      for (auto& order : orders->ofBuyer(*who)) list.push_back(std::move(order));
+      return Reply::json(200, list);
+    });
   }
 
  private:
@@ -114,17 +99,9 @@ class FeedDemo {
     return Reply::json(201, Json{{"message", "Denúncia recebida. Obrigado!"}});
   }
 
-  Reply myVouchers(const RecordedRequest& request) {
-    auto who = callerId(request);
-    if (!who) return feedError(401, "Token inválido ou expirado.");
-    auto it = vouchers_.find(*who);
-    return Reply::json(200, it == vouchers_.end() ? Json::array() : it->second);
-  }
-
   std::mutex mutex_;
   std::map<std::string, std::set<std::string>> following_;
   std::vector<Json> reports_;
-  std::map<std::string, Json> vouchers_;
 };
 
 }  // namespace

@@ -215,6 +215,24 @@ void TestBackend::reset() {
   cutShort_.clear();
 }
 
+std::shared_ptr<void> TestBackend::share(const std::string& key, const std::function<std::shared_ptr<void>()>& make) {
+  std::lock_guard lock(sharedMutex_);
+  auto& held = shared_[key];
+  if (!held) held = make();
+  return held;
+}
+
+void TestBackend::replaceShared(const std::string& key, std::shared_ptr<void> value) {
+  std::lock_guard lock(sharedMutex_);
+  shared_[key] = std::move(value);
+}
+
+std::shared_ptr<void> TestBackend::sharedIfAny(const std::string& key) const {
+  std::lock_guard lock(sharedMutex_);
+  auto it = shared_.find(key);
+  return it == shared_.end() ? nullptr : it->second;
+}
+
 std::vector<RecordedRequest> TestBackend::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;

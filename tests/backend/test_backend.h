@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,6 +49,14 @@ class TestBackend {
   void onHandler(std::string method, std::string pattern, Handler handler);
   // Forgets every route and every recorded request.
   void reset();
+
+  // State that several sets of routes on this backend share (the demo's
+  // accounts, the shop's orders), kept as long as the backend. `share`
+  // returns what `key` holds, first keeping what `make` gives when it holds
+  // nothing; `replaceShared` sets it; `sharedIfAny` is null when unset.
+  std::shared_ptr<void> share(const std::string& key, const std::function<std::shared_ptr<void>()>& make);
+  void replaceShared(const std::string& key, std::shared_ptr<void> value);
+  std::shared_ptr<void> sharedIfAny(const std::string& key) const;
 
   std::vector<RecordedRequest> requests() const;
   std::size_t requestCount() const;
@@ -110,6 +120,8 @@ class TestBackend {
   std::vector<Route> routes_;
   std::vector<RecordedRequest> requests_;
   std::vector<RecordedRequest> cutShort_;
+  mutable std::mutex sharedMutex_;
+  std::map<std::string, std::shared_ptr<void>> shared_;
 
   std::uint16_t port_ = 0;
   std::thread thread_;

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "app/commerce/add_product_dialog.h"
+#include "app/commerce/catalog_tab.h"
+#include "app/commerce/manager_reward_approvals_screen.h"
+#include "app/commerce/sales_tab.h"
+#include "app/commerce/unified_commerce_tab.h"
 #include "app/console/console_video_list.h"
 #include "app/console/global_usage_dashboard.h"
 #include "app/console/management_desktop_header.h"
@@ -43,6 +47,10 @@ std::string viewName(Gtk::Widget* view) {
   if (dynamic_cast<ConsoleVideoList*>(view)) return "ConsoleVideoList";
   if (dynamic_cast<ContentFactoryScreen*>(view)) return "ContentFactoryScreen";
   if (dynamic_cast<AiCuratorDashboardScreen*>(view)) return "AiCuratorDashboardScreen";
+  if (dynamic_cast<SalesTab*>(view)) return "SalesTab";
+  if (dynamic_cast<CatalogTab*>(view)) return "CatalogTab";
+  if (dynamic_cast<UnifiedCommerceTab*>(view)) return "UnifiedCommerceTab";
+  if (dynamic_cast<ManagerRewardApprovalsScreen*>(view)) return "ManagerRewardApprovalsScreen";
   auto* placeholder = dynamic_cast<PlaceholderScreen*>(view);
   return placeholder ? placeholder->screenName() : "";
 }

@@ -6,12 +6,14 @@
 #include "app/core/models/app_config.h"
 #include "tests/backend/sample_data.h"
 #include "tests/backend/sample_data_console.h"
+#include "tests/backend/sample_data_shop_admin.h"
 
 namespace quorlen::app {
 
 ConsoleBackendFixture::ConsoleBackendFixture() {
   test::installSampleData(backend);
   test::installConsoleSampleData(backend);
+  test::installShopAdminSampleData(backend);
   DotEnv::instance().reset({{"API_BASE_URL", backend.baseUrl()}});
   api = std::make_unique<services::ApiService>(clock);
   preferences = storage::PreferencesStore::open(dir.path() / "preferences.json");

@@ -9,6 +9,7 @@
 #include "platform/http/response.h"
 #include "tests/backend/sample_data.h"
 #include "tests/backend/sample_data_console.h"
+#include "tests/backend/sample_data_shop_admin.h"
 #include "tests/backend/test_backend.h"
 #include "tests/support/test_support.h"
 
@@ -24,6 +25,7 @@ class ConsoleRoutesTest : public ::testing::Test {
   ConsoleRoutesTest() {
     installSampleData(backend);
     installConsoleSampleData(backend);
+    installShopAdminSampleData(backend);
   }
 
   http::Response call(const std::string& method, const std::string& path, const std::optional<std::string>& user,

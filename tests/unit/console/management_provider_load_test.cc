@@ -228,9 +228,9 @@ TEST_F(ConsoleFullLoadTest, SalesDataReadsStatisticsAfterOrders) {
   switchTenant("DEMO_NICHE_CHEF_KEY");
   test::await(provider->fetchSalesData());
   EXPECT_EQ(provider->ordersState(), LoadState::Loaded);
-  ASSERT_EQ(provider->orders().size(), 1u);
+  ASSERT_EQ(provider->orders().size(), 3u);
   ASSERT_TRUE(provider->salesStats().has_value());
-  EXPECT_EQ((*provider->salesStats())["orderCount"], 1);
+  EXPECT_EQ((*provider->salesStats())["orderCount"], 2);
 
   // The statistics fail: the new orders stay, the statistics say failed.
   backend.on("GET", "/ecommerce/admin/orders", Reply::json(200, Json::array()));

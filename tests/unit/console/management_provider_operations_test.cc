@@ -9,6 +9,7 @@
 #include "app/core/models/app_config.h"
 #include "tests/backend/sample_data.h"
 #include "tests/backend/sample_data_console.h"
+#include "tests/backend/sample_data_shop_admin.h"
 #include "tests/unit/console/console_backend_fixture.h"
 
 namespace quorlen::app {
@@ -321,7 +322,7 @@ TEST_F(ConsoleOperationsTest, ModerationVideoAndOrderChanges) {
   test::await(provider->fetchModerationReports());
   test::await(provider->fetchPendingApprovals());
   ASSERT_EQ(provider->moderationReports().size(), 2u);
-  ASSERT_EQ(provider->pendingApprovals().size(), 1u);
+  ASSERT_EQ(provider->pendingApprovals().size(), 2u);
 
   // Both reports are of the same video: both go.
   backend.on("DELETE", "/videos/:id", Reply::json(200, Json::object()));
@@ -335,14 +336,16 @@ TEST_F(ConsoleOperationsTest, ModerationVideoAndOrderChanges) {
 
   backend.on("POST", "/ecommerce/admin/orders/:id/moderate", Reply::json(400, Json{{"error", "Status inválido."}}));
   EXPECT_FALSE(test::await(provider->moderateOrder("order-acme-000001", "approved")));
-  EXPECT_EQ(provider->pendingApprovals().size(), 1u);
+  EXPECT_EQ(provider->pendingApprovals().size(), 2u);
   EXPECT_TRUE(logs.contains("Error moderating order: Status inválido."));
 
   backend.reset();
   test::installSampleData(backend);
   test::installConsoleSampleData(backend);
+  test::installShopAdminSampleData(backend);
   EXPECT_TRUE(test::await(provider->moderateOrder("order-acme-000001", "rejected", std::string("Sem estoque"))));
-  EXPECT_TRUE(provider->pendingApprovals().empty());
+  ASSERT_EQ(provider->pendingApprovals().size(), 1u);
+  EXPECT_EQ(provider->pendingApprovals()[0]["_id"], "order-acme-000002");
   std::vector<test::RecordedRequest> sent = backend.requests();
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent.back().path, "/ecommerce/admin/orders/order-acme-000001/moderate");

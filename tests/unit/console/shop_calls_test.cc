@@ -32,9 +32,9 @@ TEST_F(ConsoleShopCallsTest, ReadsSendTheTenantKeyOnlyOnTheProductListAndFailWit
   switchTenant("DEMO_NICHE_CHEF_KEY");
   http::Client client;
   std::size_t before = backend.requestCount();
-  EXPECT_EQ(test::await(shop->getProducts(&client)).size(), 2u);
-  EXPECT_EQ(test::await(shop->getAdminOrders(client)).size(), 1u);
-  EXPECT_EQ(test::await(shop->getAdminStats(client))["orderCount"], 1);
+  EXPECT_EQ(test::await(shop->getProducts(&client)).size(), 3u);
+  EXPECT_EQ(test::await(shop->getAdminOrders(client)).size(), 3u);
+  EXPECT_EQ(test::await(shop->getAdminStats(client))["orderCount"], 2);
   EXPECT_TRUE(test::await(shop->getPendingApprovals(client)).empty());
   std::vector<test::RecordedRequest> sent = requestsSince(before);
   ASSERT_EQ(sent.size(), 4u);
