@@ -100,11 +100,13 @@ TEST_F(ShopOrderStoreTest, ARejectedRewardGivesItsCoinsBack) {
     SCOPED_TRACE(std::string(c.company) + " " + c.status);
     auto outcome = orders->moderate(c.company, c.id, c.status, Json("Sem estoque"));
     EXPECT_EQ(outcome.order.has_value(), c.refusal == 0);
-    if (c.refusal) EXPECT_EQ(outcome.refusal.status, c.refusal);
+    if (c.refusal) {
+      EXPECT_EQ(outcome.refusal.status, c.refusal);
+    }
   }
   EXPECT_EQ(users->coins("b2b-user"), 100);
   EXPECT_EQ(orders->find(id).value()["rejectionReason"], "Sem estoque");
-  // The seeded corporate order awaits approval; approving keeps the coins spent.
+  // The seeded corporate request (Eva's) awaits approval; approving moves no coins.
   ASSERT_TRUE(orders->moderate("company-acme", "order-acme-000001", "approved", Json()).order);
   EXPECT_EQ(users->coins("b2b-user"), 100);
 }
