@@ -43,6 +43,11 @@ printf 'API_BASE_URL=%s\nQUORLEN_MEDIA_UPLOAD_BASE_URL=%s/v1_1\nQUORLEN_CERTIFIC
 printf 'QUORLEN_DEMO_TRAINING_TENANT_KEY=%s\nQUORLEN_DEMO_ALTERNATIVE_TENANT_KEY=%s\nQUORLEN_DEMO_STORE_TENANT_KEY=%s\n' \
   DEMO_B2B_ACME_KEY DEMO_B2B_FORJA_KEY DEMO_NICHE_CHEF_KEY >> "$scratch/bundle/data/assets/.env"
 
+# The shop: bruno@acme.demo redeems rewards and sees his vouchers; nina@chefclub.demo
+# buys the risotto video's product and sends gifts; ana@quorlen.demo sends gifts
+# and tops up coins. Orders are simulations paid with coins.
+echo "Shop: bruno@acme.demo (rewards, vouchers), nina@chefclub.demo (quick buy, gifts), ana@quorlen.demo (gifts, top-ups); password demo1234"
+
 mkdir -p "$scratch/home/config" "$scratch/home/cache"
 export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$scratch/home/config" XDG_CACHE_HOME="$scratch/home/cache"

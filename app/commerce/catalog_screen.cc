@@ -226,8 +226,8 @@ void CatalogScreen::openCheckout(const nlohmann::ordered_json& product) {
 }
 
 async::Task<void> CatalogScreen::runCheckout(nlohmann::ordered_json product) {
-  ui::DialogBuilder<bool> builder = [product](ui::DialogHandle<bool>) -> std::unique_ptr<Gtk::Widget> {
-    return std::make_unique<CheckoutSheet>(product);
+  ui::DialogBuilder<bool> builder = [product](ui::DialogHandle<bool> handle) -> std::unique_ptr<Gtk::Widget> {
+    return std::make_unique<CheckoutSheet>(product, std::move(handle));
   };
   ui::ModalOptions options;
   options.transparentBackground = true;

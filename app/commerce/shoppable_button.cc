@@ -16,7 +16,7 @@ void styleShoppable(Gtk::Widget& widget, const char* css) {
 ShoppableButton::ShoppableButton(std::function<void()> onTap)
     : onTap_(std::move(onTap)), row_(Gtk::ORIENTATION_HORIZONTAL, 8), cart_("🛒"), text_("COMPRAR AGORA") {
   set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_LEFT);
-  set_transition_duration(500);
+  set_transition_duration(800);
   set_reveal_child(false);
   set_halign(Gtk::ALIGN_START);
   set_valign(Gtk::ALIGN_END);
@@ -25,8 +25,10 @@ ShoppableButton::ShoppableButton(std::function<void()> onTap)
   button_.add(row_);
   button_.get_style_context()->add_class("shoppable-button");
   styleShoppable(button_,
-                 "* { background-image: none; background-color: #FF0050; color: white; border-radius: 24px;"
-                 " border: none; padding: 8px 18px; font-weight: bold; }");
+                 "* { background-image: linear-gradient(135deg, #EF6C00, #C2185B); color: white;"
+                 " border-radius: 12px; border: 1px solid rgba(255,255,255,0.2);"
+                 " box-shadow: 0 4px 8px rgba(0,0,0,0.3); padding: 12px 16px; font-weight: bold;"
+                 " font-size: 12px; letter-spacing: 1.1px; }");
   button_.get_accessible()->set_name("COMPRAR AGORA");
   button_.signal_clicked().connect([this] {
     if (onTap_) onTap_();

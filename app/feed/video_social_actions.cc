@@ -303,8 +303,8 @@ void VideoSocialActions::showGiftSheet() {
 
 async::Task<void> VideoSocialActions::runGiftSheet() {
   ui::DialogBuilder<bool> builder = [this](ui::DialogHandle<bool> handle) -> std::unique_ptr<Gtk::Widget> {
-    giftHandle_ = std::move(handle);
-    return std::make_unique<GiftSheet>(video_.id());
+    giftHandle_ = handle;
+    return std::make_unique<GiftSheet>(video_.id(), std::move(handle));
   };
   async::Task<std::optional<bool>> sheet = ui::showBottomSheet<bool>(page_, std::move(builder));
   co_await sheet;
@@ -335,8 +335,8 @@ async::Task<void> VideoSocialActions::runProductOffer(bool offline) {
   std::string name = productText(video_.dynamicProduct(), "name").value_or(video_.title());
   std::optional<std::string> id = productText(video_.dynamicProduct(), "id");
   ui::DialogBuilder<bool> builder = [this, name, id](ui::DialogHandle<bool> handle) -> std::unique_ptr<Gtk::Widget> {
-    productHandle_ = std::move(handle);
-    return std::make_unique<ProductSheet>(name, id);
+    productHandle_ = handle;
+    return std::make_unique<ProductSheet>(name, id, std::move(handle));
   };
   async::Task<std::optional<bool>> sheet = ui::showBottomSheet<bool>(page_, std::move(builder));
   co_await sheet;

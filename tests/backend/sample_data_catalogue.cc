@@ -54,6 +54,7 @@ struct DemoVideo {
   bool allowComments = true;
   std::optional<std::string> dueDate;
   std::optional<std::string> shoppableLink;
+  std::optional<Json> dynamicProduct;   // the shop's product the video sells
   std::optional<std::string> mediaUrl;  // as uploaded; none: the demo's own address
   std::optional<std::string> thumbnailUrl;
   Json restrictedToUsers = Json::array();
@@ -222,6 +223,7 @@ class CatalogueDemo {
     DemoVideo& risotto = add(2, "demo-chef-1", "Risoto de cogumelos passo a passo", {"receitas", "italiana"},
                              "niche-mgr", "otavio", 310, 41, 5120);
     risotto.shoppableLink = "https://loja.chefclub.demo/panela-risoto";
+    risotto.dynamicProduct = Json{{"id", "chef-p3"}, {"name", "Panela de Risoto Antiaderente"}};
     add(2, "demo-chef-2", "Afiando facas como um profissional", {"técnicas"}, "niche-mgr", "otavio", 145, 17, 2300);
     add(2, "demo-chef-3", "Molho de tomate da nonna", {"receitas"}, "niche-adm", "paula", 88, 9, 990);
 
@@ -407,29 +409,31 @@ class CatalogueDemo {
   Json record(const DemoVideo& v, const RecordedRequest& request) const {
     const std::string host = hostOf(request);
     auto who = caller(request);
-    return Json{{"public_id", v.id},
-                {"url", v.mediaUrl.value_or(host + "/media/" + v.id + (v.requiresPoa ? ".60s" : "") + ".mp4")},
-                {"thumbnailUrl", v.thumbnailUrl ? Json(*v.thumbnailUrl) : Json()},
-                {"titulo", v.title},
-                {"likes", v.likes},
-                {"isLiked", who && v.likedBy.count(who->id) > 0},
-                {"commentsCount", v.commentsCount},
-                {"tags", v.tags},
-                {"userId", v.creatorId},
-                {"creator", {{"username", v.creatorName}}},
-                {"shoppableLink", v.shoppableLink ? Json(*v.shoppableLink) : Json()},
-                {"allowComments", v.allowComments},
-                {"isVisible", v.isVisible},
-                {"isLocked", v.isLocked},
-                {"hasQuiz", v.quiz.has_value()},
-                {"requiresPoa", v.requiresPoa},
-                {"dueDate", v.dueDate ? Json(*v.dueDate) : Json()},
-                {"views", v.views},
-                {"translations", onHost(v.translations, host)},
-                {"descriptiveSubtitlesUrl", onHost(v.descriptiveSubtitlesPath, host)},
-                {"audioDescriptionUrl", onHost(v.audioDescriptionPath, host)},
-                {"restrictedToUsers", v.restrictedToUsers},
-                {"company_id", tenants_[v.tenant].companyId}};
+    Json out{{"public_id", v.id},
+             {"url", v.mediaUrl.value_or(host + "/media/" + v.id + (v.requiresPoa ? ".60s" : "") + ".mp4")},
+             {"thumbnailUrl", v.thumbnailUrl ? Json(*v.thumbnailUrl) : Json()},
+             {"titulo", v.title},
+             {"likes", v.likes},
+             {"isLiked", who && v.likedBy.count(who->id) > 0},
+             {"commentsCount", v.commentsCount},
+             {"tags", v.tags},
+             {"userId", v.creatorId},
+             {"creator", {{"username", v.creatorName}}},
+             {"shoppableLink", v.shoppableLink ? Json(*v.shoppableLink) : Json()},
+             {"allowComments", v.allowComments},
+             {"isVisible", v.isVisible},
+             {"isLocked", v.isLocked},
+             {"hasQuiz", v.quiz.has_value()},
+             {"requiresPoa", v.requiresPoa},
+             {"dueDate", v.dueDate ? Json(*v.dueDate) : Json()},
+             {"views", v.views},
+             {"translations", onHost(v.translations, host)},
+             {"descriptiveSubtitlesUrl", onHost(v.descriptiveSubtitlesPath, host)},
+             {"audioDescriptionUrl", onHost(v.audioDescriptionPath, host)},
+             {"restrictedToUsers", v.restrictedToUsers},
+             {"company_id", tenants_[v.tenant].companyId}};
+    if (v.dynamicProduct) out["dynamicProduct"] = *v.dynamicProduct;
+    return out;
   }
 
   DemoVideo* find(const std::string& id) {

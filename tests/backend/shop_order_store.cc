@@ -185,15 +185,17 @@ void ShopOrderStore::seedDemoOrders() {
                    {"activationUrl", "https://loja.acme.demo/ativar"}}},
                  {"certificateIssued", false},
                  {"rejectionReason", nullptr}}});
+  // Eva is a console-only employee: her request waits for approval without
+  // showing among Bruno's vouchers.
   entries_.push_back(
-      Entry{"company-acme", "b2b-user", 500,
+      Entry{"company-acme", "b2b-eva", 500,
             Json{{"_id", "order-acme-000001"},
                  {"items", Json::array({Json{{"productId", "prod-acme-folga"}, {"name", "Day off"}, {"quantity", 1}}})},
                  {"paymentMethod", "simulation"},
                  {"status", "pending_approval"},
                  {"totalAmount", 500.0},
                  {"createdAt", "2026-12-09T10:00:00Z"},
-                 {"userId", bruno},
+                 {"userId", Json{{"fullName", "Eva Martins"}, {"username", "eva"}, {"email", "eva@acme.demo"}}},
                  {"rejectionReason", nullptr}}});
   entries_.push_back(Entry{
       "company-chef", "niche-user", 250,

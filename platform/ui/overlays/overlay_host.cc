@@ -20,6 +20,8 @@ struct OverlayHost::Modal {
   Gtk::EventBox scrim;
   Gtk::EventBox frame;
   std::unique_ptr<Gtk::Widget> content;
+  bool dismissalRefused = false;
+  bool dismissible() const { return options.barrierDismissible && !dismissalRefused; }
   // Where focus returns when the modal closes (weak pointer).
   GtkWidget* previousFocus = nullptr;
 
@@ -86,7 +88,7 @@ std::shared_ptr<ResultSlot> OverlayHost::present(const Builder& build, ModalOpti
   modal->scrim.add_events(Gdk::BUTTON_PRESS_MASK);
   modal->frame.add_events(Gdk::BUTTON_PRESS_MASK);
   modal->scrim.signal_button_press_event().connect([this, raw = modal.get()](GdkEventButton* event) {
-    if (event->type == GDK_BUTTON_PRESS && event->button == 1 && raw->options.barrierDismissible && !modals_.empty() &&
+    if (event->type == GDK_BUTTON_PRESS && event->button == 1 && raw->dismissible() && !modals_.empty() &&
         modals_.back().get() == raw) {
       raw->slot->complete(std::any());
     }
@@ -159,7 +161,7 @@ Gtk::Widget* OverlayHost::topContent() const { return modals_.empty() ? nullptr 
 Gtk::Widget* OverlayHost::topScrim() const { return modals_.empty() ? nullptr : &modals_.back()->scrim; }
 
 bool OverlayHost::dismissTop() {
-  if (modals_.empty() || !modals_.back()->options.barrierDismissible) return false;
+  if (modals_.empty() || !modals_.back()->dismissible()) return false;
   auto slot = modals_.back()->slot;
   slot->complete(std::any());
   return true;
@@ -177,6 +179,14 @@ bool OverlayHost::on_key_press_event(GdkEventKey* event) {
 bool OverlayHost::on_focus(Gtk::DirectionType direction) {
   if (!modals_.empty()) return modals_.back()->scrim.child_focus(direction);
   return Gtk::Overlay::on_focus(direction);
+}
+
+void OverlayHost::refuseDismissal(const Gtk::Widget& content, bool refused) {
+  OverlayHost* host = of(content);
+  if (!host) return;
+  for (const auto& modal : host->modals_) {
+    if (&content == &modal->frame || content.is_ancestor(modal->frame)) modal->dismissalRefused = refused;
+  }
 }
 
 OverlayHost* OverlayHost::of(const Gtk::Widget& widget) {

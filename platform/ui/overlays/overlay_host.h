@@ -48,6 +48,11 @@ class OverlayHost : public Gtk::Overlay {
   bool dismissTop();
 
   static OverlayHost* of(const Gtk::Widget& widget);
+  // While refused, the modal holding `content` stays open on Escape and on a
+  // click on its scrim, whatever its options (a sheet whose request is on
+  // its way); its own close still works. Nothing happens when `content` is
+  // in no modal.
+  static void refuseDismissal(const Gtk::Widget& content, bool refused);
 
  protected:
   bool on_key_press_event(GdkEventKey* event) override;
