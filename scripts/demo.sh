@@ -61,6 +61,15 @@ printf '%s\n' '%PDF-1.4' '1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj' \
   '5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj' \
   'trailer << /Root 1 0 R >>' '%%EOF' > "$HOME/Documents/treinamento-epi.pdf"
 
+# Employees for the console's CSV import (carla@acme.demo): a UTF-8 file with a
+# byte-order mark, ";" and CRLF, and its Latin-1 copy, which the import refuses.
+printf '\xEF\xBB\xBFemail;fullName;department;region;role\r\n' > "$HOME/Documents/colaboradores.csv"
+printf '%s\r\n' 'ines@acme.demo;Inês Araújo;Vendas;Sul;user' 'otavio@acme.demo;Otávio Lemos;Operações;Nordeste;user' \
+  'lucia@acme.demo;Lúcia Prado;Tecnologia;Sudeste;manager' 'renan@acme.demo;Renan Souza;Vendas;Sudeste;user' \
+  'simone@acme.demo;Simone Dias;Logística;Centro-Oeste;user' 'tiago@acme.demo;Tiago Gonçalves;Operações;Sul;user' \
+  'bruno@acme.demo;Bruno Alves;Vendas;Sul;user' >> "$HOME/Documents/colaboradores.csv"
+tail -c +4 "$HOME/Documents/colaboradores.csv" | iconv -f UTF-8 -t ISO-8859-1 > "$HOME/Documents/colaboradores-latin1.csv"
+
 # with-keyring.sh gives the session its own data directory (keyring and app
 # data), so every demo is a first start: the onboarding pages come first.
 run=("$PWD/tests/with-keyring.sh" "$scratch/bundle/quorlen" "$@")
