@@ -70,7 +70,8 @@ const char* CollaboratorPdiCard::scoreColour(double score) {
 }
 
 CollaboratorPdiCard::CollaboratorPdiCard(std::string employeeId, nlohmann::json skillsProfile,
-                                         const AppLocalizations* language, std::shared_ptr<Session> session, Loader loader)
+                                         const AppLocalizations* language, std::shared_ptr<Session> session,
+                                         Loader loader)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
       employeeId_(std::move(employeeId)),
       texts_(language ? *language : lookupAppLocalizations(Locale("pt"))),
@@ -157,23 +158,26 @@ void CollaboratorPdiCard::showPlanArea() {
   }
   // While a reload runs with a plan shown, the plan stays.
   if (loading && plan_) return;
-  for (Gtk::Widget* child : planBody_.get_children()) planBody_.remove(*child);
+  if (planContent_) planBody_.remove(*planContent_);
+  planContent_ = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+  Gtk::Box& area = *planContent_;
+  planBody_.pack_start(area, Gtk::PACK_SHRINK);
   if (loading) {
     auto* text = pdiLabel(texts.pdiLoading(), "font-style: italic;");
     text->set_xalign(0.5);
     text->set_justify(Gtk::JUSTIFY_CENTER);
-    planBody_.pack_start(*text, Gtk::PACK_SHRINK);
+    area.pack_start(*text, Gtk::PACK_SHRINK);
   } else if (error_) {
-    planBody_.pack_start(*pdiLabel(texts.pdiErrorPrefix() + *error_, "color: #F44336;"), Gtk::PACK_SHRINK);
+    area.pack_start(*pdiLabel(texts.pdiErrorPrefix() + *error_, "color: #F44336;"), Gtk::PACK_SHRINK);
     auto* retry = Gtk::make_managed<Gtk::Button>(texts.consoleTryAgain());
     retry->set_halign(Gtk::ALIGN_START);
     // Not inside the retry's own handler: the load replaces the button.
     retry->signal_clicked().connect([this] { Glib::signal_idle().connect_once(lifetime_.wrap([this] { reload(); })); });
-    planBody_.pack_start(*retry, Gtk::PACK_SHRINK);
+    area.pack_start(*retry, Gtk::PACK_SHRINK);
   } else if (!plan_) {
     auto* text = pdiLabel(texts.pdiNoPlan());
     text->set_xalign(0.5);
-    planBody_.pack_start(*text, Gtk::PACK_SHRINK);
+    area.pack_start(*text, Gtk::PACK_SHRINK);
   } else {
     const nlohmann::json& plan = *plan_;
     auto* frame = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
@@ -181,16 +185,16 @@ void CollaboratorPdiCard::showPlanArea() {
     ui::addWidgetCss(*frame, "box { border: 1px solid alpha(currentColor, 0.2); border-radius: 8px; }");
     const bool hasSummary = plan.is_object() && plan.contains("summary") && !plan["summary"].is_null();
     frame->pack_start(*pdiLabel(hasSummary ? pdiText(plan["summary"]) : texts.pdiNoSummary()), Gtk::PACK_SHRINK);
-    planBody_.pack_start(*frame, Gtk::PACK_SHRINK);
-    planBody_.pack_start(*pdiLabel(texts.pdiActions(), "font-weight: bold;"), Gtk::PACK_SHRINK);
+    area.pack_start(*frame, Gtk::PACK_SHRINK);
+    area.pack_start(*pdiLabel(texts.pdiActions(), "font-weight: bold;"), Gtk::PACK_SHRINK);
     if (plan.is_object() && plan.contains("recommendations") && plan["recommendations"].is_array()) {
       for (const nlohmann::json& action : plan["recommendations"]) {
-        planBody_.pack_start(*pdiLabel("• " + pdiText(action)), Gtk::PACK_SHRINK);
+        area.pack_start(*pdiLabel("• " + pdiText(action)), Gtk::PACK_SHRINK);
       }
     }
     if (plan.is_object() && plan.contains("recommendedTracks") && plan["recommendedTracks"].is_array() &&
         !plan["recommendedTracks"].empty()) {
-      planBody_.pack_start(*pdiLabel(texts.pdiTracks(), "font-weight: bold;"), Gtk::PACK_SHRINK);
+      area.pack_start(*pdiLabel(texts.pdiTracks(), "font-weight: bold;"), Gtk::PACK_SHRINK);
       for (const nlohmann::json& track : plan["recommendedTracks"]) {
         auto* tile = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         tile->pack_start(*Gtk::make_managed<Gtk::Image>("accessories-dictionary-symbolic", Gtk::ICON_SIZE_MENU),
@@ -212,7 +216,7 @@ void CollaboratorPdiCard::showPlanArea() {
           words->pack_start(*line, Gtk::PACK_SHRINK);
         }
         tile->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
-        planBody_.pack_start(*tile, Gtk::PACK_SHRINK);
+        area.pack_start(*tile, Gtk::PACK_SHRINK);
       }
     }
   }

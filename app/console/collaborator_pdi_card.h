@@ -72,7 +72,9 @@ class CollaboratorPdiCard : public Gtk::Box {
   Gtk::Box planHeader_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Button reload_;
   ActivitySpinner* spinner_ = nullptr;
-  Gtk::Box planBody_{Gtk::ORIENTATION_VERTICAL, 6};
+  Gtk::Box planBody_{Gtk::ORIENTATION_VERTICAL, 0};
+  // Owned here and replaced whole: removing managed children would leave them alive.
+  std::unique_ptr<Gtk::Box> planContent_;
   async::LifetimeToken lifetime_;
 };
 

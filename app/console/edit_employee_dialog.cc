@@ -1,6 +1,7 @@
 #include "app/console/edit_employee_dialog.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 #include <gtkmm/scrolledwindow.h>
@@ -175,6 +176,11 @@ EditEmployeeDialog::EditEmployeeDialog(nlohmann::json employee, ManagementProvid
   department_.signal_changed().connect([this] { updateNewFields(); });
   region_.signal_changed().connect([this] { updateNewFields(); });
   show_all();
+  // The modal host shows its content again: the new-name fields stay hidden until picked.
+  for (Gtk::Widget* hidden : std::initializer_list<Gtk::Widget*>{&newDepartmentBox_, &newRegionBox_,
+                                                                 &newDepartmentError_, &newRegionError_, spinner_}) {
+    hidden->set_no_show_all(true);
+  }
   spinner_->hide();
   updateNewFields();
 }

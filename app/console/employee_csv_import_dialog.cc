@@ -223,10 +223,14 @@ void EmployeeCsvImportDialog::update() {
   errorBox_.set_visible(error_.has_value());
   errorLabel_.set_text(ui::PlainText::sanitize(error_.value_or("")));
 
-  for (Gtk::Widget* child : preview_.get_children()) preview_.remove(*child);
+  if (previewContent_) preview_.remove(*previewContent_);
+  previewContent_.reset();
   preview_.set_visible(chosen);
   if (!chosen) return;
-  preview_.pack_start(
+  previewContent_ = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
+  Gtk::Box& content = *previewContent_;
+  preview_.pack_start(content, Gtk::PACK_SHRINK);
+  content.pack_start(
       *importLabel(texts_.empImportPreviewHeader(static_cast<std::int64_t>(rowCount_)), "font-weight: bold;"),
       Gtk::PACK_SHRINK);
   auto* frame = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
@@ -235,9 +239,9 @@ void EmployeeCsvImportDialog::update() {
     if (i > 0) frame->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
     frame->pack_start(*importPreviewLine(previewRows_[i]), Gtk::PACK_SHRINK);
   }
-  preview_.pack_start(*frame, Gtk::PACK_SHRINK);
+  content.pack_start(*frame, Gtk::PACK_SHRINK);
   if (rowCount_ > kImportPreviewRows) {
-    preview_.pack_start(
+    content.pack_start(
         *importLabel("+ " + std::to_string(rowCount_ - kImportPreviewRows) + " colaboradores adicionais no arquivo",
                      "font-style: italic; opacity: 0.7;"),
         Gtk::PACK_SHRINK);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,7 +76,9 @@ class EmployeeCsvImportDialog : public Gtk::Box {
   Gtk::Box fileBar_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Label fileLabel_;
   Gtk::Button change_;
-  Gtk::Box preview_{Gtk::ORIENTATION_VERTICAL, 6};
+  Gtk::Box preview_{Gtk::ORIENTATION_VERTICAL, 0};
+  // Owned here and replaced whole: removing managed children would leave them alive.
+  std::unique_ptr<Gtk::Box> previewContent_;
   Gtk::Box errorBox_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Label errorLabel_;
   Gtk::Button cancel_;

@@ -40,17 +40,6 @@ Gtk::Label* tabLabel(const std::string& text, const std::string& css = "") {
   return label;
 }
 
-void setButtonText(Gtk::Button& button, const char* icon, const std::string& text, bool highlighted, bool arrow) {
-  if (button.get_child()) button.remove();
-  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-  if (icon) box->pack_start(*Gtk::make_managed<Gtk::Image>(icon, Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
-  box->pack_start(*tabLabel(text, highlighted ? kHighlight : ""), Gtk::PACK_SHRINK);
-  if (arrow)
-    box->pack_start(*Gtk::make_managed<Gtk::Image>("pan-down-symbolic", Gtk::ICON_SIZE_MENU), Gtk::PACK_SHRINK);
-  box->show_all();
-  button.add(*box);
-}
-
 bool tabStillShown(const async::LifetimeToken::Weak& alive, const Gtk::Widget* tab) {
   return alive.alive() && ui::WidgetLifetime::pageShown(*tab);
 }
@@ -114,7 +103,11 @@ async::Task<void> confirmEmployeeRemoval(async::LifetimeToken::Weak alive, Emplo
 
 EmployeesTab::EmployeesTab()
     : list_(ui::VirtualList::Delegate{[this](std::size_t index) -> std::unique_ptr<Gtk::Widget> {
-        if (index >= listed_.size() || !provider_) return std::make_unique<Gtk::Box>();
+        // Between a notification and the refresh the index still points into
+        // the former lists: build nothing from them.
+        if (!provider_ || listsDirty_ || index >= listed_.size() || listed_[index] >= provider_->employees().size()) {
+          return std::make_unique<Gtk::Box>();
+        }
         const nlohmann::json& employee = provider_->employees()[listed_[index]];
         const std::string id = EmployeeRow::idOf(employee);
         EmployeeRow::Actions actions;
@@ -250,13 +243,14 @@ void EmployeesTab::refreshNow() {
 
 void EmployeesTab::buildCards(const AppLocalizations& texts, bool training) {
   cardsDirty_ = false;
-  for (Gtk::Widget* child : cards_.get_children()) cards_.remove(*child);
+  if (cardsContent_) cards_.remove(*cardsContent_);
+  cardsContent_.reset();
   panels_.clear();
   infos_.clear();
   columns_ = EmployeeDirectory::columnsFor(cardsWidth_, training);
   if (provider_->employeesState() == ManagementProvider::LoadState::Failed) {
     // A failed read is no "zero employees".
-    auto* failure = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    auto* failure = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8);
     auto* line = tabLabel(texts.loadFailedRefresh());
     line->set_xalign(0.5);
     failure->pack_start(*line, Gtk::PACK_SHRINK);
@@ -268,6 +262,7 @@ void EmployeesTab::buildCards(const AppLocalizations& texts, bool training) {
     failure->pack_start(*retry, Gtk::PACK_SHRINK);
     failure->show_all();
     cards_.pack_start(*failure, Gtk::PACK_SHRINK);
+    cardsContent_.reset(failure);
     return;
   }
   const EmployeeStatistics stats = directory_.statistics(provider_->departments(), provider_->regions());
@@ -293,7 +288,8 @@ void EmployeesTab::buildCards(const AppLocalizations& texts, bool training) {
   cards.push_back(
       {"mark-location-symbolic", regionsFailed ? "–" : std::to_string(stats.regions), texts.empStatRegions(), ""});
 
-  auto* grid = Gtk::make_managed<Gtk::Grid>();
+  auto* grid = new Gtk::Grid();
+  cardsContent_.reset(grid);
   grid->set_column_homogeneous(true);
   grid->set_column_spacing(16);
   grid->set_row_spacing(12);
@@ -383,6 +379,25 @@ void EmployeesTab::buildCards(const AppLocalizations& texts, bool training) {
   updatePanels();
 }
 
+void EmployeesTab::setButtonContent(Gtk::Button& button, const char* icon, const std::string& text, bool highlighted,
+                                    bool arrow) {
+  auto& owned = buttonContents_[&button];
+  if (owned) {
+    button.remove();
+  } else if (button.get_child()) {
+    // A menu button's own arrow, made by GTK.
+    button.remove();
+  }
+  auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  if (icon) box->pack_start(*Gtk::make_managed<Gtk::Image>(icon, Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
+  box->pack_start(*tabLabel(text, highlighted ? kHighlight : ""), Gtk::PACK_SHRINK);
+  if (arrow)
+    box->pack_start(*Gtk::make_managed<Gtk::Image>("pan-down-symbolic", Gtk::ICON_SIZE_MENU), Gtk::PACK_SHRINK);
+  box->show_all();
+  button.add(*box);
+  owned = std::move(box);
+}
+
 void EmployeesTab::setStatHover(std::map<std::string, bool>& flags, const std::string& label, bool on) {
   flags[label] = on;
   updatePanels();
@@ -437,12 +452,12 @@ void EmployeesTab::fillMenu(Gtk::MenuButton& button,
 void EmployeesTab::updateControls(const AppLocalizations& texts, bool training) {
   search_.set_placeholder_text(texts.empSearchHint());
   search_.get_accessible()->set_name(texts.empSearchHint());
-  setButtonText(import_, "document-send-symbolic", texts.empImportButton(), false, false);
+  setButtonContent(import_, "document-send-symbolic", texts.empImportButton(), false, false);
   import_.get_accessible()->set_name(texts.empImportButton());
-  setButtonText(chipAll_, nullptr, texts.empAll(), query_.role == EmployeeRoleFilter::All, false);
-  setButtonText(chipManagers_, nullptr, texts.empManagers(), query_.role == EmployeeRoleFilter::Managers, false);
-  setButtonText(chipCollaborators_, nullptr, texts.empCollaborators(), query_.role == EmployeeRoleFilter::Collaborators,
-                false);
+  setButtonContent(chipAll_, nullptr, texts.empAll(), query_.role == EmployeeRoleFilter::All, false);
+  setButtonContent(chipManagers_, nullptr, texts.empManagers(), query_.role == EmployeeRoleFilter::Managers, false);
+  setButtonContent(chipCollaborators_, nullptr, texts.empCollaborators(),
+                   query_.role == EmployeeRoleFilter::Collaborators, false);
   chipAll_.get_accessible()->set_name(texts.empAll());
   chipManagers_.get_accessible()->set_name(texts.empManagers());
   chipCollaborators_.get_accessible()->set_name(texts.empCollaborators());
@@ -450,8 +465,8 @@ void EmployeesTab::updateControls(const AppLocalizations& texts, bool training) 
   // An order chosen before training progress was switched off stays, with
   // its label, until another is chosen.
   const bool active = query_.order == EmployeeOrder::MostActive;
-  setButtonText(sort_, active ? "go-up-symbolic" : "view-sort-ascending-symbolic",
-                active ? texts.empSortActive() : texts.empSortName(), false, true);
+  setButtonContent(sort_, active ? "go-up-symbolic" : "view-sort-ascending-symbolic",
+                   active ? texts.empSortActive() : texts.empSortName(), false, true);
   std::vector<std::pair<std::string, std::function<void()>>> orders = {
       {texts.empSortName(), [this] { query_.order = EmployeeOrder::NameAscending; }}};
   if (training) orders.push_back({texts.empSortActive(), [this] { query_.order = EmployeeOrder::MostActive; }});
@@ -463,7 +478,7 @@ void EmployeesTab::updateControls(const AppLocalizations& texts, bool training) 
     std::string shown = texts.empAll();
     if (filter.kind == EmployeeNameFilter::Kind::Missing) shown = noneLabel;
     if (filter.kind == EmployeeNameFilter::Kind::Name) shown = filter.name;
-    setButtonText(button, icon, shown, filter.kind != EmployeeNameFilter::Kind::All, true);
+    setButtonContent(button, icon, shown, filter.kind != EmployeeNameFilter::Kind::All, true);
     button.set_tooltip_text(title);
     button.get_accessible()->set_name(title);
     std::vector<std::pair<std::string, std::function<void()>>> entries = {

@@ -71,6 +71,7 @@ class EmployeesTab : public Gtk::ScrolledWindow {
   void attach();
   void scheduleRefresh();
   void buildCards(const AppLocalizations& texts, bool training);
+  void setButtonContent(Gtk::Button& button, const char* icon, const std::string& text, bool highlighted, bool arrow);
   void updateControls(const AppLocalizations& texts, bool training);
   void fillMenu(Gtk::MenuButton& button, const std::vector<std::pair<std::string, std::function<void()>>>& entries);
   void updatePanels();
@@ -114,6 +115,10 @@ class EmployeesTab : public Gtk::ScrolledWindow {
   Gtk::MenuButton region_;
   Gtk::Label empty_;
   ui::VirtualList list_;
+  // Contents owned here and replaced whole (removing managed children would
+  // leave them alive); declared after their parents so they go first.
+  std::unique_ptr<Gtk::Widget> cardsContent_;
+  std::map<Gtk::Button*, std::unique_ptr<Gtk::Widget>> buttonContents_;
   sigc::connection idle_;
   async::LifetimeToken lifetime_;
 };

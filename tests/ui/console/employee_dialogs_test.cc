@@ -108,7 +108,7 @@ TEST_F(EmployeeDialogsTest, EditorOffersKnownNamesAndSendsAllThreeKeys) {
                                                      {EditEmployeeDialog::Option::Kind::Name, "Logística"},
                                                      {EditEmployeeDialog::Option::Kind::New, ""}}));
   EXPECT_EQ(editor.departmentChoice().get_active_text(), "Logística");
-  EXPECT_FALSE(editor.newDepartmentField().is_visible());
+  EXPECT_FALSE(editor.newDepartmentField().get_mapped());
   editor.cancelButton().clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return modal<EditEmployeeDialog>() == nullptr; }));
 
@@ -141,7 +141,7 @@ TEST_F(EmployeeDialogsTest, NewNamesAreCheckedOnSaveTrimmedAndKeptOnFailure) {
   EmployeesTab& tab = openTab(kBare);
   EditEmployeeDialog& editor = openEditor(tab);
   editor.departmentChoice().set_active_id("new");
-  EXPECT_TRUE(editor.newDepartmentField().is_visible());
+  EXPECT_TRUE(editor.newDepartmentField().get_mapped());
   editor.newDepartmentField().set_text("   ");
   editor.saveButton().clicked();
   EXPECT_TRUE(shows(editor, "Por favor, digite o nome do setor."));

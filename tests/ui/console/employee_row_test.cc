@@ -127,8 +127,8 @@ CollaboratorPdiCard::Loader answering(CollaboratorPdiCard::Outcome outcome, std:
 TEST(CollaboratorPdiCardTest, PlanNoPlanAndFailureAreTold) {
   using Kind = CollaboratorPdiCard::Outcome::Kind;
   const RowJson plan = {{"summary", "Bom perfil"},
-                     {"recommendations", {"Fazer curso"}},
-                     {"recommendedTracks", {{{"title", "Vendas 2"}, {"description", ""}}, RowJson::object()}}};
+                        {"recommendations", {"Fazer curso"}},
+                        {"recommendedTracks", {{{"title", "Vendas 2"}, {"description", ""}}, RowJson::object()}}};
   struct Case {
     const char* name;
     CollaboratorPdiCard::Outcome outcome;
@@ -177,7 +177,8 @@ TEST(CollaboratorPdiCardTest, ScoresAreColouredAndBarsClamped) {
   EXPECT_STREQ(CollaboratorPdiCard::scoreColour(79), "#FFB74D");
   EXPECT_STREQ(CollaboratorPdiCard::scoreColour(80), "#81C784");
   std::vector<std::string> asked;
-  const RowJson skills = {{{"skillName", "Excel"}, {"competenceScore", 120}}, {{"competenceScore", -5}}, RowJson::object()};
+  const RowJson skills = {
+      {{"skillName", "Excel"}, {"competenceScore", 120}}, {{"competenceScore", -5}}, RowJson::object()};
   CollaboratorPdiCard card("1", skills, nullptr, nullptr, answering({}, asked));
   EXPECT_TRUE(rowShows(card, "120%"));
   EXPECT_TRUE(rowShows(card, "Competência"));

@@ -11,7 +11,7 @@
 #include "app/core/locator/service_locator.h"
 #include "app/core/models/app_config.h"
 #include "app/core/services/auth_service.h"
-#include "platform/services/fake_clipboard_service.h"
+#include "platform/services/clipboard_service.h"
 #include "platform/ui/navigation/route_settings.h"
 #include "platform/ui/overlays/overlay_host.h"
 #include "tests/ui/console/console_fixture.h"
@@ -26,7 +26,6 @@ using Json = nlohmann::ordered_json;
 class EmployeesTabTest : public ConsoleTest {
  protected:
   EmployeesTabTest() {
-    sl().registerInstance<services::ClipboardService>(clipboard);
     scope->registerFactory<SkillGapProvider>([] { return sl().get<SkillGapProvider>(); });
   }
 
@@ -106,8 +105,6 @@ class EmployeesTabTest : public ConsoleTest {
     }
     return out;
   }
-
-  std::shared_ptr<services::FakeClipboardService> clipboard = std::make_shared<services::FakeClipboardService>();
 };
 
 const Json kFivePeople = Json::array({
@@ -241,6 +238,7 @@ TEST_F(EmployeesTabTest, RoleChangeSendsOnlyTheRoleAndReportsTheAnswer) {
   EXPECT_EQ(provider().employees()[0]["role"], "manager");
 
   ASSERT_TRUE(test::pumpUntil([&] { return tab.rowAt(1) != nullptr; }));
+  shell->messenger().clearSnackBars();
   chooseMenu(*tab.rowAt(1), "change_role");
   ASSERT_TRUE(snackShows("Erro ao atualizar colaborador."));
   EXPECT_EQ(shell->messenger().currentBackground(), ui::colors::red);
@@ -250,8 +248,10 @@ TEST_F(EmployeesTabTest, RoleChangeSendsOnlyTheRoleAndReportsTheAnswer) {
 TEST_F(EmployeesTabTest, RemovalEncodesTheIdAndSaysWhetherItWorked) {
   answerPeople(Json::array({{{"_id", "a/b"}, {"fullName", "Ana"}, {"email", "a@b.co"}},
                             {{"_id", "z"}, {"fullName", "Zé"}, {"email", "z@b.co"}}}));
-  backend.on("DELETE", "/api/b2b/employees/a%2Fb", Reply::json(200, Json{{"message", "ok"}}));
-  backend.on("DELETE", "/api/b2b/employees/z", Reply::json(500, Json{{"error", "boom"}}));
+  backend.onHandler("DELETE", "/api/b2b/employees/:id", [](const test::RecordedRequest& r) {
+    return r.params.at("id") == "a/b" ? Reply::json(200, Json{{"message", "ok"}})
+                                      : Reply::json(500, Json{{"error", "boom"}});
+  });
   EmployeesTab& tab = openTab();
   ASSERT_TRUE(test::pumpUntil([&] { return tab.rowAt(1) != nullptr; }));
 
@@ -261,7 +261,8 @@ TEST_F(EmployeesTabTest, RemovalEncodesTheIdAndSaysWhetherItWorked) {
   confirm->clicked();
   ASSERT_TRUE(snackShows("Ana foi removido com sucesso."));
   EXPECT_EQ(requestsFor("DELETE", "/api/b2b/employees/a%2Fb").size(), 1u);
-  ASSERT_TRUE(test::pumpUntil([&] { return listedIds(tab) == std::vector<std::string>{"z"}; }));
+  ASSERT_TRUE(
+      test::pumpUntil([&] { return !tab.refreshPending() && listedIds(tab) == std::vector<std::string>{"z"}; }));
 
   shell->messenger().clearSnackBars();
   ASSERT_TRUE(test::pumpUntil([&] { return tab.rowAt(0) != nullptr && !tab.refreshPending(); }));
@@ -278,7 +279,8 @@ TEST_F(EmployeesTabTest, CopiedEmailIsExactAndAClosedTabShowsNothing) {
   EmployeesTab& tab = openTab();
   ASSERT_TRUE(test::pumpUntil([&] { return tab.rowAt(0) != nullptr; }));
   chooseMenu(*tab.rowAt(0), "copy_email");
-  EXPECT_EQ(clipboard->text(), std::optional<std::string>("a@b.co"));
+  // The desktop clipboard itself.
+  EXPECT_EQ(test::await(sl().get<services::ClipboardService>()->getText()), std::optional<std::string>("a@b.co"));
   ASSERT_TRUE(snackShows("E-mail a@b.co copiado para a área de transferência!"));
   shell->messenger().clearSnackBars();
 
@@ -295,7 +297,8 @@ TEST_F(EmployeesTabTest, CopiedEmailIsExactAndAClosedTabShowsNothing) {
 TEST_F(EmployeesTabTest, AnExpandedRowAsksForItsPlanOnceAndTellsFailureFromNoPlan) {
   answerPeople(Json::array({{{"_id", "a/b"}, {"fullName", "Ana"}, {"email", "a@b.co"}}}));
   const std::string planPath = "/api/b2b/analytics/skill-gap/collaborator/a%2Fb";
-  backend.on("GET", planPath, Reply::json(500, Json{{"error", "boom"}}));
+  const std::string planRoute = "/api/b2b/analytics/skill-gap/collaborator/:id";
+  backend.on("GET", planRoute, Reply::json(500, Json{{"error", "boom"}}));
   EmployeesTab& tab = openTab();
   ASSERT_TRUE(test::pumpUntil([&] { return tab.rowAt(0) != nullptr; }));
   ASSERT_TRUE(tab.rowAt(0)->toggle());
@@ -314,7 +317,7 @@ TEST_F(EmployeesTabTest, AnExpandedRowAsksForItsPlanOnceAndTellsFailureFromNoPla
   ASSERT_TRUE(test::pumpUntil([&] { return tab.rowAt(0) != nullptr; }));
   EXPECT_TRUE(shows(*tab.rowAt(0), "Erro ao carregar PDI: HTTP 500"));
   EXPECT_EQ(requestsFor("GET", planPath).size(), 1u);
-  backend.on("GET", planPath, Reply::json(404, Json{{"error", "none"}}));
+  backend.on("GET", planRoute, Reply::json(404, Json{{"error", "none"}}));
   Gtk::Button* retry = nullptr;
   std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
     if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && b->get_label() == "Tentar Novamente") retry = b;
