@@ -7,6 +7,7 @@
 
 #include "app/commerce/add_product_dialog.h"
 #include "app/console/console_video_list.h"
+#include "app/console/employees_tab.h"
 #include "app/console/global_usage_dashboard.h"
 #include "app/console/management_desktop_header.h"
 #include "app/console/management_sidebar.h"
@@ -40,6 +41,7 @@ void setFlags(bool training, bool shop) {
 
 std::string viewName(Gtk::Widget* view) {
   if (dynamic_cast<ConsoleVideoList*>(view)) return "ConsoleVideoList";
+  if (dynamic_cast<EmployeesTab*>(view)) return "EmployeesTab";
   if (dynamic_cast<ContentFactoryScreen*>(view)) return "ContentFactoryScreen";
   if (dynamic_cast<AiCuratorDashboardScreen*>(view)) return "AiCuratorDashboardScreen";
   auto* placeholder = dynamic_cast<PlaceholderScreen*>(view);
