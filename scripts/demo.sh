@@ -77,6 +77,14 @@ mK3mxLxYEItiqVoWK2JVrIkf1brYEJvip9iqtsWO2BV7Yr86EIfiSPwSx9Vv8UeciFNxVp2LC3EprsR1
 vFZ/xZt4Fx8KUIACFKAABShAAQpQgAIUoAAFKEABClCAAhSgAAUoQAH6b4DyxTIOAxSgAAUoQAEKUIACFKAABShAAQpQgAIUoAAF
 6EuA/gGWcy9V8jtIBQAAAABJRU5ErkJggg==
 PNG
+# Employees for the console's CSV import (carla@acme.demo): a UTF-8 file with a
+# byte-order mark, ";" and CRLF, and its Latin-1 copy, which the import refuses.
+printf '\xEF\xBB\xBFemail;fullName;department;region;role\r\n' > "$HOME/Documents/colaboradores.csv"
+printf '%s\r\n' 'ines@acme.demo;Inês Araújo;Vendas;Sul;user' 'otavio@acme.demo;Otávio Lemos;Operações;Nordeste;user' \
+  'lucia@acme.demo;Lúcia Prado;Tecnologia;Sudeste;manager' 'renan@acme.demo;Renan Souza;Vendas;Sudeste;user' \
+  'simone@acme.demo;Simone Dias;Logística;Centro-Oeste;user' 'tiago@acme.demo;Tiago Gonçalves;Operações;Sul;user' \
+  'bruno@acme.demo;Bruno Alves;Vendas;Sul;user' >> "$HOME/Documents/colaboradores.csv"
+tail -c +4 "$HOME/Documents/colaboradores.csv" | iconv -f UTF-8 -t ISO-8859-1 > "$HOME/Documents/colaboradores-latin1.csv"
 
 # with-keyring.sh gives the session its own data directory (keyring and app
 # data), so every demo is a first start: the onboarding pages come first.

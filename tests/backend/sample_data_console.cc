@@ -5,13 +5,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "app/core/app_settings.h"
+#include "tests/backend/sample_data_employees.h"
 
 namespace quorlen::test {
 namespace console_demo {
@@ -57,32 +57,6 @@ Json consolePerson(const char* id, const char* username, const char* fullName, c
               {"skillsProfile", Json::object()}};
 }
 
-Json trainingEntry(const char* userId, const char* videoId, const char* title, double rate, std::int64_t seconds,
-                   const char* lastWatched) {
-  return Json{{"userId", userId},
-              {"videoId", videoId},
-              {"videoTitle", title},
-              {"completionRate", rate},
-              {"isFullyCompleted", rate >= 0.95},
-              {"watchDuration", seconds},
-              {"lastWatched", lastWatched}};
-}
-
-std::vector<std::string> splitConsoleLine(const std::string& line, char separator) {
-  std::vector<std::string> cells;
-  std::string cell;
-  for (char c : line) {
-    if (c == separator) {
-      cells.push_back(cell);
-      cell.clear();
-    } else if (c != '\r') {
-      cell += c;
-    }
-  }
-  cells.push_back(cell);
-  return cells;
-}
-
 class ConsoleDemo {
  public:
   explicit ConsoleDemo(TestBackend& backend) : backend_(backend) {
@@ -91,21 +65,8 @@ class ConsoleDemo {
     ConsoleCompany acme{"company-acme", "DEMO_B2B_ACME_KEY",
                         Json::array({"Vendas", nullptr, "Operações", "", "Tecnologia", 7}),
                         Json::array({"Sudeste", "Sul", "Nordeste"})};
-    acme.employees = {
-        consolePerson("b2b-user", "bruno", "Bruno Alves", "bruno@acme.demo", "user", "Vendas", "Sudeste"),
-        consolePerson("b2b-mgr", "carla", "Carla Mendes", "carla@acme.demo", "manager", nullptr, "Sudeste"),
-        consolePerson("b2b-eva", "eva", "Eva Martins", "eva@acme.demo", "user", "Operações", "Nordeste"),
-        consolePerson("b2b-fabio", "fabio", "Fábio Costa", "fabio@acme.demo", "user", "Tecnologia", "Sul"),
-        consolePerson("b2b-gabi", "gabi", "=HYPERLINK(\"http://exemplo.invalid\",\"Gabi\")", "gabi@acme.demo", "user",
-                      "Operações", "Sul"),
-    };
-    acme.training = Json::array({
-        trainingEntry("b2b-user", "demo-acme-1", "Segurança no trabalho: uso de EPI", 1.0, 62, "2026-12-01T10:00:00Z"),
-        trainingEntry("b2b-user", "demo-acme-2", "Técnicas de vendas consultivas", 0.4, 25, "2026-12-03T14:30:00Z"),
-        trainingEntry("b2b-eva", "demo-acme-1", "Segurança no trabalho: uso de EPI", 0.97, 60, "2026-12-02T09:15:00Z"),
-        trainingEntry("b2b-fabio", "demo-acme-3", "Boas-vindas à Acme Academy", 0.2, 8, "2026-12-05T16:45:00Z"),
-        trainingEntry("b2b-gabi", "demo-acme-3", "Boas-vindas à Acme Academy", 1.0, 40, "2026-12-06T08:00:00Z"),
-    });
+    acme.employees = employees_demo::acmeEmployees();
+    acme.training = employees_demo::acmeTraining();
     acme.reports = {
         Json{{"_id", "report-1"},
              {"videoId", "demo-acme-2"},
@@ -343,78 +304,36 @@ class ConsoleDemo {
     return asCaller(r, [](ConsoleCompany& c, const ConsoleCaller&) { return Reply::json(200, c.lrs); });
   }
 
+  employees_demo::Roster rosterOf(ConsoleCompany& c) {
+    const std::string company = c.id;
+    return {c.employees,
+            c.departments,
+            c.regions,
+            c.id + "-imported-",
+            importCounter_,
+            [this, company](const std::string& id) {
+              for (const ConsoleCompany& other : companies_) {
+                if (other.id == company) continue;
+                for (const Json& e : other.employees) {
+                  if (e["_id"] == id) return true;
+                }
+              }
+              return false;
+            }};
+  }
   Reply updateEmployee(const RecordedRequest& r) {
-    return asCaller(r, [&r](ConsoleCompany& c, const ConsoleCaller&) {
-      auto body = bodyOf(r);
-      if (!body || !(*body)["role"].is_string()) return consoleError(400, "Informe o papel.");
-      const std::string& id = r.params.at("id");
-      for (Json& e : c.employees) {
-        if (e["_id"] != id) continue;
-        e["role"] = (*body)["role"];
-        for (const char* key : {"department", "region"}) {
-          if (body->contains(key)) e[key] = (*body)[key];
-        }
-        return Reply::json(200, Json{{"user", e}});
-      }
-      return consoleError(404, "Colaborador não encontrado.");
+    return asCaller(r, [this, &r](ConsoleCompany& c, const ConsoleCaller&) {
+      return employees_demo::updateEmployee(rosterOf(c), r);
     });
   }
   Reply removeEmployee(const RecordedRequest& r) {
-    return asCaller(r, [&r](ConsoleCompany& c, const ConsoleCaller&) {
-      const std::string& id = r.params.at("id");
-      if (std::erase_if(c.employees, [&](const Json& e) { return e["_id"] == id; }) == 0) {
-        return consoleError(404, "Colaborador não encontrado.");
-      }
-      return Reply::json(200, Json{{"message", "Colaborador removido."}});
+    return asCaller(r, [this, &r](ConsoleCompany& c, const ConsoleCaller&) {
+      return employees_demo::removeEmployee(rosterOf(c), r);
     });
   }
-
-  // Lines "email,fullName,role,department,region" (or ";"), a header first.
   Reply bulkUpdate(const RecordedRequest& r) {
-    return asCaller(r, [this, &r](ConsoleCompany& c, const ConsoleCaller&) {
-      auto body = bodyOf(r);
-      if (!body || !(*body)["csv"].is_string()) return consoleError(400, "CSV ausente.");
-      std::istringstream in((*body)["csv"].get<std::string>());
-      std::string line;
-      std::getline(in, line);
-      const char separator = line.find(';') != std::string::npos ? ';' : ',';
-      int created = 0;
-      int updated = 0;
-      while (std::getline(in, line)) {
-        std::vector<std::string> cells = splitConsoleLine(line, separator);
-        if (cells.empty() || cells[0].empty()) continue;
-        cells.resize(5);
-        Json* found = nullptr;
-        for (Json& e : c.employees) {
-          if (e["email"] == cells[0]) found = &e;
-        }
-        if (!found) {
-          const std::string id = c.id + "-imported-" + std::to_string(++importCounter_);
-          c.employees.push_back(consolePerson(id.c_str(), cells[0].substr(0, cells[0].find('@')).c_str(),
-                                              cells[1].c_str(), cells[0].c_str(), "user", nullptr, nullptr));
-          found = &c.employees.back();
-          ++created;
-        } else {
-          ++updated;
-        }
-        if (!cells[1].empty()) (*found)["fullName"] = cells[1];
-        if (!cells[2].empty()) (*found)["role"] = cells[2];
-        if (!cells[3].empty()) {
-          (*found)["department"] = cells[3];
-          if (std::find(c.departments.begin(), c.departments.end(), Json(cells[3])) == c.departments.end()) {
-            c.departments.push_back(cells[3]);
-          }
-        }
-        if (!cells[4].empty()) {
-          (*found)["region"] = cells[4];
-          if (std::find(c.regions.begin(), c.regions.end(), Json(cells[4])) == c.regions.end()) {
-            c.regions.push_back(cells[4]);
-          }
-        }
-      }
-      return Reply::json(
-          200, Json{{"createdCount", created}, {"updatedCount", updated}, {"message", "Importação concluída."}});
-    });
+    return asCaller(
+        r, [this, &r](ConsoleCompany& c, const ConsoleCaller&) { return employees_demo::bulkUpdate(rosterOf(c), r); });
   }
 
   // Answers only the branding keys: the client lays them over the rest.

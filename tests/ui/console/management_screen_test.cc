@@ -11,6 +11,7 @@
 #include "app/commerce/sales_tab.h"
 #include "app/commerce/unified_commerce_tab.h"
 #include "app/console/console_video_list.h"
+#include "app/console/employees_tab.h"
 #include "app/console/global_usage_dashboard.h"
 #include "app/console/management_desktop_header.h"
 #include "app/console/management_sidebar.h"
@@ -45,6 +46,7 @@ void setFlags(bool training, bool shop) {
 
 std::string viewName(Gtk::Widget* view) {
   if (dynamic_cast<ConsoleVideoList*>(view)) return "ConsoleVideoList";
+  if (dynamic_cast<EmployeesTab*>(view)) return "EmployeesTab";
   if (dynamic_cast<ContentFactoryScreen*>(view)) return "ContentFactoryScreen";
   if (dynamic_cast<AiCuratorDashboardScreen*>(view)) return "AiCuratorDashboardScreen";
   if (dynamic_cast<SalesTab*>(view)) return "SalesTab";

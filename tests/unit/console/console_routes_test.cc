@@ -74,7 +74,7 @@ TEST_F(ConsoleRoutesTest, LearnersAndStrangersAreRefusedEverywhere) {
   // The data is still there for its own manager.
   http::Response own = call("GET", "/auth/company/users", "b2b-mgr", "DEMO_B2B_ACME_KEY");
   ASSERT_EQ(own.status(), 200);
-  EXPECT_EQ(own.json().size(), 5u);
+  EXPECT_EQ(own.json().size(), 25u);
   // Learners may list the shop.
   EXPECT_EQ(call("GET", "/ecommerce/products", "b2b-user", "DEMO_B2B_ACME_KEY").status(), 200);
 }
