@@ -61,6 +61,11 @@ printf '%s\n' '%PDF-1.4' '1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj' \
   '5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj' \
   'trailer << /Root 1 0 R >>' '%%EOF' > "$HOME/Documents/treinamento-epi.pdf"
 
+# Skill gaps and compliance: carla@acme.demo opens the console on the heatmap,
+# recalculates a department, exports the compliance report (CSV or PDF) and
+# audits proof of attention; the exports are saved where she chooses.
+mkdir -p "$HOME/Documents/Relatorios"
+
 # with-keyring.sh gives the session its own data directory (keyring and app
 # data), so every demo is a first start: the onboarding pages come first.
 run=("$PWD/tests/with-keyring.sh" "$scratch/bundle/quorlen" "$@")

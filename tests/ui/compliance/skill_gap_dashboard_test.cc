@@ -70,9 +70,13 @@ TEST(SkillGapLayoutTest, LevelsBandsOrderAndCards) {
   // Recommendations: below 80 only, one entry per track, fallbacks in Portuguese.
   const std::vector<json> advised = {
       {{"competenceLevel", 40}, {"recommendedTracks", json::array({{{"title", "EPI"}}, json::object()})}},
-      {{"department", "Ops"}, {"skillName", "NR-12"}, {"competenceLevel", 50},
+      {{"department", "Ops"},
+       {"skillName", "NR-12"},
+       {"competenceLevel", 50},
        {"recommendedTracks", json::array({{{"title", "EPI"}}})}},
-      {{"department", "Ops"}, {"skillName", "NR-10"}, {"competenceLevel", 80},
+      {{"department", "Ops"},
+       {"skillName", "NR-10"},
+       {"competenceLevel", 80},
        {"recommendedTracks", json::array({{{"title", "Elétrica"}}})}}};
   auto advice = SkillGapDashboard::layoutOf(advised, {}).recommendations;
   ASSERT_EQ(advice.size(), 3u);

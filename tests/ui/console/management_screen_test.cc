@@ -10,6 +10,7 @@
 #include "app/console/global_usage_dashboard.h"
 #include "app/console/management_desktop_header.h"
 #include "app/console/management_sidebar.h"
+#include "app/console_content/unified_compliance_tab.h"
 #include "app/core/app_settings.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/models/app_config.h"
@@ -42,6 +43,7 @@ std::string viewName(Gtk::Widget* view) {
   if (dynamic_cast<ConsoleVideoList*>(view)) return "ConsoleVideoList";
   if (dynamic_cast<ContentFactoryScreen*>(view)) return "ContentFactoryScreen";
   if (dynamic_cast<AiCuratorDashboardScreen*>(view)) return "AiCuratorDashboardScreen";
+  if (dynamic_cast<UnifiedComplianceTab*>(view)) return "UnifiedComplianceTab";
   auto* placeholder = dynamic_cast<PlaceholderScreen*>(view);
   return placeholder ? placeholder->screenName() : "";
 }
