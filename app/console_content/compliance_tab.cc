@@ -211,7 +211,7 @@ std::unique_ptr<Gtk::Widget> ComplianceTab::build(ui::Rebuilder& self) {
   }
 
   auto scroller = std::make_unique<Gtk::ScrolledWindow>();
-  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller->set_policy(wide_ ? Gtk::POLICY_AUTOMATIC : Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller->set_vexpand(true);
   auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
   page->set_border_width(16);
@@ -348,15 +348,9 @@ std::unique_ptr<Gtk::Widget> ComplianceTab::build(ui::Rebuilder& self) {
     auto* list = Gtk::make_managed<ui::VirtualList>(std::move(delegate));
     list->setRowCount(records.size());
     area->pack_start(*list, Gtk::PACK_SHRINK);
-    if (table) {
-      auto* sideways = Gtk::make_managed<Gtk::ScrolledWindow>();
-      sideways->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
-      sideways->set_propagate_natural_height(true);
-      sideways->add(*area);
-      page->pack_start(*sideways, Gtk::PACK_SHRINK);
-    } else {
-      page->pack_start(*area, Gtk::PACK_SHRINK);
-    }
+    // The list follows the nearest scrolled window: the page's, which also
+    // scrolls the wide table sideways.
+    page->pack_start(*area, Gtk::PACK_SHRINK);
   }
   scroller->add(*page);
   scroller->show_all();

@@ -232,7 +232,9 @@ void installComplianceSampleData(TestBackend& backend) {
   backend.onHandler("GET", "/api/b2b/compliance/export/csv", [demo, acmeOnly](const RecordedRequest& r) {
     return acmeOnly(r, [&](bool acme) {
       std::lock_guard lock(demo->mutex);
-      std::string csv = "\xEF\xBB\xBFcolaborador,trilha,setor,regiao,status,conclusao\r\n";
+      std::string csv =
+          "\xEF\xBB\xBF"
+          "colaborador,trilha,setor,regiao,status,conclusao\r\n";
       for (const Json& record : acme ? demo->filtered(r) : Json::array()) {
         for (const char* key : {"fullName", "trackTitle", "department", "region", "status"}) {
           const std::string fallback = std::string(key) == "fullName" ? record.value("username", "") : "";

@@ -152,6 +152,7 @@ TEST_F(SkillGapDashboardTest, ConsolidationReportsTheBackendsAnswer) {
     backend.on("GET", "/api/b2b/company/departments", Reply::json(200, c.departments));
     if (c.reply) backend.on("POST", kConsolidate, *c.reply);
     const size_t reads = requestsTo("GET", kHeatmap) + 1;
+    const size_t firstRequest = backend.requests().size();
     SkillGapDashboard& view = openDashboard();
     ASSERT_TRUE(test::pumpUntil([&] { return requestsTo("GET", kHeatmap) == reads && !skillGaps().heatmapFailed(); }));
     view.consolidateButton()->clicked();
@@ -160,8 +161,9 @@ TEST_F(SkillGapDashboardTest, ConsolidationReportsTheBackendsAnswer) {
     EXPECT_FALSE(view.isConsolidating());
     EXPECT_EQ(static_cast<int>(requestsTo("GET", kHeatmap) - reads), c.heatmapReads);
     std::vector<std::string> bodies;
-    for (const auto& r : backend.requests()) {
-      if (r.path == kConsolidate) bodies.push_back(r.body);
+    const auto all = backend.requests();
+    for (size_t i = firstRequest; i < all.size(); ++i) {
+      if (all[i].path == kConsolidate) bodies.push_back(all[i].body);
     }
     EXPECT_EQ(bodies, c.reply ? std::vector<std::string>{R"({"department":"B"})"} : std::vector<std::string>{});
     shell->navigator().pop();
@@ -179,8 +181,10 @@ TEST_F(SkillGapDashboardTest, AFailedReadShowsAFailureWithARetryAndAGoneViewShow
   auto* retry = ComplianceConsoleTest::findIn<Gtk::Button>(view);
   ASSERT_NE(retry, nullptr);
   test::await(skillGaps().fetchHeatmap());
-  ASSERT_TRUE(test::pumpUntil([&] { return view.cellTexts().size() == 1; }));
-  EXPECT_FALSE(showsText(view, "Não foi possível carregar o mapa de competências."));
+  ASSERT_TRUE(test::pumpUntil([&] {
+    return view.cellTexts().size() == 1 && view.cellTexts()[0].size() == 1 &&
+           !showsText(view, "Não foi possível carregar o mapa de competências.");
+  }));
 
   // The console goes while the consolidation runs: the holder still reads the heatmap, nothing is shown.
   backend.on("POST", kConsolidate, Reply::never());

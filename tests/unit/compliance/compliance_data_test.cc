@@ -48,8 +48,14 @@ class ComplianceDataTest : public ComplianceBackendFixture {
 
 TEST_F(ComplianceDataTest, RequestsCarryTheFiltersInOrderAndTheTokenOnly) {
   signIn();
-  const std::string csv = "\xEF\xBB\xBFnome;status\r\n=1;ok\x00\xFF\r\n";
-  const std::string pdf = std::string("%PDF-1.4\n\x00\x01\xFE binary", 18);
+  const std::string csv = std::string(
+      "\xEF\xBB\xBF"
+      "nome;status\r\n=1;ok\0\xFF\r\n",
+      25);
+  const std::string pdf = std::string(
+      "%PDF-1.4\n\0\x01\xFE"
+      " binary",
+      19);
   backend.on("GET", kSummaryPath, Reply::json(200, kSummary));
   backend.on("GET", kCsvPath, Reply::bytes(200, csv, "text/csv; charset=latin1"));
   backend.on("GET", kPdfPath, Reply::bytes(200, pdf, "application/pdf"));

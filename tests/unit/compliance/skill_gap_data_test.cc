@@ -45,7 +45,9 @@ TEST_F(SkillGapDataTest, PlanRequestTellsAFailureFromNoPlan) {
     services::SkillGapService& service = c.reply ? *skillGaps : *refusingSkillGaps;
     const Pdi answer = test::await(service.fetchCollaboratorPdi("e/1"));
     EXPECT_EQ(answer.outcome, c.outcome);
-    if (c.outcome == Pdi::Outcome::Plan) EXPECT_EQ(answer.plan, plan);
+    if (c.outcome == Pdi::Outcome::Plan) {
+      EXPECT_EQ(answer.plan, plan);
+    }
     if (c.outcome == Pdi::Outcome::Failed) {
       EXPECT_FALSE(answer.failure.empty());
       EXPECT_EQ(answer.failure.rfind(c.failure, 0), 0u) << answer.failure;
