@@ -85,6 +85,10 @@ printf '%s\r\n' 'ines@acme.demo;Inês Araújo;Vendas;Sul;user' 'otavio@acme.demo
   'simone@acme.demo;Simone Dias;Logística;Centro-Oeste;user' 'tiago@acme.demo;Tiago Gonçalves;Operações;Sul;user' \
   'bruno@acme.demo;Bruno Alves;Vendas;Sul;user' >> "$HOME/Documents/colaboradores.csv"
 tail -c +4 "$HOME/Documents/colaboradores.csv" | iconv -f UTF-8 -t ISO-8859-1 > "$HOME/Documents/colaboradores-latin1.csv"
+# Skill gaps and compliance: carla@acme.demo opens the console on the heatmap,
+# recalculates a department, exports the compliance report (CSV or PDF) and
+# audits proof of attention; the exports are saved where she chooses.
+mkdir -p "$HOME/Documents/Relatorios"
 
 # with-keyring.sh gives the session its own data directory (keyring and app
 # data), so every demo is a first start: the onboarding pages come first.

@@ -10,6 +10,7 @@
 
 #include "tests/backend/sample_data.h"
 #include "tests/backend/sample_data_ai_tutor.h"
+#include "tests/backend/sample_data_compliance.h"
 #include "tests/backend/sample_data_catalogue.h"
 #include "tests/backend/sample_data_certificates.h"
 #include "tests/backend/sample_data_console.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     quorlen::test::installShopSampleData(backend);
     quorlen::test::installShopAdminSampleData(backend);
     quorlen::test::installAiTutorSampleData(backend);
+    quorlen::test::installComplianceSampleData(backend);
     quorlen::test::installUgcSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);

@@ -15,6 +15,7 @@
 #include "app/console/global_usage_dashboard.h"
 #include "app/console/management_desktop_header.h"
 #include "app/console/management_sidebar.h"
+#include "app/console_content/unified_compliance_tab.h"
 #include "app/core/app_settings.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/models/app_config.h"
@@ -53,6 +54,7 @@ std::string viewName(Gtk::Widget* view) {
   if (dynamic_cast<CatalogTab*>(view)) return "CatalogTab";
   if (dynamic_cast<UnifiedCommerceTab*>(view)) return "UnifiedCommerceTab";
   if (dynamic_cast<ManagerRewardApprovalsScreen*>(view)) return "ManagerRewardApprovalsScreen";
+  if (dynamic_cast<UnifiedComplianceTab*>(view)) return "UnifiedComplianceTab";
   auto* placeholder = dynamic_cast<PlaceholderScreen*>(view);
   return placeholder ? placeholder->screenName() : "";
 }

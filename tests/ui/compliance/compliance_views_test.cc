@@ -1,0 +1,318 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/console/audit_log_tab.h"
+#include "app/console_content/compliance_tab.h"
+#include "app/console_content/poa_report_tab.h"
+#include "app/console_content/unified_compliance_tab.h"
+#include "app/core/l10n/localization_scope.h"
+#include "tests/ui/compliance/compliance_console_fixture.h"
+
+namespace quorlen::app {
+namespace {
+
+using nlohmann::json;
+using test::Reply;
+
+constexpr const char* kSummary = "/api/b2b/compliance/summary";
+
+// Runs `body` under the time zone `zone`, then puts the former one back.
+template <typename F>
+void underTimeZone(const char* zone, F body) {
+  const char* former = std::getenv("TZ");
+  const std::optional<std::string> saved = former ? std::optional<std::string>(former) : std::nullopt;
+  setenv("TZ", zone, 1);
+  tzset();
+  body();
+  if (saved) {
+    setenv("TZ", saved->c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+std::string fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+PoaReportModel poaRow(const std::string& user, const std::string& title, const std::string& email,
+                      std::optional<std::string> department, bool certified) {
+  PoaReportModel::Fields fields;
+  fields.username = user;
+  fields.videoTitle = title;
+  fields.email = email;
+  fields.department = std::move(department);
+  fields.certified = certified;
+  return PoaReportModel(fields);
+}
+
+TEST(ComplianceCellsTest, TextsOfRecordsFiguresAndFiles) {
+  EXPECT_EQ(ComplianceTab::rateText(0.8567), "85.7%");
+  EXPECT_EQ(ComplianceTab::rateText(1), "100.0%");
+  EXPECT_EQ(ComplianceTab::rateText(0), "0.0%");
+  EXPECT_EQ(ComplianceTab::shortHash("12345678"), "12345678");
+  EXPECT_EQ(ComplianceTab::shortHash("123456789"), "12345678");
+  EXPECT_EQ(ComplianceTab::certificateFileName("9f86d081884c"), "Certificado_9f86d081884c.pdf");
+  EXPECT_EQ(ComplianceTab::certificateFileName("-"), "Certificado_-.pdf");
+  EXPECT_EQ(ComplianceTab::certificateFileName("../x"), "Certificado____x.pdf");
+  EXPECT_EQ(ComplianceTab::certificateFileName("a b/é"), "Certificado_a_b___.pdf");
+
+  struct Case {
+    json record;
+    std::string collaborator;
+    std::string hash;
+    std::optional<std::string> certificate;
+  };
+  const std::vector<Case> cases = {
+      {{{"fullName", "Ana"}, {"status", "Concluído"}, {"certificateId", "c/1"}, {"verificationHash", "v"}},
+       "Ana",
+       "v",
+       "c/1"},
+      {{{"username", "ana"}, {"status", "Concluído"}, {"certificateHash", "h"}}, "ana", "h", std::nullopt},
+      {{{"fullName", 7}, {"status", "Atrasado"}, {"certificateId", "c"}}, "N/A", "-", std::nullopt},
+      {{{"status", "Concluído"}, {"certificateId", ""}, {"verificationHash", 5}, {"certificateHash", "h"}},
+       "N/A",
+       "h",
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record.dump());
+    EXPECT_EQ(ComplianceTab::collaboratorOf(c.record), c.collaborator);
+    EXPECT_EQ(ComplianceTab::auditHashOf(c.record), c.hash);
+    EXPECT_EQ(ComplianceTab::certificateIdOf(c.record), c.certificate);
+  }
+  EXPECT_EQ(ComplianceTab::textOr({{"region", json::array()}}, "region", "N/A"), "N/A");
+
+  underTimeZone("America/Sao_Paulo", [] {
+    EXPECT_EQ(ComplianceTab::completionDateOf({{"completedAt", "2024-04-01T02:00:00Z"}}), "2024-03-31");
+    EXPECT_EQ(ComplianceTab::completionDateOf({{"completedAt", "ontem"}}), "-");
+    EXPECT_EQ(ComplianceTab::completionDateOf({{"completedAt", 5}}), "-");
+    EXPECT_EQ(ComplianceTab::completionDateOf(json::object()), "-");
+  });
+}
+
+TEST(PoaReportRowsTest, SearchSectorsAndTexts) {
+  const std::vector<PoaReportModel> rows = {
+      poaRow("Ana.Silva", "EPI", "x@acme.demo", "Operações", true),
+      poaRow("Bruno", "Banana safety", "b@acme.demo", std::nullopt, false),
+      poaRow("Carla", "NR-12", "ana@acme.demo", "Vendas", true),
+      poaRow("ÉLIO ", "Ética", "e@acme.demo", "Operações", false),
+      poaRow("Dora", "Segurança", "d@acme.demo", "", true),
+  };
+  const auto keys = PoaReportTab::searchKeysOf(rows);
+  struct Case {
+    std::string name;
+    PoaReportTab::Filters filters;
+    std::vector<std::size_t> shown;
+  };
+  const std::vector<Case> cases = {
+      {"ana in names and titles, not e-mails", {"ana", std::nullopt, std::nullopt}, {0, 1}},
+      {"Unicode lower case", {PoaReportTab::lowered("ÉLIO"), std::nullopt, std::nullopt}, {3}},
+      {"a trailing blank is kept", {"élio ", std::nullopt, std::nullopt}, {3}},
+      {"no blank in a title", {"ética ", std::nullopt, std::nullopt}, {}},
+      {"sector and certified", {"", "Operações", true}, {0}},
+      {"pending only", {"", std::nullopt, false}, {1, 3}},
+      {"empty query", {"", std::nullopt, std::nullopt}, {0, 1, 2, 3, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PoaReportTab::filter(rows, keys, c.filters), c.shown);
+  }
+  EXPECT_EQ(PoaReportTab::departmentsOf(rows), (std::vector<std::string>{"Operações", "Vendas"}));
+  EXPECT_EQ(PoaReportTab::progressText(99.96), "100.0%");
+  EXPECT_EQ(PoaReportTab::progressText(33.333), "33.3%");
+  EXPECT_EQ(PoaReportTab::progressText(0), "0.0%");
+  for (const char* zone : {"America/Sao_Paulo", "Asia/Tokyo"}) {
+    underTimeZone(zone, [] {
+      EXPECT_EQ(PoaReportTab::certificateDate(*IsoDateTime::parse("2024-03-05T23:30:00Z")), "05/03/2024");
+    });
+  }
+}
+
+class ComplianceViewsTest : public ComplianceConsoleTest {
+ protected:
+  UnifiedComplianceTab& openCompliance() {
+    signIn(kManager);
+    ManagementScreen& screen = open();
+    screen_ = &screen;
+    screen.onItemSelected("tabCompliance");
+    EXPECT_TRUE(settle(screen));
+    auto* shell = dynamic_cast<UnifiedComplianceTab*>(screen.desktopViews().at("tabCompliance"));
+    EXPECT_NE(shell, nullptr);
+    return *shell;
+  }
+  ComplianceTab& dashboard(UnifiedComplianceTab& shell) {
+    auto* view = dynamic_cast<ComplianceTab*>(shell.currentView());
+    EXPECT_NE(view, nullptr);
+    return *view;
+  }
+  test::TempDir saved;
+  ManagementScreen* screen_ = nullptr;
+};
+
+TEST_F(ComplianceViewsTest, ExportsSaveTheBytesWithFormulasNeutralised) {
+  const std::string csv = "nome,status\r\n=HYPERLINK(\"x\"),-2\r\n@a,\"=1,2\"\r\nJos\xC3\xA9 Ara\xC3\xBAjo,ok\r\n";
+  const std::string expected =
+      "nome,status\r\n'=HYPERLINK(\"x\"),'-2\r\n'@a,\"'=1,2\"\r\nJos\xC3\xA9 Ara\xC3\xBAjo,ok\r\n";
+  const std::string pdf = std::string("%PDF-1.4\n\0\x01=x,-y\n", 17);
+  backend.on("GET", kSummary, Reply::json(200, json{{"records", json::array()}}));
+  backend.on("GET", "/api/b2b/compliance/export/csv", Reply::bytes(200, csv, "text/csv"));
+  backend.on("GET", "/api/b2b/compliance/export/pdf", Reply::bytes(200, pdf, "application/pdf"));
+  ComplianceTab& view = dashboard(openCompliance());
+  ASSERT_TRUE(test::pumpUntil([&] { return view.csvButton() && view.csvButton()->get_mapped(); }));
+
+  struct Case {
+    std::string name;
+    bool pdf;
+    std::string expected;
+  };
+  for (const auto& c : std::vector<Case>{{"csv", false, expected}, {"pdf", true, pdf}}) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path target = saved.path() / (c.name + ".out");
+    chooser->queueAnswer(target);
+    (c.pdf ? view.pdfButton() : view.csvButton())->clicked();
+    EXPECT_TRUE(view.isExporting());
+    ASSERT_TRUE(snackShows("Relatório salvo em: " + target.string()));
+    EXPECT_EQ(shell->messenger().currentBackground(), ui::colors::green);
+    EXPECT_EQ(fileBytes(target), c.expected);
+    const auto& request = chooser->saveRequests().back();
+    EXPECT_EQ(request.title, c.pdf ? "Salvar Relatório PDF de Auditoria" : "Salvar Relatório CSV de Auditoria");
+    EXPECT_EQ(request.suggestedName.rfind("relatorio_compliance_", 0), 0u);
+    EXPECT_TRUE(request.suggestedName.ends_with(c.pdf ? ".pdf" : ".csv"));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view.isExporting() && view.csvButton()->get_sensitive(); }));
+    shell->messenger().clearSnackBars();
+  }
+
+  // Cancelled: nothing written, nothing said, buttons back.
+  chooser->queueCancel();
+  const std::size_t dialogs = chooser->saveRequests().size();
+  view.csvButton()->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return chooser->saveRequests().size() == dialogs + 1 && !view.isExporting(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return view.csvButton()->get_sensitive() && view.pdfButton()->get_sensitive(); }));
+  EXPECT_FALSE(shell->messenger().isShowing());
+
+  // A folder that cannot be written: the failure is shown and no partial file stays.
+  // (A regular file where the folder should be: refused even to root.)
+  const std::filesystem::path locked = saved.path() / "locked";
+  std::ofstream(locked) << "";
+  chooser->queueAnswer(locked / "r.csv");
+  view.csvButton()->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] {
+    return shell->messenger().isShowing() && shell->messenger().currentText().rfind("Erro de download: ", 0) == 0;
+  }));
+  EXPECT_EQ(shell->messenger().currentBackground(), ui::colors::red);
+  EXPECT_TRUE(std::filesystem::is_empty(locked));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(saved.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"csv.out", "locked", "pdf.out"}));
+  shell->messenger().clearSnackBars();
+
+  // No report: the failure text, and no dialog.
+  backend.on("GET", "/api/b2b/compliance/export/csv", Reply::json(500, json::object()));
+  const std::size_t before = chooser->saveRequests().size();
+  ASSERT_TRUE(test::pumpUntil([&] { return view.csvButton()->get_sensitive(); }));
+  view.csvButton()->clicked();
+  ASSERT_TRUE(snackShows("Erro ao gerar relatório em CSV."));
+  EXPECT_EQ(chooser->saveRequests().size(), before);
+}
+
+TEST_F(ComplianceViewsTest, ShellBuildsOnlyTheShownViewAndReloadsItOnReturn) {
+  backend.on("GET", kSummary, Reply::json(200, json{{"records", json::array()}}));
+  backend.on("GET", "/api/b2b/tracks", Reply::json(200, json::array()));
+  backend.on("GET", "/api/b2b/poa/report", Reply::json(200, json::array()));
+  UnifiedComplianceTab& shell = openCompliance();
+  EXPECT_EQ(shell.currentIndex(), 0);
+  ASSERT_TRUE(
+      test::pumpUntil([&] { return requestsTo("GET", kSummary) == 1 && requestsTo("GET", "/api/b2b/tracks"); }));
+  EXPECT_EQ(requestsTo("GET", "/api/b2b/poa/report"), 0u);
+
+  compliance().setSelectedRegion("Sul & Norte");
+  shell.tabButton(1).clicked();
+  ASSERT_NE(dynamic_cast<PoaReportTab*>(shell.currentView()), nullptr);
+  ASSERT_TRUE(test::pumpUntil([&] { return requestsTo("GET", "/api/b2b/poa/report") == 1; }));
+
+  const std::size_t first = backend.requests().size();
+  shell.tabButton(0).clicked();
+  ASSERT_NE(dynamic_cast<ComplianceTab*>(shell.currentView()), nullptr);
+  std::vector<std::string> order;
+  ASSERT_TRUE(test::pumpUntil([&] {
+    order.clear();
+    const auto all = backend.requests();
+    for (std::size_t i = first; i < all.size(); ++i) {
+      if (all[i].path == kSummary) order.push_back("summary?" + all[i].query);
+      if (all[i].path == "/api/b2b/tracks") order.push_back("tracks");
+    }
+    return order.size() == 2;
+  }));
+  EXPECT_EQ(order, (std::vector<std::string>{"summary?region=Sul+%26+Norte", "tracks"}));
+
+  shell.tabButton(2).clicked();
+  EXPECT_NE(dynamic_cast<AuditLogTab*>(shell.currentView()), nullptr);
+
+  language->setLocale(Locale("fr"));
+  UnifiedComplianceTab* fresh = nullptr;
+  ASSERT_TRUE(test::pumpUntil([&] {
+    if (!screen_->desktopViews().count("tabCompliance")) return false;
+    fresh = dynamic_cast<UnifiedComplianceTab*>(screen_->desktopViews().at("tabCompliance"));
+    return fresh && fresh->get_mapped() && fresh->tabButton(0).get_accessible()->get_name() == "CONFORMITÉ";
+  }));
+  EXPECT_EQ(fresh->tabButton(1).get_accessible()->get_name(), "CONFORMITÉ POA");
+  EXPECT_EQ(fresh->tabButton(2).get_accessible()->get_name(), "Trilha de Auditoria (WORM)");
+}
+
+TEST_F(ComplianceViewsTest, AttentionReportSearchesAndShowsAFailedReadAsAFailure) {
+  const json rows =
+      json::array({{{"videoTitle", "Banana safety"},
+                    {"certified", false},
+                    {"watchedPercentage", 99.96},
+                    {"user", {{"username", "Bruno"}, {"email", "b@acme.demo"}}}},
+                   {{{"videoTitle", "EPI"},
+                     {"certified", true},
+                     {"certifiedAt", "2024-03-05T23:30:00Z"},
+                     {"watchedPercentage", 100},
+                     {"user", {{"username", "Ana.Silva"}, {"email", "x@acme.demo"}, {"department", "Ops"}}}},
+                    {{"videoTitle", "NR-12"},
+                     {"certified", true},
+                     {"user", {{"username", "Carla"}, {"email", "ana@acme.demo"}}}}}});
+  backend.onSequence("GET", "/api/b2b/poa/report", {Reply::json(500, json::object()), Reply::json(200, rows)});
+  backend.on("GET", kSummary, Reply::json(200, json{{"records", json::array()}}));
+  UnifiedComplianceTab& shell = openCompliance();
+  shell.tabButton(1).clicked();
+  auto* report = dynamic_cast<PoaReportTab*>(shell.currentView());
+  ASSERT_NE(report, nullptr);
+  EXPECT_TRUE(report->isLoading());
+  ASSERT_TRUE(test::pumpUntil([&] { return !report->isLoading(); }));
+  EXPECT_TRUE(report->loadFailed());
+  EXPECT_TRUE(showsText(*report, "Não foi possível carregar o relatório de atenção."));
+  EXPECT_FALSE(showsText(*report, "Nenhum registro correspondente encontrado."));
+
+  report->searchEntry().set_text("ana");
+  report->fetchReport();
+  ASSERT_TRUE(test::pumpUntil([&] { return !report->isLoading(); }));
+  EXPECT_FALSE(report->loadFailed());
+  EXPECT_EQ(report->searchEntry().get_text(), "ana");
+  EXPECT_EQ(report->shownRows(), (std::vector<std::size_t>{0, 1}));
+  ASSERT_TRUE(test::pumpUntil([&] { return showsText(*report, "05/03/2024") && showsText(*report, "100.0%"); }));
+  report->searchEntry().set_text("zzz");
+  ASSERT_TRUE(test::pumpUntil([&] { return showsText(*report, "Nenhum registro correspondente encontrado."); }));
+}
+
+}  // namespace
+}  // namespace quorlen::app
