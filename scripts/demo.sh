@@ -61,6 +61,11 @@ printf '%s\n' '%PDF-1.4' '1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj' \
   '5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj' \
   'trailer << /Root 1 0 R >>' '%%EOF' > "$HOME/Documents/treinamento-epi.pdf"
 
+# Console moderation, tracks and practical evaluations: carla@acme.demo finds
+# Acme's video reports, pending field tips, tracks with their progress reports
+# and the sign-offs awaiting her; a tip sent as bruno@acme.demo joins her queue.
+echo "Moderation, tracks and sign-offs: sign in to the console as carla@acme.demo (password demo1234)."
+
 # with-keyring.sh gives the session its own data directory (keyring and app
 # data), so every demo is a first start: the onboarding pages come first.
 run=("$PWD/tests/with-keyring.sh" "$scratch/bundle/quorlen" "$@")
