@@ -259,10 +259,12 @@ void ModerationTab::confirmDismissReport(std::string reportId) {
     auto& provider = ui::StateScope::read<ManagementProvider>(*self);
     ui::Messenger* messenger = ui::Messenger::of(*self);
     const std::string done = ConsoleLanguage::of(*self).modrIgnored();
-    std::optional<bool> answer = co_await ui::showDialog<bool>(*self, std::move(builder));
+    async::Task<std::optional<bool>> asking = ui::showDialog<bool>(*self, std::move(builder));
+    std::optional<bool> answer = co_await asking;
     if (!alive.alive() || answer != std::optional<bool>(true)) co_return;
     // The dialog is closed; the call runs to its end even if the tab goes.
-    const bool ok = co_await provider.dismissReport(std::move(id));
+    async::Task<bool> dismissing = provider.dismissReport(std::move(id));
+    const bool ok = co_await dismissing;
     if (ok && alive.alive() && messenger) messenger->showSnackBar(ui::SnackBar{done, kReportGreen});
   };
   async::detach(run(this, lifetime_.weak(), std::move(dialog), std::move(reportId)));
@@ -283,9 +285,11 @@ void ModerationTab::confirmRemoveVideo(std::string videoId) {
     auto& provider = ui::StateScope::read<ManagementProvider>(*self);
     ui::Messenger* messenger = ui::Messenger::of(*self);
     const std::string done = ConsoleLanguage::of(*self).modrRemoved();
-    std::optional<bool> answer = co_await ui::showDialog<bool>(*self, std::move(builder));
+    async::Task<std::optional<bool>> asking = ui::showDialog<bool>(*self, std::move(builder));
+    std::optional<bool> answer = co_await asking;
     if (!alive.alive() || answer != std::optional<bool>(true)) co_return;
-    const bool ok = co_await provider.removeVideoFromModeration(std::move(id));
+    async::Task<bool> removing = provider.removeVideoFromModeration(std::move(id));
+    const bool ok = co_await removing;
     if (ok && alive.alive() && messenger) messenger->showSnackBar(ui::SnackBar{done, kReportRed});
   };
   async::detach(run(this, lifetime_.weak(), std::move(dialog), std::move(videoId)));

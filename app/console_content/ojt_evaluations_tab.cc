@@ -192,11 +192,13 @@ void OjtEvaluationsTab::showEvaluationDialog(std::string recordId, std::string l
                 std::string name, std::string title) -> async::Task<void> {
     ui::Messenger* messenger = ui::Messenger::of(*self);
     const std::string failed = ConsoleLanguage::of(*self).ojtFailed();
-    std::optional<OjtEvaluationDialog::Verdict> verdict =
-        co_await OjtEvaluationDialog::ask(*self, std::move(name), std::move(title));
+    async::Task<std::optional<OjtEvaluationDialog::Verdict>> asking =
+        OjtEvaluationDialog::ask(*self, std::move(name), std::move(title));
+    std::optional<OjtEvaluationDialog::Verdict> verdict = co_await asking;
     if (!verdict || !alive.alive()) co_return;
     const bool approved = verdict->approved;
-    const bool ok = co_await holder->submitManagerSignoff(std::move(id), approved, verdict->notes);
+    async::Task<bool> signing = holder->submitManagerSignoff(std::move(id), approved, verdict->notes);
+    const bool ok = co_await signing;
     if (!alive.alive() || !messenger) co_return;
     if (!ok) {
       messenger->showSnackBar(ui::SnackBar{failed, kOjtRed});

@@ -10,8 +10,10 @@ namespace {
 
 async::Task<void> openTipPreview(std::shared_ptr<media::MediaPlayer> player, std::string url) {
   try {
-    co_await player->setPlaylistMode(media::MediaPlayer::PlaylistMode::None);
-    co_await player->open(std::move(url), true);
+    async::Task<void> once = player->setPlaylistMode(media::MediaPlayer::PlaylistMode::None);
+    co_await once;
+    async::Task<void> opening = player->open(std::move(url), true);
+    co_await opening;
   } catch (const std::exception& e) {
     log::error(std::string("Error starting preview: ") + e.what());
   }

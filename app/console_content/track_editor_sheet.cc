@@ -384,12 +384,9 @@ void TrackEditorSheet::save() {
   save_.set_sensitive(false);
   auto run = [](TrackEditorSheet* self, async::LifetimeToken::Weak alive, TrackProvider* holder,
                 std::optional<std::string> trackId, nlohmann::ordered_json body) -> async::Task<void> {
-    bool ok = false;
-    if (trackId) {
-      ok = co_await holder->updateTrack(*trackId, std::move(body));
-    } else {
-      ok = co_await holder->createTrack(std::move(body));
-    }
+    async::Task<bool> saving =
+        trackId ? holder->updateTrack(*trackId, std::move(body)) : holder->createTrack(std::move(body));
+    const bool ok = co_await saving;
     // Dismissed meanwhile: the list has reloaded by itself, nothing to say.
     if (alive.alive()) self->finishSave(ok);
   };

@@ -411,9 +411,11 @@ void TracksTab::confirmDelete(const TrackModel& track) {
   auto run = [](TracksTab* self, async::LifetimeToken::Weak alive, TrackProvider* holder,
                 ui::DialogBuilder<bool> builder, std::string id, std::string done) -> async::Task<void> {
     ui::Messenger* messenger = ui::Messenger::of(*self);
-    std::optional<bool> answer = co_await ui::showDialog<bool>(*self, std::move(builder));
+    async::Task<std::optional<bool>> asking = ui::showDialog<bool>(*self, std::move(builder));
+    std::optional<bool> answer = co_await asking;
     if (!alive.alive() || answer != std::optional<bool>(true)) co_return;
-    const bool ok = co_await holder->deleteTrack(std::move(id));
+    async::Task<bool> deleting = holder->deleteTrack(std::move(id));
+    const bool ok = co_await deleting;
     if (ok && alive.alive() && messenger) messenger->showSnackBar(ui::SnackBar{done, kTracksTabGreen});
   };
   async::detach(run(this, lifetime_.weak(), tracks, std::move(dialog), track.id(), texts->trkDeleted()));

@@ -211,7 +211,9 @@ void UgcModerationTab::approve(std::string tipId) {
                 std::string id) -> async::Task<void> {
     ui::Messenger* messenger = ui::Messenger::of(*self);
     const AppLocalizations* texts = &ConsoleLanguage::of(*self);
-    const bool ok = co_await tips->moderateVideo("approved", std::move(id));
+    std::string status = "approved";
+    async::Task<bool> moderating = tips->moderateVideo(std::move(status), std::move(id));
+    const bool ok = co_await moderating;
     if (!alive.alive()) co_return;
     if (ok) {
       showTipSnack(messenger, texts->modqApproved(), kTipGreen);
@@ -232,11 +234,14 @@ void UgcModerationTab::showRejectDialog(std::string tipId) {
                 std::string id) -> async::Task<void> {
     ui::Messenger* messenger = ui::Messenger::of(*self);
     const AppLocalizations* texts = &ConsoleLanguage::of(*self);
-    std::optional<std::string> reason = co_await TipRejectDialog::ask(*self);
+    async::Task<std::optional<std::string>> asking = TipRejectDialog::ask(*self);
+    std::optional<std::string> reason = co_await asking;
     // Cancelled, or the queue went away while the dialog was open.
     if (!reason || !alive.alive()) co_return;
     std::optional<std::string> trimmed = text::trimBlanks(*reason);
-    const bool ok = co_await tips->moderateVideo("rejected", std::move(id), std::move(trimmed));
+    std::string status = "rejected";
+    async::Task<bool> moderating = tips->moderateVideo(std::move(status), std::move(id), std::move(trimmed));
+    const bool ok = co_await moderating;
     if (!alive.alive()) co_return;
     if (ok) {
       showTipSnack(messenger, texts->modqRejected(), kTipOrange);

@@ -86,6 +86,7 @@ TEST_F(OjtEvaluationsTabTest, ConfirmSendsTrimmedNotesAndRejectNeedsThem) {
   EXPECT_EQ(topModal(), &rejecting);
   rejecting.cancelButton().clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return modalCount() == 0; }));
+  shell->messenger().clearSnackBars();
 
   const size_t reads = requestsTo("/api/b2b/tracks/pending-signoffs");
   OjtEvaluationDialog& approving = evaluate(tab, "p1");

@@ -144,6 +144,7 @@ TEST_F(TracksTabTest, SaveKeepsTheSheetUntilTheBackendTakesIt) {
   EXPECT_EQ(sheet.titleEntry().get_text(), "Vendas 2");
   EXPECT_TRUE(sheet.saveButton().get_sensitive());
 
+  shell->messenger().clearSnackBars();
   const size_t reads = requestsTo("/api/b2b/tracks");
   backend.on("PUT", "/api/b2b/tracks/t1", Reply::json(200, Json{{"_id", "t1"}}));
   sheet.saveButton().clicked();
@@ -200,7 +201,7 @@ TEST_F(TracksTabTest, KeyboardAndDropReorderAlike) {
     row->event(reinterpret_cast<GdkEvent*>(&key));
     ASSERT_TRUE(test::pumpUntil([&] {
       Gtk::ListBoxRow* moved = sheet.videoRows().get_row_at_index(step + 1);
-      return moved && moved->has_focus();
+      return moved && moved->is_focus();
     }));
   }
   EXPECT_EQ(sheet.body(), dropped);
