@@ -156,7 +156,9 @@ std::unique_ptr<Gtk::Widget> TracksTab::buildList(TrackProvider& tracks) {
     TrackProvider* holder = &tracks;
     delegate.build = [this, holder](std::size_t index) -> std::unique_ptr<Gtk::Widget> {
       if (index >= holder->adminTracks().size()) return std::make_unique<Gtk::Box>();
-      return buildTrackCard(holder->adminTracks()[index]);
+      std::unique_ptr<Gtk::Widget> card = buildTrackCard(holder->adminTracks()[index]);
+      card->show_all();
+      return card;
     };
     auto* cards = Gtk::make_managed<ui::VirtualList>(std::move(delegate), ui::VirtualList::kDefaultMargin, 200);
     cards->set_margin_start(16);
@@ -329,7 +331,9 @@ std::unique_ptr<Gtk::Widget> TracksTab::buildReport(TrackProvider& tracks) {
     const auto& all = holder->progressReports();
     auto rows = all.find(trackId);
     if (rows == all.end() || index >= rows->second.size()) return std::make_unique<Gtk::Box>();
-    return buildReportRow(rows->second[index]);
+    std::unique_ptr<Gtk::Widget> row = buildReportRow(rows->second[index]);
+    row->show_all();
+    return row;
   };
   auto* list = Gtk::make_managed<ui::VirtualList>(std::move(delegate), ui::VirtualList::kDefaultMargin, 96);
   list->set_margin_start(16);

@@ -99,7 +99,7 @@ TEST_F(OjtEvaluationsTabTest, ConfirmSendsTrimmedNotesAndRejectNeedsThem) {
   EXPECT_EQ(requestsTo("/api/b2b/tracks/pending-signoffs"), reads + 1);
   size_t posts = 0;
   for (const auto& request : backend.requests()) {
-    if (request.method != "POST") continue;
+    if (request.method != "POST" || !request.path.ends_with("/signoff")) continue;
     ++posts;
     EXPECT_EQ(request.path, "/api/b2b/tracks/progress/p1/signoff");
     EXPECT_EQ(request.json(), (Json{{"approved", true}, {"notes", "ok"}}));

@@ -197,8 +197,8 @@ TEST_F(TracksTabTest, KeyboardAndDropReorderAlike) {
     key.type = GDK_KEY_PRESS;
     key.keyval = GDK_KEY_Down;
     key.state = GDK_MOD1_MASK;
-    key.window = row->get_window()->gobj();
-    row->event(reinterpret_cast<GdkEvent*>(&key));
+    key.window = window.get_window()->gobj();
+    window.event(reinterpret_cast<GdkEvent*>(&key));
     ASSERT_TRUE(test::pumpUntil([&] {
       Gtk::ListBoxRow* moved = sheet.videoRows().get_row_at_index(step + 1);
       return moved && moved->is_focus();

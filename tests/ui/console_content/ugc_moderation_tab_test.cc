@@ -50,60 +50,51 @@ TEST_F(UgcModerationTabTest, ModerationSendsTheTipsIdAndTheTrimmedReason) {
   struct Case {
     const char* name;
     std::string id;
-    std::function<void(UgcModerationTabTest&, UgcModerationTab&)> act;
+    std::function<void(UgcModerationTab&)> act;
     std::optional<Json> body;  // none: nothing is sent
     std::string path;
     std::string snack;
   };
-  auto reject = [](std::string id, std::string reason, std::function<void(UgcModerationTabTest&)> close) {
-    return [id, reason, close](UgcModerationTabTest& self, UgcModerationTab& tab) {
-      TipRejectDialog& dialog = self.openReject(tab, id);
+  auto approve = [this](std::string id) {
+    return
+        [this, id](UgcModerationTab& tab) { dynamic_cast<Gtk::Button*>(named(tab, "btn_approve_" + id))->clicked(); };
+  };
+  // Types a reason in the dialog, then closes it with `how`.
+  auto reject = [this](std::string reason, std::string how) {
+    return [this, reason, how](UgcModerationTab& tab) {
+      TipRejectDialog& dialog = openReject(tab, "pub-a");
       dialog.reason().setText(reason);
-      close(self);
+      if (how == "reject") dialog.rejectButton().clicked();
+      if (how == "cancel") dialog.cancelButton().clicked();
+      if (how == "escape") shell->dismissTop();
     };
   };
-  auto pressReject = [](UgcModerationTabTest& self) {
-    dynamic_cast<TipRejectDialog*>(self.topModal())->rejectButton().clicked();
-  };
   const std::vector<Case> cases = {
-      {"approve with both ids", "pub-a",
-       [](UgcModerationTabTest& self, UgcModerationTab& tab) {
-         dynamic_cast<Gtk::Button*>(self.named(tab, "btn_approve_pub-a"))->clicked();
-       },
-       Json{{"status", "approved"}}, "/api/b2b/ugc/pub-a/moderate", "Vídeo aprovado com sucesso!"},
-      {"approve with only _id", "db-b",
-       [](UgcModerationTabTest& self, UgcModerationTab& tab) {
-         dynamic_cast<Gtk::Button*>(self.named(tab, "btn_approve_db-b"))->clicked();
-       },
-       Json{{"status", "approved"}}, "/api/b2b/ugc/db-b/moderate", "Vídeo aprovado com sucesso!"},
-      {"reason trimmed", "pub-a", reject("pub-a", " \u00a0áudio ruim  ", pressReject),
+      {"approve with both ids", "pub-a", approve("pub-a"), Json{{"status", "approved"}}, "/api/b2b/ugc/pub-a/moderate",
+       "Vídeo aprovado com sucesso!"},
+      {"approve with only _id", "db-b", approve("db-b"), Json{{"status", "approved"}}, "/api/b2b/ugc/db-b/moderate",
+       "Vídeo aprovado com sucesso!"},
+      {"reason trimmed", "pub-a", reject(" \u00a0áudio ruim  ", "reject"),
        Json{{"status", "rejected"}, {"rejectionReason", "áudio ruim"}}, "/api/b2b/ugc/pub-a/moderate",
        "Vídeo rejeitado e colaborador notificado."},
-      {"blank reason", "pub-a", reject("pub-a", "   ", pressReject),
-       Json{{"status", "rejected"}, {"rejectionReason", ""}}, "/api/b2b/ugc/pub-a/moderate",
-       "Vídeo rejeitado e colaborador notificado."},
-      {"cancel", "pub-a",
-       reject("pub-a", "x",
-              [](UgcModerationTabTest& self) {
-                dynamic_cast<TipRejectDialog*>(self.topModal())->cancelButton().clicked();
-              }),
-       std::nullopt, "", ""},
-      {"escape", "pub-a", reject("pub-a", "x", [](UgcModerationTabTest& self) { self.shell->dismissTop(); }),
-       std::nullopt, "", ""},
+      {"blank reason", "pub-a", reject("   ", "reject"), Json{{"status", "rejected"}, {"rejectionReason", ""}},
+       "/api/b2b/ugc/pub-a/moderate", "Vídeo rejeitado e colaborador notificado."},
+      {"cancel", "pub-a", reject("x", "cancel"), std::nullopt, "", ""},
+      {"escape", "pub-a", reject("x", "escape"), std::nullopt, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const size_t start = backend.requests().size();
     shell->messenger().clearSnackBars();
     UgcModerationTab& tab = showQueue();
-    c.act(*this, tab);
+    c.act(tab);
     if (c.body) {
       ASSERT_TRUE(snackShows(c.snack));
       const auto sent = moderations(start);
       ASSERT_EQ(sent.size(), 1u);
       EXPECT_EQ(sent[0].path, c.path);
       EXPECT_EQ(sent[0].json(), *c.body);
-      EXPECT_EQ(named(tab, "ugc_card_" + c.id), nullptr);
+      EXPECT_TRUE(test::pumpUntil([&] { return named(tab, "ugc_card_" + c.id) == nullptr; }));
     } else {
       ASSERT_TRUE(test::pumpUntil([&] { return modalCount() == 0; }));
       backend.roundTrip();
