@@ -89,6 +89,10 @@ tail -c +4 "$HOME/Documents/colaboradores.csv" | iconv -f UTF-8 -t ISO-8859-1 > 
 # recalculates a department, exports the compliance report (CSV or PDF) and
 # audits proof of attention; the exports are saved where she chooses.
 mkdir -p "$HOME/Documents/Relatorios"
+# Console moderation, tracks and practical evaluations: carla@acme.demo finds
+# Acme's video reports, pending field tips, tracks with their progress reports
+# and the sign-offs awaiting her; a tip sent as bruno@acme.demo joins her queue.
+echo "Moderation, tracks and sign-offs: sign in to the console as carla@acme.demo (password demo1234)."
 
 # with-keyring.sh gives the session its own data directory (keyring and app
 # data), so every demo is a first start: the onboarding pages come first.

@@ -1,7 +1,257 @@
 #include "app/console_content/ugc_moderation_tab.h"
 
-namespace quorlen::app {
+#include <atkmm/object.h>
+#include <glibmm/main.h>
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 
-UgcModerationTab::UgcModerationTab() : PlaceholderScreen("UgcModerationTab") {}
+#include "app/console/console_language.h"
+#include "app/console_content/tip_reject_dialog.h"
+#include "app/core/controls/activity_spinner.h"
+#include "app/core/locator/service_locator.h"
+#include "app/creation/ugc_provider.h"
+#include "platform/text/text_trim.h"
+#include "platform/ui/messenger/messenger.h"
+#include "platform/ui/state/state_scope.h"
+#include "platform/ui/theme/widget_css.h"
+#include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/pull_to_refresh.h"
+
+namespace quorlen::app {
+namespace {
+
+constexpr ui::Color kTipGreen(0xFF4CAF50);
+constexpr ui::Color kTipRed(0xFFF44336);
+constexpr ui::Color kTipOrange(0xFFFF9800);
+
+std::string tipText(const nlohmann::json& object, const char* key) {
+  if (!object.is_object()) return "";
+  auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+Gtk::Label* tipLabel(const std::string& text, const std::string& css = {}) {
+  auto* label = Gtk::make_managed<Gtk::Label>();
+  ui::PlainText::set(*label, text);
+  label->set_xalign(0);
+  label->set_line_wrap(true);
+  if (!css.empty()) ui::addWidgetCss(*label, "label { " + css + " }");
+  return label;
+}
+
+Gtk::Button* tipButton(const std::string& text, const char* icon, const std::string& css) {
+  auto* button = Gtk::make_managed<Gtk::Button>(text);
+  button->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+  button->set_always_show_image(true);
+  button->get_accessible()->set_name(text);
+  if (!css.empty()) ui::addWidgetCss(*button, "button { " + css + " }");
+  return button;
+}
+
+std::shared_ptr<media::MediaPlayerFactory> programTipPlayers() {
+  return sl().isRegistered<media::MediaPlayerFactory>() ? sl().get<media::MediaPlayerFactory>() : nullptr;
+}
+
+void showTipSnack(ui::Messenger* messenger, std::string text, ui::Color colour) {
+  if (messenger) messenger->showSnackBar(ui::SnackBar{std::move(text), colour});
+}
+
+}  // namespace
+
+UgcModerationTab::UgcModerationTab() : UgcModerationTab(programTipPlayers()) {}
+
+UgcModerationTab::UgcModerationTab(std::shared_ptr<media::MediaPlayerFactory> players)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      body_([this](ui::Rebuilder& self) { return build(self); }),
+      preview_(std::move(players)) {
+  get_style_context()->add_class("ugc-moderation-tab");
+  pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+  // After the first frame, as the loads of the other console views.
+  firstLoad_ = Glib::signal_idle().connect([this] {
+    if (auto* tips = ui::StateScope::maybeRead<UgcProvider>(*this)) async::detach(tips->fetchPendingVideos());
+    return false;
+  });
+}
+
+UgcModerationTab::~UgcModerationTab() {
+  firstLoad_.disconnect();
+  preview_.cleanup();
+}
+
+std::string UgcModerationTab::tipId(const nlohmann::json& tip) {
+  std::string id = tipText(tip, "public_id");
+  return id.empty() ? tipText(tip, "_id") : id;
+}
+
+std::unique_ptr<Gtk::Widget> UgcModerationTab::build(ui::Rebuilder& self) {
+  const AppLocalizations& texts = AppLocalizations::watch(self);
+  // The surface moves into the new card; it must not go down with the old one.
+  if (media::VideoSurface* surface = preview_.surface()) {
+    if (Gtk::Container* parent = surface->get_parent()) parent->remove(*surface);
+  }
+  UgcProvider* tips = ui::StateScope::maybeRead<UgcProvider>(self);
+  if (!tips) return std::make_unique<Gtk::Box>();
+  self.watch(*tips);
+  const std::vector<nlohmann::json>& pending = tips->pendingVideos();
+  if (tips->isLoading() && pending.empty()) {
+    auto spinner = std::make_unique<ActivitySpinner>(32);
+    spinner->set_halign(Gtk::ALIGN_CENTER);
+    spinner->set_valign(Gtk::ALIGN_CENTER);
+    spinner->get_accessible()->set_name(texts.modqReloading());
+    spinner->start();
+    return spinner;
+  }
+  auto pull = std::make_unique<ui::PullToRefresh>([tips] { return tips->fetchPendingVideos(); }, texts.modqReloading());
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+  column->set_border_width(16);
+  if (tips->pendingVideosFailed() && tips->error()) {
+    auto* failure = tipLabel(*tips->error(), "color: #F44336;");
+    failure->set_name("ugc_load_failed");
+    column->pack_start(*failure, Gtk::PACK_SHRINK);
+    auto* retry = tipButton(texts.consoleTryAgain(), "view-refresh-symbolic", "");
+    retry->set_halign(Gtk::ALIGN_START);
+    retry->signal_clicked().connect([tips] { async::detach(tips->fetchPendingVideos()); });
+    column->pack_start(*retry, Gtk::PACK_SHRINK);
+  } else if (pending.empty()) {
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name("emblem-ok-symbolic", Gtk::ICON_SIZE_DIALOG);
+    icon->set_pixel_size(72);
+    icon->set_margin_top(48);
+    column->pack_start(*icon, Gtk::PACK_SHRINK);
+    auto* heading = tipLabel(texts.modqEmpty(), "font-weight: bold; font-size: 18px;");
+    heading->set_halign(Gtk::ALIGN_CENTER);
+    column->pack_start(*heading, Gtk::PACK_SHRINK);
+    auto* line = tipLabel(texts.modqEmptyLine(), "opacity: 0.7;");
+    line->set_halign(Gtk::ALIGN_CENTER);
+    column->pack_start(*line, Gtk::PACK_SHRINK);
+  }
+  for (const nlohmann::json& tip : pending) column->pack_start(*buildTipCard(tip), Gtk::PACK_SHRINK);
+  pull->scroller().add(*column);
+  return pull;
+}
+
+Gtk::Widget* UgcModerationTab::buildTipCard(const nlohmann::json& tip) {
+  const AppLocalizations& texts = ConsoleLanguage::of(*this);
+  const std::string id = tipId(tip);
+  const std::string url = tipText(tip, "url");
+  const bool previewing = preview_.active() && preview_.tipId() == id;
+  auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  card->set_name("ugc_card_" + id);
+  ui::addWidgetCss(*card, "box { background-color: rgba(255,255,255,0.05); border-radius: 12px; padding: 12px; }");
+
+  auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+  auto* avatar = Gtk::make_managed<Gtk::Image>();
+  avatar->set_from_icon_name("avatar-default-symbolic", Gtk::ICON_SIZE_DND);
+  top->pack_start(*avatar, Gtk::PACK_SHRINK);
+  auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+  std::string title = tipText(tip, "titulo");
+  if (title.empty()) title = texts.modqNoTitle();
+  titles->pack_start(*tipLabel(title, "font-weight: bold;"), Gtk::PACK_SHRINK);
+  std::string name;
+  std::string sector;
+  if (tip.is_object() && tip.contains("submittedBy") && tip["submittedBy"].is_object()) {
+    name = tipText(tip["submittedBy"], "username");
+    sector = tipText(tip["submittedBy"], "department");
+  }
+  if (name.empty()) name = "Colaborador";
+  if (sector.empty()) sector = "Setor";
+  titles->pack_start(*tipLabel(texts.modrBy() + name + " (" + sector + ")", "font-size: 12px; opacity: 0.7;"),
+                     Gtk::PACK_SHRINK);
+  top->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
+  card->pack_start(*top, Gtk::PACK_SHRINK);
+  const std::string description = tipText(tip, "description");
+  if (!description.empty()) card->pack_start(*tipLabel(description), Gtk::PACK_SHRINK);
+
+  if (previewing && preview_.surface()) {
+    media::VideoSurface* surface = preview_.surface();
+    if (Gtk::Container* parent = surface->get_parent()) parent->remove(*surface);
+    card->pack_start(*surface, Gtk::PACK_SHRINK);
+  }
+
+  auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  auto* watch = tipButton(previewing ? texts.modqClosePreview() : texts.modqWatch(),
+                          previewing ? "view-conceal-symbolic" : "view-reveal-symbolic", "");
+  watch->set_relief(Gtk::RELIEF_NONE);
+  watch->set_name("btn_preview_" + id);
+  watch->set_sensitive(!id.empty());
+  watch->signal_clicked().connect([this, id, url] { togglePreview(id, url); });
+  actions->pack_start(*watch, Gtk::PACK_SHRINK);
+  auto* approveButton = tipButton(texts.modqApprove(), "object-select-symbolic",
+                                  "color: #4CAF50; border: 1px solid #4CAF50; background-image: none;");
+  approveButton->set_name("btn_approve_" + id);
+  approveButton->set_sensitive(!id.empty());
+  approveButton->signal_clicked().connect([this, id] { approve(id); });
+  auto* rejectButton = tipButton(texts.modqReject(), "window-close-symbolic",
+                                 "color: #F44336; border: 1px solid #F44336; background-image: none;");
+  rejectButton->set_name("btn_reject_" + id);
+  rejectButton->set_sensitive(!id.empty());
+  rejectButton->signal_clicked().connect([this, id] { showRejectDialog(id); });
+  actions->pack_end(*approveButton, Gtk::PACK_SHRINK);
+  actions->pack_end(*rejectButton, Gtk::PACK_SHRINK);
+  card->pack_start(*actions, Gtk::PACK_SHRINK);
+  return card;
+}
+
+void UgcModerationTab::togglePreview(std::string tipId, std::string url) {
+  if (preview_.active() && preview_.tipId() == tipId) {
+    preview_.cleanup();
+  } else {
+    preview_.start(std::move(tipId), std::move(url));
+  }
+  body_.markNeedsBuild();
+}
+
+void UgcModerationTab::approve(std::string tipId) {
+  if (tipId.empty()) return;
+  auto* tips = ui::StateScope::maybeRead<UgcProvider>(*this);
+  if (!tips) return;
+  auto run = [](UgcModerationTab* self, async::LifetimeToken::Weak alive, UgcProvider* tips,
+                std::string id) -> async::Task<void> {
+    ui::Messenger* messenger = ui::Messenger::of(*self);
+    const AppLocalizations* texts = &ConsoleLanguage::of(*self);
+    std::string status = "approved";
+    async::Task<bool> moderating = tips->moderateVideo(std::move(status), std::move(id));
+    const bool ok = co_await moderating;
+    if (!alive.alive()) co_return;
+    if (ok) {
+      showTipSnack(messenger, texts->modqApproved(), kTipGreen);
+      self->preview_.cleanup();
+      self->body_.markNeedsBuild();
+    } else {
+      showTipSnack(messenger, tips->error().value_or(texts->modqApproveFailed()), kTipRed);
+    }
+  };
+  async::detach(run(this, lifetime_.weak(), tips, std::move(tipId)));
+}
+
+void UgcModerationTab::showRejectDialog(std::string tipId) {
+  if (tipId.empty()) return;
+  auto* tips = ui::StateScope::maybeRead<UgcProvider>(*this);
+  if (!tips) return;
+  auto run = [](UgcModerationTab* self, async::LifetimeToken::Weak alive, UgcProvider* tips,
+                std::string id) -> async::Task<void> {
+    ui::Messenger* messenger = ui::Messenger::of(*self);
+    const AppLocalizations* texts = &ConsoleLanguage::of(*self);
+    async::Task<std::optional<std::string>> asking = TipRejectDialog::ask(*self);
+    std::optional<std::string> reason = co_await asking;
+    // Cancelled, or the queue went away while the dialog was open.
+    if (!reason || !alive.alive()) co_return;
+    std::optional<std::string> trimmed = text::trimBlanks(*reason);
+    std::string status = "rejected";
+    async::Task<bool> moderating = tips->moderateVideo(std::move(status), std::move(id), std::move(trimmed));
+    const bool ok = co_await moderating;
+    if (!alive.alive()) co_return;
+    if (ok) {
+      showTipSnack(messenger, texts->modqRejected(), kTipOrange);
+      self->preview_.cleanup();
+      self->body_.markNeedsBuild();
+    } else {
+      showTipSnack(messenger, tips->error().value_or(texts->modqRejectFailed()), kTipRed);
+    }
+  };
+  async::detach(run(this, lifetime_.weak(), tips, std::move(tipId)));
+}
 
 }  // namespace quorlen::app

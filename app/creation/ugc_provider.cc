@@ -39,6 +39,7 @@ UgcProvider::UgcProvider(services::UgcService& ugc, services::StorageService& st
 void UgcProvider::reset() {
   ++generation_;
   pendingVideos_.clear();
+  pendingVideosFailed_ = false;
   error_.reset();
   isLoading_ = false;
   uploadProgress_ = 0.0;
@@ -132,10 +133,12 @@ async::Task<void> UgcProvider::fetchPendingVideos() {
     failure = e.what();
   }
   if (!alive.alive() || generation != generation_) co_return;
+  pendingVideosFailed_ = true;
   if (threw) {
     error_ = "Erro de rede: " + failure;
   } else if (list && list->is_array()) {
     pendingVideos_.assign(list->begin(), list->end());
+    pendingVideosFailed_ = false;
   } else {
     error_ = "Erro ao buscar vídeos pendentes.";
   }

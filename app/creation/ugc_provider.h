@@ -49,6 +49,8 @@ class UgcProvider : public ui::ChangeNotifier {
                                   std::optional<std::string> rejectionReason = std::nullopt);
 
   const std::vector<nlohmann::json>& pendingVideos() const { return pendingVideos_; }
+  // The last read of the pending list failed (the list kept is older).
+  bool pendingVideosFailed() const { return pendingVideosFailed_; }
   bool isLoading() const { return isLoading_; }
   const std::optional<std::string>& error() const { return error_; }
   double uploadProgress() const { return uploadProgress_; }
@@ -61,6 +63,7 @@ class UgcProvider : public ui::ChangeNotifier {
   services::UgcService& ugc_;
   services::StorageService& storage_;
   std::vector<nlohmann::json> pendingVideos_;
+  bool pendingVideosFailed_ = false;
   bool isLoading_ = false;
   std::optional<std::string> error_;
   double uploadProgress_ = 0.0;

@@ -172,7 +172,8 @@ async::Task<void> TrackProvider::fetchAdminTracks() {
 
 // Create, update and delete: the backend's confirmation, then the company's
 // tracks again.
-async::Task<bool> TrackProvider::changeAdminTrack(AdminChange change, std::string trackId, nlohmann::json fields) {
+async::Task<bool> TrackProvider::changeAdminTrack(AdminChange change, std::string trackId,
+                                                  nlohmann::ordered_json fields) {
   async::LifetimeToken::Weak alive = state_->lifetime.weak();
   const std::uint64_t generation = state_->generation;
   state_->start(*this);
@@ -211,16 +212,16 @@ async::Task<bool> TrackProvider::changeAdminTrack(AdminChange change, std::strin
   co_return done;
 }
 
-async::Task<bool> TrackProvider::createTrack(nlohmann::json fields) {
+async::Task<bool> TrackProvider::createTrack(nlohmann::ordered_json fields) {
   return changeAdminTrack(AdminChange::Create, {}, std::move(fields));
 }
 
-async::Task<bool> TrackProvider::updateTrack(std::string trackId, nlohmann::json fields) {
+async::Task<bool> TrackProvider::updateTrack(std::string trackId, nlohmann::ordered_json fields) {
   return changeAdminTrack(AdminChange::Update, std::move(trackId), std::move(fields));
 }
 
 async::Task<bool> TrackProvider::deleteTrack(std::string trackId) {
-  return changeAdminTrack(AdminChange::Delete, std::move(trackId), nlohmann::json());
+  return changeAdminTrack(AdminChange::Delete, std::move(trackId), nlohmann::ordered_json());
 }
 
 async::Task<void> TrackProvider::fetchTrackProgressReport(std::string trackId) {

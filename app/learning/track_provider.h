@@ -49,8 +49,8 @@ class TrackProvider : public ui::ChangeNotifier {
 
   async::Task<void> fetchAdminTracks();
   // `fields` is sent as given; on success the company's tracks reload.
-  async::Task<bool> createTrack(nlohmann::json fields);
-  async::Task<bool> updateTrack(std::string trackId, nlohmann::json fields);
+  async::Task<bool> createTrack(nlohmann::ordered_json fields);
+  async::Task<bool> updateTrack(std::string trackId, nlohmann::ordered_json fields);
   async::Task<bool> deleteTrack(std::string trackId);
   // No loading cycle: stores the rows under the track and notifies.
   async::Task<void> fetchTrackProgressReport(std::string trackId);
@@ -76,7 +76,7 @@ class TrackProvider : public ui::ChangeNotifier {
   struct State;
   enum class AdminChange { Create, Update, Delete };
 
-  async::Task<bool> changeAdminTrack(AdminChange change, std::string trackId, nlohmann::json fields);
+  async::Task<bool> changeAdminTrack(AdminChange change, std::string trackId, nlohmann::ordered_json fields);
 
   services::TrackService& tracks_;
   std::unique_ptr<State> state_;

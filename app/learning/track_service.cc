@@ -79,7 +79,7 @@ async::Task<TrackService::Read> TrackService::getAdminTracks() {
   co_return co_await read(std::move(company), Expect::List, 200, 200, "Error fetching admin tracks: ");
 }
 
-async::Task<TrackService::Read> TrackService::createTrack(json fields) {
+async::Task<TrackService::Read> TrackService::createTrack(nlohmann::ordered_json fields) {
   if (!auth_.isAuthenticated()) co_return Read{std::nullopt, kTrackCallSignedOut};
   constexpr const char* failure = "Error creating track: ";
   http::Request create = request("POST", api_.b2bTracksUrl());
@@ -93,7 +93,7 @@ async::Task<TrackService::Read> TrackService::createTrack(json fields) {
   co_return co_await read(std::move(create), Expect::Object, 201, 200, failure);
 }
 
-async::Task<TrackService::Read> TrackService::updateTrack(std::string trackId, json fields) {
+async::Task<TrackService::Read> TrackService::updateTrack(std::string trackId, nlohmann::ordered_json fields) {
   if (!auth_.isAuthenticated()) co_return Read{std::nullopt, kTrackCallSignedOut};
   constexpr const char* failure = "Error updating track: ";
   http::Request update = request("PUT", http::Url(api_.b2bTracksUrl()).segment(trackId).str());

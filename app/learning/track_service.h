@@ -49,8 +49,8 @@ class TrackService {
   async::Task<Read> getAdminTracks();
   // `fields` is sent unchanged. The stored track (a JSON object) of a 200 or
   // 201 reply.
-  async::Task<Read> createTrack(nlohmann::json fields);
-  async::Task<Read> updateTrack(std::string trackId, nlohmann::json fields);
+  async::Task<Read> createTrack(nlohmann::ordered_json fields);
+  async::Task<Read> updateTrack(std::string trackId, nlohmann::ordered_json fields);
   // True on 200 or 204.
   async::Task<bool> deleteTrack(std::string trackId);
   async::Task<Read> getTrackProgressReport(std::string trackId);

@@ -67,17 +67,26 @@ class ConsoleDemo {
                         Json::array({"Sudeste", "Sul", "Nordeste"})};
     acme.employees = employees_demo::acmeEmployees();
     acme.training = employees_demo::acmeTraining();
+    // Three reports on two videos: one without the video record, one
+    // without its reporter.
     acme.reports = {
         Json{{"_id", "report-1"},
              {"videoId", "demo-acme-2"},
+             {"video", Json{{"titulo", "Técnicas de vendas consultivas"}, {"url", ""}}},
              {"reason", "Conteúdo impróprio"},
-             {"reporterId", "b2b-user"},
+             {"description", "Mostra dados de um cliente."},
+             {"reporterId", Json{{"_id", "b2b-user"}, {"username", "bruno"}}},
              {"createdAt", "2026-12-07T11:00:00Z"}},
         Json{{"_id", "report-2"},
              {"videoId", "demo-acme-2"},
              {"reason", "Spam"},
-             {"reporterId", "b2b-eva"},
+             {"reporterId", Json{{"_id", "b2b-eva"}, {"username", "eva"}}},
              {"createdAt", "2026-12-08T12:00:00Z"}},
+        Json{{"_id", "report-3"},
+             {"videoId", "demo-acme-1"},
+             {"video", Json{{"titulo", "Segurança no trabalho: uso de EPI"}, {"url", ""}}},
+             {"reason", "Informação incorreta"},
+             {"createdAt", "2026-12-09T09:30:00Z"}},
     };
     acme.sso = Json{{"enabled", true},
                     {"providerType", "saml2"},
