@@ -172,11 +172,11 @@ void BillingUsageTab::showMetrics() {
   metricsSpinner_->stop();
   for (Gtk::Widget* child : grid_.get_children()) {
     grid_.remove(*child);
-    delete child;
   }
   metricLabels_.clear();
   const bool known = metrics_.has_value();
-  const json figures = known && metrics_->is_object() && metrics_->contains("metrics") ? (*metrics_)["metrics"] : json();
+  const json figures =
+      known && metrics_->is_object() && metrics_->contains("metrics") ? (*metrics_)["metrics"] : json();
   auto figure = [&](const char* key) { return known ? billingFigure(figures, key) : std::string(kUnknown); };
   auto withUnit = [&](const char* key, const std::string& unit) {
     return known ? figure(key) + unit : std::string(kUnknown);
@@ -204,8 +204,8 @@ void BillingUsageTab::showMetrics() {
     metricLabels_.push_back(billingLabel(*top, card.title, "* { font-size: 13px; }"));
     auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name(card.icon, Gtk::ICON_SIZE_MENU);
-    ui::addWidgetCss(*icon, "* { color: " + card.color.css() + "; background-color: " + card.color.withOpacity(0.15).css() +
-                                "; border-radius: 50%; padding: 6px; }");
+    ui::addWidgetCss(*icon, "* { color: " + card.color.css() + "; background-color: " +
+                                card.color.withOpacity(0.15).css() + "; border-radius: 50%; padding: 6px; }");
     top->pack_end(*icon, Gtk::PACK_SHRINK);
     box->pack_start(*top, Gtk::PACK_SHRINK);
     metricLabels_.push_back(billingLabel(*box, card.value, "* { font-size: 26px; font-weight: bold; }"));
@@ -221,7 +221,6 @@ void BillingUsageTab::showMetrics() {
 void BillingUsageTab::showHistory() {
   for (Gtk::Widget* child : history_.get_children()) {
     history_.remove(*child);
-    delete child;
   }
   historyLines_.clear();
   const json* rows = nullptr;
@@ -246,8 +245,8 @@ void BillingUsageTab::showHistory() {
   head->pack_start(*icon, Gtk::PACK_SHRINK);
   billingLabel(*head, "Histórico de Consumo (Últimos 6 Meses)", "* { font-weight: bold; font-size: 16px; }");
   history_.pack_start(*head, Gtk::PACK_SHRINK);
-  Gtk::Label* lead = billingLabel(
-      history_, "Evolução do tempo de treinamento assistido e tokens de IA processados mês a mês.", "");
+  Gtk::Label* lead =
+      billingLabel(history_, "Evolução do tempo de treinamento assistido e tokens de IA processados mês a mês.", "");
   lead->get_style_context()->add_class("dim-label");
 
   for (const json& row : *rows) {
@@ -299,9 +298,7 @@ void BillingUsageTab::showUsage() {
   usageStack_.set_visible_child("cards");
 }
 
-bool BillingUsageTab::showsUsageSpinner() const {
-  return usageStack_.get_visible_child_name() == "loading";
-}
+bool BillingUsageTab::showsUsageSpinner() const { return usageStack_.get_visible_child_name() == "loading"; }
 
 std::vector<std::string> BillingUsageTab::metricTexts() const {
   std::vector<std::string> texts;

@@ -60,7 +60,6 @@ UsageCards::UsageCards() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 20) {
 void UsageCards::setUsage(const json& usageLimits) {
   for (Gtk::Widget* child : get_children()) {
     remove(*child);
-    delete child;
   }
   figures_.clear();
   if (!usageLimits.is_object() || usageLimits.empty()) return;
@@ -83,9 +82,10 @@ void UsageCards::setUsage(const json& usageLimits) {
     Figure figure = figureOf(row.used, row.limit, texts.usageUnlimited());
     auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     card->get_style_context()->add_class("usage-card");
-    ui::addWidgetCss(*card, "* { background-color: rgba(30,41,59,0.6); border-radius: 16px; padding: 16px; "
-                            "box-shadow: 0 0 12px " +
-                                figure.color.withOpacity(0.15).css() + "; }");
+    ui::addWidgetCss(*card,
+                     "* { background-color: rgba(30,41,59,0.6); border-radius: 16px; padding: 16px; "
+                     "box-shadow: 0 0 12px " +
+                         figure.color.withOpacity(0.15).css() + "; }");
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name(row.icon, Gtk::ICON_SIZE_MENU);

@@ -119,8 +119,8 @@ CompanyUsageCard::CompanyUsageCard(const json& company, Actions actions)
   titleLine->pack_start(*title, Gtk::PACK_SHRINK);
   auto* chip = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*chip, figures_.model);
-  ui::addWidgetCss(*chip, "* { color: " + figures_.modelColor.css() + "; background-color: " +
-                              figures_.modelColor.withOpacity(0.15).css() +
+  ui::addWidgetCss(*chip, "* { color: " + figures_.modelColor.css() +
+                              "; background-color: " + figures_.modelColor.withOpacity(0.15).css() +
                               "; border-radius: 6px; padding: 2px 6px; font-size: 10px; font-weight: bold; }");
   titleLine->pack_start(*chip, Gtk::PACK_SHRINK);
   names->pack_start(*titleLine, Gtk::PACK_SHRINK);
@@ -157,8 +157,8 @@ CompanyUsageCard::CompanyUsageCard(const json& company, Actions actions)
   badges->set_selection_mode(Gtk::SELECTION_NONE);
   badges->set_column_spacing(8);
   badges->set_row_spacing(8);
-  badges->add(*companyBadge(ui::Color(0xFF00E676), "media-playback-start-symbolic", "Tempo Assistido (Mês)",
-                            figures_.watch));
+  badges->add(
+      *companyBadge(ui::Color(0xFF00E676), "media-playback-start-symbolic", "Tempo Assistido (Mês)", figures_.watch));
   badges->add(*companyBadge(ui::Color(0xFFFFB300), "system-users-symbolic", "Alunos / Assentos", figures_.learners));
   badges->add(*companyBadge(figures_.tokensColor, "starred-symbolic", "Tokens de IA Consumidos", figures_.tokens));
   pack_start(*badges, Gtk::PACK_SHRINK);

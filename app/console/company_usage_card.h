@@ -6,8 +6,8 @@
 #include <optional>
 
 #include <gtkmm/box.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/button.h>
+#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <nlohmann/json.hpp>
 
@@ -21,11 +21,11 @@ namespace quorlen::app {
 class CompanyUsageCard : public Gtk::Box {
  public:
   struct Figures {
-    std::string title;      // "appName", else "Empresa Sem Nome"
-    std::string model;      // upper-cased, else "B2B"
-    ui::Color modelColor;   // by the exact "social" / "niche", else b2b
+    std::string title;     // "appName", else "Empresa Sem Nome"
+    std::string model;     // upper-cased, else "B2B"
+    ui::Color modelColor;  // by the exact "social" / "niche", else b2b
     std::string modelIcon;
-    std::string idLine;     // "ID: <id> | Plano: <plan>"
+    std::string idLine;  // "ID: <id> | Plano: <plan>"
     bool hasId = false;
     std::string watch;      // "<minutes> min"
     std::string learners;   // "<users> (<active> ativos) / <seats>"

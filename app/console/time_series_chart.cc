@@ -83,12 +83,11 @@ void TimeSeriesChart::update(json points, std::string metricKey, std::string uni
     for (int i = 0; i < 3; ++i)
       ui::PlainText::set(chipLabels_[i], std::string("● ") + kChartChipNames[i] + ": " + figures[i] + " " + unit_);
   }
-  tint_->load_from_data(".chart-chip-min { color: " + ui::colors::green.css() + "; } .chart-chip-avg { color: " +
-                        color_.css() + "; } .chart-chip-max { color: " + ui::colors::orange.css() +
-                        "; } .chart-readout { background-color: " + color_.withOpacity(0.15).css() +
-                        "; border: 1px solid " + color_.withOpacity(0.4).css() +
-                        "; border-radius: 8px; padding: 4px 8px; } .chart-readout-text { color: " + color_.css() +
-                        "; }");
+  tint_->load_from_data(
+      ".chart-chip-min { color: " + ui::colors::green.css() + "; } .chart-chip-avg { color: " + color_.css() +
+      "; } .chart-chip-max { color: " + ui::colors::orange.css() + "; } .chart-readout { background-color: " +
+      color_.withOpacity(0.15).css() + "; border: 1px solid " + color_.withOpacity(0.4).css() +
+      "; border-radius: 8px; padding: 4px 8px; } .chart-readout-text { color: " + color_.css() + "; }");
   layOut();
   redraw();
 }
@@ -100,13 +99,10 @@ void TimeSeriesChart::layOut() {
   labels_.set_visible(!none);
   if (none) chips_.set_visible(false);
 
-  for (Gtk::Widget* child : labels_.get_children()) {
-    labels_.remove(*child);
-    delete child;
-  }
+  for (Gtk::Widget* child : labels_.get_children()) labels_.remove(*child);
   const std::vector<std::size_t> indexes = time_series_plot::labelIndexes(values_.size());
   for (std::size_t j = 0; j < indexes.size(); ++j) {
-    auto* label = new Gtk::Label();
+    auto* label = Gtk::make_managed<Gtk::Label>();
     ui::PlainText::set(*label, time_series_plot::timeLabelOf(points_[indexes[j]]));
     label->get_style_context()->add_class("dim-label");
     ui::addWidgetCss(*label, "* { font-size: 10px; }");

@@ -7,8 +7,8 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
-#include <gtkmm/image.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <nlohmann/json.hpp>
 

@@ -42,6 +42,7 @@ std::string viewName(Gtk::Widget* view) {
   if (dynamic_cast<ConsoleVideoList*>(view)) return "ConsoleVideoList";
   if (dynamic_cast<ContentFactoryScreen*>(view)) return "ContentFactoryScreen";
   if (dynamic_cast<AiCuratorDashboardScreen*>(view)) return "AiCuratorDashboardScreen";
+  if (dynamic_cast<GlobalUsageDashboard*>(view)) return "GlobalUsageDashboard";
   auto* placeholder = dynamic_cast<PlaceholderScreen*>(view);
   return placeholder ? placeholder->screenName() : "";
 }
