@@ -20,6 +20,12 @@ trap cleanup EXIT
 
 cmake --install "$build" --prefix "$scratch/bundle" --component bundle > /dev/null
 
+# Operators' dashboard: admin@quorlen.demo sees the console's "Empresas" and
+# "Saúde" tabs and the profile's global health page, carla@acme.demo the usage
+# tab. QUORLEN_DEMO_HEALTH=degraded makes the readiness probe answer 503,
+# =slow answer after 8 s (past the client's 5-second limit).
+export QUORLEN_DEMO_HEALTH="${QUORLEN_DEMO_HEALTH:-}"
+
 # The backend picks a free port and prints its address once it listens.
 "$build/bin/quorlen-test-backend" > "$scratch/backend.out" 2> "$scratch/backend.err" &
 backend_pid=$!

@@ -12,6 +12,7 @@
 #include "tests/backend/sample_data_ai_tutor.h"
 #include "tests/backend/sample_data_compliance.h"
 #include "tests/backend/sample_data_catalogue.h"
+#include "tests/backend/sample_data_operators.h"
 #include "tests/backend/sample_data_certificates.h"
 #include "tests/backend/sample_data_console.h"
 #include "tests/backend/sample_data_content_factory.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     quorlen::test::TestBackend backend(port);
     quorlen::test::installSampleData(backend);
     quorlen::test::installCatalogueSampleData(backend);
+    quorlen::test::installOperatorsSampleData(backend);
     quorlen::test::installFeedSampleData(backend);
     quorlen::test::installTelemetrySampleData(backend);
     quorlen::test::installUploadSampleData(backend);

@@ -79,9 +79,25 @@ class SessionDemo : public DemoUserStore {
     tenants_.push_back(tenant(app::AppSettings{}.publicTenantKey, "default", "Quorlen", "social", "#FF0050",
                               {{"enable_gifts", true}}));
     tenants_.push_back(tenant("DEMO_B2B_ACME_KEY", "company-acme", "Acme Academy", "b2b", "#1E5EFF",
-                              {{"enable_training_progress", true}, {"allowed_tags", {"segurança", "vendas"}}}));
+                              {{"enable_training_progress", true},
+                               {"allowed_tags", {"segurança", "vendas"}},
+                               {"usage_limits",
+                                {{"seatsUsed", 42},
+                                 {"maxSeats", 50},
+                                 {"storageUsedGB", 12.5},
+                                 {"maxStorageGB", 100},
+                                 {"aiTokensUsed", 179200},
+                                 {"maxAiTokens", 200000}}}}));
     tenants_.push_back(tenant("DEMO_NICHE_CHEF_KEY", "company-chef", "Chef Club", "niche", "#FF8A00",
-                              {{"enable_shoppable_link", true}, {"enable_gifts", true}}));
+                              {{"enable_shoppable_link", true},
+                               {"enable_gifts", true},
+                               {"usage_limits",
+                                {{"seatsUsed", 380},
+                                 {"maxSeats", -1},
+                                 {"storageUsedGB", 41},
+                                 {"maxStorageGB", 50},
+                                 {"aiTokensUsed", 12000},
+                                 {"maxAiTokens", 50000}}}}));
     tenants_.push_back(
         tenant("DEMO_B2B_FORJA_KEY", "company-forja", "Forja Industrial", "b2b", "#6B7280", Json::object()));
 

@@ -306,12 +306,6 @@ class CatalogueDemo {
     route("GET", "/api/audit-logs", &CatalogueDemo::auditLogs);
     route("GET", "/api/audit-logs/export", &CatalogueDemo::exportAuditLogs);
     route("GET", "/api/audit-logs/verify", &CatalogueDemo::verifyAudit);
-    route("GET", "/health/timeseries", &CatalogueDemo::timeSeries);
-    route("GET", "/health/incidents", &CatalogueDemo::incidents);
-    route("POST", "/health/test-alert", &CatalogueDemo::testAlert);
-    route("POST", "/health/digest", &CatalogueDemo::digest);
-    route("GET", "/api/admin/consumption-history", &CatalogueDemo::consumptionHistory);
-    route("GET", "/api/admin/tenant-metrics", &CatalogueDemo::tenantMetrics);
     seedConversations();
     route("POST", "/likes", &CatalogueDemo::like);
     route("GET", "/comments", &CatalogueDemo::listComments);
@@ -1040,80 +1034,6 @@ class CatalogueDemo {
     auto list = auditFor(request);
     if (!list) return forbidden();
     return Reply::json(200, Json{{"isValid", true}, {"checked", list->size()}});
-  }
-
-  static bool operatorCall(const RecordedRequest& request) {
-    auto who = caller(request);
-    return who && who->role == "admin";
-  }
-
-  Reply timeSeries(const RecordedRequest& request) {
-    if (!operatorCall(request)) return forbidden();
-    Json points = Json::array();
-    for (int hour = 5; hour >= 0; --hour) {
-      points.push_back(Json{{"timestamp", isoNow(std::chrono::hours(hour))},
-                            {"latencyMs", 120 + 15 * (hour % 3)},
-                            {"errorRate", hour == 2 ? 0.02 : 0.0},
-                            {"requests", 300 + 40 * hour}});
-    }
-    return Reply::json(200, Json{{"window", request.queryValue("window").value_or("1h")}, {"points", points}});
-  }
-
-  Reply incidents(const RecordedRequest& request) {
-    if (!operatorCall(request)) return forbidden();
-    return Reply::json(200, Json{{"incidents", Json::array({Json{{"id", "inc-1"},
-                                                                 {"severity", "warning"},
-                                                                 {"component", "Transcodificação"},
-                                                                 {"message", "Fila de vídeos acima do normal."},
-                                                                 {"createdAt", isoNow(std::chrono::hours(3))},
-                                                                 {"resolved", true}}})}});
-  }
-
-  Reply testAlert(const RecordedRequest& request) {
-    if (!operatorCall(request)) return forbidden();
-    auto body = bodyOf(request);
-    auto severity = body ? textMember(*body, "severity") : std::nullopt;
-    if (!severity) return error(400, "Informe a severidade.");
-    return Reply::json(200, Json{{"message", "Alerta de teste enviado."}, {"severity", *severity}});
-  }
-
-  Reply digest(const RecordedRequest& request) {
-    if (!operatorCall(request)) return forbidden();
-    return Reply::json(200, Json{{"message", "Resumo de saúde enviado."}});
-  }
-
-  // The company a usage read is about; none when the caller may not see it.
-  std::optional<std::string> usageCompany(const RecordedRequest& request) const {
-    auto who = caller(request);
-    if (!who || !who->manages()) return std::nullopt;
-    std::string company = request.header("x-company-id").value_or(request.queryValue("companyId").value_or(""));
-    if (company.empty()) company = tenants_[who->tenant].companyId;
-    if (who->role != "admin" && company != tenants_[who->tenant].companyId) return std::nullopt;
-    return company;
-  }
-
-  Reply consumptionHistory(const RecordedRequest& request) {
-    auto company = usageCompany(request);
-    if (!company) return forbidden();
-    Json months = Json::array();
-    const char* names[] = {"2025-01", "2025-02", "2025-03"};
-    for (int i = 0; i < 3; ++i) {
-      months.push_back(Json{{"month", names[i]}, {"minutesWatched", 900 + 250 * i}, {"storageGb", 1.5 + 0.5 * i}});
-    }
-    return Reply::json(200, Json{{"companyId", *company}, {"history", months}});
-  }
-
-  Reply tenantMetrics(const RecordedRequest& request) {
-    auto company = usageCompany(request);
-    if (!company) return forbidden();
-    std::int64_t count = 0;
-    std::int64_t views = 0;
-    for (const auto& v : videos_) {
-      if (tenants_[v.tenant].companyId != *company) continue;
-      ++count;
-      views += v.views;
-    }
-    return Reply::json(200, Json{{"companyId", *company}, {"videos", count}, {"views", views}, {"activeUsers", 3}});
   }
 
   std::mutex mutex_;

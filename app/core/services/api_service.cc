@@ -296,15 +296,20 @@ async::Task<std::optional<json>> ApiService::getTimeSeriesMetrics(std::string wi
 }
 
 async::Task<json> ApiService::getRecentIncidents() {
+  std::optional<json> incidents = co_await fetchRecentIncidents();
+  co_return incidents ? std::move(*incidents) : json::array();
+}
+
+async::Task<std::optional<json>> ApiService::fetchRecentIncidents() {
   try {
     http::Request request("GET", baseUrl_ + "/health/incidents");
     request.headers = sessionHeaders();
     request.timeout = 4s;
     http::Response reply = co_await send(std::move(request));
-    if (reply.status() != 200) co_return json::array();
+    if (reply.status() != 200) co_return std::nullopt;
     json data = reply.jsonObject();
     auto incidents = data.find("incidents");
-    if (incidents == data.end() || !incidents->is_array()) co_return json::array();
+    if (incidents == data.end() || !incidents->is_array()) co_return std::nullopt;
     for (const json& incident : *incidents) {
       if (!incident.is_object()) throw std::runtime_error("an incident is not a JSON object");
     }
@@ -312,7 +317,7 @@ async::Task<json> ApiService::getRecentIncidents() {
   } catch (const std::exception& e) {
     logFailure("Error fetching recent incidents: ", e);
   }
-  co_return json::array();
+  co_return std::nullopt;
 }
 
 async::Task<std::optional<json>> ApiService::triggerTestAlert(std::string severity) {

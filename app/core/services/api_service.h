@@ -103,6 +103,9 @@ class ApiService {
   // The objects of the reply's "incidents" list; empty on failure. Limited to
   // 4 seconds.
   async::Task<nlohmann::json> getRecentIncidents();
+  // As above, but none when the read failed, so that a failure is not "no
+  // incidents".
+  async::Task<std::optional<nlohmann::json>> fetchRecentIncidents();
   // Limited to 6 seconds.
   async::Task<std::optional<nlohmann::json>> triggerTestAlert(std::string severity);
   async::Task<std::optional<nlohmann::json>> triggerHealthDigest();

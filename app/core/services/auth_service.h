@@ -53,6 +53,8 @@ class AuthService {
   bool isAuthenticated() const { return currentUser_.has_value(); }
   const std::optional<std::string>& companyId() const { return companyId_; }
   const std::string& currentApiKey() const { return currentApiKey_; }
+  // The clock its time limits run on (the test's fake clock in tests).
+  async::Clock& clock() const { return clock_; }
   bool hasConfigError() const { return hasConfigError_; }
   // The configuration of the last successful discovery.
   const app::AppConfig& config() const { return config_; }

@@ -55,6 +55,7 @@ std::string viewName(Gtk::Widget* view) {
   if (dynamic_cast<UnifiedCommerceTab*>(view)) return "UnifiedCommerceTab";
   if (dynamic_cast<ManagerRewardApprovalsScreen*>(view)) return "ManagerRewardApprovalsScreen";
   if (dynamic_cast<UnifiedComplianceTab*>(view)) return "UnifiedComplianceTab";
+  if (dynamic_cast<GlobalUsageDashboard*>(view)) return "GlobalUsageDashboard";
   auto* placeholder = dynamic_cast<PlaceholderScreen*>(view);
   return placeholder ? placeholder->screenName() : "";
 }
