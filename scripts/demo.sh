@@ -61,6 +61,14 @@ printf '%s\n' '%PDF-1.4' '1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj' \
   '5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj' \
   'trailer << /Root 1 0 R >>' '%%EOF' > "$HOME/Documents/treinamento-epi.pdf"
 
+# Video library (carla@acme.demo, console "Conteúdo"): "NR-10 Parte 1" to 12
+# sort naturally, part 3 has a quiz, part 5 a deadline for "Vendas" (remind,
+# audience); a quiz file to import and a folder for SCORM exports.
+printf '%s\n' 'O que a NR-10 regula?;Eletricidade;Alimentação;Transporte;Vendas;0' \
+  'Quem pode intervir?;Qualquer um;Profissional habilitado;Visitantes;Ninguém;1' \
+  'Antes de intervir, é preciso…;Desenergizar;Cantar;Correr;Esperar;0' > "$HOME/Documents/quiz-nr10.csv"
+mkdir -p "$HOME/Downloads"
+
 # with-keyring.sh gives the session its own data directory (keyring and app
 # data), so every demo is a first start: the onboarding pages come first.
 run=("$PWD/tests/with-keyring.sh" "$scratch/bundle/quorlen" "$@")

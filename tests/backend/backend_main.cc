@@ -16,6 +16,7 @@
 #include "tests/backend/sample_data_content_factory.h"
 #include "tests/backend/sample_data_feed.h"
 #include "tests/backend/sample_data_gamification.h"
+#include "tests/backend/sample_data_library.h"
 #include "tests/backend/sample_data_media.h"
 #include "tests/backend/sample_data_notifications.h"
 #include "tests/backend/sample_data_profile.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     quorlen::test::TestBackend backend(port);
     quorlen::test::installSampleData(backend);
     quorlen::test::installCatalogueSampleData(backend);
+    quorlen::test::installLibrarySampleData(backend);
     quorlen::test::installFeedSampleData(backend);
     quorlen::test::installTelemetrySampleData(backend);
     quorlen::test::installUploadSampleData(backend);

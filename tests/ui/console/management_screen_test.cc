@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/commerce/add_product_dialog.h"
-#include "app/console/console_video_list.h"
+#include "app/console_content/videos_tab.h"
 #include "app/console/global_usage_dashboard.h"
 #include "app/console/management_desktop_header.h"
 #include "app/console/management_sidebar.h"
@@ -39,7 +39,7 @@ void setFlags(bool training, bool shop) {
 }
 
 std::string viewName(Gtk::Widget* view) {
-  if (dynamic_cast<ConsoleVideoList*>(view)) return "ConsoleVideoList";
+  if (dynamic_cast<VideosTab*>(view)) return "VideosTab";
   if (dynamic_cast<ContentFactoryScreen*>(view)) return "ContentFactoryScreen";
   if (dynamic_cast<AiCuratorDashboardScreen*>(view)) return "AiCuratorDashboardScreen";
   auto* placeholder = dynamic_cast<PlaceholderScreen*>(view);
@@ -105,7 +105,7 @@ TEST_F(ConsoleTest, TablesFollowRoleAndTenantFlagsInBothLayouts) {
       EXPECT_FALSE(health->standalone());
       EXPECT_TRUE(bool(health->onImpersonate()));
     } else {
-      EXPECT_EQ(viewName(screen.desktopViews().at("tabContent")), "ConsoleVideoList");
+      EXPECT_EQ(viewName(screen.desktopViews().at("tabContent")), "VideosTab");
       EXPECT_EQ(viewName(screen.desktopViews().at("tabCompliance")), "UnifiedComplianceTab");
     }
 
