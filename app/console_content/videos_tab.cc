@@ -1,5 +1,6 @@
 #include "app/console_content/videos_tab.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/image.h>
 #include <gtkmm/window.h>
 
