@@ -99,6 +99,13 @@ mkdir -p "$HOME/Documents/Relatorios"
 # Acme's video reports, pending field tips, tracks with their progress reports
 # and the sign-offs awaiting her; a tip sent as bruno@acme.demo joins her queue.
 echo "Moderation, tracks and sign-offs: sign in to the console as carla@acme.demo (password demo1234)."
+# Video library (carla@acme.demo, console "Conteúdo"): "NR-10 Parte 1" to 12
+# sort naturally, part 3 has a quiz, part 5 a deadline for "Vendas" (remind,
+# audience); a quiz file to import and a folder for SCORM exports.
+printf '%s\n' 'O que a NR-10 regula?;Eletricidade;Alimentação;Transporte;Vendas;0' \
+  'Quem pode intervir?;Qualquer um;Profissional habilitado;Visitantes;Ninguém;1' \
+  'Antes de intervir, é preciso…;Desenergizar;Cantar;Correr;Esperar;0' > "$HOME/Documents/quiz-nr10.csv"
+mkdir -p "$HOME/Downloads"
 
 # with-keyring.sh gives the session its own data directory (keyring and app
 # data), so every demo is a first start: the onboarding pages come first.

@@ -16,7 +16,6 @@
 #include "app/commerce/unified_commerce_tab.h"
 #include "app/console/branding_settings_tab.h"
 #include "app/console/console_language.h"
-#include "app/console/console_video_list.h"
 #include "app/console/employees_tab.h"
 #include "app/console/global_usage_dashboard.h"
 #include "app/console/management_desktop_header.h"
@@ -34,6 +33,7 @@
 #include "app/console_content/ugc_moderation_tab.h"
 #include "app/console_content/unified_compliance_tab.h"
 #include "app/console_content/unified_moderation_tab.h"
+#include "app/console_content/videos_tab.h"
 #include "app/core/controls/activity_spinner.h"
 #include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
@@ -132,7 +132,7 @@ std::vector<ManagementScreen::TabDefinition> ManagementScreen::initializeDesktop
     table.push_back({"tabFactory", "camera-video-symbolic", consoleView<ContentFactoryScreen>()});
     table.push_back({"tabCurator", "document-edit-symbolic", consoleView<AiCuratorDashboardScreen>()});
   }
-  table.push_back({"tabContent", "video-x-generic-symbolic", consoleView<ConsoleVideoList>()});
+  table.push_back({"tabContent", "video-x-generic-symbolic", consoleView<VideosTab>()});
   if (training) {
     table.push_back({"tabTracks", "accessories-dictionary-symbolic", consoleView<TracksTab>()});
     table.push_back({"tabOjt", "object-select-symbolic", consoleView<OjtEvaluationsTab>()});
@@ -165,7 +165,7 @@ void ManagementScreen::initializeTabs(bool narrow) {
   }
   tabs_.push_back({"tabEmployees", "system-users-symbolic", consoleView<EmployeesTab>()});
   if (training) tabs_.push_back({"tabRewards", "starred-symbolic", consoleView<ManagerRewardApprovalsScreen>()});
-  tabs_.push_back({"tabContent", "video-x-generic-symbolic", consoleView<ConsoleVideoList>()});
+  tabs_.push_back({"tabContent", "video-x-generic-symbolic", consoleView<VideosTab>()});
   tabs_.push_back({"tabModeration", "security-medium-symbolic", consoleView<ModerationTab>()});
   tabs_.push_back({"tabUgcModeration", "document-edit-symbolic", consoleView<UgcModerationTab>()});
   tabs_.push_back({"tabNudges", "alarm-symbolic", consoleView<NudgeSettingsTab>()});

@@ -18,6 +18,7 @@
 #include "tests/backend/sample_data_content_factory.h"
 #include "tests/backend/sample_data_feed.h"
 #include "tests/backend/sample_data_gamification.h"
+#include "tests/backend/sample_data_library.h"
 #include "tests/backend/sample_data_media.h"
 #include "tests/backend/sample_data_notifications.h"
 #include "tests/backend/sample_data_profile.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     quorlen::test::installSampleData(backend);
     quorlen::test::installCatalogueSampleData(backend);
     quorlen::test::installOperatorsSampleData(backend);
+    quorlen::test::installLibrarySampleData(backend);
     quorlen::test::installFeedSampleData(backend);
     quorlen::test::installTelemetrySampleData(backend);
     quorlen::test::installUploadSampleData(backend);

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 // Only the inline defaults are used: the backend does not link the app module.
@@ -58,6 +59,9 @@ struct DemoVideo {
   std::optional<std::string> mediaUrl;  // as uploaded; none: the demo's own address
   std::optional<std::string> thumbnailUrl;
   Json restrictedToUsers = Json::array();
+  Json targetedDepartments = Json::array();
+  Json targetedRegions = Json::array();
+  std::optional<std::string> prerequisiteVideoId;
   Json translations = Json::array();  // addresses starting with "/" are on the backend's host
   std::optional<std::string> descriptiveSubtitlesPath;
   std::optional<std::string> audioDescriptionPath;
@@ -261,6 +265,24 @@ class CatalogueDemo {
                           auditEntry("LOGIN", "otavio@chefclub.demo", "company-chef", isoNow(std::chrono::hours(5)))});
   }
 
+  // The video `request` names by ":id" as its caller may manage it, else the
+  // status of the refusal.
+  std::variant<CatalogueManagedVideo, int> managedFromElsewhere(const RecordedRequest& request) {
+    std::lock_guard lock(mutex_);
+    DemoVideo* v = nullptr;
+    if (auto refused = refuseUnlessManaged(request, v)) return refused->status;
+    CatalogueManagedVideo found{v->id, v->title, v->dueDate.has_value(), 0};
+    for (const auto& user : v->restrictedToUsers) {
+      if (!user.is_string()) continue;
+      bool finished = false;
+      for (const auto& entry : history_[user.get<std::string>()]) {
+        finished = finished || (entry.value("videoId", "") == v->id && entry.value("completionRate", 0.0) >= 1.0);
+      }
+      found.pendingLearners += !finished;
+    }
+    return found;
+  }
+
   bool addFromElsewhere(const CatalogueAddition& video) {
     std::lock_guard lock(mutex_);
     for (std::size_t tenant = 0; tenant < tenants_.size(); ++tenant) {
@@ -268,6 +290,9 @@ class CatalogueDemo {
       DemoVideo& v = add(tenant, video.id, video.title, {"ai_generated"}, video.creatorId, video.creatorId, 0, 0, 0);
       v.mediaUrl = video.mediaUrl;
       if (video.quiz.is_array() && !video.quiz.empty()) v.quiz = video.quiz;
+      if (!video.tags.empty()) v.tags = video.tags;
+      v.dueDate = video.dueDate;
+      v.targetedDepartments = video.targetedDepartments;
       return true;
     }
     return false;
@@ -425,6 +450,9 @@ class CatalogueDemo {
              {"descriptiveSubtitlesUrl", onHost(v.descriptiveSubtitlesPath, host)},
              {"audioDescriptionUrl", onHost(v.audioDescriptionPath, host)},
              {"restrictedToUsers", v.restrictedToUsers},
+             {"targetedDepartments", v.targetedDepartments},
+             {"targetedRegions", v.targetedRegions},
+             {"prerequisiteVideoId", v.prerequisiteVideoId ? Json(*v.prerequisiteVideoId) : Json()},
              {"company_id", tenants_[v.tenant].companyId}};
     if (v.dynamicProduct) out["dynamicProduct"] = *v.dynamicProduct;
     return out;
@@ -925,6 +953,10 @@ class CatalogueDemo {
     v->isVisible = flagMember(*body, "isVisible", v->isVisible);
     v->allowComments = flagMember(*body, "allowComments", v->allowComments);
     v->dueDate = textMember(*body, "dueDate");
+    // The audience lists only when sent; a null prerequisite means none.
+    if (auto sectors = textsMember(*body, "targetedDepartments")) v->targetedDepartments = *sectors;
+    if (auto regions = textsMember(*body, "targetedRegions")) v->targetedRegions = *regions;
+    if (body->contains("prerequisiteVideoId")) v->prerequisiteVideoId = textMember(*body, "prerequisiteVideoId");
     return Reply::json(200, Json{{"message", "Acesso atualizado."}});
   }
 
@@ -1069,6 +1101,18 @@ bool addToDemoCatalogue(const TestBackend& backend, const CatalogueAddition& vid
     if (found != catalogueRegistry.end()) demo = found->second.lock();
   }
   return demo && demo->addFromElsewhere(video);
+}
+
+std::variant<CatalogueManagedVideo, int> manageDemoCatalogueVideo(const TestBackend& backend,
+                                                                  const RecordedRequest& request) {
+  std::shared_ptr<CatalogueDemo> demo;
+  {
+    std::lock_guard lock(catalogueRegistryMutex);
+    auto found = catalogueRegistry.find(&backend);
+    if (found != catalogueRegistry.end()) demo = found->second.lock();
+  }
+  if (!demo) return 404;
+  return demo->managedFromElsewhere(request);
 }
 
 }  // namespace quorlen::test

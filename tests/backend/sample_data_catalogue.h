@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -43,7 +46,23 @@ struct CatalogueAddition {
   std::string mediaUrl;
   std::string creatorId;
   nlohmann::ordered_json quiz;  // the questions; an empty list: no quiz
+  std::vector<std::string> tags;  // empty: {"ai_generated"}
+  std::optional<std::string> dueDate;
+  nlohmann::ordered_json targetedDepartments = nlohmann::ordered_json::array();
 };
 bool addToDemoCatalogue(const TestBackend& backend, const CatalogueAddition& video);
+
+// A video of the catalogue installed on `backend`, as its manager sees it.
+struct CatalogueManagedVideo {
+  std::string id;
+  std::string title;
+  bool hasDueDate = false;
+  // Learners it is assigned to one by one who have not finished it.
+  std::size_t pendingLearners = 0;
+};
+// The video `request` names by ":id" when its caller may manage it, else
+// the status of the refusal (401, 403 or 404). Safe to call from a handler.
+std::variant<CatalogueManagedVideo, int> manageDemoCatalogueVideo(const TestBackend& backend,
+                                                                  const RecordedRequest& request);
 
 }  // namespace quorlen::test

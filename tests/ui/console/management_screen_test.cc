@@ -10,8 +10,8 @@
 #include "app/commerce/manager_reward_approvals_screen.h"
 #include "app/commerce/sales_tab.h"
 #include "app/commerce/unified_commerce_tab.h"
-#include "app/console/console_video_list.h"
 #include "app/console/employees_tab.h"
+#include "app/console_content/videos_tab.h"
 #include "app/console/global_usage_dashboard.h"
 #include "app/console/management_desktop_header.h"
 #include "app/console/management_sidebar.h"
@@ -46,8 +46,8 @@ void setFlags(bool training, bool shop) {
 }
 
 std::string viewName(Gtk::Widget* view) {
-  if (dynamic_cast<ConsoleVideoList*>(view)) return "ConsoleVideoList";
   if (dynamic_cast<EmployeesTab*>(view)) return "EmployeesTab";
+  if (dynamic_cast<VideosTab*>(view)) return "VideosTab";
   if (dynamic_cast<ContentFactoryScreen*>(view)) return "ContentFactoryScreen";
   if (dynamic_cast<AiCuratorDashboardScreen*>(view)) return "AiCuratorDashboardScreen";
   if (dynamic_cast<SalesTab*>(view)) return "SalesTab";
@@ -119,7 +119,7 @@ TEST_F(ConsoleTest, TablesFollowRoleAndTenantFlagsInBothLayouts) {
       EXPECT_FALSE(health->standalone());
       EXPECT_TRUE(bool(health->onImpersonate()));
     } else {
-      EXPECT_EQ(viewName(screen.desktopViews().at("tabContent")), "ConsoleVideoList");
+      EXPECT_EQ(viewName(screen.desktopViews().at("tabContent")), "VideosTab");
       EXPECT_EQ(viewName(screen.desktopViews().at("tabCompliance")), "UnifiedComplianceTab");
     }
 
