@@ -19,6 +19,7 @@
 #include "tests/backend/sample_data_media.h"
 #include "tests/backend/sample_data_notifications.h"
 #include "tests/backend/sample_data_profile.h"
+#include "tests/backend/sample_data_settings.h"
 #include "tests/backend/sample_data_shop.h"
 #include "tests/backend/sample_data_spaced_repetition.h"
 #include "tests/backend/sample_data_telemetry.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     quorlen::test::installShopSampleData(backend);
     quorlen::test::installAiTutorSampleData(backend);
     quorlen::test::installUgcSampleData(backend);
+    quorlen::test::installSettingsSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);
   } catch (const std::exception& e) {
