@@ -61,6 +61,14 @@ printf '%s\n' '%PDF-1.4' '1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj' \
   '5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj' \
   'trailer << /Root 1 0 R >>' '%%EOF' > "$HOME/Documents/treinamento-epi.pdf"
 
+# Console settings (carla@acme.demo): two logos for the branding tab; the
+# SSO, reminder and audit tabs read the test backend's Acme data.
+mkdir -p "$HOME/Pictures"
+printf '%s\n' '<svg xmlns="http://www.w3.org/2000/svg" width="120" height="40">' \
+  '<rect width="120" height="40" rx="8" fill="#1E5EFF"/>' \
+  '<text x="60" y="26" font-size="16" text-anchor="middle" fill="white">ACME</text></svg>' > "$HOME/Pictures/acme-logo.svg"
+cp "$HOME/Pictures/acme-logo.svg" "$HOME/Pictures/acme-logo-escuro.SVG"
+
 # with-keyring.sh gives the session its own data directory (keyring and app
 # data), so every demo is a first start: the onboarding pages come first.
 run=("$PWD/tests/with-keyring.sh" "$scratch/bundle/quorlen" "$@")

@@ -9,6 +9,7 @@
 
 #include "platform/ui/messenger/messenger.h"
 #include "platform/ui/theme/colors.h"
+#include "tests/backend/sample_data_settings.h"
 #include "tests/ui/console/console_fixture.h"
 
 namespace quorlen::app {
@@ -266,11 +267,31 @@ TEST_F(AuditLogTabTest, TheDetailsShowWholeHashesAndTheAuthorsFallbacks) {
 }
 
 TEST_F(AuditLogTabTest, ALearnerIsRefusedAndSeesTheFailure) {
+  test::installSettingsSampleData(backend);
   signIn("bruno@acme.demo");
   AuditLogTab& tab = show(std::make_unique<AuditLogTab>());
   ASSERT_TRUE(settled(tab));
   EXPECT_EQ(tab.listState(), AuditLogTab::ListState::Failed);
+  EXPECT_TRUE(shows(tab.listArea(), "Falha ao carregar registros de auditoria."));
   ASSERT_FALSE(auditQueries().empty());
+}
+
+TEST_F(AuditLogTabTest, TheDemoTrailPagesAndVerifies) {
+  test::installSettingsSampleData(backend);
+  AuditLogTab& tab = openTab();
+  ASSERT_TRUE(settled(tab));
+  ASSERT_EQ(tab.logs().size(), 15u);
+  EXPECT_EQ(tab.totalPages(), 2);
+  EXPECT_TRUE(tab.pagination().get_visible());
+  EXPECT_FALSE(tab.previousButton().get_sensitive());
+  tab.nextButton().clicked();
+  ASSERT_TRUE(
+      test::pumpUntil([&] { return tab.listState() == AuditLogTab::ListState::Shown && tab.currentPage() == 2; }));
+  EXPECT_FALSE(tab.nextButton().get_sensitive());
+  tab.verifyButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return shell->messenger().isShowing(); }));
+  EXPECT_TRUE(shell->messenger().currentText().starts_with("Cadeia SHA-256 Íntegra! Todos os "))
+      << shell->messenger().currentText();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/ui/messenger/messenger.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/widgets/pull_to_refresh.h"
+#include "tests/backend/sample_data_settings.h"
 #include "tests/ui/console/console_fixture.h"
 
 namespace quorlen::app {
@@ -190,6 +191,13 @@ TEST_F(NudgeTabTest, RemindersKeepTheirStateAcrossReloads) {
   ASSERT_TRUE(settled(tab));
   EXPECT_EQ(tab.remindButton(0)->get_label(), "Cobrado");
   EXPECT_TRUE(tab.nudged("u1_v1"));
+}
+
+TEST_F(NudgeTabTest, ALearnerIsRefused) {
+  test::installSettingsSampleData(backend);
+  NudgeSettingsTab& refused = openTab("bruno@acme.demo");
+  EXPECT_EQ(refused.view(), NudgeSettingsTab::View::Failed);
+  EXPECT_EQ(refused.errorLabel().get_text(), "Erro ao carregar dados: Exception: Failed to load nudge configuration");
 }
 
 TEST_F(NudgeTabTest, ServiceFailuresCarryTheReplyOrTheirFixedText) {
