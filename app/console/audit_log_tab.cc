@@ -223,6 +223,11 @@ AuditLogTab::AuditLogTab(std::string companyId)
   pagination_.pack_start(previous_, Gtk::PACK_SHRINK);
   pagination_.pack_start(pageLabel_, Gtk::PACK_SHRINK);
   pagination_.pack_start(next_, Gtk::PACK_SHRINK);
+  for (Gtk::Button* arrow : {&previous_, &next_}) {
+    if (Gtk::Widget* icon = arrow->get_image()) icon->show();
+    arrow->show();
+  }
+  pageLabel_.show();
   pagination_.set_no_show_all(true);
   content_.pack_start(pagination_, Gtk::PACK_SHRINK);
 
@@ -370,11 +375,7 @@ void AuditLogTab::showPagination() {
   pageLabel_.set_text("Página " + std::to_string(currentPage_) + " de " + std::to_string(totalPages_));
   previous_.set_sensitive(currentPage_ > 1);
   next_.set_sensitive(currentPage_ < totalPages_);
-  if (paged) {
-    pagination_.show_all();
-  } else {
-    pagination_.hide();
-  }
+  pagination_.set_visible(paged);
 }
 
 std::unique_ptr<Gtk::Widget> AuditLogTab::recordCard(size_t index) {

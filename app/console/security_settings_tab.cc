@@ -144,6 +144,7 @@ SecuritySettingsTab::SecuritySettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL)
   token_.get_style_context()->add_class("monospace");
   box->pack_start(token_, Gtk::PACK_EXPAND_WIDGET);
   copy_.set_image_from_icon_name("edit-copy-symbolic");
+  if (Gtk::Widget* icon = copy_.get_image()) icon->show();
   copy_.set_no_show_all(true);
   copy_.signal_clicked().connect([this] {
     if (!shownToken_) return;
