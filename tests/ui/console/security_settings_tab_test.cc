@@ -8,6 +8,7 @@
 #include "platform/services/clipboard_service.h"
 #include "platform/ui/messenger/messenger.h"
 #include "platform/ui/theme/colors.h"
+#include "tests/backend/sample_data_console.h"
 #include "tests/ui/console/console_fixture.h"
 
 namespace quorlen::app {
@@ -116,6 +117,7 @@ TEST_F(SecurityTabTest, RequiredFieldsAreJudgedTrimmedOnlyAfterASave) {
 }
 
 TEST_F(SecurityTabTest, TheTokenIsOnlyShownMaskedAndOnlyTheClipboardHoldsIt) {
+  test::installConsoleSampleData(backend);
   backend.on("GET", "/auth/sso/config", Reply::json(500, Json::object()));
   SecuritySettingsTab& tab = openTab();
   EXPECT_EQ(tab.tokenLabel().get_text(), "Nenhum token SCIM gerado");
@@ -146,6 +148,7 @@ TEST_F(SecurityTabTest, TheTokenIsOnlyShownMaskedAndOnlyTheClipboardHoldsIt) {
 }
 
 TEST_F(SecurityTabTest, ALearnersSaveIsRefused) {
+  test::installConsoleSampleData(backend);
   SecuritySettingsTab& tab = openTab("bruno@acme.demo");
   tab.saveButton().clicked();
   ASSERT_TRUE(snackShows("Erro ao atualizar configurações de SSO."));
