@@ -79,6 +79,15 @@ TEST(BrandingColors, DarkColoursWarn) {
   EXPECT_FALSE(BrandingColors::hasContrastWarning("não é cor"));
 }
 
+// The wheel's pointer handlers, called as GTK calls them.
+class WheelProbe : public ColorWheelPicker {
+ public:
+  using ColorWheelPicker::ColorWheelPicker;
+  bool press(GdkEventButton* event) { return on_button_press_event(event); }
+  bool drag(GdkEventMotion* event) { return on_motion_notify_event(event); }
+  bool release(GdkEventButton* event) { return on_button_release_event(event); }
+};
+
 TEST(ColorWheelPicker, PointsGiveAnglesAndOnlyNewHuesRedraw) {
   struct Case {
     double x, y, hue;
@@ -98,32 +107,29 @@ TEST(ColorWheelPicker, PointsGiveAnglesAndOnlyNewHuesRedraw) {
 
   std::vector<double> given;
   Gtk::Window window;
-  ColorWheelPicker wheel([&](double hue) { given.push_back(hue); }, 280);
+  WheelProbe wheel([&](double hue) { given.push_back(hue); }, 280);
   window.add(wheel);
   window.show_all();
   ASSERT_TRUE(test::pumpUntil([&] { return wheel.get_allocated_width() == ColorWheelPicker::kSize; }));
   EXPECT_EQ(wheel.get_allocated_height(), ColorWheelPicker::kSize);
 
-  GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
-  press->button.button = 1;
-  press->button.x = 60;
-  press->button.y = 0;
-  press->button.window = GDK_WINDOW(g_object_ref(wheel.get_window()->gobj()));
-  gtk_widget_event(GTK_WIDGET(wheel.gobj()), press);
-  GdkEvent* motion = gdk_event_new(GDK_MOTION_NOTIFY);
-  motion->motion.x = -40;
-  motion->motion.y = 60;
-  motion->motion.state = GDK_BUTTON1_MASK;
-  motion->motion.window = GDK_WINDOW(g_object_ref(wheel.get_window()->gobj()));
-  gtk_widget_event(GTK_WIDGET(wheel.gobj()), motion);
-  GdkEvent* release = gdk_event_new(GDK_BUTTON_RELEASE);
-  release->button.button = 1;
-  release->button.window = GDK_WINDOW(g_object_ref(wheel.get_window()->gobj()));
-  gtk_widget_event(GTK_WIDGET(wheel.gobj()), release);
-  gtk_widget_event(GTK_WIDGET(wheel.gobj()), motion);
-  gdk_event_free(press);
-  gdk_event_free(motion);
-  gdk_event_free(release);
+  // Press above the centre, drag far to the left of the control, release, move again.
+  GdkEventButton press{};
+  press.type = GDK_BUTTON_PRESS;
+  press.button = 1;
+  press.x = 60;
+  press.y = 0;
+  EXPECT_TRUE(wheel.press(&press));
+  GdkEventMotion motion{};
+  motion.type = GDK_MOTION_NOTIFY;
+  motion.x = -40;
+  motion.y = 60;
+  motion.state = GDK_BUTTON1_MASK;
+  EXPECT_TRUE(wheel.drag(&motion));
+  GdkEventButton release = press;
+  release.type = GDK_BUTTON_RELEASE;
+  wheel.release(&release);
+  EXPECT_FALSE(wheel.drag(&motion));
   EXPECT_EQ(given, (std::vector<double>{270, 180}));
 
   wheel.setHue(280);
