@@ -11,7 +11,7 @@
 namespace quorlen::app {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using PasswordJson = nlohmann::ordered_json;
 using test::Reply;
 
 class PasswordDialogTest : public ConsoleTest {
@@ -102,7 +102,7 @@ TEST_F(PasswordDialogTest, TheButtonFollowsTheTypedTextsAndTheSaveTheTrimmedOnes
   ASSERT_TRUE(test::pumpUntil([&] { return result->done(); }));
   EXPECT_EQ(result->result(), std::optional<bool>(true));
   ASSERT_EQ(profilePatches().size(), 1u);
-  EXPECT_EQ(Json::parse(profilePatches()[0].body), (Json{{"password", "nova-senha1"}}));
+  EXPECT_EQ(PasswordJson::parse(profilePatches()[0].body), (PasswordJson{{"password", "nova-senha1"}}));
   EXPECT_FALSE(profilePatches()[0].header("x-api-key"));
   EXPECT_EQ(profilePatches()[0].header("Authorization"), "Bearer demo-token-b2b-mgr");
 }
@@ -122,7 +122,7 @@ TEST_F(PasswordDialogTest, ARefusalFillsTheRedBoxAndNothingClosesWhileBusy) {
   test::pumpPending();
   EXPECT_FALSE(result->done());
 
-  backend.answerHeld(Reply::json(400, Json{{"error", "Senha fraca"}}));
+  backend.answerHeld(Reply::json(400, PasswordJson{{"error", "Senha fraca"}}));
   ASSERT_TRUE(test::pumpUntil([&] { return !dialog.busy(); }));
   EXPECT_EQ(dialog.errorLabel().get_text(), "Senha fraca");
   EXPECT_TRUE(dialog.errorLabel().get_mapped());

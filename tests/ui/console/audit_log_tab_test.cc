@@ -15,11 +15,11 @@
 namespace quorlen::app {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using AuditJson = nlohmann::ordered_json;
 using test::Reply;
 
-Json auditPage(const std::vector<Json>& logs, int page, int totalPages, int total) {
-  return Json{{"logs", logs}, {"total", total}, {"page", page}, {"totalPages", totalPages}};
+AuditJson auditPage(const std::vector<AuditJson>& logs, int page, int totalPages, int total) {
+  return AuditJson{{"logs", logs}, {"total", total}, {"page", page}, {"totalPages", totalPages}};
 }
 
 Gtk::Widget* widgetNamed(Gtk::Widget& from, const std::string& name) {
@@ -32,8 +32,8 @@ Gtk::Widget* widgetNamed(Gtk::Widget& from, const std::string& name) {
   return nullptr;
 }
 
-Json auditRecord(const std::string& action, const std::string& email) {
-  return Json{{"action", action}, {"actorEmail", email}, {"actorRole", "manager"}};
+AuditJson auditRecord(const std::string& action, const std::string& email) {
+  return AuditJson{{"action", action}, {"actorEmail", email}, {"actorRole", "manager"}};
 }
 
 class AuditLogTabTest : public ConsoleTest {
@@ -114,7 +114,7 @@ TEST(AuditLogRules, ColoursHashesDatesAndCounts) {
 
 TEST_F(AuditLogTabTest, FiltersReadPageOneAndTheEmailIsTrimmed) {
   backend.on("GET", "/api/audit-logs",
-             Reply::json(200, auditPage({auditRecord("CREATE_USER", "a@x.com"), Json::object()}, 3, 5, 70)));
+             Reply::json(200, auditPage({auditRecord("CREATE_USER", "a@x.com"), AuditJson::object()}, 3, 5, 70)));
   AuditLogTab& tab = openTab();
   ASSERT_TRUE(settled(tab));
   ASSERT_EQ(auditQueries().size(), 1u);
@@ -161,7 +161,7 @@ TEST_F(AuditLogTabTest, OnlyTheNewestReadIsShownAndAFailureOffersARetry) {
   EXPECT_EQ(tab.logs()[0]["action"], "DELETE_USER");
   EXPECT_FALSE(tab.pagination().get_visible());
 
-  backend.on("GET", "/api/audit-logs", Reply::json(500, Json{{"error", "boom"}}));
+  backend.on("GET", "/api/audit-logs", Reply::json(500, AuditJson{{"error", "boom"}}));
   tab.refreshButton().clicked();
   ASSERT_TRUE(settled(tab));
   EXPECT_EQ(tab.listState(), AuditLogTab::ListState::Failed);
@@ -184,9 +184,9 @@ TEST_F(AuditLogTabTest, OnlyTheNewestReadIsShownAndAFailureOffersARetry) {
 TEST_F(AuditLogTabTest, AFailedVerificationKeepsTheLastVerdict) {
   backend.on("GET", "/api/audit-logs", Reply::json(200, auditPage({}, 1, 1, 4)));
   backend.onSequence("GET", "/api/audit-logs/verify",
-                     {Reply::json(200, Json{{"isValid", true}, {"totalLogs", 4}}),
-                      Reply::json(200, Json{{"isValid", false}, {"totalLogs", 4}, {"brokenAt", "rec-2"}}),
-                      Reply::json(500, Json::object())});
+                     {Reply::json(200, AuditJson{{"isValid", true}, {"totalLogs", 4}}),
+                      Reply::json(200, AuditJson{{"isValid", false}, {"totalLogs", 4}, {"brokenAt", "rec-2"}}),
+                      Reply::json(500, AuditJson::object())});
   AuditLogTab& tab = openTab();
   ASSERT_TRUE(settled(tab));
 
@@ -236,7 +236,7 @@ TEST_F(AuditLogTabTest, TheExportNeutralisesFormulasAndCountsOnlyFilledLines) {
   EXPECT_EQ(fileText(target), "acao,autor\n'=HYPERLINK(\"http://x\"),a@x.com\n\n  \nCREATE_USER,\"'-b\"\n");
   shell->messenger().clearSnackBars();
 
-  backend.on("GET", "/api/audit-logs/export", Reply::json(403, Json{{"error", "denied"}}));
+  backend.on("GET", "/api/audit-logs/export", Reply::json(403, AuditJson{{"error", "denied"}}));
   tab.exportButton().clicked();
   ASSERT_TRUE(snackShows("Falha ao exportar relatório CSV."));
   EXPECT_EQ(chooser->saveRequests().size(), 2u);
@@ -244,11 +244,11 @@ TEST_F(AuditLogTabTest, TheExportNeutralisesFormulasAndCountsOnlyFilledLines) {
 
 TEST_F(AuditLogTabTest, TheDetailsShowWholeHashesAndTheAuthorsFallbacks) {
   const std::string hash(64, 'f');
-  Json record = {{"action", "UPDATE_USER_ROLE"},
-                 {"hash", hash},
-                 {"previousHash", "abc"},
-                 {"details", {{"role", "manager"}, {"count", 2}}},
-                 {"targetResource", {{"resourceType", "User"}, {"resourceId", "u-1"}}}};
+  AuditJson record = {{"action", "UPDATE_USER_ROLE"},
+                      {"hash", hash},
+                      {"previousHash", "abc"},
+                      {"details", {{"role", "manager"}, {"count", 2}}},
+                      {"targetResource", {{"resourceType", "User"}, {"resourceId", "u-1"}}}};
   backend.on("GET", "/api/audit-logs", Reply::json(200, auditPage({record}, 1, 1, 1)));
   AuditLogTab& tab = openTab();
   ASSERT_TRUE(settled(tab));

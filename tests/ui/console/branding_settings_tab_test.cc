@@ -16,7 +16,7 @@
 namespace quorlen::app {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using BrandingJson = nlohmann::ordered_json;
 using test::Reply;
 
 class BrandingTabTest : public ConsoleTest {
@@ -110,7 +110,7 @@ TEST_F(BrandingTabTest, TagsKeepTheirOrderAndThePreviewFollowsTheName) {
 
 TEST_F(BrandingTabTest, TheSaveSendsTheTrimmedNameAndSixDigitsAndTheConsoleReportsIt) {
   backend.on("PUT", "/api/b2b/company/branding",
-             Reply::json(200, Json{{"config", {{"app_name", "Acme Nova"}, {"primary_color", "#AABBCC"}}}}));
+             Reply::json(200, BrandingJson{{"config", {{"app_name", "Acme Nova"}, {"primary_color", "#AABBCC"}}}}));
   auto auth = sl().get<services::AuthService>();
   signIn(kManager);
   ManagementScreen& screen = open("tabBranding");
@@ -132,10 +132,10 @@ TEST_F(BrandingTabTest, TheSaveSendsTheTrimmedNameAndSixDigitsAndTheConsoleRepor
   tab->saveButton().clicked();
   ASSERT_TRUE(snackShows("Branding atualizado com sucesso!"));
   ASSERT_EQ(sent("PUT", "/api/b2b/company/branding").size(), 1u);
-  const Json body = Json::parse(sent("PUT", "/api/b2b/company/branding")[0].body);
+  const BrandingJson body = BrandingJson::parse(sent("PUT", "/api/b2b/company/branding")[0].body);
   EXPECT_EQ(body["appName"], "Acme Nova");
   EXPECT_EQ(body["primaryColor"], "#AABBCC");
-  EXPECT_EQ(body["allowedTags"], (Json{"Vendas", "Compliance"}));
+  EXPECT_EQ(body["allowedTags"], (BrandingJson{"Vendas", "Compliance"}));
   EXPECT_EQ(auth->configNotifier().value().appName(), "Acme Nova");
   // The tab was made anew after the loading page, from the saved values.
   ASSERT_TRUE(settle(screen, 2));
@@ -149,8 +149,9 @@ TEST_F(BrandingTabTest, ALogoIsUploadedWithOnlyItsContentType) {
   const std::string bytes = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>";
   std::ofstream(svg, std::ios::binary) << bytes;
   const std::string upload = backend.baseUrl() + "/store/put/logo-1";
-  backend.on("GET", "/api/b2b/company/branding/upload-intent",
-             Reply::json(200, Json{{"uploadUrl", upload}, {"publicUrl", backend.baseUrl() + "/store/logo-1.svg"}}));
+  backend.on(
+      "GET", "/api/b2b/company/branding/upload-intent",
+      Reply::json(200, BrandingJson{{"uploadUrl", upload}, {"publicUrl", backend.baseUrl() + "/store/logo-1.svg"}}));
   backend.on("PUT", "/store/put/logo-1", Reply::empty(200));
   BrandingSettingsTab& tab = openTab();
 

@@ -15,13 +15,13 @@
 namespace quorlen::app {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using NudgeJson = nlohmann::ordered_json;
 using test::Reply;
 
-Json overdueItem(const char* userId, const char* fullName, const char* videoId, int days) {
-  return Json{{"user", {{"_id", userId}, {"username", "user"}, {"fullName", fullName}, {"department", "Vendas"}}},
-              {"video", {{"_id", videoId}, {"title", "NR-10"}}},
-              {"daysOverdue", days}};
+NudgeJson overdueItem(const char* userId, const char* fullName, const char* videoId, int days) {
+  return NudgeJson{{"user", {{"_id", userId}, {"username", "user"}, {"fullName", fullName}, {"department", "Vendas"}}},
+                   {"video", {{"_id", videoId}, {"title", "NR-10"}}},
+                   {"daysOverdue", days}};
 }
 
 class NudgeTabTest : public ConsoleTest {
@@ -47,7 +47,7 @@ class NudgeTabTest : public ConsoleTest {
 TEST(NudgeRows, ItemsReadWithTheirDefaults) {
   struct Case {
     const char* name;
-    Json item;
+    NudgeJson item;
     std::string shownName;
     std::string avatar;
     std::string department;
@@ -57,12 +57,13 @@ TEST(NudgeRows, ItemsReadWithTheirDefaults) {
   };
   const std::vector<Case> cases = {
       {"complete", overdueItem("u1", "élia Souza", "v1", 4), "élia Souza", "É", "Vendas", "NR-10", 4, "u1_v1"},
-      {"empty", Json::object(), "User", "U", "Geral", "Treinamento", 1, "_"},
-      {"empty full name", Json{{"user", {{"username", "ana"}, {"fullName", ""}}}, {"daysOverdue", 0}}, "", "A", "Geral",
-       "Treinamento", 0, "_"},
+      {"empty", NudgeJson::object(), "User", "U", "Geral", "Treinamento", 1, "_"},
+      {"empty full name", NudgeJson{{"user", {{"username", "ana"}, {"fullName", ""}}}, {"daysOverdue", 0}}, "", "A",
+       "Geral", "Treinamento", 0, "_"},
       // Values of the wrong JSON type read as the table's default.
       {"wrong types",
-       Json{{"user", {{"_id", 7}, {"username", true}, {"department", nullptr}}}, {"video", "v"}, {"daysOverdue", "3"}},
+       NudgeJson{
+           {"user", {{"_id", 7}, {"username", true}, {"department", nullptr}}}, {"video", "v"}, {"daysOverdue", "3"}},
        "User", "U", "Geral", "Treinamento", 1, "_"},
   };
   for (const Case& c : cases) {
@@ -79,11 +80,11 @@ TEST(NudgeRows, ItemsReadWithTheirDefaults) {
 
 TEST_F(NudgeTabTest, LoadsRulesThenTheReportWithTokenAndKey) {
   backend.on("GET", "/api/nudges/config",
-             Reply::json(200, Json{{"enableWhatsAppReminders", true},
-                                   {"reminderIntervals", {7, 3}},
-                                   {"escalateToManagerOnOverdue", false}}));
+             Reply::json(200, NudgeJson{{"enableWhatsAppReminders", true},
+                                        {"reminderIntervals", {7, 3}},
+                                        {"escalateToManagerOnOverdue", false}}));
   backend.on("GET", "/api/nudges/overdue",
-             Reply::json(200, Json::array({overdueItem("u1", "Bruno", "v1", 1), overdueItem("u2", "", "v2", 5)})));
+             Reply::json(200, NudgeJson::array({overdueItem("u1", "Bruno", "v1", 1), overdueItem("u2", "", "v2", 5)})));
   NudgeSettingsTab& tab = openTab();
   ASSERT_EQ(tab.view(), NudgeSettingsTab::View::Content);
   const auto config = sent("GET", "/api/nudges/config");
@@ -103,30 +104,33 @@ TEST_F(NudgeTabTest, LoadsRulesThenTheReportWithTokenAndKey) {
   EXPECT_TRUE(shows(tab.overdueList(), "Atrasado há 5 dias"));
 
   // An untouched [7, 3] keeps its 7; unticking "1 dia antes" of [3, 1] leaves [3].
-  backend.on("POST", "/api/nudges/config", Reply::json(200, Json::object()));
+  backend.on("POST", "/api/nudges/config", Reply::json(200, NudgeJson::object()));
   tab.saveButton().clicked();
   ASSERT_TRUE(snackShows("Configurações salvas com sucesso!"));
   ASSERT_EQ(sent("POST", "/api/nudges/config").size(), 1u);
   EXPECT_EQ(
-      Json::parse(sent("POST", "/api/nudges/config")[0].body),
-      (Json{{"enableWhatsAppReminders", true}, {"reminderIntervals", {7, 3}}, {"escalateToManagerOnOverdue", false}}));
+      NudgeJson::parse(sent("POST", "/api/nudges/config")[0].body),
+      (NudgeJson{
+          {"enableWhatsAppReminders", true}, {"reminderIntervals", {7, 3}}, {"escalateToManagerOnOverdue", false}}));
   EXPECT_EQ(sent("POST", "/api/nudges/config")[0].header("x-api-key"), kAcmeKey);
 }
 
 TEST_F(NudgeTabTest, SavedIntervalsFollowTheTiles) {
-  backend.on("GET", "/api/nudges/config", Reply::json(200, Json::object()));
-  backend.on("GET", "/api/nudges/overdue", Reply::json(200, Json::array()));
-  backend.on("POST", "/api/nudges/config", Reply::json(200, Json::object()));
+  backend.on("GET", "/api/nudges/config", Reply::json(200, NudgeJson::object()));
+  backend.on("GET", "/api/nudges/overdue", Reply::json(200, NudgeJson::array()));
+  backend.on("POST", "/api/nudges/config", Reply::json(200, NudgeJson::object()));
   NudgeSettingsTab& tab = openTab();
   EXPECT_EQ(tab.countLabel().get_text(), "0 pendentes");
   EXPECT_TRUE(shows(tab.overdueList(), "Todos os colaboradores estão em dia!"));
   struct Case {
     bool three;
     bool one;
-    Json intervals;
+    NudgeJson intervals;
   };
-  const std::vector<Case> cases = {
-      {true, true, Json{3, 1}}, {true, false, Json{3}}, {false, true, Json{1}}, {false, false, Json::array()}};
+  const std::vector<Case> cases = {{true, true, NudgeJson{3, 1}},
+                                   {true, false, NudgeJson{3}},
+                                   {false, true, NudgeJson{1}},
+                                   {false, false, NudgeJson::array()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intervals.dump());
     shell->messenger().clearSnackBars();
@@ -137,10 +141,10 @@ TEST_F(NudgeTabTest, SavedIntervalsFollowTheTiles) {
     ASSERT_TRUE(snackShows("Configurações salvas com sucesso!"));
     const auto posts = sent("POST", "/api/nudges/config");
     ASSERT_EQ(posts.size(), before + 1);
-    EXPECT_EQ(Json::parse(posts.back().body)["reminderIntervals"], c.intervals);
+    EXPECT_EQ(NudgeJson::parse(posts.back().body)["reminderIntervals"], c.intervals);
   }
   shell->messenger().clearSnackBars();
-  backend.on("POST", "/api/nudges/config", Reply::json(500, Json{{"error", "Regras inválidas"}}));
+  backend.on("POST", "/api/nudges/config", Reply::json(500, NudgeJson{{"error", "Regras inválidas"}}));
   tab.saveButton().clicked();
   ASSERT_TRUE(snackShows("Erro ao salvar: Exception: Regras inválidas"));
   EXPECT_EQ(shell->messenger().currentBackground(), ui::colors::red);
@@ -148,15 +152,15 @@ TEST_F(NudgeTabTest, SavedIntervalsFollowTheTiles) {
 }
 
 TEST_F(NudgeTabTest, AFailedRulesReadShowsTheErrorAndSkipsTheReport) {
-  backend.on("GET", "/api/nudges/config", Reply::json(500, Json{{"error", "ignored"}}));
-  backend.on("GET", "/api/nudges/overdue", Reply::json(200, Json::array()));
+  backend.on("GET", "/api/nudges/config", Reply::json(500, NudgeJson{{"error", "ignored"}}));
+  backend.on("GET", "/api/nudges/overdue", Reply::json(200, NudgeJson::array()));
   NudgeSettingsTab& tab = openTab();
   ASSERT_EQ(tab.view(), NudgeSettingsTab::View::Failed);
   EXPECT_EQ(tab.errorLabel().get_text(), "Erro ao carregar dados: Exception: Failed to load nudge configuration");
   EXPECT_TRUE(sent("GET", "/api/nudges/overdue").empty());
 
-  backend.on("GET", "/api/nudges/config", Reply::json(200, Json::object()));
-  backend.on("GET", "/api/nudges/overdue", Reply::json(404, Json::array()));
+  backend.on("GET", "/api/nudges/config", Reply::json(200, NudgeJson::object()));
+  backend.on("GET", "/api/nudges/overdue", Reply::json(404, NudgeJson::array()));
   tab.retryButton().clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return sent("GET", "/api/nudges/overdue").size() == 1; }));
   ASSERT_TRUE(settled(tab));
@@ -164,11 +168,13 @@ TEST_F(NudgeTabTest, AFailedRulesReadShowsTheErrorAndSkipsTheReport) {
 }
 
 TEST_F(NudgeTabTest, RemindersKeepTheirStateAcrossReloads) {
-  backend.on("GET", "/api/nudges/config", Reply::json(200, Json::object()));
-  backend.on("GET", "/api/nudges/overdue",
-             Reply::json(200, Json::array({overdueItem("u1", "Bruno", "v1", 2), overdueItem("u2", "Ana", "v2", 2)})));
-  backend.onSequence("POST", "/api/nudges/manual-nudge",
-                     {Reply::json(200, Json::object()), Reply::json(201, Json{{"error", "Já cobrado hoje"}})});
+  backend.on("GET", "/api/nudges/config", Reply::json(200, NudgeJson::object()));
+  backend.on(
+      "GET", "/api/nudges/overdue",
+      Reply::json(200, NudgeJson::array({overdueItem("u1", "Bruno", "v1", 2), overdueItem("u2", "Ana", "v2", 2)})));
+  backend.onSequence(
+      "POST", "/api/nudges/manual-nudge",
+      {Reply::json(200, NudgeJson::object()), Reply::json(201, NudgeJson{{"error", "Já cobrado hoje"}})});
   NudgeSettingsTab& tab = openTab();
   ASSERT_NE(tab.remindButton(1), nullptr);
 
@@ -176,7 +182,8 @@ TEST_F(NudgeTabTest, RemindersKeepTheirStateAcrossReloads) {
   EXPECT_EQ(tab.remindButton(0)->get_label(), "Cobrado");
   EXPECT_FALSE(tab.remindButton(0)->get_sensitive());
   ASSERT_TRUE(snackShows("Cobrança manual enviada com sucesso!"));
-  EXPECT_EQ(Json::parse(sent("POST", "/api/nudges/manual-nudge")[0].body), (Json{{"userId", "u1"}, {"videoId", "v1"}}));
+  EXPECT_EQ(NudgeJson::parse(sent("POST", "/api/nudges/manual-nudge")[0].body),
+            (NudgeJson{{"userId", "u1"}, {"videoId", "v1"}}));
   shell->messenger().clearSnackBars();
 
   // A 201 is no success: the button comes back.
@@ -209,26 +216,26 @@ TEST_F(NudgeTabTest, ServiceFailuresCarryTheReplyOrTheirFixedText) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"error text", Reply::json(500, Json{{"error", "Sem permissão"}}), "Sem permissão"},
-      {"no error", Reply::json(500, Json::object()), "Failed to update nudge configuration"},
-      {"created", Reply::json(201, Json::object()), "Failed to update nudge configuration"},
+      {"error text", Reply::json(500, NudgeJson{{"error", "Sem permissão"}}), "Sem permissão"},
+      {"no error", Reply::json(500, NudgeJson::object()), "Failed to update nudge configuration"},
+      {"created", Reply::json(201, NudgeJson::object()), "Failed to update nudge configuration"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     backend.on("POST", "/api/nudges/config", c.reply);
     std::string shown;
     try {
-      test::await(service->updateNudgeConfig(Json::object()));
+      test::await(service->updateNudgeConfig(NudgeJson::object()));
     } catch (const std::exception& e) {
       shown = services::NudgeService::displayText(e);
     }
     EXPECT_EQ(shown, "Exception: " + c.message);
   }
-  backend.on("GET", "/api/nudges/config", Reply::json(200, Json{{"reminderIntervals", Json::array()}}));
+  backend.on("GET", "/api/nudges/config", Reply::json(200, NudgeJson{{"reminderIntervals", NudgeJson::array()}}));
   NudgeConfigModel rules = test::await(service->getNudgeConfig());
   EXPECT_TRUE(rules.reminderIntervals().empty());
   EXPECT_TRUE(rules.escalateToManagerOnOverdue());
-  backend.on("GET", "/api/nudges/config", Reply::json(200, Json{{"enableWhatsAppReminders", "yes"}}));
+  backend.on("GET", "/api/nudges/config", Reply::json(200, NudgeJson{{"enableWhatsAppReminders", "yes"}}));
   EXPECT_ANY_THROW(test::await(service->getNudgeConfig()));
 }
 

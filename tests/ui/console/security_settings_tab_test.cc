@@ -8,13 +8,12 @@
 #include "platform/services/clipboard_service.h"
 #include "platform/ui/messenger/messenger.h"
 #include "platform/ui/theme/colors.h"
-#include "tests/backend/sample_data_console.h"
 #include "tests/ui/console/console_fixture.h"
 
 namespace quorlen::app {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using SecurityJson = nlohmann::ordered_json;
 using test::Reply;
 
 // Every text a user or a screen reader could meet inside `widget`.
@@ -37,10 +36,11 @@ class SecurityTabTest : public ConsoleTest {
     test::pumpPending();
     return tab;
   }
-  std::vector<Json> savedBodies() const {
-    std::vector<Json> bodies;
+  std::vector<SecurityJson> savedBodies() const {
+    std::vector<SecurityJson> bodies;
     for (const auto& request : backend.requests()) {
-      if (request.method == "POST" && request.path == "/auth/sso/config") bodies.push_back(Json::parse(request.body));
+      if (request.method == "POST" && request.path == "/auth/sso/config")
+        bodies.push_back(SecurityJson::parse(request.body));
     }
     return bodies;
   }
@@ -64,13 +64,13 @@ TEST(SecurityTokenMask, ShowsFourCharactersAtMost) {
 
 TEST_F(SecurityTabTest, TheFormStartsFromTheHeldSettingsAndSwitchingOffSkipsTheChecks) {
   backend.on("GET", "/auth/sso/config",
-             Reply::json(200, Json{{"ssoConfig",
-                                    {{"enabled", true},
-                                     {"providerType", "oidc"},
-                                     {"entryPoint", "https://idp.acme/login"},
-                                     {"issuer", "acme"},
-                                     {"cert", "MIIB"}}}}));
-  backend.on("POST", "/auth/sso/config", Reply::json(200, Json{{"ssoConfig", Json::object()}}));
+             Reply::json(200, SecurityJson{{"ssoConfig",
+                                            {{"enabled", true},
+                                             {"providerType", "oidc"},
+                                             {"entryPoint", "https://idp.acme/login"},
+                                             {"issuer", "acme"},
+                                             {"cert", "MIIB"}}}}));
+  backend.on("POST", "/auth/sso/config", Reply::json(200, SecurityJson{{"ssoConfig", SecurityJson::object()}}));
   SecuritySettingsTab& tab = openTab();
   EXPECT_TRUE(tab.enabledSwitch().get_active());
   EXPECT_TRUE(tab.idpSection().get_visible());
@@ -87,15 +87,15 @@ TEST_F(SecurityTabTest, TheFormStartsFromTheHeldSettingsAndSwitchingOffSkipsTheC
   ASSERT_TRUE(snackShows("Configurações de SSO atualizadas!"));
   EXPECT_EQ(shell->messenger().currentBackground(), ui::colors::green);
   ASSERT_EQ(savedBodies().size(), 1u);
-  EXPECT_EQ(savedBodies()[0], (Json{{"enabled", false},
-                                    {"providerType", "oidc"},
-                                    {"entryPoint", "https://idp.acme/novo"},
-                                    {"issuer", ""},
-                                    {"cert", "MIIB"}}));
+  EXPECT_EQ(savedBodies()[0], (SecurityJson{{"enabled", false},
+                                            {"providerType", "oidc"},
+                                            {"entryPoint", "https://idp.acme/novo"},
+                                            {"issuer", ""},
+                                            {"cert", "MIIB"}}));
 }
 
 TEST_F(SecurityTabTest, RequiredFieldsAreJudgedTrimmedOnlyAfterASave) {
-  backend.on("GET", "/auth/sso/config", Reply::json(500, Json::object()));
+  backend.on("GET", "/auth/sso/config", Reply::json(500, SecurityJson::object()));
   SecuritySettingsTab& tab = openTab();
   // No settings held: defaults.
   EXPECT_FALSE(tab.enabledSwitch().get_active());
@@ -117,8 +117,8 @@ TEST_F(SecurityTabTest, RequiredFieldsAreJudgedTrimmedOnlyAfterASave) {
 }
 
 TEST_F(SecurityTabTest, TheTokenIsOnlyShownMaskedAndOnlyTheClipboardHoldsIt) {
-  test::installConsoleSampleData(backend);
-  backend.on("GET", "/auth/sso/config", Reply::json(500, Json::object()));
+  backend.on("POST", "/auth/sso/scim-token", Reply::json(200, SecurityJson{{"scimToken", "scim-7Qx2Lp9Vw4Rt8Ny3Kd6"}}));
+  backend.on("GET", "/auth/sso/config", Reply::json(500, SecurityJson::object()));
   SecuritySettingsTab& tab = openTab();
   EXPECT_EQ(tab.tokenLabel().get_text(), "Nenhum token SCIM gerado");
   EXPECT_FALSE(tab.copyButton().get_visible());
@@ -147,8 +147,8 @@ TEST_F(SecurityTabTest, TheTokenIsOnlyShownMaskedAndOnlyTheClipboardHoldsIt) {
   }
 }
 
-TEST_F(SecurityTabTest, ALearnersSaveIsRefused) {
-  test::installConsoleSampleData(backend);
+TEST_F(SecurityTabTest, ARefusedSaveShowsTheFailure) {
+  backend.on("POST", "/auth/sso/config", Reply::json(403, SecurityJson{{"error", "Acesso negado"}}));
   SecuritySettingsTab& tab = openTab("bruno@acme.demo");
   tab.saveButton().clicked();
   ASSERT_TRUE(snackShows("Erro ao atualizar configurações de SSO."));
