@@ -106,6 +106,13 @@ printf '%s\n' 'O que a NR-10 regula?;Eletricidade;Alimentação;Transporte;Venda
   'Quem pode intervir?;Qualquer um;Profissional habilitado;Visitantes;Ninguém;1' \
   'Antes de intervir, é preciso…;Desenergizar;Cantar;Correr;Esperar;0' > "$HOME/Documents/quiz-nr10.csv"
 mkdir -p "$HOME/Downloads"
+# Console settings (carla@acme.demo): two logos for the branding tab; the
+# SSO, reminder and audit tabs read the test backend's Acme data.
+mkdir -p "$HOME/Pictures"
+printf '%s\n' '<svg xmlns="http://www.w3.org/2000/svg" width="120" height="40">' \
+  '<rect width="120" height="40" rx="8" fill="#1E5EFF"/>' \
+  '<text x="60" y="26" font-size="16" text-anchor="middle" fill="white">ACME</text></svg>' > "$HOME/Pictures/acme-logo.svg"
+cp "$HOME/Pictures/acme-logo.svg" "$HOME/Pictures/acme-logo-escuro.SVG"
 
 # with-keyring.sh gives the session its own data directory (keyring and app
 # data), so every demo is a first start: the onboarding pages come first.

@@ -672,8 +672,9 @@ async::Task<std::optional<std::string>> ManagementProvider::generateScimToken() 
       token = data["scimToken"].get<std::string>();
       log::addSecret(*token);
     }
-    if (token && ticket.valid() && state_->ssoConfig) {
-      SsoConfigModel::Fields fields = state_->ssoConfig->fields();
+    // The server revoked the former token: keep the new one even when no settings were read.
+    if (token && ticket.valid()) {
+      SsoConfigModel::Fields fields = state_->ssoConfig ? state_->ssoConfig->fields() : SsoConfigModel::Fields{};
       fields.scimToken = token;
       state_->ssoConfig = SsoConfigModel(std::move(fields));
       notifyListeners();

@@ -22,6 +22,7 @@
 #include "tests/backend/sample_data_media.h"
 #include "tests/backend/sample_data_notifications.h"
 #include "tests/backend/sample_data_profile.h"
+#include "tests/backend/sample_data_settings.h"
 #include "tests/backend/sample_data_shop.h"
 #include "tests/backend/sample_data_shop_admin.h"
 #include "tests/backend/sample_data_spaced_repetition.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     quorlen::test::installAiTutorSampleData(backend);
     quorlen::test::installComplianceSampleData(backend);
     quorlen::test::installUgcSampleData(backend);
+    quorlen::test::installSettingsSampleData(backend);
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;
     g_main_loop_run(loop);
   } catch (const std::exception& e) {

@@ -305,7 +305,10 @@ class ConsoleDemo {
   }
   Reply scimToken(const RecordedRequest& r) {
     return asCaller(r, [this](ConsoleCompany& c, const ConsoleCaller&) {
-      c.scimToken = "scim-" + c.id + "-" + std::to_string(++scimCounter_) + "-demo-secret";
+      // A fresh random secret each time, as a real server revokes and reissues.
+      gchar* secret = g_uuid_string_random();
+      c.scimToken = "scim-" + std::to_string(++scimCounter_) + "-" + secret;
+      g_free(secret);
       return Reply::json(200, Json{{"scimToken", *c.scimToken}});
     });
   }

@@ -241,18 +241,25 @@ async::Task<json> ApiService::getNotificationStatus() {
 
 async::Task<json> ApiService::fetchAuditLogs(std::optional<std::string> action, std::optional<std::string> actorEmail,
                                              std::optional<std::string> companyId, std::int64_t page) {
-  try {
-    http::Url url(baseUrl_ + "/api/audit-logs");
-    url.query("page", std::to_string(page)).query("limit", std::to_string(kAuditPageSize));
-    auditFilters(url, companyId, action, actorEmail);
-    http::Request request("GET", url.str());
-    request.headers = sessionHeaders();
-    http::Response reply = co_await send(std::move(request));
-    if (reply.status() == 200) co_return reply.jsonObject();
-  } catch (const std::exception& e) {
-    logFailure("Error fetching audit logs: ", e);
-  }
+  std::optional<json> read =
+      co_await fetchAuditPage(std::move(action), std::move(actorEmail), std::move(companyId), page);
+  if (read) co_return std::move(*read);
   co_return emptyAuditPage(page);
+}
+
+async::Task<std::optional<json>> ApiService::fetchAuditPage(std::optional<std::string> action,
+                                                            std::optional<std::string> actorEmail,
+                                                            std::optional<std::string> companyId, std::int64_t page) {
+  return objectOn200(
+      [=, this] {
+        http::Url url(baseUrl_ + "/api/audit-logs");
+        url.query("page", std::to_string(page)).query("limit", std::to_string(kAuditPageSize));
+        auditFilters(url, companyId, action, actorEmail);
+        http::Request request("GET", url.str());
+        request.headers = sessionHeaders();
+        return request;
+      },
+      "Error fetching audit logs: ");
 }
 
 async::Task<std::optional<std::string>> ApiService::exportAuditLogs(std::optional<std::string> action,

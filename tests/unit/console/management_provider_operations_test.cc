@@ -217,12 +217,16 @@ TEST_F(ConsoleOperationsTest, LogoUploadAsksWithAnEncodedTypeAndSendsOnlyItsCont
 TEST_F(ConsoleOperationsTest, SsoSaveTakesTheRepliesMembersAndKeepsTheScimToken) {
   signIn("carla@acme.demo");
   switchTenant("DEMO_B2B_ACME_KEY");
-  // No settings held yet: the token is answered and kept nowhere.
+  // No settings held yet: the server revoked the former token, so the new one
+  // is kept with the default settings.
   notifications = 0;
   std::optional<std::string> first = test::await(provider->generateScimToken());
   ASSERT_TRUE(first);
-  EXPECT_FALSE(provider->ssoConfig());
-  EXPECT_EQ(notifications, 0);
+  ASSERT_TRUE(provider->ssoConfig());
+  SsoConfigModel::Fields defaults;
+  defaults.scimToken = first;
+  EXPECT_EQ(provider->ssoConfig()->fields(), defaults);
+  EXPECT_EQ(notifications, 1);
 
   test::await(provider->fetchSsoConfig());
   ASSERT_TRUE(provider->ssoConfig());

@@ -1,0 +1,201 @@
+#include "app/console/branding_settings_tab.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/console/color_wheel_picker.h"
+#include "app/core/locator/service_locator.h"
+#include "app/core/services/auth_service.h"
+#include "platform/ui/messenger/messenger.h"
+#include "platform/ui/theme/colors.h"
+#include "tests/ui/console/console_fixture.h"
+
+namespace quorlen::app {
+namespace {
+
+using BrandingJson = nlohmann::ordered_json;
+using test::Reply;
+
+class BrandingTabTest : public ConsoleTest {
+ protected:
+  BrandingSettingsTab& openTab() {
+    signIn(kManager);
+    BrandingSettingsTab& tab = show(std::make_unique<BrandingSettingsTab>());
+    test::pumpPending();
+    return tab;
+  }
+  BrandingSettingsTab* consoleTab(ManagementScreen& screen) {
+    auto found = screen.desktopViews().find("tabBranding");
+    return found == screen.desktopViews().end() ? nullptr : dynamic_cast<BrandingSettingsTab*>(found->second);
+  }
+  std::vector<test::RecordedRequest> sent(const std::string& method, const std::string& path) const {
+    std::vector<test::RecordedRequest> found;
+    for (const auto& request : backend.requests()) {
+      if (request.method == method && request.path.starts_with(path)) found.push_back(request);
+    }
+    return found;
+  }
+  test::TempDir files;
+};
+
+TEST(BrandingContentTypes, ComeFromTheLowerCasedLastExtension) {
+  struct Case {
+    const char* name;
+    const char* type;
+  };
+  for (const Case& c : std::vector<Case>{{"logo.SVG", "image/svg+xml"},
+                                         {"logo.jpg", "image/jpeg"},
+                                         {"logo.final.JPEG", "image/jpeg"},
+                                         {"logo.png", "image/png"},
+                                         {"logo", "image/png"},
+                                         {"logo.gif", "image/png"},
+                                         {"svg", "image/svg+xml"}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BrandingSettingsTab::contentTypeOf(c.name), c.type);
+  }
+}
+
+TEST_F(BrandingTabTest, TypedCodesWheelAndSwatchesSetTheColour) {
+  BrandingSettingsTab& tab = openTab();
+  tab.hexField().set_text("6a1b9a");
+  EXPECT_EQ(tab.selectedHex(), "#6a1b9a");
+  EXPECT_FALSE(tab.swatch(0).get_style_context()->has_class("selected-swatch"));
+  EXPECT_TRUE(tab.contrastWarning().get_visible());
+  for (const char* ignored : {"#12345", "#GGGGGG", "", "#abcd"}) {
+    SCOPED_TRACE(ignored);
+    tab.hexField().set_text(ignored);
+    EXPECT_EQ(tab.selectedHex(), "#6a1b9a");
+  }
+  tab.hexField().set_text("abc");
+  EXPECT_EQ(tab.selectedHex(), "#abc");
+  EXPECT_EQ(tab.drawnHex(), "#AABBCC");
+  EXPECT_FALSE(tab.contrastWarning().get_visible());
+
+  // Straight above the centre: 270 degrees.
+  tab.wheel().pick(60, 0);
+  EXPECT_EQ(tab.selectedHex(), "#7D21D9");
+  EXPECT_EQ(tab.hexField().get_text(), "#7D21D9");
+  EXPECT_EQ(tab.wheel().hue(), 270);
+
+  tab.swatch(7).clicked();
+  EXPECT_EQ(tab.selectedHex(), "#D50000");
+  EXPECT_TRUE(tab.swatch(7).get_style_context()->has_class("selected-swatch"));
+  EXPECT_EQ(tab.hexField().get_text(), "#7D21D9");
+  EXPECT_TRUE(tab.contrastWarning().get_visible());
+}
+
+TEST_F(BrandingTabTest, TagsKeepTheirOrderAndThePreviewFollowsTheName) {
+  BrandingSettingsTab& tab = openTab();
+  tab.nameField().grab_focus();
+  tab.nameField().set_text("  Acme  ");
+  EXPECT_EQ(tab.previewName().get_text(), "Acme");
+  EXPECT_TRUE(tab.nameField().has_focus());
+  tab.nameField().set_text("");
+  EXPECT_EQ(tab.previewName().get_text(), "Quorlen");
+  tab.nameField().set_text(std::string(30, 'x'));
+  EXPECT_EQ(tab.nameField().get_text().size(), 24u);
+
+  EXPECT_EQ(tab.previewPills(), (std::vector<std::string>{"Todos", "Segurança", "TI"}));
+  tab.chip(7).set_active(true);  // TI
+  EXPECT_EQ(tab.previewPills(), (std::vector<std::string>{"Todos", "TI", "TI"}));
+  tab.chip(0).set_active(true);  // Segurança
+  EXPECT_EQ(tab.selectedTags(), (std::vector<std::string>{"TI", "Segurança"}));
+  EXPECT_EQ(tab.previewPills(), (std::vector<std::string>{"Todos", "TI", "Segurança"}));
+  tab.chip(7).set_active(false);
+  EXPECT_EQ(tab.selectedTags(), (std::vector<std::string>{"Segurança"}));
+}
+
+TEST_F(BrandingTabTest, TheSaveSendsTheTrimmedNameAndSixDigitsAndTheConsoleReportsIt) {
+  backend.on("PUT", "/api/b2b/company/branding",
+             Reply::json(200, BrandingJson{{"config", {{"app_name", "Acme Nova"}, {"primary_color", "#AABBCC"}}}}));
+  auto auth = sl().get<services::AuthService>();
+  signIn(kManager);
+  ManagementScreen& screen = open("tabBranding");
+  BrandingSettingsTab* tab = consoleTab(screen);
+  ASSERT_NE(tab, nullptr);
+
+  tab->nameField().set_text("   ");
+  tab->saveButton().clicked();
+  test::pumpPending();
+  EXPECT_TRUE(tab->nameError().get_visible());
+  EXPECT_EQ(tab->nameError().get_text(), "O nome do aplicativo é obrigatório");
+  backend.roundTrip();
+  EXPECT_TRUE(sent("PUT", "/api/b2b/company/branding").empty());
+
+  tab->nameField().set_text("  Acme Nova ");
+  tab->hexField().set_text("abc");
+  tab->chip(8).set_active(true);  // Vendas
+  tab->chip(1).set_active(true);  // Compliance
+  tab->saveButton().clicked();
+  ASSERT_TRUE(snackShows("Branding atualizado com sucesso!"));
+  ASSERT_EQ(sent("PUT", "/api/b2b/company/branding").size(), 1u);
+  const BrandingJson body = BrandingJson::parse(sent("PUT", "/api/b2b/company/branding")[0].body);
+  EXPECT_EQ(body["appName"], "Acme Nova");
+  EXPECT_EQ(body["primaryColor"], "#AABBCC");
+  EXPECT_EQ(body["allowedTags"], (BrandingJson{"Vendas", "Compliance"}));
+  EXPECT_EQ(auth->configNotifier().value().appName(), "Acme Nova");
+  // The tab was made anew after the loading page, from the saved values.
+  ASSERT_TRUE(settle(screen, 2));
+  BrandingSettingsTab* again = consoleTab(screen);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->nameField().get_text(), "Acme Nova");
+}
+
+TEST_F(BrandingTabTest, ALogoIsUploadedWithOnlyItsContentType) {
+  const std::filesystem::path svg = files.path() / "logo.SVG";
+  const std::string bytes = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>";
+  std::ofstream(svg, std::ios::binary) << bytes;
+  const std::string upload = backend.baseUrl() + "/store/put/logo-1";
+  backend.on(
+      "GET", "/api/b2b/company/branding/upload-intent",
+      Reply::json(200, BrandingJson{{"uploadUrl", upload}, {"publicUrl", backend.baseUrl() + "/store/logo-1.svg"}}));
+  backend.on("PUT", "/store/put/logo-1", Reply::empty(200));
+  BrandingSettingsTab& tab = openTab();
+
+  chooser->queueAnswer(svg);
+  tab.logoSlot(false).clicked();
+  ASSERT_TRUE(snackShows("Logótipo enviado com sucesso!"));
+  EXPECT_EQ(tab.logoUrl(false), backend.baseUrl() + "/store/logo-1.svg");
+  EXPECT_FALSE(tab.uploading(false));
+  const auto intents = sent("GET", "/api/b2b/company/branding/upload-intent");
+  ASSERT_EQ(intents.size(), 1u);
+  EXPECT_EQ(intents[0].query, "contentType=image%2Fsvg%2Bxml");
+  const auto puts = sent("PUT", "/store/put/logo-1");
+  ASSERT_EQ(puts.size(), 1u);
+  EXPECT_EQ(puts[0].body, bytes);
+  EXPECT_EQ(puts[0].header("Content-Type"), "image/svg+xml");
+  EXPECT_FALSE(puts[0].header("Authorization"));
+  EXPECT_FALSE(puts[0].header("x-api-key"));
+  shell->messenger().clearSnackBars();
+
+  backend.on("PUT", "/store/put/logo-1", Reply::text(403, "denied"));
+  chooser->queueAnswer(svg);
+  tab.logoSlot(false).clicked();
+  ASSERT_TRUE(snackShows("Erro no upload: Exception: HTTP 403: denied"));
+  EXPECT_EQ(tab.logoUrl(false), backend.baseUrl() + "/store/logo-1.svg");
+  shell->messenger().clearSnackBars();
+
+  // Cancelling leaves the slot as it was, without a message.
+  chooser->queueCancel();
+  tab.logoSlot(true).clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return !tab.uploading(true) && chooser->openRequests().size() == 3; }));
+  EXPECT_FALSE(tab.logoUrl(true));
+  EXPECT_FALSE(shell->messenger().isShowing());
+}
+
+TEST_F(BrandingTabTest, ThePreviewStandsBesideTheFormFromAThousandPixels) {
+  BrandingSettingsTab& tab = openTab();
+  EXPECT_EQ(tab.preview().get_allocated_width(), 340);
+  window.resize(999, 700);
+  ASSERT_TRUE(test::pumpUntil([&] { return window.get_allocated_width() == 999; }));
+  test::pumpPending();
+  EXPECT_FALSE(tab.sideBySide());
+  window.resize(1000, 700);
+  ASSERT_TRUE(test::pumpUntil([&] { return window.get_allocated_width() == 1000 && tab.sideBySide(); }));
+}
+
+}  // namespace
+}  // namespace quorlen::app
