@@ -14,14 +14,14 @@
 namespace quorlen::test {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using SettingsJson = nlohmann::ordered_json;
 
 class SettingsRoutesTest : public ::testing::Test {
  protected:
   SettingsRoutesTest() { installSettingsSampleData(backend); }
 
   http::Response call(const std::string& method, const std::string& path, const std::optional<std::string>& user,
-                      Json body = Json::object()) {
+                      SettingsJson body = SettingsJson::object()) {
     http::Request request(method, backend.baseUrl() + path);
     if (user) request.addHeader("Authorization", "Bearer demo-token-" + *user);
     if (method == "POST") request.setJson(std::move(body));
@@ -49,23 +49,23 @@ TEST_F(SettingsRoutesTest, LearnersStrangersAndOtherCompaniesAreRefused) {
 TEST_F(SettingsRoutesTest, TheTrailIsAChainThatGrowsWithEveryChange) {
   http::Response first = call("GET", "/api/audit-logs/verify", "b2b-mgr");
   ASSERT_EQ(first.status(), 200);
-  const Json before = Json::parse(first.body());
+  const SettingsJson before = SettingsJson::parse(first.body());
   EXPECT_EQ(before["isValid"], true);
   const std::int64_t count = before["totalLogs"].get<std::int64_t>();
   ASSERT_GT(count, 15);
 
-  Json rules = {{"enableWhatsAppReminders", true}, {"reminderIntervals", {3}}};
+  SettingsJson rules = {{"enableWhatsAppReminders", true}, {"reminderIntervals", {3}}};
   ASSERT_EQ(call("POST", "/api/nudges/config", "b2b-mgr", rules).status(), 200);
-  EXPECT_EQ(Json::parse(call("GET", "/api/nudges/config", "b2b-mgr").body())["reminderIntervals"], Json({3}));
-  EXPECT_EQ(call("POST", "/api/nudges/manual-nudge", "b2b-mgr", Json{{"userId", "u-x"}, {"videoId", "v"}}).status(),
+  EXPECT_EQ(SettingsJson::parse(call("GET", "/api/nudges/config", "b2b-mgr").body())["reminderIntervals"], SettingsJson({3}));
+  EXPECT_EQ(call("POST", "/api/nudges/manual-nudge", "b2b-mgr", SettingsJson{{"userId", "u-x"}, {"videoId", "v"}}).status(),
             404);
 
-  const Json after = Json::parse(call("GET", "/api/audit-logs/verify", "b2b-mgr").body());
+  const SettingsJson after = SettingsJson::parse(call("GET", "/api/audit-logs/verify", "b2b-mgr").body());
   EXPECT_EQ(after["isValid"], true);
   EXPECT_EQ(after["totalLogs"], count + 1);
-  const Json page = Json::parse(call("GET", "/api/audit-logs?page=1&limit=15", "b2b-mgr").body());
+  const SettingsJson page = SettingsJson::parse(call("GET", "/api/audit-logs?page=1&limit=15", "b2b-mgr").body());
   ASSERT_EQ(page["logs"].size(), 15u);
-  const Json& newest = page["logs"][0];
+  const SettingsJson& newest = page["logs"][0];
   EXPECT_EQ(newest["action"], "UPDATE_NUDGE_CONFIG");
   EXPECT_EQ(newest["previousHash"], page["logs"][1]["hash"]);
   EXPECT_EQ(newest["hash"].get<std::string>().size(), 64u);
