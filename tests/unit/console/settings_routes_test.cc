@@ -56,9 +56,11 @@ TEST_F(SettingsRoutesTest, TheTrailIsAChainThatGrowsWithEveryChange) {
 
   SettingsJson rules = {{"enableWhatsAppReminders", true}, {"reminderIntervals", {3}}};
   ASSERT_EQ(call("POST", "/api/nudges/config", "b2b-mgr", rules).status(), 200);
-  EXPECT_EQ(SettingsJson::parse(call("GET", "/api/nudges/config", "b2b-mgr").body())["reminderIntervals"], SettingsJson({3}));
-  EXPECT_EQ(call("POST", "/api/nudges/manual-nudge", "b2b-mgr", SettingsJson{{"userId", "u-x"}, {"videoId", "v"}}).status(),
-            404);
+  EXPECT_EQ(SettingsJson::parse(call("GET", "/api/nudges/config", "b2b-mgr").body())["reminderIntervals"],
+            SettingsJson({3}));
+  EXPECT_EQ(
+      call("POST", "/api/nudges/manual-nudge", "b2b-mgr", SettingsJson{{"userId", "u-x"}, {"videoId", "v"}}).status(),
+      404);
 
   const SettingsJson after = SettingsJson::parse(call("GET", "/api/audit-logs/verify", "b2b-mgr").body());
   EXPECT_EQ(after["isValid"], true);
