@@ -45,7 +45,7 @@ struct CatalogueAddition {
   std::string title;
   std::string mediaUrl;
   std::string creatorId;
-  nlohmann::ordered_json quiz;  // the questions; an empty list: no quiz
+  nlohmann::ordered_json quiz;    // the questions; an empty list: no quiz
   std::vector<std::string> tags;  // empty: {"ai_generated"}
   std::optional<std::string> dueDate;
   nlohmann::ordered_json targetedDepartments = nlohmann::ordered_json::array();
