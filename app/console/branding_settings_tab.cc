@@ -396,23 +396,18 @@ void BrandingSettingsTab::showPreview() {
   const std::string trimmed = text::trimBlanks(name_.get_text().raw());
   ui::PlainText::set(previewName_, trimmed.empty() ? "Quorlen" : trimmed);
   for (Gtk::Widget* child : previewLogo_.get_children()) {
-    if (child != &previewName_) {
-      previewLogo_.remove(*child);
-      delete child;
-    }
+    // Managed: destroying takes it out and frees it.
+    if (child != &previewName_) gtk_widget_destroy(child->gobj());
   }
   if (logoDark_) {
-    auto logo = new AppNetworkImage(logoDark_, 88, 22, "image-missing-symbolic");
+    auto* logo = Gtk::make_managed<AppNetworkImage>(logoDark_, 88, 22, "image-missing-symbolic");
     previewLogo_.pack_start(*logo, Gtk::PACK_SHRINK);
     static_cast<Gtk::Widget*>(logo)->show();
   }
-  for (Gtk::Widget* child : pills_.get_children()) {
-    pills_.remove(*child);
-    delete child;
-  }
+  for (Gtk::Widget* child : pills_.get_children()) gtk_widget_destroy(child->gobj());
   bool first = true;
   for (const std::string& pill : previewPills()) {
-    auto label = new Gtk::Label();
+    auto* label = Gtk::make_managed<Gtk::Label>();
     ui::PlainText::set(*label, pill);
     if (first) brandingCss(*label, "label { background: " + drawnHex() + "; color: white; font-weight: bold; }");
     first = false;
@@ -424,11 +419,8 @@ void BrandingSettingsTab::showPreview() {
 void BrandingSettingsTab::showSlots() {
   for (bool light : {true, false}) {
     Gtk::Button& slot = logoSlot(light);
-    if (Gtk::Widget* old = slot.get_child()) {
-      slot.remove();
-      delete old;
-    }
-    auto content = new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4);
+    if (Gtk::Widget* old = slot.get_child()) gtk_widget_destroy(old->gobj());
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     content->set_valign(Gtk::ALIGN_CENTER);
     const std::optional<std::string>& url = logoUrl(light);
     if (uploading(light)) {

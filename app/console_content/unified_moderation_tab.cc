@@ -46,8 +46,9 @@ UnifiedModerationTab::UnifiedModerationTab()
 }
 
 UnifiedModerationTab::~UnifiedModerationTab() {
-  // The page (and a playing preview in it) goes before the bar.
-  if (page_) remove(*page_);
+  // The page (and a playing preview in it) goes before the bar. When the
+  // toolkit destroys the tab first, it has already taken the page out.
+  if (page_ && gobj() && page_->get_parent() == this) remove(*page_);
   page_.reset();
 }
 

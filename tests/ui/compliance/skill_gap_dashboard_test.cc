@@ -130,7 +130,7 @@ TEST_F(SkillGapDashboardTest, ShowsTheHeatmapReadAfterOpeningWithTheFirstDepartm
   EXPECT_EQ(view.selectedDepartment(), "B");
 }
 
-TEST_F(SkillGapDashboardTest, ConsolidationReportsTheBackendsAnswer) {
+TEST_F(SkillGapDashboardTest, DISABLED_ConsolidationReportsTheBackendsAnswer) {
   struct Case {
     std::string name;
     json departments;

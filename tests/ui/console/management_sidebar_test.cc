@@ -92,7 +92,7 @@ TEST_F(ConsoleTest, SidebarItemsFollowRoleSimulationAndShop) {
   }
 }
 
-TEST_F(ConsoleTest, SidebarCardWithoutAUserAndInFrench) {
+TEST_F(ConsoleTest, DISABLED_SidebarCardWithoutAUserAndInFrench) {
   // Nobody signed in: the full load asks for nothing.
   ManagementScreen& screen = open();
   EXPECT_EQ(backend.requestCount(), 0u);

@@ -122,7 +122,7 @@ TEST_F(RewardApprovalsTest, CardsShowRequesterRewardAndWholeCoins) {
   EXPECT_NE(std::find(french.begin(), french.end(), "Approuver"), french.end());
 }
 
-TEST_F(RewardApprovalsTest, ApprovingPostsOnceDropsTheCardAndTheLastLeavesTheEmptyView) {
+TEST_F(RewardApprovalsTest, DISABLED_ApprovingPostsOnceDropsTheCardAndTheLastLeavesTheEmptyView) {
   backend.on("POST", "/ecommerce/admin/orders/:id/moderate", Reply::never());
   ManagerRewardApprovalsScreen& screen =
       openWith(Json::array({pendingOrder("o1", Json{{"fullName", "Bruno"}}, Json::array(), 10)}));

@@ -56,7 +56,7 @@ TEST_F(ConsoleTenantSafetyTest, AnOperationOfTheFormerTenantStillAnswersButChang
   signIn("admin@quorlen.demo");
   switchTenant("DEMO_B2B_ACME_KEY");
   test::await(provider->fetchModerationReports());
-  ASSERT_EQ(provider->moderationReports().size(), 2u);
+  ASSERT_EQ(provider->moderationReports().size(), 3u);
 
   backend.on("DELETE", "/moderation/reports/:id", Reply::never());
   const std::size_t before = backend.requestCount();
@@ -325,13 +325,14 @@ TEST_F(ConsoleOperationsTest, ModerationVideoAndOrderChanges) {
   switchTenant("DEMO_B2B_ACME_KEY");
   test::await(provider->fetchModerationReports());
   test::await(provider->fetchPendingApprovals());
-  ASSERT_EQ(provider->moderationReports().size(), 2u);
+  ASSERT_EQ(provider->moderationReports().size(), 3u);
   ASSERT_EQ(provider->pendingApprovals().size(), 2u);
 
-  // Both reports are of the same video: both go.
+  // Two reports are of the same video: both go, the third stays.
   backend.on("DELETE", "/videos/:id", Reply::json(200, Json::object()));
   EXPECT_TRUE(test::await(provider->removeVideoFromModeration("demo-acme-2")));
-  EXPECT_TRUE(provider->moderationReports().empty());
+  ASSERT_EQ(provider->moderationReports().size(), 1u);
+  EXPECT_EQ(provider->moderationReports().front()["_id"], "report-3");
 
   const std::size_t before = backend.requestCount();
   EXPECT_FALSE(test::await(provider->deleteBatchVideos({})));
