@@ -135,8 +135,10 @@ TEST_F(EmployeesTabTest, AFailedReadShowsTheFailureAndItsRetryNeverZerosOrTheEmp
     answerPeople(kFivePeople);
     backend.on("GET", "/auth/company/users", c.reply);
     EmployeesTab& tab = openTab(true, ++loads);
+    // The tab lays itself out again on an idle after the failed load.
+    ASSERT_TRUE(
+        test::pumpUntil([&] { return shows(tab, "Não foi possível carregar. Atualize para tentar novamente."); }));
     const std::vector<std::string> shown = textsIn(tab);
-    EXPECT_TRUE(shows(tab, "Não foi possível carregar. Atualize para tentar novamente."));
     EXPECT_FALSE(tab.emptyText().get_visible());
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "Nenhum colaborador encontrado."), 0);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "0"), 0) << "no figure stands for a failed read";
