@@ -85,35 +85,7 @@ class VerticalPagerTest : public ::testing::Test {
 
   void drag(double dy) {
     ASSERT_TRUE(test::pumpUntil([&] { return pager->get_allocated_height() > 100; }));
-    GdkDisplay* display = gdk_display_get_default();
-    GdkWindow* target = pager->get_window()->gobj();
-    const double x = 100, y = 300;
-    auto send = [&](GdkEventType type, double atY) {
-      GdkEvent* event = gdk_event_new(type);
-      GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-      if (type == GDK_MOTION_NOTIFY) {
-        event->motion.window = GDK_WINDOW(g_object_ref(target));
-        event->motion.send_event = TRUE;
-        event->motion.time = ++time;
-        event->motion.x = x;
-        event->motion.y = atY;
-        event->motion.state = GDK_BUTTON1_MASK;
-      } else {
-        event->button.window = GDK_WINDOW(g_object_ref(target));
-        event->button.send_event = TRUE;
-        event->button.time = ++time;
-        event->button.x = x;
-        event->button.y = atY;
-        event->button.button = 1;
-        event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-      }
-      gdk_event_set_device(event, pointer);
-      gtk_main_do_event(event);
-      gdk_event_free(event);
-    };
-    send(GDK_BUTTON_PRESS, y);
-    for (int step = 1; step <= 4; ++step) send(GDK_MOTION_NOTIFY, y + dy * step / 4);
-    send(GDK_BUTTON_RELEASE, y + dy);
+    dragAcross(*pager, 100, 300, 0, dy);
   }
 
   async::FakeClock clock;
@@ -123,7 +95,6 @@ class VerticalPagerTest : public ::testing::Test {
   std::map<std::string, int> builds;
   std::vector<int> changes;
   std::vector<int> existingAtChange;
-  guint32 time = 1000;
 };
 
 TEST_F(VerticalPagerTest, OnlyTheCurrentPageAndItsNeighboursExistAndGrowingKeepsThem) {
