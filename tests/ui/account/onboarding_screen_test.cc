@@ -53,34 +53,7 @@ class OnboardingScreenTest : public RootViewTest {
   void drag(OnboardingScreen& screen, double dx, double dy = 0) {
     Gtk::EventBox& area = screen.swipeArea();
     ASSERT_TRUE(test::pumpUntil([&] { return area.get_allocated_width() > 400; }));
-    GdkDisplay* display = gdk_display_get_default();
-    GdkWindow* target = area.get_window()->gobj();
-    const double x = 400, y = 200;
-    auto send = [&](GdkEventType type, double atX, double atY) {
-      GdkEvent* event = gdk_event_new(type);
-      if (type == GDK_MOTION_NOTIFY) {
-        event->motion.window = GDK_WINDOW(g_object_ref(target));
-        event->motion.send_event = TRUE;
-        event->motion.time = ++time;
-        event->motion.x = atX;
-        event->motion.y = atY;
-        event->motion.state = GDK_BUTTON1_MASK;
-      } else {
-        event->button.window = GDK_WINDOW(g_object_ref(target));
-        event->button.send_event = TRUE;
-        event->button.time = ++time;
-        event->button.x = atX;
-        event->button.y = atY;
-        event->button.button = 1;
-        event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-      }
-      gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
-      gtk_main_do_event(event);
-      gdk_event_free(event);
-    };
-    send(GDK_BUTTON_PRESS, x, y);
-    for (int step = 1; step <= 4; ++step) send(GDK_MOTION_NOTIFY, x + dx * step / 4, y + dy * step / 4);
-    send(GDK_BUTTON_RELEASE, x + dx, y + dy);
+    ui::dragAcross(area, 400, 200, dx, dy);
   }
 
   // One event of a touchpad gesture, `pause` milliseconds after the last.
