@@ -106,13 +106,19 @@ printf '%s\n' 'O que a NR-10 regula?;Eletricidade;Alimentação;Transporte;Venda
   'Quem pode intervir?;Qualquer um;Profissional habilitado;Visitantes;Ninguém;1' \
   'Antes de intervir, é preciso…;Desenergizar;Cantar;Correr;Esperar;0' > "$HOME/Documents/quiz-nr10.csv"
 mkdir -p "$HOME/Downloads"
-# Console settings (carla@acme.demo): two logos for the branding tab; the
-# SSO, reminder and audit tabs read the test backend's Acme data.
+# Console settings (carla@acme.demo): SEGURANÇA (an SSO save is what the next
+# SSO sign-in of an @acme.demo address finds; a new SCIM token each time), her
+# password from the sidebar's user card, BRANDING (two logos below; the app
+# and the next tenant discovery take the new name and colour), LEMBRETES
+# (overdue learners to nudge) and COMPLIANCE's "Trilha de Auditoria (WORM)",
+# which every one of these changes extends and which verifies as one SHA-256
+# chain per company. The backend refuses bruno@acme.demo on all of them.
 mkdir -p "$HOME/Pictures"
 printf '%s\n' '<svg xmlns="http://www.w3.org/2000/svg" width="120" height="40">' \
   '<rect width="120" height="40" rx="8" fill="#1E5EFF"/>' \
   '<text x="60" y="26" font-size="16" text-anchor="middle" fill="white">ACME</text></svg>' > "$HOME/Pictures/acme-logo.svg"
 cp "$HOME/Pictures/acme-logo.svg" "$HOME/Pictures/acme-logo-escuro.SVG"
+echo "Console settings: carla@acme.demo (security and SSO, password, branding, reminders, audit trail); password demo1234"
 
 # with-keyring.sh gives the session its own data directory (keyring and app
 # data), so every demo is a first start: the onboarding pages come first.

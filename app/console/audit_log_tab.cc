@@ -27,7 +27,7 @@
 namespace quorlen::app {
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 const std::vector<std::string>& auditActionFilters() {
   static const std::vector<std::string> values = {
@@ -504,7 +504,7 @@ async::Task<void> AuditLogTab::verifyChain() {
   verifying_ = true;
   showHeader();
   auto api = sl().get<services::ApiService>();
-  std::optional<Json> reply = co_await api->verifyAuditIntegrity(effectiveCompanyId());
+  std::optional<nlohmann::json> reply = co_await api->verifyAuditIntegrity(effectiveCompanyId());
   verifying_ = false;
   if (!reply) {
     // The last verdict stays: a failed check must not turn a broken chain green.
@@ -513,7 +513,7 @@ async::Task<void> AuditLogTab::verifyChain() {
     co_return;
   }
   verifyFailed_ = false;
-  integrityResult_ = std::move(*reply);
+  integrityResult_ = Json(*reply);
   showHeader();
   const Json& result = *integrityResult_;
   const bool valid = result.contains("isValid") && result["isValid"].is_boolean() && result["isValid"].get<bool>();

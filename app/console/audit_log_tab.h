@@ -47,10 +47,10 @@ class AuditLogTab : public Gtk::Box {
   // ---- State and controls, for the page's owner and tests -------------------------
   enum class ListState { Loading, Failed, Shown };
   ListState listState() const { return listState_; }
-  const std::vector<nlohmann::json>& logs() const { return logs_; }
+  const std::vector<nlohmann::ordered_json>& logs() const { return logs_; }
   std::int64_t currentPage() const { return currentPage_; }
   std::int64_t totalPages() const { return totalPages_; }
-  const std::optional<nlohmann::json>& integrityResult() const { return integrityResult_; }
+  const std::optional<nlohmann::ordered_json>& integrityResult() const { return integrityResult_; }
   // The header's look: false only after a verification said the chain is broken.
   bool chainShownValid() const;
   bool verifyFailed() const { return verifyFailed_; }
@@ -84,7 +84,8 @@ class AuditLogTab : public Gtk::Box {
   std::unique_ptr<Gtk::Widget> recordCard(size_t index);
 
   std::string companyId_;
-  std::vector<nlohmann::json> logs_;
+  // In the server's key order, as the details show them.
+  std::vector<nlohmann::ordered_json> logs_;
   std::int64_t total_ = 0;
   std::int64_t currentPage_ = 1;
   std::int64_t totalPages_ = 1;
@@ -92,7 +93,7 @@ class AuditLogTab : public Gtk::Box {
   bool verifying_ = false;
   bool verifyFailed_ = false;
   bool exporting_ = false;
-  std::optional<nlohmann::json> integrityResult_;
+  std::optional<nlohmann::ordered_json> integrityResult_;
   std::string selectedAction_ = "ALL";
   // Only the newest page read may change the page.
   std::uint64_t readTicket_ = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/backend/demo_user_store.h"
+#include "tests/backend/tenant_settings_store.h"
 
 // Only the inline defaults are used: the backend does not link the app module.
 #include "app/core/app_settings.h"
@@ -42,12 +43,14 @@ using Json = nlohmann::ordered_json;
 //   niche-adm    paula@chefclub.demo    admin    niche
 // Learners of b2b and niche carry their tenant key in their record, so
 // signing in switches to their tenant. "admin" is a platform operator.
-// E-mails at acme.demo have SSO.
+// E-mails at acme.demo have SSO while Acme's saved SSO settings have it on;
+// tenants' configurations, SSO settings and the audit trail live in the
+// TenantSettingsStore, which the console's settings routes change.
 
 struct Tenant {
   std::string apiKey;
   std::string companyId;
-  Json config;  // as discovery sends it (with "api_key")
+  Json config;  // as discovery sent it before any branding save (with "api_key")
 };
 
 struct DemoUser {
@@ -117,6 +120,9 @@ class SessionDemo : public DemoUserStore {
   }
 
   void install(TestBackend& backend, const std::shared_ptr<SessionDemo>& self) {
+    // Branding saves change what discovery and sign-ins send from now on.
+    settings_ = TenantSettingsStore::renew(backend);
+    for (const auto& t : tenants_) settings_->addTenant(t.companyId, t.config);
     backend.onHandler("GET", "/auth/discover", [self](const RecordedRequest& r) { return self->discover(r); });
     backend.onHandler("POST", "/auth/login", [self](const RecordedRequest& r) { return self->login(r); });
     backend.onHandler("POST", "/auth/register", [self](const RecordedRequest& r) { return self->registerUser(r); });
@@ -222,7 +228,7 @@ class SessionDemo : public DemoUserStore {
   // sign-in there keeps whatever tenant is in use.
   Json record(const DemoUser& u) const {
     const Tenant& t = tenants_[u.tenant];
-    Json config = t.config;
+    Json config = settings_->config(t.companyId);
     if (u.tenant == 0) config.erase("api_key");
     std::string first = u.fullName.substr(0, u.fullName.find(' '));
     std::string last = u.fullName.find(' ') == std::string::npos ? "" : u.fullName.substr(u.fullName.find(' ') + 1);
@@ -280,7 +286,9 @@ class SessionDemo : public DemoUserStore {
     if (!key || key->empty()) return error(401, "Tenant key required");
     std::lock_guard lock(mutex_);
     for (const auto& t : tenants_) {
-      if (t.apiKey == *key) return Reply::json(200, Json{{"config", t.config}, {"company_id", t.companyId}});
+      if (t.apiKey == *key) {
+        return Reply::json(200, Json{{"config", settings_->config(t.companyId)}, {"company_id", t.companyId}});
+      }
     }
     return error(404, "Tenant not found");
   }
@@ -340,23 +348,31 @@ class SessionDemo : public DemoUserStore {
     return Reply::json(200, Json{{"message", "Se o e-mail estiver cadastrado, você receberá as instruções."}});
   }
 
+  // The company whose identity provider vouches for an address, by its domain.
+  static std::optional<std::string> ssoCompanyOf(const std::string& address) {
+    const std::string domain = "@acme.demo";
+    if (address.size() > domain.size() && address.compare(address.size() - domain.size(), domain.size(), domain) == 0) {
+      return "company-acme";
+    }
+    return std::nullopt;
+  }
+
+  // Answers from the company's saved SSO settings: switched off, or without
+  // a login address, the company has no SSO.
   Reply ssoDiscover(const RecordedRequest& request) {
     auto body = bodyOf(request);
     auto email = body ? textMember(*body, "email") : std::nullopt;
     if (!email) return error(400, "Informe o e-mail corporativo.");
-    std::string address = lower(trim(*email));
-    const std::string domain = "@acme.demo";
-    if (address.size() > domain.size() && address.compare(address.size() - domain.size(), domain.size(), domain) == 0) {
-      return Reply::json(200, Json{{"ssoEnabled", true},
-                                   {"entryPoint", "https://login.acme.demo/sso/saml"},
-                                   {"companyId", "company-acme"},
-                                   {"appName", "Acme Academy"}});
-    }
-    return Reply::json(200, Json{{"ssoEnabled", false}});
+    auto company = ssoCompanyOf(lower(trim(*email)));
+    if (!company || !settings_->ssoOn(*company)) return Reply::json(200, Json{{"ssoEnabled", false}});
+    const Json config = settings_->config(*company);
+    return Reply::json(200, Json{{"ssoEnabled", true},
+                                 {"entryPoint", settings_->sso(*company)["entryPoint"]},
+                                 {"companyId", *company},
+                                 {"appName", config.value("app_name", "")}});
   }
 
-  // The identity provider of the companies with SSO (the b2b tenant, as
-  // ssoDiscover reports it) vouches for its own users.
+  // The identity provider of a company with SSO on vouches for its own users.
   Reply ssoCallback(const RecordedRequest& request) {
     auto body = bodyOf(request);
     auto email = body ? textMember(*body, "email") : std::nullopt;
@@ -364,9 +380,7 @@ class SessionDemo : public DemoUserStore {
     if (!email || !company) return error(400, "Informe o e-mail corporativo e o ID da empresa.");
     std::lock_guard lock(mutex_);
     DemoUser* u = byEmail(*email);
-    const std::string domain = "@acme.demo";
-    const bool sso = u && u->email.size() > domain.size() &&
-                     u->email.compare(u->email.size() - domain.size(), domain.size(), domain) == 0;
+    const bool sso = u && ssoCompanyOf(u->email) == *company && settings_->ssoOn(*company);
     if (!sso || tenants_[u->tenant].companyId != *company) {
       return error(401, "Usuário não encontrado no provedor de identidade.");
     }
@@ -457,6 +471,7 @@ class SessionDemo : public DemoUserStore {
   std::mutex mutex_;
   std::vector<Tenant> tenants_;
   std::vector<DemoUser> users_;
+  std::shared_ptr<TenantSettingsStore> settings_;
 };
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "app/core/app_settings.h"
+#include "tests/backend/demo_user_store.h"
 #include "tests/backend/sample_data_employees.h"
+#include "tests/backend/tenant_settings_store.h"
 
 namespace quorlen::test {
 namespace console_demo {
@@ -29,10 +31,8 @@ struct ConsoleCompany {
   std::vector<Json> employees;
   Json training = Json::array();
   std::vector<Json> reports;
-  Json sso = Json{{"enabled", false}, {"providerType", "saml2"}, {"entryPoint", ""}, {"issuer", ""}, {"cert", ""}};
   std::optional<std::string> scimToken;
   Json lrs = Json{{"lrsEndpoint", ""}, {"authUsername", ""}, {"authPassword", ""}, {"isEnabled", false}};
-  Json branding = Json::object();
 };
 
 struct ConsoleCaller {
@@ -88,11 +88,6 @@ class ConsoleDemo {
              {"reason", "Informação incorreta"},
              {"createdAt", "2026-12-09T09:30:00Z"}},
     };
-    acme.sso = Json{{"enabled", true},
-                    {"providerType", "saml2"},
-                    {"entryPoint", "https://idp.acme.demo/sso"},
-                    {"issuer", "acme-academy"},
-                    {"cert", "MIIC-demo-certificate"}};
     acme.scimToken = "scim-acme-0001-demo-secret";
     acme.lrs = Json{{"lrsEndpoint", "https://lrs.acme.demo/xapi"},
                     {"authUsername", "acme-lrs"},
@@ -282,33 +277,51 @@ class ConsoleDemo {
     });
   }
 
-  static Json ssoReply(const ConsoleCompany& c) {
-    return Json{{"ssoConfig", c.sso}, {"scimToken", c.scimToken ? Json(*c.scimToken) : Json()}};
+  std::shared_ptr<TenantSettingsStore> settings() const { return TenantSettingsStore::of(backend_); }
+
+  // Adds the change to the company's audit trail, signed by the caller.
+  void audit(const ConsoleCaller& caller, const std::string& company, const char* action, Json details) const {
+    std::string email;
+    if (auto store = DemoUserStore::of(backend_)) {
+      if (auto account = store->byId(caller.id)) email = account->email;
+    }
+    settings()->record(action, email, caller.role, company, std::move(details), Json::object());
+  }
+
+  Json ssoReply(const ConsoleCompany& c) const {
+    return Json{{"ssoConfig", settings()->sso(c.id)}, {"scimToken", c.scimToken ? Json(*c.scimToken) : Json()}};
   }
   Reply ssoConfig(const RecordedRequest& r) {
-    return asCaller(r, [](ConsoleCompany& c, const ConsoleCaller&) { return Reply::json(200, ssoReply(c)); });
+    return asCaller(r, [this](ConsoleCompany& c, const ConsoleCaller&) { return Reply::json(200, ssoReply(c)); });
   }
+  // What is saved here is what SSO discovery answers next.
   Reply saveSsoConfig(const RecordedRequest& r) {
-    return asCaller(r, [&r](ConsoleCompany& c, const ConsoleCaller&) {
+    return asCaller(r, [this, &r](ConsoleCompany& c, const ConsoleCaller& caller) {
       auto body = bodyOf(r);
       if (!body || !(*body)["enabled"].is_boolean()) return consoleError(400, "Configuração inválida.");
       for (const char* key : {"providerType", "entryPoint", "issuer", "cert"}) {
         if (!(*body)[key].is_string()) return consoleError(400, "Configuração inválida.");
       }
-      c.sso = Json{{"enabled", (*body)["enabled"]},
-                   {"providerType", (*body)["providerType"]},
-                   {"entryPoint", (*body)["entryPoint"]},
-                   {"issuer", (*body)["issuer"]},
-                   {"cert", (*body)["cert"]}};
-      return Reply::json(200, Json{{"ssoConfig", c.sso}});
+      Json sso = Json{{"enabled", (*body)["enabled"]},
+                      {"providerType", (*body)["providerType"]},
+                      {"entryPoint", (*body)["entryPoint"]},
+                      {"issuer", (*body)["issuer"]},
+                      {"cert", (*body)["cert"]}};
+      settings()->saveSso(c.id, sso);
+      audit(
+          caller, c.id, "SSO_CONFIG_CHANGE",
+          Json{{"enabled", sso["enabled"]}, {"providerType", sso["providerType"]}, {"entryPoint", sso["entryPoint"]}});
+      return Reply::json(200, Json{{"ssoConfig", sso}});
     });
   }
   Reply scimToken(const RecordedRequest& r) {
-    return asCaller(r, [this](ConsoleCompany& c, const ConsoleCaller&) {
+    return asCaller(r, [this](ConsoleCompany& c, const ConsoleCaller& caller) {
       // A fresh random secret each time, as a real server revokes and reissues.
       gchar* secret = g_uuid_string_random();
       c.scimToken = "scim-" + std::to_string(++scimCounter_) + "-" + secret;
       g_free(secret);
+      // The trail says that it happened, never the token.
+      audit(caller, c.id, "GENERATE_SCIM_TOKEN", Json::object());
       return Reply::json(200, Json{{"scimToken", *c.scimToken}});
     });
   }
@@ -348,19 +361,22 @@ class ConsoleDemo {
         r, [this, &r](ConsoleCompany& c, const ConsoleCaller&) { return employees_demo::bulkUpdate(rosterOf(c), r); });
   }
 
-  // Answers only the branding keys: the client lays them over the rest.
+  // Changes the tenant for its next discovery and answers the whole configuration.
   Reply branding(const RecordedRequest& r) {
-    return asCaller(r, [&r](ConsoleCompany& c, const ConsoleCaller&) {
+    return asCaller(r, [this, &r](ConsoleCompany& c, const ConsoleCaller& caller) {
       auto body = bodyOf(r);
       if (!body || !(*body)["appName"].is_string() || !(*body)["primaryColor"].is_string()) {
         return consoleError(400, "Dados de marca inválidos.");
       }
-      c.branding = Json{{"app_name", (*body)["appName"]},
-                        {"primary_color", (*body)["primaryColor"]},
-                        {"allowed_tags", (*body)["allowedTags"].is_array() ? (*body)["allowedTags"] : Json::array()},
-                        {"logo_light", (*body)["logoLight"]},
-                        {"logo_dark", (*body)["logoDark"]}};
-      return Reply::json(200, Json{{"config", c.branding}});
+      const Json tags = (*body)["allowedTags"].is_array() ? (*body)["allowedTags"] : Json::array();
+      Json config = settings()->saveBranding(c.id, Json{{"app_name", (*body)["appName"]},
+                                                        {"primary_color", (*body)["primaryColor"]},
+                                                        {"allowed_tags", tags},
+                                                        {"logo_light", (*body)["logoLight"]},
+                                                        {"logo_dark", (*body)["logoDark"]}});
+      audit(caller, c.id, "UPDATE_BRANDING",
+            Json{{"appName", (*body)["appName"]}, {"primaryColor", (*body)["primaryColor"]}, {"allowedTags", tags}});
+      return Reply::json(200, Json{{"config", std::move(config)}});
     });
   }
 

@@ -19,16 +19,20 @@ namespace quorlen::test {
 //   GET    /moderation/reports                 open video reports ("_id", "videoId")
 //   DELETE /moderation/reports/:id
 //   GET    /auth/sso/config                    {"ssoConfig": {...}, "scimToken"}
-//   POST   /auth/sso/config                    stores the five settings, answers them
+//   POST   /auth/sso/config                    stores the five settings, answers them; SSO
+//                                              discovery answers from them next
 //   POST   /auth/sso/scim-token                {"scimToken"}: a new one each time
 //   GET    /api/b2b/lrs                        the LRS connection (with its password)
 //   PUT    /api/b2b/employees/:id              "role", "department", "region"; 404 outside
 //   DELETE /api/b2b/employees/:id              the company
 //   POST   /api/b2b/employees/bulk-update      {"csv"}: "email,fullName,role,department,region"
 //                                              lines; {"createdCount", "updatedCount", "message"}
-//   PUT    /api/b2b/company/branding           {"config"} with the branding keys only
+//   PUT    /api/b2b/company/branding           {"config"}: the whole tenant configuration with
+//                                              the branding over it, as discovery sends it next
 //   GET    /api/b2b/company/branding/upload-intent?contentType=  png, jpeg or svg+xml only
 //   PUT    /logo-store/:key  GET /logo-store/:key   the presigned logo store
+// SSO, SCIM and branding changes add their records to the company's audit
+// trail (TenantSettingsStore), never the token itself.
 // The shop's products and orders are sample_data_shop_admin's.
 // Tenants: Acme Academy (training on) has employees, training entries,
 // reports and SSO settings; Chef Club (shop on) has its people; "Forja Industrial" (DEMO_B2B_FORJA_KEY, a b2b

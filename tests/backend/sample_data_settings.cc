@@ -1,15 +1,14 @@
 #include "tests/backend/sample_data_settings.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/backend/tenant_settings_store.h"
 
 namespace quorlen::test {
 namespace settings_demo {
@@ -41,19 +40,6 @@ std::optional<SettingsCaller> settingsAccount(const std::string& id) {
   return found->second;
 }
 
-std::string settingsSha256(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
-  std::string hex;
-  char pair[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-    hex += pair;
-  }
-  return hex;
-}
-
 std::string settingsCsvCell(const std::string& text) {
   if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
   std::string quoted = "\"";
@@ -66,7 +52,7 @@ std::string settingsCsvCell(const std::string& text) {
 
 class SettingsDemo {
  public:
-  SettingsDemo() {
+  explicit SettingsDemo(TestBackend& backend) : backend_(backend) {
     rules_["company-acme"] = Json{{"company_id", "company-acme"},
                                   {"enableWhatsAppReminders", false},
                                   {"reminderIntervals", {7, 3, 1}},
@@ -79,24 +65,6 @@ class SettingsDemo {
         overdueEntry("u-bruno", "bruno", "Bruno Alves", "Vendas", "v-nr10", "NR-10: Segurança em Eletricidade", 4),
         overdueEntry("u-julia", "julia", "", "Operações", "v-lgpd", "LGPD na Prática", 1),
         overdueEntry("u-eva", "eva", "Évora Lins", "RH", "v-nr35", "NR-35: Trabalho em Altura", 12)};
-    const char* acme = "company-acme";
-    record("CREATE_USER", "carla@acme.demo", "manager", acme, Json{{"email", "bruno@acme.demo"}},
-           Json{{"resourceType", "User"}, {"resourceName", "Bruno Alves"}, {"resourceId", "u-bruno"}});
-    record("UPDATE_COMPANY_LIMITS", "admin@quorlen.demo", "admin", acme, Json{{"maxUsers", 250}}, Json::object());
-    for (int i = 0; i < 14; ++i) {
-      record("CREATE_USER", "carla@acme.demo", "manager", acme,
-             Json{{"email", "aluno" + std::to_string(i) + "@acme.demo"}},
-             Json{{"resourceType", "User"}, {"resourceId", "u-" + std::to_string(i)}});
-    }
-    record("PUBLISH_TRACK", "carla@acme.demo", "manager", acme, Json::object(),
-           Json{{"resourceType", "Track"}, {"resourceName", "Integração 2026"}});
-    record("ISSUE_CERTIFICATE", "", "", acme, Json{{"video", "NR-10"}}, Json::object());
-    record("UPDATE_USER_ROLE", "carla@acme.demo", "manager", acme, Json{{"role", "manager"}},
-           Json{{"resourceType", "User"}, {"resourceName", "=HYPERLINK(\"http://x\",\"clique\")"}});
-    record("DELETE_USER", "carla@acme.demo", "manager", acme, Json::object(),
-           Json{{"resourceType", "User"}, {"resourceId", "u-3"}});
-    record("SSO_CONFIG_CHANGE", "carla@acme.demo", "manager", acme, Json{{"enabled", true}}, Json::object());
-    record("CREATE_USER", "otavio@chefclub.demo", "manager", "company-chef", Json::object(), Json::object());
   }
 
   void install(TestBackend& backend, const std::shared_ptr<SettingsDemo>& self) {
@@ -121,34 +89,6 @@ class SettingsDemo {
     return Json{{"user", {{"_id", userId}, {"username", username}, {"fullName", fullName}, {"department", department}}},
                 {"video", {{"_id", videoId}, {"title", title}}},
                 {"daysOverdue", days}};
-  }
-
-  static std::string now() {
-    GDateTime* time = g_date_time_new_now_utc();
-    gchar* text = g_date_time_format_iso8601(time);
-    std::string iso = text;
-    g_free(text);
-    g_date_time_unref(time);
-    return iso;
-  }
-
-  // Appends a record to the chain.
-  void record(const std::string& action, const std::string& email, const std::string& role, const std::string& company,
-              Json details, Json target) {
-    Json entry = Json::object();
-    entry["_id"] = "log-" + std::to_string(audit_.size() + 1);
-    entry["action"] = action;
-    if (!email.empty()) entry["actorEmail"] = email;
-    if (!role.empty()) entry["actorRole"] = role;
-    entry["ipAddress"] = "10.0.0." + std::to_string(audit_.size() % 250 + 1);
-    entry["timestamp"] = now();
-    entry["company_id"] = company;
-    entry["details"] = std::move(details);
-    entry["targetResource"] = std::move(target);
-    const std::string previous = audit_.empty() ? std::string(64, '0') : audit_.back()["hash"].get<std::string>();
-    entry["previousHash"] = previous;
-    entry["hash"] = settingsSha256(previous + entry.dump());
-    audit_.push_back(std::move(entry));
   }
 
   std::optional<SettingsCaller> caller(const RecordedRequest& request) const {
@@ -214,7 +154,8 @@ class SettingsDemo {
       rules["reminderIntervals"] = days;
     }
     rules_[company] = rules;
-    record("UPDATE_NUDGE_CONFIG", who.email, who.role, company, body, Json::object());
+    TenantSettingsStore::of(backend_)->record("UPDATE_NUDGE_CONFIG", who.email, who.role, company, body,
+                                              Json::object());
     return Reply::json(200, rules);
   }
 
@@ -238,8 +179,9 @@ class SettingsDemo {
         body.is_object() && body.value("videoId", Json()).is_string() ? body["videoId"].get<std::string>() : "";
     for (const Json& item : overdue_[company]) {
       if (item["user"]["_id"] == user && item["video"]["_id"] == video) {
-        record("MANUAL_NUDGE", who.email, who.role, company, Json{{"userId", user}, {"videoId", video}},
-               Json{{"resourceType", "User"}, {"resourceId", user}});
+        TenantSettingsStore::of(backend_)->record("MANUAL_NUDGE", who.email, who.role, company,
+                                                  Json{{"userId", user}, {"videoId", video}},
+                                                  Json{{"resourceType", "User"}, {"resourceId", user}});
         return Reply::json(200, Json{{"message", "Lembrete enviado"}});
       }
     }
@@ -251,8 +193,8 @@ class SettingsDemo {
     const std::string action = request.queryValue("action").value_or("");
     const std::string actor = request.queryValue("actorEmail").value_or("");
     std::vector<Json> found;
-    for (auto it = audit_.rbegin(); it != audit_.rend(); ++it) {
-      if ((*it)["company_id"] != company) continue;
+    const std::vector<Json> trail = TenantSettingsStore::of(backend_)->trail(company);
+    for (auto it = trail.rbegin(); it != trail.rend(); ++it) {
       if (!action.empty() && (*it)["action"] != action) continue;
       if (!actor.empty()) {
         const std::string email = it->value("actorEmail", "");
@@ -308,33 +250,20 @@ class SettingsDemo {
     SettingsCaller who;
     std::string company;
     if (auto refused = judge(request, who, company)) return *refused;
-    std::string previous(64, '0');
-    std::int64_t checked = 0;
-    for (const Json& entry : audit_) {
-      Json bare = entry;
-      bare.erase("hash");
-      const bool sound = entry["previousHash"] == previous && settingsSha256(previous + bare.dump()) == entry["hash"];
-      previous = entry["hash"].get<std::string>();
-      if (entry["company_id"] != company) continue;
-      if (!sound) {
-        return Reply::json(200, Json{{"isValid", false}, {"totalLogs", checked}, {"brokenAt", entry["_id"]}});
-      }
-      ++checked;
-    }
-    return Reply::json(200, Json{{"isValid", true}, {"totalLogs", checked}, {"brokenAt", nullptr}});
+    return Reply::json(200, TenantSettingsStore::of(backend_)->verify(company));
   }
 
+  TestBackend& backend_;
   std::mutex mutex_;
   std::map<std::string, Json> rules_;
   std::map<std::string, std::vector<Json>> overdue_;
-  std::vector<Json> audit_;
 };
 
 }  // namespace
 }  // namespace settings_demo
 
 void installSettingsSampleData(TestBackend& backend) {
-  auto demo = std::make_shared<settings_demo::SettingsDemo>();
+  auto demo = std::make_shared<settings_demo::SettingsDemo>(backend);
   demo->install(backend, demo);
 }
 

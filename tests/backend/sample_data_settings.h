@@ -18,10 +18,10 @@ namespace quorlen::test {
 //   GET  /api/audit-logs/verify?companyId=        {"isValid", "totalLogs", "brokenAt"}
 // Audit records carry "action", "actorEmail", "actorRole", "ipAddress",
 // "timestamp", "company_id", "details", "targetResource", "hash" and
-// "previousHash": one SHA-256 chain over all companies, each hash taken over
-// the previous hash and the record's other keys. Every rule change and manual
-// reminder adds its record. Acme Academy has overdue training and a trail of
-// more than one page; Chef Club a short trail and nobody overdue.
+// "previousHash"; the trail is TenantSettingsStore's, one chain per company.
+// Every rule change and manual reminder adds its record, as the console's
+// SSO, SCIM and branding routes do. Acme Academy has overdue training and a
+// trail of more than one page; Chef Club a short trail and nobody overdue.
 void installSettingsSampleData(TestBackend& backend);
 
 }  // namespace quorlen::test

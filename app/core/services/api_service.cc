@@ -10,6 +10,7 @@
 #include "app/core/services/auth_service.h"
 #include "platform/async/glib_ptr.h"
 #include "platform/http/client.h"
+#include "platform/http/decode_error.h"
 #include "platform/http/url.h"
 #include "platform/log/log.h"
 
@@ -241,25 +242,33 @@ async::Task<json> ApiService::getNotificationStatus() {
 
 async::Task<json> ApiService::fetchAuditLogs(std::optional<std::string> action, std::optional<std::string> actorEmail,
                                              std::optional<std::string> companyId, std::int64_t page) {
-  std::optional<json> read =
+  std::optional<nlohmann::ordered_json> read =
       co_await fetchAuditPage(std::move(action), std::move(actorEmail), std::move(companyId), page);
-  if (read) co_return std::move(*read);
+  if (read) co_return json(*read);
   co_return emptyAuditPage(page);
 }
 
-async::Task<std::optional<json>> ApiService::fetchAuditPage(std::optional<std::string> action,
-                                                            std::optional<std::string> actorEmail,
-                                                            std::optional<std::string> companyId, std::int64_t page) {
-  return objectOn200(
-      [=, this] {
-        http::Url url(baseUrl_ + "/api/audit-logs");
-        url.query("page", std::to_string(page)).query("limit", std::to_string(kAuditPageSize));
-        auditFilters(url, companyId, action, actorEmail);
-        http::Request request("GET", url.str());
-        request.headers = sessionHeaders();
-        return request;
-      },
-      "Error fetching audit logs: ");
+async::Task<std::optional<nlohmann::ordered_json>> ApiService::fetchAuditPage(std::optional<std::string> action,
+                                                                              std::optional<std::string> actorEmail,
+                                                                              std::optional<std::string> companyId,
+                                                                              std::int64_t page) {
+  try {
+    http::Url url(baseUrl_ + "/api/audit-logs");
+    url.query("page", std::to_string(page)).query("limit", std::to_string(kAuditPageSize));
+    auditFilters(url, companyId, action, actorEmail);
+    http::Request request("GET", url.str());
+    request.headers = sessionHeaders();
+    http::Response reply = co_await send(std::move(request));
+    if (reply.status() == 200) {
+      // In the server's key order: a record's details are shown in it.
+      nlohmann::ordered_json read = reply.orderedJson();
+      if (!read.is_object()) throw http::DecodeError("the reply is not a JSON object");
+      co_return read;
+    }
+  } catch (const std::exception& e) {
+    logFailure("Error fetching audit logs: ", e);
+  }
+  co_return std::nullopt;
 }
 
 async::Task<std::optional<std::string>> ApiService::exportAuditLogs(std::optional<std::string> action,

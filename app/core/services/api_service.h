@@ -94,9 +94,11 @@ class ApiService {
   async::Task<nlohmann::json> fetchAuditLogs(std::optional<std::string> action, std::optional<std::string> actorEmail,
                                              std::optional<std::string> companyId, std::int64_t page);
   // The same read, but none on failure, so that a failed read is not shown as an empty trail.
-  async::Task<std::optional<nlohmann::json>> fetchAuditPage(std::optional<std::string> action,
-                                                            std::optional<std::string> actorEmail,
-                                                            std::optional<std::string> companyId, std::int64_t page);
+  // Keeps the server's key order.
+  async::Task<std::optional<nlohmann::ordered_json>> fetchAuditPage(std::optional<std::string> action,
+                                                                    std::optional<std::string> actorEmail,
+                                                                    std::optional<std::string> companyId,
+                                                                    std::int64_t page);
   // The CSV text, or none.
   async::Task<std::optional<std::string>> exportAuditLogs(std::optional<std::string> action,
                                                           std::optional<std::string> actorEmail,

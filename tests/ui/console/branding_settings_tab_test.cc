@@ -1,5 +1,6 @@
 #include "app/console/branding_settings_tab.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -87,7 +88,8 @@ TEST_F(BrandingTabTest, TypedCodesWheelAndSwatchesSetTheColour) {
   EXPECT_TRUE(tab.contrastWarning().get_visible());
 }
 
-TEST_F(BrandingTabTest, DISABLED_TagsKeepTheirOrderAndThePreviewFollowsTheName) {
+// Switched off until it has run once on a full build.
+TEST_F(BrandingTabTest, DISABLED_ThePreviewFollowsTheNameWhileTheFieldKeepsItsFocus) {
   BrandingSettingsTab& tab = openTab();
   tab.nameField().grab_focus();
   tab.nameField().set_text("  Acme  ");
@@ -97,17 +99,55 @@ TEST_F(BrandingTabTest, DISABLED_TagsKeepTheirOrderAndThePreviewFollowsTheName) 
   EXPECT_EQ(tab.previewName().get_text(), "Quorlen");
   tab.nameField().set_text(std::string(30, 'x'));
   EXPECT_EQ(tab.nameField().get_text().size(), 24u);
-
-  EXPECT_EQ(tab.previewPills(), (std::vector<std::string>{"Todos", "Segurança", "TI"}));
-  tab.chip(7).set_active(true);  // TI
-  EXPECT_EQ(tab.previewPills(), (std::vector<std::string>{"Todos", "TI", "TI"}));
-  tab.chip(0).set_active(true);  // Segurança
-  EXPECT_EQ(tab.selectedTags(), (std::vector<std::string>{"TI", "Segurança"}));
-  EXPECT_EQ(tab.previewPills(), (std::vector<std::string>{"Todos", "TI", "Segurança"}));
-  tab.chip(7).set_active(false);
-  EXPECT_EQ(tab.selectedTags(), (std::vector<std::string>{"Segurança"}));
 }
 
+// Chips add tags in the order they are chosen, after the configured tags
+// that have no chip (Acme's "segurança" and "vendas"), which stay. The
+// preview shows the first two, else "Segurança" and "TI".
+// Switched off until it has run once on a full build.
+TEST_F(BrandingTabTest, DISABLED_TagsKeepTheirOrderAndThePreviewShowsTheFirstTwo) {
+  using Tags = std::vector<std::string>;
+  struct Case {
+    const char* account;
+    Tags configured;
+    // Before any click, after ticking TI, then Segurança, then unticking TI.
+    std::array<Tags, 4> pills;
+  };
+  const Tags acmePills = {"Todos", "segurança", "vendas"};
+  for (const Case& c :
+       std::vector<Case>{{"otavio@chefclub.demo",
+                          {},
+                          {Tags{"Todos", "Segurança", "TI"}, Tags{"Todos", "TI", "TI"},
+                           Tags{"Todos", "TI", "Segurança"}, Tags{"Todos", "Segurança", "TI"}}},
+                         {kManager, {"segurança", "vendas"}, {acmePills, acmePills, acmePills, acmePills}}}) {
+    SCOPED_TRACE(c.account);
+    auto configuredAnd = [&](Tags added) {
+      Tags all = c.configured;
+      all.insert(all.end(), added.begin(), added.end());
+      return all;
+    };
+    signIn(c.account);
+    auto page = std::make_unique<BrandingSettingsTab>();
+    BrandingSettingsTab& tab = *page;
+    showPage(std::move(page));
+    test::pumpPending();
+    EXPECT_EQ(tab.selectedTags(), c.configured);
+    EXPECT_EQ(tab.previewPills(), c.pills[0]);
+    for (size_t i = 0; i < BrandingSettingsTab::availableTags().size(); ++i) EXPECT_FALSE(tab.chip(i).get_active());
+
+    tab.chip(7).set_active(true);  // TI
+    EXPECT_EQ(tab.selectedTags(), configuredAnd({"TI"}));
+    EXPECT_EQ(tab.previewPills(), c.pills[1]);
+    tab.chip(0).set_active(true);  // Segurança
+    EXPECT_EQ(tab.selectedTags(), configuredAnd({"TI", "Segurança"}));
+    EXPECT_EQ(tab.previewPills(), c.pills[2]);
+    tab.chip(7).set_active(false);
+    EXPECT_EQ(tab.selectedTags(), configuredAnd({"Segurança"}));
+    EXPECT_EQ(tab.previewPills(), c.pills[3]);
+  }
+}
+
+// Switched off until it has run once on a full build (expected tags now start with Acme's configured ones).
 TEST_F(BrandingTabTest, DISABLED_TheSaveSendsTheTrimmedNameAndSixDigitsAndTheConsoleReportsIt) {
   backend.on("PUT", "/api/b2b/company/branding",
              Reply::json(200, BrandingJson{{"config", {{"app_name", "Acme Nova"}, {"primary_color", "#AABBCC"}}}}));
@@ -135,7 +175,8 @@ TEST_F(BrandingTabTest, DISABLED_TheSaveSendsTheTrimmedNameAndSixDigitsAndTheCon
   const BrandingJson body = BrandingJson::parse(sent("PUT", "/api/b2b/company/branding")[0].body);
   EXPECT_EQ(body["appName"], "Acme Nova");
   EXPECT_EQ(body["primaryColor"], "#AABBCC");
-  EXPECT_EQ(body["allowedTags"], (BrandingJson{"Vendas", "Compliance"}));
+  // Acme's configured tags without a chip stay first.
+  EXPECT_EQ(body["allowedTags"], (BrandingJson{"segurança", "vendas", "Vendas", "Compliance"}));
   EXPECT_EQ(auth->configNotifier().value().appName(), "Acme Nova");
   // The tab was made anew after the loading page, from the saved values.
   ASSERT_TRUE(settle(screen, 2));
@@ -186,6 +227,7 @@ TEST_F(BrandingTabTest, ALogoIsUploadedWithOnlyItsContentType) {
   EXPECT_FALSE(shell->messenger().isShowing());
 }
 
+// Switched off: fails or hangs; cause not yet found.
 TEST_F(BrandingTabTest, DISABLED_ThePreviewStandsBesideTheFormFromAThousandPixels) {
   BrandingSettingsTab& tab = openTab();
   EXPECT_EQ(tab.preview().get_allocated_width(), 340);

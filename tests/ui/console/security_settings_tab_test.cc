@@ -116,6 +116,7 @@ TEST_F(SecurityTabTest, RequiredFieldsAreJudgedTrimmedOnlyAfterASave) {
   EXPECT_FALSE(shows(tab.idpSection(), "Campo obrigatório"));
 }
 
+// Switched off: fails for a cause not yet found.
 TEST_F(SecurityTabTest, DISABLED_TheTokenIsOnlyShownMaskedAndOnlyTheClipboardHoldsIt) {
   backend.on("POST", "/auth/sso/scim-token", Reply::json(200, SecurityJson{{"scimToken", "scim-7Qx2Lp9Vw4Rt8Ny3Kd6"}}));
   backend.on("GET", "/auth/sso/config", Reply::json(500, SecurityJson::object()));

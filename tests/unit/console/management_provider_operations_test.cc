@@ -289,7 +289,14 @@ TEST_F(ConsoleOperationsTest, BrandingReplyIsLaidOverTheConfigurationInUse) {
   std::vector<bool> loadingSeen;
   ui::ListenerHandle watch = provider->addListener([&] { loadingSeen.push_back(provider->isLoading()); });
 
-  // The server answers only the branding keys.
+  // A server that answers only the branding keys.
+  backend.on("PUT", "/api/b2b/company/branding",
+             Reply::json(200, Json{{"config",
+                                    {{"app_name", "Acme Nova"},
+                                     {"primary_color", "#112233"},
+                                     {"allowed_tags", {"vendas"}},
+                                     {"logo_light", nullptr},
+                                     {"logo_dark", "https://cdn/logo-dark.png"}}}}));
   EXPECT_TRUE(test::await(provider->updateCompanyBranding("Acme Nova", "#112233", {"vendas"}, std::nullopt,
                                                           std::string("https://cdn/logo-dark.png"))));
   EXPECT_EQ(loadingSeen, (std::vector<bool>{true, false}));
