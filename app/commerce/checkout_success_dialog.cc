@@ -1,5 +1,6 @@
 #include "app/commerce/checkout_success_dialog.h"
 
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
+#include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
 
 namespace quorlen::app {
@@ -79,7 +81,11 @@ CheckoutSuccessDialog::CheckoutSuccessDialog(const nlohmann::ordered_json& produ
   ui::PlainText::set(icon_, look.icon);
   ui::addWidgetCss(icon_, "* { font-size: 72px; color: " + look.colour.css() + "; }");
   icon_.get_accessible()->set_name(look.title);
-  pack_start(icon_, Gtk::PACK_SHRINK);
+  // Room for the turning glyph's corners: a widget draws only inside itself.
+  icon_.set_size_request(110, 110);
+  icon_.set_halign(Gtk::ALIGN_CENTER);
+  iconFrame_.pack_start(icon_, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(iconFrame_, Gtk::PACK_SHRINK);
   ui::PlainText::set(message_, look.message);
   message_.set_justify(Gtk::JUSTIFY_CENTER);
   message_.set_line_wrap(true);
@@ -138,6 +144,13 @@ CheckoutSuccessDialog::CheckoutSuccessDialog(const nlohmann::ordered_json& produ
   pack_start(ok_, Gtk::PACK_SHRINK);
   get_accessible()->set_name(look.title);
   show_all_children();
+
+  // The entrances start with the dialog's first frame.
+  using Entrance = ui::EntranceAnimation;
+  Entrance::play(*this,
+                 {Entrance::Effect::SlideDown, std::chrono::milliseconds(500), std::chrono::milliseconds(0), 100});
+  Entrance::play(iconFrame_, {Entrance::Effect::ZoomIn, std::chrono::milliseconds(600)});
+  Entrance::play(icon_, {Entrance::Effect::Spin, std::chrono::milliseconds(2000)});
 }
 
 CheckoutSuccessDialog::~CheckoutSuccessDialog() = default;

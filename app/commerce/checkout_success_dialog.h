@@ -30,6 +30,9 @@ class CheckoutSuccessDialog : public Gtk::Box {
 
   Kind kind() const { return kind_; }
   Gtk::Label& titleLabel() { return title_; }
+  // The icon turns inside its frame while the frame zooms in.
+  Gtk::Label& iconLabel() { return icon_; }
+  Gtk::Box& iconFrame() { return iconFrame_; }
   Gtk::Label& messageLabel() { return message_; }
   // Only for a digital voucher with a code.
   Gtk::Label* codeLabel() const { return code_; }
@@ -46,6 +49,7 @@ class CheckoutSuccessDialog : public Gtk::Box {
   std::string code_text_;
   std::string activation_;
   ui::DialogHandle<bool> handle_;
+  Gtk::Box iconFrame_;
   Gtk::Label icon_;
   Gtk::Label title_;
   Gtk::Label message_;

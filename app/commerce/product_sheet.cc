@@ -1,5 +1,6 @@
 #include "app/commerce/product_sheet.h"
 
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "platform/ui/overlays/overlay_host.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
+#include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
 
 namespace quorlen::app {
@@ -58,12 +60,14 @@ ProductSheet::ProductSheet(std::string productName, std::optional<std::string> p
   pack_start(*handleBar, Gtk::PACK_SHRINK);
 
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
-  auto* tile = Gtk::make_managed<Gtk::Label>("🛍");
+  auto* tile = Gtk::make_managed<Gtk::Box>();
   tile->set_size_request(100, 100);
   ui::addWidgetCss(*tile,
                    "* { background-color: rgba(255,255,255,0.05); border: 1px solid rgba(255,255,255,0.1);"
-                   " border-radius: 15px; font-size: 40px; color: " +
-                       ui::colors::amber.css() + "; }");
+                   " border-radius: 15px; }");
+  bag_.set_text("🛍");
+  ui::addWidgetCss(bag_, "* { font-size: 40px; color: " + ui::colors::amber.css() + "; }");
+  tile->pack_start(bag_, Gtk::PACK_EXPAND_WIDGET);
   row->pack_start(*tile, Gtk::PACK_SHRINK);
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   texts->set_valign(Gtk::ALIGN_CENTER);
@@ -72,15 +76,25 @@ ProductSheet::ProductSheet(std::string productName, std::optional<std::string> p
   name_.set_line_wrap(true);
   ui::addWidgetCss(name_, "* { color: white; font-weight: bold; font-size: 22px; }");
   texts->pack_start(name_, Gtk::PACK_SHRINK);
-  texts->pack_start(*productSheetLine("Disponível em estoque • Frete Grátis",
-                                      "* { color: " + ui::colors::greenAccent.css() + "; font-size: 13px; }"),
-                    Gtk::PACK_SHRINK);
+  stock_.set_text("Disponível em estoque • Frete Grátis");
+  stock_.set_xalign(0);
+  stock_.set_line_wrap(true);
+  ui::addWidgetCss(stock_, "* { color: " + ui::colors::greenAccent.css() + "; font-size: 13px; }");
+  texts->pack_start(stock_, Gtk::PACK_SHRINK);
   price_.set_text("R$ 299,90");
   price_.set_xalign(0);
   ui::addWidgetCss(price_, "* { color: " + ui::colors::amber.css() + "; font-weight: bold; font-size: 24px; }");
   texts->pack_start(price_, Gtk::PACK_SHRINK);
   row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
   pack_start(*row, Gtk::PACK_SHRINK);
+  // The entrances start with the sheet's first frame.
+  using Entrance = ui::EntranceAnimation;
+  Entrance::play(bag_, {Entrance::Effect::ZoomIn, std::chrono::milliseconds(800)});
+  Gtk::Label* lines[] = {&name_, &stock_, &price_};
+  for (int i = 0; i < 3; ++i) {
+    Entrance::play(*lines[i], {Entrance::Effect::SlideLeft, std::chrono::milliseconds(800),
+                               std::chrono::milliseconds(200 * i), 40});
+  }
 
   pack_start(*productSheetLine("Este produto foi selecionado com base nas tags do vídeo assistido. Qualidade premium "
                                "garantida pelo tenant configurado.",

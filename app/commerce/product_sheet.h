@@ -27,7 +27,9 @@ class ProductSheet : public Gtk::Box {
 
   const std::string& productName() const { return productName_; }
   const std::optional<std::string>& productId() const { return productId_; }
+  Gtk::Label& bagIcon() { return bag_; }
   Gtk::Label& nameLabel() { return name_; }
+  Gtk::Label& stockLabel() { return stock_; }
   Gtk::Label& priceLabel() { return price_; }
   Gtk::Button& buyButton() { return buy_; }
   Gtk::Button& continueButton() { return continue_; }
@@ -38,7 +40,9 @@ class ProductSheet : public Gtk::Box {
   std::string productName_;
   std::optional<std::string> productId_;
   std::optional<ui::DialogHandle<bool>> handle_;
+  Gtk::Label bag_;
   Gtk::Label name_;
+  Gtk::Label stock_;
   Gtk::Label price_;
   Gtk::Button buy_;
   Gtk::Button continue_;

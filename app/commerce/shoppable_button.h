@@ -5,25 +5,25 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/revealer.h>
 
 namespace quorlen::app {
 
-// The buy-now pill shown over a video ("COMPRAR AGORA" beside a cart); it
-// slides in from the right when it first appears. A tap runs `onTap` and
-// nothing else.
-class ShoppableButton : public Gtk::Revealer {
+// The buy-now pill shown over a video ("COMPRAR AGORA" beside a cart). The
+// first time it is shown it fades in from the right (at once with animations
+// off). A tap runs `onTap` and nothing else.
+class ShoppableButton : public Gtk::Button {
  public:
   explicit ShoppableButton(std::function<void()> onTap);
 
-  Gtk::Button& button() { return button_; }
+  Gtk::Label& textLabel() { return text_; }
 
  protected:
   void on_map() override;
+  void on_clicked() override;
 
  private:
   std::function<void()> onTap_;
-  Gtk::Button button_;
+  bool entered_ = false;
   Gtk::Box row_;
   Gtk::Label cart_;
   Gtk::Label text_;

@@ -79,16 +79,10 @@ class OverlayMessageDialog : public Gtk::Box {
 }  // namespace
 
 PlayerOverlay::PlayerOverlay(Gtk::Widget& page, async::Clock& clock)
-    : page_(page), shop_("COMPRAR AGORA"), side_(clock) {
-  shop_.set_halign(Gtk::ALIGN_START);
-  shop_.set_valign(Gtk::ALIGN_END);
+    : page_(page), shop_([this] { openProductOffer(); }), side_(clock) {
   shop_.set_margin_start(15);
   shop_.set_margin_bottom(230);
-  styleOverlayWidget(shop_,
-                     "background: #FFC107; color: black; font-weight: bold; border-radius: 20px; padding: 6px 16px;");
-  nameOverlayControl(shop_, "COMPRAR AGORA");
   shop_.get_accessible()->set_description("Ver a oferta do produto deste vídeo");
-  shop_.signal_clicked().connect([this] { openProductOffer(); });
   shop_.set_no_show_all(true);
 
   progress_.set_no_show_all(true);

@@ -8,6 +8,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/overlay.h>
 
+#include "app/commerce/shoppable_button.h"
 #include "app/core/models/app_config.h"
 #include "app/core/models/video_model.h"
 #include "app/feed/player_left_block.h"
@@ -55,7 +56,7 @@ class PlayerOverlay {
 
   PlayerProgressBar& progressBar() { return progress_; }
   PlayerLeftBlock& leftBlock() { return left_; }
-  Gtk::Button& shopButton() { return shop_; }
+  ShoppableButton& shopButton() { return shop_; }
   PlayerSideColumn& sideColumn() { return side_; }
 
  private:
@@ -72,7 +73,7 @@ class PlayerOverlay {
 
   PlayerProgressBar progress_;
   PlayerLeftBlock left_;
-  Gtk::Button shop_;
+  ShoppableButton shop_;
   PlayerSideColumn side_;
 
   ui::ListenerHandle offlineChanges_;

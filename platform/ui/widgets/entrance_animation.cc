@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <gtkmm/settings.h>
 
@@ -12,6 +13,8 @@ namespace {
 constexpr const char* kRunKey = "quorlen-entrance-animation";
 
 double easeOutCubic(double t) { return 1 - std::pow(1 - t, 3); }
+
+bool entranceFades(EntranceAnimation::Effect effect) { return effect != EntranceAnimation::Effect::Spin; }
 
 }  // namespace
 
@@ -34,7 +37,7 @@ void EntranceAnimation::play(Gtk::Widget& widget, Motion motion) {
   if (!enabled() || motion.duration.count() <= 0) return;
   auto* run = new Run{motion};
   // Hidden until the first frame decides the start.
-  widget.set_opacity(0);
+  if (entranceFades(motion.effect)) widget.set_opacity(0);
   run->draw = g_signal_connect(w, "draw", G_CALLBACK(&EntranceAnimation::onDraw), nullptr);
   run->tick = gtk_widget_add_tick_callback(w, &EntranceAnimation::onTick, nullptr, nullptr);
   g_object_set_data_full(G_OBJECT(w), kRunKey, run, [](gpointer data) { delete static_cast<Run*>(data); });
@@ -69,7 +72,7 @@ gboolean EntranceAnimation::onTick(GtkWidget* widget, GdkFrameClock* clock, gpoi
     return G_SOURCE_REMOVE;
   }
   run->progress = easeOutCubic(std::clamp(elapsed / total, 0.0, 1.0));
-  gtk_widget_set_opacity(widget, elapsed < 0 ? 0 : run->progress);
+  if (entranceFades(run->motion.effect)) gtk_widget_set_opacity(widget, elapsed < 0 ? 0 : run->progress);
   gtk_widget_queue_draw(widget);
   return G_SOURCE_CONTINUE;
 }
@@ -89,12 +92,23 @@ gboolean EntranceAnimation::onDraw(GtkWidget* widget, cairo_t* cr, gpointer) {
     case Effect::SlideDown:
       cairo_translate(cr, 0, -run->motion.distance * left);
       break;
+    case Effect::SlideLeft:
+      cairo_translate(cr, run->motion.distance * left, 0);
+      break;
     case Effect::ZoomIn: {
       const double cx = gtk_widget_get_allocated_width(widget) / 2.0;
       const double cy = gtk_widget_get_allocated_height(widget) / 2.0;
       const double scale = std::max(0.01, run->progress);
       cairo_translate(cr, cx, cy);
       cairo_scale(cr, scale, scale);
+      cairo_translate(cr, -cx, -cy);
+      break;
+    }
+    case Effect::Spin: {
+      const double cx = gtk_widget_get_allocated_width(widget) / 2.0;
+      const double cy = gtk_widget_get_allocated_height(widget) / 2.0;
+      cairo_translate(cr, cx, cy);
+      cairo_rotate(cr, 2 * std::numbers::pi * run->progress);
       cairo_translate(cr, -cx, -cy);
       break;
     }

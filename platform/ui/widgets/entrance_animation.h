@@ -20,8 +20,13 @@ class EntranceAnimation {
     // Comes up from below / down from above its place.
     SlideUp,
     SlideDown,
+    // Comes in from the right of its place.
+    SlideLeft,
     // Grows from the centre.
     ZoomIn,
+    // Turns once around its centre without fading, so it can go with
+    // another entrance of a parent (an icon that zooms in while it spins).
+    Spin,
   };
 
   struct Motion {

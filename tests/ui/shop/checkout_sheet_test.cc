@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <any>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <gtkmm/label.h>
+#include <gtkmm/settings.h>
 #include <nlohmann/json.hpp>
 
 #include "app/commerce/catalog_product_card.h"
@@ -17,12 +20,14 @@
 #include "app/core/locator/service_locator.h"
 #include "platform/services/clipboard_service.h"
 #include "platform/ui/theme/colors.h"
+#include "platform/ui/widgets/entrance_animation.h"
 #include "tests/ui/shop/shop_sheet_fixture.h"
 #include "tests/ui/toolkit/test_events.h"
 
 namespace quorlen::app {
 namespace {
 
+using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
 using test::Reply;
 
@@ -266,6 +271,76 @@ TEST_F(CheckoutSheetTest, QuickBuyHandsTheDemonstrationProductToTheCheckout) {
     EXPECT_EQ(orders.back().json()["items"][0]["productId"], c.ordered);
     dialog->okButton().clicked();
     test::pumpPending();
+  }
+}
+
+// Turns the toolkit's animations on or off for one scope (UI tests run with
+// them off).
+class CheckoutAnimationSetting {
+ public:
+  explicit CheckoutAnimationSetting(bool on) { set(on); }
+  ~CheckoutAnimationSetting() { set(false); }
+
+ private:
+  static void set(bool on) { Gtk::Settings::get_default()->property_gtk_enable_animations() = on; }
+};
+
+// Every other test runs with animations off and relies on the final state at
+// once; with them on, the entrances start with the widget and stop with it.
+TEST_F(CheckoutSheetTest, EntrancesEndAtOnceWhenOffAndStopWithTheirWidgets) {
+  using Entrance = ui::EntranceAnimation;
+  bool animations = false;
+  // Read as the widget is made, before any frame could end an entrance.
+  auto checkStart = [&animations](std::initializer_list<Gtk::Widget*> moving) {
+    for (Gtk::Widget* w : moving) {
+      EXPECT_EQ(Entrance::running(*w), animations) << w->get_name();
+      if (!animations) {
+        EXPECT_DOUBLE_EQ(w->get_opacity(), 1);
+      }
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<Gtk::Widget&()> open;
+    std::function<void(Gtk::Widget&)> close;
+  };
+  const Case cases[] = {
+      {"quick-buy sheet",
+       [&]() -> Gtk::Widget& {
+         return present<ProductSheet>([&](std::shared_ptr<ui::ResultSlot> s) {
+           auto sheet = std::make_unique<ProductSheet>("Tênis", std::nullopt, ui::DialogHandle<bool>(std::move(s)));
+           checkStart({&sheet->bagIcon(), &sheet->nameLabel(), &sheet->stockLabel(), &sheet->priceLabel()});
+           return sheet;
+         });
+       },
+       [](Gtk::Widget& w) { dynamic_cast<ProductSheet&>(w).continueButton().clicked(); }},
+      {"success dialog",
+       [&]() -> Gtk::Widget& {
+         return present<CheckoutSuccessDialog>(
+             [&](std::shared_ptr<ui::ResultSlot> s) {
+               auto dialog = std::make_unique<CheckoutSuccessDialog>(
+                   shopProduct("d", 1, nullptr, "digital"), Json{{"fulfillmentDetails", {{"voucherCode", "ABC"}}}},
+                   ui::DialogHandle<bool>(std::move(s)));
+               checkStart({dialog.get(), &dialog->iconFrame(), &dialog->iconLabel()});
+               return dialog;
+             },
+             true);
+       },
+       [](Gtk::Widget& w) { dynamic_cast<CheckoutSuccessDialog&>(w).okButton().clicked(); }},
+  };
+  for (const bool on : {false, true}) {
+    animations = on;
+    CheckoutAnimationSetting setting(on);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (on ? ", animations on" : ", animations off"));
+      Gtk::Widget& shown = c.open();
+      // Closed mid-entrance; the window's later frames must not reach it.
+      c.close(shown);
+      ASSERT_TRUE(test::pumpUntil([&] { return host().modalCount() == 0; }));
+      Gtk::Label& probe = show(std::make_unique<Gtk::Label>("·"));
+      Entrance::play(probe, {Entrance::Effect::Fade, 50ms});
+      ASSERT_TRUE(test::pumpUntil([&] { return !Entrance::running(probe); }));
+    }
   }
 }
 

@@ -38,14 +38,20 @@ TEST_F(EntranceAnimationTest, OffShowsTheFinalStateAtOnce) {
 TEST_F(EntranceAnimationTest, OnRunsOnTheFrameClockAndEndsOpaque) {
   setAnimations(true);
   for (auto effect :
-       {EntranceAnimation::Effect::Fade, EntranceAnimation::Effect::SlideDown, EntranceAnimation::Effect::ZoomIn}) {
+       {EntranceAnimation::Effect::Fade, EntranceAnimation::Effect::SlideDown, EntranceAnimation::Effect::SlideLeft,
+        EntranceAnimation::Effect::ZoomIn, EntranceAnimation::Effect::Spin}) {
     Gtk::Label label("Olá");
     box.pack_start(label);
     EntranceAnimation::play(label, {effect, 100ms, 50ms});
     EXPECT_TRUE(EntranceAnimation::running(label));
-    EXPECT_DOUBLE_EQ(label.get_opacity(), 0);
+    // A spin goes with another entrance: it never hides its widget.
+    const bool fades = effect != EntranceAnimation::Effect::Spin;
+    EXPECT_DOUBLE_EQ(label.get_opacity(), fades ? 0 : 1);
     window.show_all();
-    ASSERT_TRUE(test::pumpUntil([&] { return !EntranceAnimation::running(label); }));
+    ASSERT_TRUE(test::pumpUntil([&] {
+      if (!fades) EXPECT_DOUBLE_EQ(label.get_opacity(), 1);
+      return !EntranceAnimation::running(label);
+    }));
     EXPECT_DOUBLE_EQ(label.get_opacity(), 1);
     box.remove(label);
   }
