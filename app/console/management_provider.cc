@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/commerce/ecommerce_service.h"
+#include "app/console/employee_directory.h"
 #include "app/core/models/app_config.h"
 #include "app/core/models/lrs_config_model.h"
 #include "app/core/services/api_service.h"
@@ -34,6 +35,12 @@ constexpr const char* kReportFailedText = "Falha ao carregar relatório";
 constexpr const char* kBrandingFailedText = "Falha ao salvar customizações visuais";
 constexpr const char* kConnectionErrorPrefix = "Erro de conexão: ";
 constexpr const char* kUploadIntentFailedText = "Erro ao obter intent de upload";
+
+// Ids are compared as text, as the employees tab reads them: a numeric 42
+// is the employee "42".
+bool sameEmployeeId(const Json& employee, const std::string& id) {
+  return employee.is_object() && employee.contains("_id") && EmployeeDirectory::textOf(employee, "_id") == id;
+}
 
 // Whether an operation started in one session may still touch the state.
 struct ConsoleTicket {
@@ -540,9 +547,8 @@ async::Task<bool> ManagementProvider::updateEmployee(std::string employeeId, std
     if (reply.status() != 200) co_return false;
     if (!ticket.valid()) co_return true;
     auto& employees = state_->employees;
-    auto found = std::find_if(employees.begin(), employees.end(), [&](const Json& e) {
-      return e.is_object() && e.contains("_id") && e["_id"] == employeeId;
-    });
+    auto found =
+        std::find_if(employees.begin(), employees.end(), [&](const Json& e) { return sameEmployeeId(e, employeeId); });
     if (found != employees.end()) {
       Json edited = *found;
       edited["role"] = role;
@@ -573,8 +579,7 @@ async::Task<bool> ManagementProvider::removeEmployee(std::string employeeId) {
     http::Response reply = co_await client_.send(std::move(request));
     if (reply.status() != 200) co_return false;
     if (!ticket.valid()) co_return true;
-    std::erase_if(state_->employees,
-                  [&](const Json& e) { return e.is_object() && e.contains("_id") && e["_id"] == employeeId; });
+    std::erase_if(state_->employees, [&](const Json& e) { return sameEmployeeId(e, employeeId); });
     notifyListeners();
     co_return true;
   } catch (const std::exception& e) {

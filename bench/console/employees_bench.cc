@@ -4,7 +4,7 @@
 //    state (request, read and decode) against a bare libsoup read and
 //    nlohmann parse of the same bodies;
 //  - from the lists' arrival to the tab's first drawn frame, and a search
-//    keystroke or a role chip laid out and drawn again (absolute
+//    keystroke, a role chip or an order change laid out and drawn again (absolute
 //    milliseconds; the goals are 300 and 100);
 //  - scrolling top to bottom: the most row widgets ever realised, against
 //    the rows two screens hold;
@@ -112,6 +112,22 @@ bool waitForFrame(Gtk::Window& window) {
   return met;
 }
 
+// The entry of a menu button's popover whose accessible name is `name`.
+Gtk::Button* employeesBenchMenuEntry(Gtk::MenuButton& menu, const std::string& name) {
+  std::vector<Gtk::Widget*> pending;
+  if (Gtk::Popover* popover = menu.get_popover()) pending.push_back(popover);
+  while (!pending.empty()) {
+    Gtk::Widget* widget = pending.back();
+    pending.pop_back();
+    auto* button = dynamic_cast<Gtk::Button*>(widget);
+    if (button && button->get_accessible()->get_name() == name) return button;
+    if (auto* container = dynamic_cast<Gtk::Container*>(widget)) {
+      for (Gtk::Widget* child : container->get_children()) pending.push_back(child);
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,7 +187,7 @@ int main(int argc, char** argv) {
       status = 1;
     }
 
-    std::vector<double> firstFrame, keystroke, chip;
+    std::vector<double> firstFrame, keystroke, chip, order;
     std::size_t mostRealised = 0;
     std::size_t twoScreens = 0;
     for (int run = 0; run < runs && status == 0; ++run) {
@@ -202,9 +218,25 @@ int main(int argc, char** argv) {
       waitForFrame(window);
       chip.push_back(quorlen::bench::ms(Clock::now() - chosen));
 
+      // The order is changed over the whole list, its worst case.
+      tab->searchField().set_text("");
+      tab->roleChip(quorlen::app::EmployeeRoleFilter::All).clicked();
+      tab->refreshNow();
+      waitForFrame(window);
+      Gtk::Button* mostActive = employeesBenchMenuEntry(tab->sortMenu(), "Mais Ativos");
+      if (!mostActive) {
+        std::fprintf(stderr, "the order menu has no \"Mais Ativos\"\n");
+        status = 1;
+        break;
+      }
+      auto sorted = Clock::now();
+      mostActive->clicked();
+      tab->refreshNow();
+      waitForFrame(window);
+      order.push_back(quorlen::bench::ms(Clock::now() - sorted));
+
       if (run == 0) {
-        tab->searchField().set_text("");
-        tab->roleChip(quorlen::app::EmployeeRoleFilter::All).clicked();
+        if (Gtk::Button* byName = employeesBenchMenuEntry(tab->sortMenu(), "Nome (A-Z)")) byName->clicked();
         tab->refreshNow();
         waitForFrame(window);
         auto adjustment = tab->get_vadjustment();
@@ -253,6 +285,7 @@ int main(int argc, char** argv) {
       quorlen::bench::printRow("arrival to the first drawn frame", firstFrame, firstFrame);
       quorlen::bench::printRow("search keystroke laid out and drawn", keystroke, firstFrame);
       quorlen::bench::printRow("role chip laid out and drawn", chip, firstFrame);
+      quorlen::bench::printRow("order \"Mais Ativos\" laid out and drawn", order, firstFrame);
       std::printf("  scrolling top to bottom: at most %zu rows realised; two screens hold %zu\n", mostRealised,
                   twoScreens);
       std::printf("10 000-line CSV, milliseconds:\n");

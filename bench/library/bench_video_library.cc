@@ -3,6 +3,11 @@
 // records as the console holds them and ordered "title_asc" by the natural
 // order, against a bare parse of the same body and a std::sort of its
 // elements by plain title text. Also the peak RSS each adds.
+//
+// With a display (xvfb-run), also the library tab over those records as the
+// console holds them (read from the test backend): from adding the tab to its
+// first drawn frame, and the most rows ever realised while scrolling to the
+// end against the rows the view plus the list's margin hold.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,16 +22,34 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <glib/gstdio.h>
+#include <gtkmm.h>
 #include <nlohmann/json.hpp>
 
+#include "app/commerce/ecommerce_service.h"
+#include "app/console/management_provider.h"
 #include "app/console_content/process_library_videos.h"
+#include "app/console_content/videos_tab.h"
+#include "app/core/dot_env.h"
+#include "app/core/locator/service_locator.h"
+#include "app/core/services/api_service.h"
+#include "app/core/services/auth_service.h"
+#include "app/core/services/video_service.h"
 #include "bench/media/bench_runs.h"
+#include "platform/storage/memory_secure_store.h"
+#include "platform/storage/preferences_store.h"
+#include "platform/ui/state/state_scope.h"
+#include "platform/ui/widgets/virtual_list.h"
+#include "tests/backend/sample_data.h"
+#include "tests/backend/sample_data_console.h"
+#include "tests/backend/test_backend.h"
 
 namespace {
 
 using quorlen::bench::Clock;
 
-std::string libraryBenchBody(int count) {
+// `thumbnails`, when set, is the address the records' stills come from.
+std::string libraryBenchBody(int count, const std::string& thumbnails = "") {
   std::mt19937 random(5000);
   nlohmann::json list = nlohmann::json::array();
   const char* subjects[] = {"NR-10 Parte ", "Aula ", "Módulo ", "Segurança ", "Vendas consultivas "};
@@ -42,6 +65,7 @@ std::string libraryBenchBody(int count) {
     video["targetedDepartments"] = {"Vendas"};
     video["url"] = "https://media.example/upload/v1/" + std::to_string(i) + ".mp4";
     video["isVisible"] = true;
+    if (!thumbnails.empty()) video["thumbnailUrl"] = thumbnails + "/" + std::to_string(i) + ".jpg";
     list.push_back(std::move(video));
   }
   return list.dump();
@@ -112,6 +136,130 @@ double libraryGrowthMb(const Step& step) {
   return growth;
 }
 
+// Waits for the window's next drawn frame.
+bool libraryWaitForFrame(Gtk::Window& window) {
+  bool drawn = false;
+  auto connection = window.signal_draw().connect(
+      [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
+        drawn = true;
+        return false;
+      },
+      true);
+  window.queue_draw();
+  const bool met = quorlen::bench::pumpUntil([&] { return drawn; });
+  connection.disconnect();
+  return met;
+}
+
+// The library tab over 5 000 records read from the test backend. Returns the
+// process status.
+int libraryTabRuns(int runs) {
+  using quorlen::test::Reply;
+  Gtk::Main::init_gtkmm_internals();
+  g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+  gchar* directory = g_dir_make_tmp("quorlen-bench-XXXXXX", nullptr);
+  int status = 0;
+  {
+    quorlen::test::TestBackend backend;
+    quorlen::test::installSampleData(backend);
+    quorlen::test::installConsoleSampleData(backend);
+    quorlen::app::DotEnv::instance().reset({{"API_BASE_URL", backend.baseUrl()}});
+    auto api = std::make_shared<quorlen::services::ApiService>();
+    quorlen::app::sl().registerInstance<quorlen::services::ApiService>(api);
+    auto preferences = quorlen::storage::PreferencesStore::open(std::string(directory) + "/preferences.json");
+    quorlen::storage::MemorySecureStore secure;
+    auto auth = std::make_shared<quorlen::services::AuthService>(*api, *preferences, secure);
+    api->setSession(auth.get());
+    quorlen::app::sl().registerInstance<quorlen::services::AuthService>(auth);
+    quorlen::services::VideoService videos(*auth, *api);
+    quorlen::services::EcommerceService shop(*auth, *api);
+    auto provider = std::make_shared<quorlen::app::ManagementProvider>(*api, *auth, shop, videos);
+
+    auto login = auth->login("carla@acme.demo", "demo1234");
+    if (!quorlen::bench::pumpUntil([&] { return login.done(); }) || login.result()) {
+      std::fprintf(stderr, "could not sign in against the test backend\n");
+      status = 1;
+    }
+    // Stills answer at once with nothing to show: the rows keep their
+    // placeholder, as they do while a still loads.
+    backend.on("GET", "/bench-stills/:name", Reply::json(404, nlohmann::ordered_json::object()));
+    const std::string body = libraryBenchBody(5000, backend.baseUrl() + "/bench-stills");
+    backend.on("GET", "/videos", Reply::bytes(200, body, "application/json"));
+    if (status == 0) {
+      auto read = provider->fetchVideos();
+      quorlen::bench::pumpUntil([&] { return read.done(); });
+      if (provider->videos().size() != 5000) {
+        std::fprintf(stderr, "the console state holds %zu videos\n", provider->videos().size());
+        status = 1;
+      }
+    }
+
+    std::vector<double> firstFrame;
+    std::size_t mostRealised = 0;
+    std::size_t viewRows = 0;
+    std::size_t marginRows = 0;
+    for (int run = 0; run < runs && status == 0; ++run) {
+      Gtk::Window window;
+      window.set_default_size(1100, 720);
+      quorlen::ui::StateScope scope;
+      scope.registerFactory<quorlen::app::ManagementProvider>([provider] { return provider; });
+      scope.attach(window);
+      window.show();
+      libraryWaitForFrame(window);
+
+      const auto start = Clock::now();
+      auto* tab = Gtk::make_managed<quorlen::app::VideosTab>();
+      window.add(*tab);
+      tab->show();
+      libraryWaitForFrame(window);
+      firstFrame.push_back(quorlen::bench::ms(Clock::now() - start));
+
+      if (run == 0) {
+        Gtk::Widget* up = tab->list().get_parent();
+        Gtk::ScrolledWindow* scroller = nullptr;
+        while (up && !(scroller = dynamic_cast<Gtk::ScrolledWindow*>(up))) up = up->get_parent();
+        Gtk::Widget* first = tab->list().rowAt(0);
+        if (!scroller || !first) {
+          std::fprintf(stderr, "the tab shows no scrolled rows\n");
+          status = 1;
+          break;
+        }
+        auto adjustment = scroller->get_vadjustment();
+        const double page = adjustment->get_page_size();
+        const int rowHeight = std::max(1, first->get_allocated_height());
+        viewRows = static_cast<std::size_t>(page / rowHeight) + 1;
+        marginRows = static_cast<std::size_t>(2 * quorlen::ui::VirtualList::kDefaultMargin / rowHeight) + 2;
+        // Half a page at a time to the end, then a jump back to the top.
+        for (double at = 0;; at += page / 2) {
+          adjustment->set_value(std::min(at, adjustment->get_upper() - page));
+          libraryWaitForFrame(window);
+          mostRealised = std::max(mostRealised, tab->list().realisedRowCount());
+          if (at >= adjustment->get_upper() - page) break;
+        }
+        adjustment->set_value(0);
+        libraryWaitForFrame(window);
+        mostRealised = std::max(mostRealised, tab->list().realisedRowCount());
+        if (!tab->list().rowAt(0)) {
+          std::fprintf(stderr, "the first row did not come back after scrolling\n");
+          status = 1;
+        }
+      }
+      window.remove();
+    }
+    if (status == 0) {
+      std::printf("library tab, 5000 records, %d runs (ms):\n", runs);
+      quorlen::bench::printRow("added to first drawn frame", firstFrame, firstFrame);
+      std::printf("  scrolling to the end and back: at most %zu rows realised; the view holds %zu, its margins %zu\n",
+                  mostRealised, viewRows, marginRows);
+    }
+    quorlen::app::sl().reset();
+    quorlen::app::DotEnv::instance().reset({});
+  }
+  g_rmdir(directory);
+  g_free(directory);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,5 +284,10 @@ int main(int argc, char** argv) {
   quorlen::bench::printRow("decode + natural title_asc", library, bare);
   std::printf("  peak RSS growth: bare %.1f MB, library %.1f MB (x%.2f)\n", bareGrowth, libraryGrowth,
               bareGrowth > 0 ? libraryGrowth / bareGrowth : 0.0);
-  return sink == 0 ? 1 : 0;
+  if (sink == 0) return 1;
+  if (!gtk_init_check(&argc, &argv)) {
+    std::printf("no display: the tab's figures need xvfb-run\n");
+    return 0;
+  }
+  return libraryTabRuns(std::min(runs, 5));
 }

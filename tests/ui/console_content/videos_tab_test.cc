@@ -93,6 +93,15 @@ class VideosTabTest : public ConsoleTest {
     return editor;
   }
 
+  // Waits for `text` on the snack bar, then hides it: bars wait in a queue
+  // and the shell's clock is fake, so the next one shows only once this one
+  // is gone. An unexpected bar queued meanwhile then shows in its place.
+  bool sawSnack(const std::string& text) {
+    if (!snackShows(text)) return false;
+    shell->messenger().hideCurrentSnackBar();
+    return true;
+  }
+
   static void fill(QuizEditorDialog& editor, int question) {
     editor.questionEntry(question).set_text("Pergunta " + std::to_string(question));
     for (int o = 0; o < 4; ++o) editor.optionEntry(question, o).set_text("op" + std::to_string(o));
@@ -165,7 +174,7 @@ TEST_F(VideosTabTest, ReadsSearchesSortsAndTellsAFailedReadFromAnEmptyLibrary) {
   EXPECT_FALSE(tab.selectAllButton().is_visible());
 }
 
-TEST_F(VideosTabTest, DISABLED_SelectionSurvivesSearchAndBatchDeleteReportsItsOutcome) {
+TEST_F(VideosTabTest, SelectionSurvivesSearchAndBatchDeleteReportsItsOutcome) {
   VideosTab& tab = openLibrary(threeVideos());
   ASSERT_TRUE(test::pumpUntil([&] { return requestsTo("GET", "/videos") >= 2; }));
   tab.sortBox().set_active_id("newest");
@@ -184,7 +193,8 @@ TEST_F(VideosTabTest, DISABLED_SelectionSurvivesSearchAndBatchDeleteReportsItsOu
   Gtk::Button* confirm = dialogButton("EXCLUIR EM LOTE");
   ASSERT_NE(confirm, nullptr);
   confirm->clicked();
-  ASSERT_TRUE(snackShows("Falha ao excluir vídeos em lote."));
+  ASSERT_TRUE(sawSnack("Falha ao excluir vídeos em lote."));
+  ASSERT_TRUE(test::pumpUntil([&] { return !tab.refreshPending(); }));
   EXPECT_FALSE(tab.bulkBarShown());
   EXPECT_EQ(tab.totalText(), "3");
 
@@ -198,7 +208,7 @@ TEST_F(VideosTabTest, DISABLED_SelectionSurvivesSearchAndBatchDeleteReportsItsOu
   confirm = dialogButton("EXCLUIR EM LOTE");
   ASSERT_NE(confirm, nullptr);
   confirm->clicked();
-  ASSERT_TRUE(snackShows("2 vídeos foram excluídos com sucesso."));
+  ASSERT_TRUE(sawSnack("2 vídeos foram excluídos com sucesso."));
   const auto posts = requestsMade("POST", "/api/b2b/videos/batch-delete");
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(Json::parse(posts.back().body), (Json{{"videoIds", {"A", "C"}}}));
@@ -236,10 +246,10 @@ TEST_F(VideosTabTest, FlagTogglesKeepPrerequisiteAndReportRefusals) {
 
   backend.on("PATCH", "/api/b2b/video-access/:id", Reply::json(403, Json{{"error", "Sem permissão."}}));
   row(tab, 0).actionButton("visibility")->clicked();
-  ASSERT_TRUE(snackShows("Erro ao atualizar: Sem permissão."));
+  ASSERT_TRUE(sawSnack("Erro ao atualizar: Sem permissão."));
 }
 
-TEST_F(VideosTabTest, DISABLED_DetailsEditorSendsCleanTagsAndKeepsADuplicateTitle) {
+TEST_F(VideosTabTest, DetailsEditorSendsCleanTagsAndKeepsADuplicateTitle) {
   VideosTab& tab = openLibrary(Json::array({{{"public_id", "v1"}, {"titulo", "Aula"}, {"tags", {"x"}}}}));
   backend.on("PATCH", "/api/b2b/video/:id/details", Reply::json(409, Json{{"error", "DUPLICATE_TITLE"}}));
   row(tab, 0).actionButton("edit")->clicked();
@@ -250,7 +260,7 @@ TEST_F(VideosTabTest, DISABLED_DetailsEditorSendsCleanTagsAndKeepsADuplicateTitl
   entries[0]->set_text("  Aula nova ");
   entries[1]->set_text(" , a ,, b ,");
   dialogButton("Salvar")->clicked();
-  ASSERT_TRUE(snackShows("Já existe um vídeo com este título. Por favor, escolha um título único."));
+  ASSERT_TRUE(sawSnack("Já existe um vídeo com este título. Por favor, escolha um título único."));
   const auto patches = requestsMade("PATCH", "/api/b2b/video/");
   ASSERT_EQ(patches.size(), 1u);
   EXPECT_EQ(Json::parse(patches[0].body), (Json{{"titulo", "Aula nova"}, {"tags", {"a", "b"}}}));
@@ -261,7 +271,7 @@ TEST_F(VideosTabTest, DISABLED_DetailsEditorSendsCleanTagsAndKeepsADuplicateTitl
   const size_t reads = requestsTo("GET", "/videos");
   ASSERT_TRUE(test::pumpUntil([&] { return dialogButton("Salvar")->is_sensitive(); }));
   dialogButton("Salvar")->clicked();
-  ASSERT_TRUE(snackShows("Vídeo atualizado com sucesso"));
+  ASSERT_TRUE(sawSnack("Vídeo atualizado com sucesso"));
   EXPECT_TRUE(test::pumpUntil([&] { return !dialogOpen() && requestsTo("GET", "/videos") > reads; }));
 }
 
@@ -271,12 +281,12 @@ TEST_F(VideosTabTest, SingleDeleteSaysWhenItFails) {
   row(tab, 0).actionButton("delete")->clicked();
   ASSERT_NE(dialogButton("REMOVER"), nullptr);
   dialogButton("REMOVER")->clicked();
-  ASSERT_TRUE(snackShows("Não foi possível excluir o vídeo."));
+  ASSERT_TRUE(sawSnack("Não foi possível excluir o vídeo."));
   EXPECT_TRUE(test::pumpUntil([&] { return !dialogOpen(); }));
   EXPECT_EQ(tab.totalText(), "1");
 }
 
-TEST_F(VideosTabTest, DISABLED_ScormExportAndReminderEncodeTheIdAndReportTheOutcome) {
+TEST_F(VideosTabTest, ScormExportAndReminderEncodeTheIdAndReportTheOutcome) {
   VideosTab& tab = openLibrary(Json::array({{{"public_id", "a/b"}, {"titulo", "Aula"}, {"dueDate", nullptr}},
                                             {{"public_id", "c"}, {"titulo", "Beta"}, {"dueDate", "2030-05-01"}}}));
   EXPECT_EQ(row(tab, 0).actionButton("remind"), nullptr) << "no reminder without a due date";
@@ -288,7 +298,7 @@ TEST_F(VideosTabTest, DISABLED_ScormExportAndReminderEncodeTheIdAndReportTheOutc
   const auto target = dir / "pacote.zip";
   chooser->queueAnswer(target);
   row(tab, 0).actionButton("export")->clicked();
-  ASSERT_TRUE(snackShows("Pacote SCORM exportado com sucesso!"));
+  ASSERT_TRUE(sawSnack("Pacote SCORM exportado com sucesso!"));
   EXPECT_EQ(requestsMade("GET", "/api/scorm/export/").back().path, "/api/scorm/export/a%2Fb");
   ASSERT_EQ(chooser->saveRequests().size(), 1u);
   EXPECT_EQ(chooser->saveRequests()[0].suggestedName, "scorm_a_b.zip");
@@ -304,27 +314,30 @@ TEST_F(VideosTabTest, DISABLED_ScormExportAndReminderEncodeTheIdAndReportTheOutc
   ASSERT_TRUE(test::pumpUntil([&] { return chooser->saveRequests().size() == 2; }));
   backend.roundTrip();
   test::pumpPending();
+  EXPECT_FALSE(shell->messenger().isShowing()) << "a cancelled export says nothing";
 
   backend.on("GET", "/api/scorm/export/:id", Reply::json(404, Json{{"error", "x"}}));
   row(tab, 0).actionButton("export")->clicked();
-  ASSERT_TRUE(snackShows("Erro ao exportar SCORM: 404"));
+  ASSERT_TRUE(sawSnack("Erro ao exportar SCORM: 404"));
   EXPECT_EQ(chooser->saveRequests().size(), 2u);
 
   backend.on("POST", "/api/b2b/video-remind/:id", Reply::json(200, Json::object()));
   row(tab, 1).actionButton("remind")->clicked();
-  ASSERT_TRUE(snackShows("Lembretes enviados para 0 usuários."));
+  ASSERT_TRUE(sawSnack("Lembretes enviados para 0 usuários."));
   backend.on("POST", "/api/b2b/video-remind/:id", Reply::json(200, Json{{"sent", 3}}));
   row(tab, 1).actionButton("remind")->clicked();
-  ASSERT_TRUE(snackShows("Lembretes enviados para 3 usuários."));
+  ASSERT_TRUE(sawSnack("Lembretes enviados para 3 usuários."));
   backend.on("POST", "/api/b2b/video-remind/:id", Reply::json(500, Json::object()));
   row(tab, 1).actionButton("remind")->clicked();
-  ASSERT_TRUE(snackShows("Erro ao enviar lembretes: 500"));
+  ASSERT_TRUE(sawSnack("Erro ao enviar lembretes: 500"));
   const auto reminders = requestsMade("POST", "/api/b2b/video-remind/");
   ASSERT_EQ(reminders.size(), 3u);
   EXPECT_EQ(reminders[0].path, "/api/b2b/video-remind/c");
   EXPECT_TRUE(reminders[0].body.empty());
 }
 
+// Off: the console's desktop layout asks for more than 600 px, so the window
+// never becomes 600 wide and resize() waits forever.
 TEST_F(VideosTabTest, DISABLED_NarrowWindowsShowTheMenuWideOnesTheIcons) {
   VideosTab& wideTab = openLibrary(Json::array({{{"public_id", "v1"}, {"titulo", "Aula"}}}));
   ASSERT_TRUE(resize(*screen_, 600));
@@ -349,14 +362,14 @@ TEST_F(VideosTabTest, DISABLED_NarrowWindowsShowTheMenuWideOnesTheIcons) {
   ASSERT_NE(menuRow.menuItem("export"), nullptr);
   backend.on("GET", "/api/scorm/export/:id", Reply::json(404, Json::object()));
   menuRow.menuItem("export")->activate();
-  ASSERT_TRUE(snackShows("Erro ao exportar SCORM: 404"));
+  ASSERT_TRUE(sawSnack("Erro ao exportar SCORM: 404"));
 }
 
 Json storedQuestion(const std::string& text, int correct = 0) {
   return Json{{"text", text}, {"options", {"a", "b", "c", "d"}}, {"correctIndex", correct}};
 }
 
-TEST_F(VideosTabTest, DISABLED_QuizEditorSavesThreeShownQuestionsAndKeepsTheRest) {
+TEST_F(VideosTabTest, QuizEditorSavesThreeShownQuestionsAndKeepsTheRest) {
   VideosTab& tab = openLibrary(Json::array({{{"public_id", "q1"}, {"titulo", "Um"}, {"hasQuiz", true}},
                                             {{"public_id", "q5"}, {"titulo", "Cinco"}, {"hasQuiz", true}},
                                             {{"public_id", "q0"}, {"titulo", "Zero"}, {"hasQuiz", true}}}));
@@ -374,13 +387,13 @@ TEST_F(VideosTabTest, DISABLED_QuizEditorSavesThreeShownQuestionsAndKeepsTheRest
   EXPECT_TRUE(editor->correctButton(1, 0).get_active());
   ASSERT_NE(editor->removeButton(), nullptr);
   editor->saveButton().clicked();
-  ASSERT_TRUE(snackShows("Preencha todas as perguntas e opções."));
+  ASSERT_TRUE(sawSnack("Preencha todas as perguntas e opções."));
   fill(*editor, 1);
   fill(*editor, 2);
   editor->correctButton(2, 3).set_active(true);
   const size_t reads = requestsTo("GET", "/videos");
   editor->saveButton().clicked();
-  ASSERT_TRUE(snackShows("Quiz salvo com sucesso!"));
+  ASSERT_TRUE(sawSnack("Quiz salvo com sucesso!"));
   ASSERT_TRUE(test::pumpUntil([&] { return requestsTo("GET", "/videos") > reads && !dialogOpen(); }));
   auto puts = requestsMade("PUT", "/api/b2b/quiz/");
   ASSERT_EQ(puts.size(), 1u);
@@ -398,11 +411,12 @@ TEST_F(VideosTabTest, DISABLED_QuizEditorSavesThreeShownQuestionsAndKeepsTheRest
   editor = openQuiz(tab, 1);
   ASSERT_NE(editor, nullptr);
   editor->saveButton().clicked();
-  ASSERT_TRUE(snackShows("Preencha todas as perguntas e opções."));
+  ASSERT_TRUE(sawSnack("Preencha todas as perguntas e opções."));
   EXPECT_EQ(requestsMade("PUT", "/api/b2b/quiz/").size(), 1u);
   editor->correctButton(0, 1).set_active(true);
   editor->saveButton().clicked();
-  ASSERT_TRUE(test::pumpUntil([&] { return requestsMade("PUT", "/api/b2b/quiz/").size() == 2; }));
+  ASSERT_TRUE(sawSnack("Quiz salvo com sucesso!"));
+  ASSERT_EQ(requestsMade("PUT", "/api/b2b/quiz/").size(), 2u);
   sent = Json::parse(requestsMade("PUT", "/api/b2b/quiz/")[1].body)["questions"];
   ASSERT_EQ(sent.size(), 5u);
   EXPECT_EQ(sent[3], storedQuestion("4", 1));
@@ -412,11 +426,11 @@ TEST_F(VideosTabTest, DISABLED_QuizEditorSavesThreeShownQuestionsAndKeepsTheRest
   // A stored quiz that cannot be read opens nothing.
   backend.on("GET", "/api/b2b/quiz/q0/admin", Reply::json(500, Json{{"error", "x"}}));
   row(tab, 2).actionButton("quiz")->clicked();
-  ASSERT_TRUE(snackShows("Não foi possível carregar o quiz deste vídeo."));
+  ASSERT_TRUE(sawSnack("Não foi possível carregar o quiz deste vídeo."));
   EXPECT_FALSE(dialogOpen());
 }
 
-TEST_F(VideosTabTest, DISABLED_QuizEditorGeneratesImportsAndRemoves) {
+TEST_F(VideosTabTest, QuizEditorGeneratesImportsAndRemoves) {
   VideosTab& tab = openLibrary(Json::array({{{"public_id", "q1"}, {"titulo", "Um"}, {"hasQuiz", true}}}));
   backend.on("GET", "/api/b2b/quiz/q1/admin",
              Reply::json(200, Json{{"questions", {storedQuestion("A"), storedQuestion("B"), storedQuestion("C")}}}));
@@ -426,7 +440,7 @@ TEST_F(VideosTabTest, DISABLED_QuizEditorGeneratesImportsAndRemoves) {
   backend.on("POST", "/api/b2b/quiz/q1/generate",
              Reply::json(200, Json{{"questions", {storedQuestion("G1", 1), storedQuestion("G2", 2)}}}));
   editor->aiButton().clicked();
-  ASSERT_TRUE(snackShows("Quiz gerado com IA com sucesso!"));
+  ASSERT_TRUE(sawSnack("Quiz gerado com IA com sucesso!"));
   EXPECT_EQ(editor->questionEntry(0).get_text(), "G1");
   EXPECT_EQ(editor->questionEntry(1).get_text(), "G2");
   EXPECT_EQ(editor->questionEntry(2).get_text(), "C");
@@ -437,7 +451,7 @@ TEST_F(VideosTabTest, DISABLED_QuizEditorGeneratesImportsAndRemoves) {
   std::ofstream(dir / "quiz.csv") << "Importada;w;x;y;z;3\n";
   chooser->queueAnswer(dir / "quiz.csv");
   editor->importButton().clicked();
-  ASSERT_TRUE(snackShows("Importação concluída!"));
+  ASSERT_TRUE(sawSnack("Importação concluída!"));
   EXPECT_EQ(editor->questionEntry(0).get_text(), "Importada");
   EXPECT_TRUE(editor->correctButton(0, 3).get_active());
   EXPECT_EQ(editor->questionEntry(1).get_text(), "G2");
@@ -447,6 +461,7 @@ TEST_F(VideosTabTest, DISABLED_QuizEditorGeneratesImportsAndRemoves) {
   ASSERT_TRUE(test::pumpUntil([&] {
     return shell->messenger().isShowing() && shell->messenger().currentText().rfind("Erro ao importar: ", 0) == 0;
   }));
+  shell->messenger().hideCurrentSnackBar();
   EXPECT_EQ(editor->questionEntry(0).get_text(), "Importada");
   std::filesystem::remove_all(dir);
 
@@ -456,7 +471,7 @@ TEST_F(VideosTabTest, DISABLED_QuizEditorGeneratesImportsAndRemoves) {
   Gtk::Button* confirm = dialogButton("REMOVER");
   ASSERT_NE(confirm, nullptr);
   confirm->clicked();
-  ASSERT_TRUE(snackShows("Quiz removido com sucesso!"));
+  ASSERT_TRUE(sawSnack("Quiz removido com sucesso!"));
   EXPECT_EQ(requestsMade("DELETE", "/api/b2b/quiz/q1").size(), 1u);
   ASSERT_TRUE(test::pumpUntil([&] { return requestsTo("GET", "/videos") > reads && !dialogOpen(); }));
 }

@@ -172,6 +172,28 @@ TEST_F(ConsoleOperationsTest, EmployeeChangesWorkOnTheListAndReloadNames) {
   EXPECT_EQ(backend.requestCount(), before + 4);
 }
 
+TEST_F(ConsoleOperationsTest, NumericEmployeeIdsMatchTheirText) {
+  signIn("carla@acme.demo");
+  switchTenant("DEMO_B2B_ACME_KEY");
+  backend.on("GET", "/auth/company/users",
+             Reply::json(200, Json::array({{{"_id", 42}, {"fullName", "Ana"}, {"role", "user"}},
+                                           {{"_id", "42x"}, {"fullName", "Bia"}, {"role", "user"}},
+                                           {{"_id", 7}, {"fullName", "Caio"}, {"role", "user"}}})));
+  backend.on("*", "/api/b2b/employees/:id", Reply::json(200, Json::object()));
+  test::await(provider->fetchEmployees());
+  ASSERT_EQ(provider->employees().size(), 3u);
+
+  EXPECT_TRUE(test::await(provider->updateEmployee("42", "manager", std::string("Vendas"))));
+  EXPECT_EQ(provider->employees()[0]["role"], "manager");
+  EXPECT_EQ(provider->employees()[0]["department"], "Vendas");
+  EXPECT_EQ(provider->employees()[1]["role"], "user") << "\"42x\" is another employee";
+
+  EXPECT_TRUE(test::await(provider->removeEmployee("7")));
+  ASSERT_EQ(provider->employees().size(), 2u);
+  EXPECT_EQ(provider->employees()[0]["_id"], 42);
+  EXPECT_EQ(provider->employees()[1]["_id"], "42x");
+}
+
 TEST_F(ConsoleOperationsTest, LogoUploadAsksWithAnEncodedTypeAndSendsOnlyItsContentType) {
   signIn("carla@acme.demo");
   switchTenant("DEMO_B2B_ACME_KEY");
