@@ -92,6 +92,7 @@ TEST_F(ConsoleTest, SidebarItemsFollowRoleSimulationAndShop) {
   }
 }
 
+// Off: signed out, the company view's real tabs still send four reads of their own (the full load sends none).
 TEST_F(ConsoleTest, DISABLED_SidebarCardWithoutAUserAndInFrench) {
   // Nobody signed in: the full load asks for nothing.
   ManagementScreen& screen = open();

@@ -44,7 +44,7 @@ class TenantSwitcherTest : public ConsoleTest {
   void choose(TenantSwitcher& sheet, int row) { dynamic_cast<Gtk::Button&>(sheet.row(row)).clicked(); }
 };
 
-TEST_F(TenantSwitcherTest, DISABLED_TheCheckSitsOnTheTenantInUseOnly) {
+TEST_F(TenantSwitcherTest, TheCheckSitsOnTheTenantInUseOnly) {
   signIn(kOperator);
   ManagementScreen& screen = open();
   EXPECT_EQ(openSheet(screen).selectedRow(), 0);
@@ -76,11 +76,18 @@ TEST_F(TenantSwitcherTest, DISABLED_TheCheckSitsOnTheTenantInUseOnly) {
     return sheet != nullptr;
   }));
   EXPECT_EQ(sheet->selectedRow(), -1);
-  // Dismissing changes nothing.
-  const size_t sent = backend.requestCount();
+  // Dismissing changes nothing: no discovery and no reload. The shown tabs'
+  // own reads may still be arriving, so only the shell's requests count.
+  const size_t discoveries = requestsTo("GET", "/auth/discover");
+  const size_t fullLoads = requestsTo("GET", "/auth/company/users");
+  const int loads = loadsEnded;
   ui::OverlayHost::of(screen)->dismissTop();
+  ASSERT_TRUE(test::pumpUntil([&] { return ui::OverlayHost::of(screen)->modalCount() == 0; }));
   backend.roundTrip();
-  EXPECT_EQ(backend.requestCount(), sent);
+  EXPECT_EQ(requestsTo("GET", "/auth/discover"), discoveries);
+  EXPECT_EQ(requestsTo("GET", "/auth/company/users"), fullLoads);
+  EXPECT_FALSE(provider().isLoading());
+  EXPECT_EQ(loadsEnded, loads);
   EXPECT_EQ(auth().currentApiKey(), kChefKey);
 }
 

@@ -135,8 +135,7 @@ TEST_F(CompaniesTest, CardsAreMadeNearTheViewAndFailuresReplaceTheList) {
   }
 }
 
-// Off until the wait it hangs on is found (the snack bar or the editor's close).
-TEST_F(CompaniesTest, DISABLED_LimitsAreSavedOnlyWhenEveryFieldIsAWholeNumber) {
+TEST_F(CompaniesTest, LimitsAreSavedOnlyWhenEveryFieldIsAWholeNumber) {
   CompaniesUsageTab& tab = openCompanies();
   CompanyLimitsDialog& editor = openEditor(tab, 0);
   EXPECT_EQ(editor.title().get_text(), "Editar Limites - Acme");
@@ -170,8 +169,7 @@ TEST_F(CompaniesTest, DISABLED_LimitsAreSavedOnlyWhenEveryFieldIsAWholeNumber) {
   EXPECT_EQ(requestsFor("GET", "/api/admin/companies/usage").size(), reads + 1);
 }
 
-// Off until the wait it hangs on is found (the snack bar or the editor's close).
-TEST_F(CompaniesTest, DISABLED_AFailedSaveSaysSoAndIdsTravelAsOneSegment) {
+TEST_F(CompaniesTest, AFailedSaveSaysSoAndIdsTravelAsOneSegment) {
   companies[0]["company_id"] = "a/b";
   backend.on("PUT", "/api/admin/companies/:id/limits", Reply::json(500, {{"error", "boom"}}));
   CompaniesUsageTab& tab = openCompanies();
@@ -207,8 +205,7 @@ TEST_F(CompaniesTest, TheAuditDialogShowsTheCompanysTrail) {
   ASSERT_TRUE(test::pumpUntil([&] { return tab.auditDialog() == nullptr; }));
 }
 
-// Off until the wait it hangs on is found (the snack bar or the editor's close).
-TEST_F(CompaniesTest, DISABLED_SimulatingSwitchesTheTenantOrSaysWhyNot) {
+TEST_F(CompaniesTest, SimulatingSwitchesTheTenantOrSaysWhyNot) {
   companies.push_back({{"company_id", "c3"}, {"appName", "Sem Chave"}, {"apiKey", ""}});
   companies.push_back({{"company_id", "c4"}, {"appName", "Fantasma"}, {"apiKey", "KX_UNKNOWN"}});
   GlobalUsageDashboard& dashboard = openDashboard(0, true);

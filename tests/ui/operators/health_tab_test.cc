@@ -74,8 +74,7 @@ TEST_F(HealthTest, IncidentsShowTheirRowsOrTheirFailure) {
   EXPECT_FALSE(shows(tab, "Nenhum incidente ativo ou recente detectado. Todos os serviços operando dentro do SLA."));
 }
 
-// Off until the wait it hangs on is found (the snack bar after the alert).
-TEST_F(HealthTest, DISABLED_TestAlertsAndTheDigestReportWhatTheBackendSaid) {
+TEST_F(HealthTest, TestAlertsAndTheDigestReportWhatTheBackendSaid) {
   HealthTab& tab = openHealth();
   struct Case {
     const char* name;
