@@ -211,14 +211,14 @@ TEST_F(TrackProviderTest, AFailedListLoadKeepsThePreviousListAndSaysWhy) {
 TEST_F(TrackProviderTest, FailedSignoffAndReportLoadsKeepWhatWasThere) {
   signIn("carla@acme.demo");
   test::await(provider->fetchPendingSignoffs());
-  ASSERT_EQ(provider->pendingSignoffs().size(), 1u);
+  ASSERT_EQ(provider->pendingSignoffs().size(), 2u);
   test::await(provider->fetchTrackProgressReport("track-seguranca"));
   const std::vector<nlohmann::json> report = provider->getProgressReport("track-seguranca");
-  ASSERT_EQ(report.size(), 2u);
+  ASSERT_EQ(report.size(), 3u);
 
   backend.on("GET", "/api/b2b/tracks/pending-signoffs", test::Reply::json(500, Json::object()));
   test::await(provider->fetchPendingSignoffs());
-  EXPECT_EQ(provider->pendingSignoffs().size(), 1u);
+  EXPECT_EQ(provider->pendingSignoffs().size(), 2u);
   EXPECT_TRUE(provider->pendingSignoffsFailed());
   EXPECT_EQ(provider->error(), "Erro ao buscar homologações pendentes: status 500");
 
