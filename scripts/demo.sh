@@ -97,7 +97,8 @@ tail -c +4 "$HOME/Documents/colaboradores.csv" | iconv -f UTF-8 -t ISO-8859-1 > 
 mkdir -p "$HOME/Documents/Relatorios"
 # Console moderation, tracks and practical evaluations: carla@acme.demo finds
 # Acme's video reports, pending field tips, tracks with their progress reports
-# and the sign-offs awaiting her; a tip sent as bruno@acme.demo joins her queue.
+# and the sign-offs awaiting her; a tip or a video report sent as bruno@acme.demo
+# reaches her console, and a video she removes leaves the catalogue.
 echo "Moderation, tracks and sign-offs: sign in to the console as carla@acme.demo (password demo1234)."
 # Video library (carla@acme.demo, console "Conteúdo"): "NR-10 Parte 1" to 12
 # sort naturally, part 3 has a quiz, part 5 a deadline for "Vendas" (remind,

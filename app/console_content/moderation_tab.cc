@@ -12,6 +12,7 @@
 
 #include "app/console/console_language.h"
 #include "app/console/management_provider.h"
+#include "app/console_content/moderation_card.h"
 #include "app/core/controls/app_network_image.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/api_service.h"
@@ -28,36 +29,6 @@ namespace {
 constexpr ui::Color kReportGreen(0xFF4CAF50);
 constexpr ui::Color kReportRed(0xFFF44336);
 
-std::string reportText(const nlohmann::json& object, const char* key) {
-  if (!object.is_object()) return "";
-  auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : "";
-}
-
-const nlohmann::json* reportObject(const nlohmann::json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto found = object.find(key);
-  return found != object.end() && found->is_object() ? &*found : nullptr;
-}
-
-Gtk::Label* reportLabel(const std::string& text, const std::string& css = {}) {
-  auto* label = Gtk::make_managed<Gtk::Label>();
-  ui::PlainText::set(*label, text);
-  label->set_xalign(0);
-  label->set_line_wrap(true);
-  if (!css.empty()) ui::addWidgetCss(*label, "label { " + css + " }");
-  return label;
-}
-
-Gtk::Button* reportButton(const std::string& text, const char* icon, const std::string& css) {
-  auto* button = Gtk::make_managed<Gtk::Button>(text);
-  button->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
-  button->set_always_show_image(true);
-  button->get_accessible()->set_name(text);
-  ui::addWidgetCss(*button, "button { " + css + " }");
-  return button;
-}
-
 // A confirmation with a title, a text, "Cancelar" and one confirm button.
 std::unique_ptr<Gtk::Widget> reportConfirmDialog(ui::DialogHandle<bool> handle, const std::string& title,
                                                  const std::string& text, const std::string& confirm,
@@ -65,8 +36,8 @@ std::unique_ptr<Gtk::Widget> reportConfirmDialog(ui::DialogHandle<bool> handle, 
   auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   box->set_border_width(20);
   box->set_size_request(380, -1);
-  box->pack_start(*reportLabel(title, "font-weight: bold; font-size: 18px;"), Gtk::PACK_SHRINK);
-  box->pack_start(*reportLabel(text), Gtk::PACK_SHRINK);
+  box->pack_start(*ModerationCard::label(title, "font-weight: bold; font-size: 18px;"), Gtk::PACK_SHRINK);
+  box->pack_start(*ModerationCard::label(text), Gtk::PACK_SHRINK);
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   buttons->set_halign(Gtk::ALIGN_END);
   auto* no = Gtk::make_managed<Gtk::Button>(cancel);
@@ -120,7 +91,7 @@ std::unique_ptr<Gtk::Widget> ModerationTab::build(ui::Rebuilder& self) {
   column->set_border_width(16);
   column->pack_start(*buildHeader(reports), Gtk::PACK_SHRINK);
   if (provider.moderationReportsState() == ManagementProvider::LoadState::Failed) {
-    auto* failure = reportLabel(texts.modrLoadFailed(), "color: #F44336;");
+    auto* failure = ModerationCard::label(texts.modrLoadFailed(), "color: #F44336;");
     failure->set_name("moderation_load_failed");
     column->pack_start(*failure, Gtk::PACK_SHRINK);
     auto* retry = Gtk::make_managed<Gtk::Button>(texts.consoleTryAgain());
@@ -129,7 +100,7 @@ std::unique_ptr<Gtk::Widget> ModerationTab::build(ui::Rebuilder& self) {
     retry->signal_clicked().connect([&provider] { async::detach(provider.fetchModerationReports()); });
     column->pack_start(*retry, Gtk::PACK_SHRINK);
   } else if (reports.empty()) {
-    auto* empty = reportLabel(texts.modrEmpty());
+    auto* empty = ModerationCard::label(texts.modrEmpty());
     empty->set_halign(Gtk::ALIGN_CENTER);
     empty->set_margin_top(40);
     column->pack_start(*empty, Gtk::PACK_SHRINK);
@@ -142,7 +113,7 @@ std::unique_ptr<Gtk::Widget> ModerationTab::build(ui::Rebuilder& self) {
 Gtk::Widget* ModerationTab::buildHeader(const std::vector<nlohmann::json>& reports) {
   const AppLocalizations& texts = ConsoleLanguage::of(*this);
   std::set<std::string> videos;
-  for (const nlohmann::json& report : reports) videos.insert(reportText(report, "videoId"));
+  for (const nlohmann::json& report : reports) videos.insert(ModerationCard::text(report, "videoId"));
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
   header->set_homogeneous(true);
   header->set_border_width(4);
@@ -151,10 +122,10 @@ Gtk::Widget* ModerationTab::buildHeader(const std::vector<nlohmann::json>& repor
                    "padding: 16px; }");
   auto figure = [&](std::size_t value, const std::string& caption, const char* name) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    auto* number = reportLabel(std::to_string(value), "font-size: 28px; font-weight: bold; color: white;");
+    auto* number = ModerationCard::label(std::to_string(value), "font-size: 28px; font-weight: bold; color: white;");
     number->set_name(name);
     number->set_xalign(0.5);
-    auto* label = reportLabel(caption, "font-size: 12px; color: rgba(255,255,255,0.8);");
+    auto* label = ModerationCard::label(caption, "font-size: 12px; color: rgba(255,255,255,0.8);");
     label->set_xalign(0.5);
     box->pack_start(*number, Gtk::PACK_SHRINK);
     box->pack_start(*label, Gtk::PACK_SHRINK);
@@ -168,62 +139,60 @@ Gtk::Widget* ModerationTab::buildHeader(const std::vector<nlohmann::json>& repor
 
 Gtk::Widget* ModerationTab::buildReportCard(const nlohmann::json& report) {
   const AppLocalizations& texts = ConsoleLanguage::of(*this);
-  const std::string reportId = reportText(report, "_id");
-  const std::string videoId = reportText(report, "videoId");
-  auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  card->set_name("report_card_" + reportId);
-  ui::addWidgetCss(*card, "box { background-color: rgba(255,255,255,0.05); border-radius: 12px; padding: 12px; }");
+  const std::string reportId = ModerationCard::text(report, "_id");
+  const std::string videoId = ModerationCard::text(report, "videoId");
+  Gtk::Box* card = ModerationCard::frame("report_card_" + reportId);
 
-  auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-  const nlohmann::json* video = reportObject(report, "video");
+  Gtk::Widget* leading = nullptr;
+  const nlohmann::json* video = ModerationCard::object(report, "video");
   if (video) {
     auto api = sl().get<services::ApiService>();
-    const std::string thumbnail = reportText(*video, "thumbnailUrl");
+    const std::string thumbnail = ModerationCard::text(*video, "thumbnailUrl");
     std::optional<std::string> stored;
     if (!thumbnail.empty()) stored = thumbnail;
-    auto* image = Gtk::make_managed<AppNetworkImage>(api->getThumbnailUrl(reportText(*video, "url"), stored), 80, 45,
-                                                     "media-playback-start-symbolic", 8);
-    top->pack_start(*image, Gtk::PACK_SHRINK);
+    leading = Gtk::make_managed<AppNetworkImage>(api->getThumbnailUrl(ModerationCard::text(*video, "url"), stored), 80,
+                                                 45, "media-playback-start-symbolic", 8);
   } else {
     auto* placeholder = Gtk::make_managed<Gtk::Image>();
     placeholder->set_from_icon_name("media-playback-start-symbolic", Gtk::ICON_SIZE_DND);
     placeholder->set_size_request(80, 45);
-    top->pack_start(*placeholder, Gtk::PACK_SHRINK);
+    leading = placeholder;
   }
-  auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  std::string title = video ? reportText(*video, "titulo") : "";
+  Gtk::Box* titles = ModerationCard::top(*card, *leading);
+  std::string title = video ? ModerationCard::text(*video, "titulo") : "";
   if (title.empty()) title = texts.modrMissingVideo();
-  auto* titleLabel = reportLabel(title, "font-weight: bold;");
+  auto* titleLabel = ModerationCard::label(title, "font-weight: bold;");
   titleLabel->set_line_wrap(false);
   titleLabel->set_ellipsize(Pango::ELLIPSIZE_END);
   titles->pack_start(*titleLabel, Gtk::PACK_SHRINK);
-  titles->pack_start(*reportLabel("ID: " + videoId, "font-size: 11px; opacity: 0.6;"), Gtk::PACK_SHRINK);
-  top->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
-  card->pack_start(*top, Gtk::PACK_SHRINK);
+  titles->pack_start(*ModerationCard::label("ID: " + videoId, "font-size: 11px; opacity: 0.6;"), Gtk::PACK_SHRINK);
   card->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
 
   auto* reasonRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   auto* warning = Gtk::make_managed<Gtk::Image>();
   warning->set_from_icon_name("dialog-warning-symbolic", Gtk::ICON_SIZE_BUTTON);
   reasonRow->pack_start(*warning, Gtk::PACK_SHRINK);
-  reasonRow->pack_start(*reportLabel(texts.modrReason() + reportText(report, "reason"), "font-weight: bold;"),
-                        Gtk::PACK_EXPAND_WIDGET);
+  reasonRow->pack_start(
+      *ModerationCard::label(texts.modrReason() + ModerationCard::text(report, "reason"), "font-weight: bold;"),
+      Gtk::PACK_EXPAND_WIDGET);
   card->pack_start(*reasonRow, Gtk::PACK_SHRINK);
-  const std::string description = reportText(report, "description");
-  if (!description.empty()) card->pack_start(*reportLabel(description, "font-style: italic;"), Gtk::PACK_SHRINK);
+  const std::string description = ModerationCard::text(report, "description");
+  if (!description.empty())
+    card->pack_start(*ModerationCard::label(description, "font-style: italic;"), Gtk::PACK_SHRINK);
 
   auto* byRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   auto* person = Gtk::make_managed<Gtk::Image>();
   person->set_from_icon_name("avatar-default-symbolic", Gtk::ICON_SIZE_BUTTON);
   byRow->pack_start(*person, Gtk::PACK_SHRINK);
   std::string reporter;
-  if (const nlohmann::json* who = reportObject(report, "reporterId")) reporter = reportText(*who, "username");
+  if (const nlohmann::json* who = ModerationCard::object(report, "reporterId"))
+    reporter = ModerationCard::text(*who, "username");
   if (reporter.empty()) reporter = "Usuário desconhecido";
-  byRow->pack_start(*reportLabel(texts.modrBy() + reporter), Gtk::PACK_EXPAND_WIDGET);
+  byRow->pack_start(*ModerationCard::label(texts.modrBy() + reporter), Gtk::PACK_EXPAND_WIDGET);
   auto created = report.is_object() ? report.find("createdAt") : report.end();
   if (report.is_object() && created != report.end() && created->is_string()) {
     if (auto date = reportDate(created->get<std::string>())) {
-      auto* dateLabel = reportLabel(*date, "font-size: 11px; opacity: 0.6;");
+      auto* dateLabel = ModerationCard::label(*date, "font-size: 11px; opacity: 0.6;");
       dateLabel->set_name("report_date");
       byRow->pack_end(*dateLabel, Gtk::PACK_SHRINK);
     }
@@ -232,11 +201,11 @@ Gtk::Widget* ModerationTab::buildReportCard(const nlohmann::json& report) {
 
   auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   actions->set_halign(Gtk::ALIGN_END);
-  auto* ignore = reportButton(texts.modrIgnore(), "object-select-symbolic", "color: #4CAF50;");
+  auto* ignore = ModerationCard::button(texts.modrIgnore(), "object-select-symbolic", "color: #4CAF50;");
   ignore->set_sensitive(!reportId.empty());
   ignore->signal_clicked().connect([this, reportId] { confirmDismissReport(reportId); });
-  auto* remove = reportButton(texts.modrRemove(), "user-trash-symbolic",
-                              "color: white; background-image: none; background-color: #F44336;");
+  auto* remove = ModerationCard::button(texts.modrRemove(), "user-trash-symbolic",
+                                        "color: white; background-image: none; background-color: #F44336;");
   remove->set_sensitive(!videoId.empty());
   remove->signal_clicked().connect([this, videoId] { confirmRemoveVideo(videoId); });
   actions->pack_start(*ignore, Gtk::PACK_SHRINK);
@@ -248,51 +217,46 @@ Gtk::Widget* ModerationTab::buildReportCard(const nlohmann::json& report) {
 void ModerationTab::confirmDismissReport(std::string reportId) {
   if (reportId.empty()) return;
   const AppLocalizations& texts = ConsoleLanguage::of(*this);
-  ui::DialogBuilder<bool> dialog = [title = std::string(texts.modrIgnoreTitle()),
-                                    text = std::string(texts.modrIgnoreText()),
-                                    confirm = std::string(texts.modrIgnore()),
-                                    cancel = std::string(texts.modCancel())](ui::DialogHandle<bool> handle) {
-    return reportConfirmDialog(std::move(handle), title, text, confirm, cancel, "color: #4CAF50;");
+  ReportAction dismiss = [](ManagementProvider& provider, std::string id) {
+    return provider.dismissReport(std::move(id));
   };
-  auto run = [](ModerationTab* self, async::LifetimeToken::Weak alive, ui::DialogBuilder<bool> builder,
-                std::string id) -> async::Task<void> {
-    auto& provider = ui::StateScope::read<ManagementProvider>(*self);
-    ui::Messenger* messenger = ui::Messenger::of(*self);
-    const std::string done = ConsoleLanguage::of(*self).modrIgnored();
-    async::Task<std::optional<bool>> asking = ui::showDialog<bool>(*self, std::move(builder));
-    std::optional<bool> answer = co_await asking;
-    if (!alive.alive() || answer != std::optional<bool>(true)) co_return;
-    // The dialog is closed; the call runs to its end even if the tab goes.
-    async::Task<bool> dismissing = provider.dismissReport(std::move(id));
-    const bool ok = co_await dismissing;
-    if (ok && alive.alive() && messenger) messenger->showSnackBar(ui::SnackBar{done, kReportGreen});
-  };
-  async::detach(run(this, lifetime_.weak(), std::move(dialog), std::move(reportId)));
+  confirmThen(ConfirmStep{texts.modrIgnoreTitle(), texts.modrIgnoreText(), texts.modrIgnore(), "color: #4CAF50;",
+                          texts.modrIgnored(), kReportGreen},
+              std::move(dismiss), std::move(reportId));
 }
 
 void ModerationTab::confirmRemoveVideo(std::string videoId) {
   if (videoId.empty()) return;
   const AppLocalizations& texts = ConsoleLanguage::of(*this);
-  ui::DialogBuilder<bool> dialog = [title = std::string(texts.modrRemoveTitle()),
-                                    text = std::string(texts.modrRemoveText()),
-                                    confirm = std::string(texts.modrRemoveConfirm()),
-                                    cancel = std::string(texts.modCancel())](ui::DialogHandle<bool> handle) {
-    return reportConfirmDialog(std::move(handle), title, text, confirm, cancel,
-                               "color: white; background-image: none; background-color: #F44336;");
+  ReportAction remove = [](ManagementProvider& provider, std::string id) {
+    return provider.removeVideoFromModeration(std::move(id));
+  };
+  confirmThen(
+      ConfirmStep{texts.modrRemoveTitle(), texts.modrRemoveText(), texts.modrRemoveConfirm(),
+                  "color: white; background-image: none; background-color: #F44336;", texts.modrRemoved(), kReportRed},
+      std::move(remove), std::move(videoId));
+}
+
+void ModerationTab::confirmThen(ConfirmStep step, ReportAction action, std::string id) {
+  ui::DialogBuilder<bool> dialog = [title = step.title, text = step.text, confirm = step.confirm,
+                                    cancel = std::string(ConsoleLanguage::of(*this).modCancel()),
+                                    css = step.confirmCss](ui::DialogHandle<bool> handle) {
+    return reportConfirmDialog(std::move(handle), title, text, confirm, cancel, css);
   };
   auto run = [](ModerationTab* self, async::LifetimeToken::Weak alive, ui::DialogBuilder<bool> builder,
-                std::string id) -> async::Task<void> {
+                ReportAction action, std::string id, std::string done, ui::Color colour) -> async::Task<void> {
     auto& provider = ui::StateScope::read<ManagementProvider>(*self);
     ui::Messenger* messenger = ui::Messenger::of(*self);
-    const std::string done = ConsoleLanguage::of(*self).modrRemoved();
     async::Task<std::optional<bool>> asking = ui::showDialog<bool>(*self, std::move(builder));
     std::optional<bool> answer = co_await asking;
     if (!alive.alive() || answer != std::optional<bool>(true)) co_return;
-    async::Task<bool> removing = provider.removeVideoFromModeration(std::move(id));
-    const bool ok = co_await removing;
-    if (ok && alive.alive() && messenger) messenger->showSnackBar(ui::SnackBar{done, kReportRed});
+    // The dialog is closed; the call runs to its end even if the tab goes.
+    async::Task<bool> acting = action(provider, std::move(id));
+    const bool ok = co_await acting;
+    if (ok && alive.alive() && messenger) messenger->showSnackBar(ui::SnackBar{done, colour});
   };
-  async::detach(run(this, lifetime_.weak(), std::move(dialog), std::move(videoId)));
+  async::detach(run(this, lifetime_.weak(), std::move(dialog), std::move(action), std::move(id), std::move(step.done),
+                    step.doneColour));
 }
 
 }  // namespace quorlen::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,9 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/async/lifetime_token.h"
+#include "platform/async/task.h"
+#include "platform/ui/theme/color.h"
 #include "platform/ui/widgets/rebuilder.h"
 
 namespace quorlen::app {
+
+class ManagementProvider;
 
 // The reports users filed against company videos. Shows the console state's
 // report list (loaded with the console's other data; this view loads
@@ -32,6 +37,19 @@ class ModerationTab : public Gtk::Box {
   Gtk::Widget* buildReportCard(const nlohmann::json& report);
   void confirmDismissReport(std::string reportId);
   void confirmRemoveVideo(std::string videoId);
+
+  // What a confirmed action shows: the dialog, then its success snack bar.
+  struct ConfirmStep {
+    std::string title;
+    std::string text;
+    std::string confirm;
+    std::string confirmCss;
+    std::string done;
+    ui::Color doneColour;
+  };
+  using ReportAction = std::function<async::Task<bool>(ManagementProvider&, std::string)>;
+  // Asks first; once confirmed the dialog is closed and `action` runs.
+  void confirmThen(ConfirmStep step, ReportAction action, std::string id);
 
   ui::Rebuilder body_;
   async::LifetimeToken lifetime_;

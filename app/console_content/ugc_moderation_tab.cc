@@ -8,6 +8,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "app/console/console_language.h"
+#include "app/console_content/moderation_card.h"
 #include "app/console_content/tip_reject_dialog.h"
 #include "app/core/controls/activity_spinner.h"
 #include "app/core/locator/service_locator.h"
@@ -25,30 +26,6 @@ namespace {
 constexpr ui::Color kTipGreen(0xFF4CAF50);
 constexpr ui::Color kTipRed(0xFFF44336);
 constexpr ui::Color kTipOrange(0xFFFF9800);
-
-std::string tipText(const nlohmann::json& object, const char* key) {
-  if (!object.is_object()) return "";
-  auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : "";
-}
-
-Gtk::Label* tipLabel(const std::string& text, const std::string& css = {}) {
-  auto* label = Gtk::make_managed<Gtk::Label>();
-  ui::PlainText::set(*label, text);
-  label->set_xalign(0);
-  label->set_line_wrap(true);
-  if (!css.empty()) ui::addWidgetCss(*label, "label { " + css + " }");
-  return label;
-}
-
-Gtk::Button* tipButton(const std::string& text, const char* icon, const std::string& css) {
-  auto* button = Gtk::make_managed<Gtk::Button>(text);
-  button->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
-  button->set_always_show_image(true);
-  button->get_accessible()->set_name(text);
-  if (!css.empty()) ui::addWidgetCss(*button, "button { " + css + " }");
-  return button;
-}
 
 std::shared_ptr<media::MediaPlayerFactory> programTipPlayers() {
   return sl().isRegistered<media::MediaPlayerFactory>() ? sl().get<media::MediaPlayerFactory>() : nullptr;
@@ -81,8 +58,8 @@ UgcModerationTab::~UgcModerationTab() {
 }
 
 std::string UgcModerationTab::tipId(const nlohmann::json& tip) {
-  std::string id = tipText(tip, "public_id");
-  return id.empty() ? tipText(tip, "_id") : id;
+  std::string id = ModerationCard::text(tip, "public_id");
+  return id.empty() ? ModerationCard::text(tip, "_id") : id;
 }
 
 std::unique_ptr<Gtk::Widget> UgcModerationTab::build(ui::Rebuilder& self) {
@@ -107,10 +84,10 @@ std::unique_ptr<Gtk::Widget> UgcModerationTab::build(ui::Rebuilder& self) {
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   column->set_border_width(16);
   if (tips->pendingVideosFailed() && tips->error()) {
-    auto* failure = tipLabel(*tips->error(), "color: #F44336;");
+    auto* failure = ModerationCard::label(*tips->error(), "color: #F44336;");
     failure->set_name("ugc_load_failed");
     column->pack_start(*failure, Gtk::PACK_SHRINK);
-    auto* retry = tipButton(texts.consoleTryAgain(), "view-refresh-symbolic", "");
+    auto* retry = ModerationCard::button(texts.consoleTryAgain(), "view-refresh-symbolic", "");
     retry->set_halign(Gtk::ALIGN_START);
     retry->signal_clicked().connect([tips] { async::detach(tips->fetchPendingVideos()); });
     column->pack_start(*retry, Gtk::PACK_SHRINK);
@@ -120,10 +97,10 @@ std::unique_ptr<Gtk::Widget> UgcModerationTab::build(ui::Rebuilder& self) {
     icon->set_pixel_size(72);
     icon->set_margin_top(48);
     column->pack_start(*icon, Gtk::PACK_SHRINK);
-    auto* heading = tipLabel(texts.modqEmpty(), "font-weight: bold; font-size: 18px;");
+    auto* heading = ModerationCard::label(texts.modqEmpty(), "font-weight: bold; font-size: 18px;");
     heading->set_halign(Gtk::ALIGN_CENTER);
     column->pack_start(*heading, Gtk::PACK_SHRINK);
-    auto* line = tipLabel(texts.modqEmptyLine(), "opacity: 0.7;");
+    auto* line = ModerationCard::label(texts.modqEmptyLine(), "opacity: 0.7;");
     line->set_halign(Gtk::ALIGN_CENTER);
     column->pack_start(*line, Gtk::PACK_SHRINK);
   }
@@ -135,34 +112,28 @@ std::unique_ptr<Gtk::Widget> UgcModerationTab::build(ui::Rebuilder& self) {
 Gtk::Widget* UgcModerationTab::buildTipCard(const nlohmann::json& tip) {
   const AppLocalizations& texts = ConsoleLanguage::of(*this);
   const std::string id = tipId(tip);
-  const std::string url = tipText(tip, "url");
+  const std::string url = ModerationCard::text(tip, "url");
   const bool previewing = preview_.active() && preview_.tipId() == id;
-  auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  card->set_name("ugc_card_" + id);
-  ui::addWidgetCss(*card, "box { background-color: rgba(255,255,255,0.05); border-radius: 12px; padding: 12px; }");
-
-  auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+  Gtk::Box* card = ModerationCard::frame("ugc_card_" + id);
   auto* avatar = Gtk::make_managed<Gtk::Image>();
   avatar->set_from_icon_name("avatar-default-symbolic", Gtk::ICON_SIZE_DND);
-  top->pack_start(*avatar, Gtk::PACK_SHRINK);
-  auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  std::string title = tipText(tip, "titulo");
+  Gtk::Box* titles = ModerationCard::top(*card, *avatar);
+  std::string title = ModerationCard::text(tip, "titulo");
   if (title.empty()) title = texts.modqNoTitle();
-  titles->pack_start(*tipLabel(title, "font-weight: bold;"), Gtk::PACK_SHRINK);
+  titles->pack_start(*ModerationCard::label(title, "font-weight: bold;"), Gtk::PACK_SHRINK);
   std::string name;
   std::string sector;
-  if (tip.is_object() && tip.contains("submittedBy") && tip["submittedBy"].is_object()) {
-    name = tipText(tip["submittedBy"], "username");
-    sector = tipText(tip["submittedBy"], "department");
+  if (const nlohmann::json* author = ModerationCard::object(tip, "submittedBy")) {
+    name = ModerationCard::text(*author, "username");
+    sector = ModerationCard::text(*author, "department");
   }
   if (name.empty()) name = "Colaborador";
   if (sector.empty()) sector = "Setor";
-  titles->pack_start(*tipLabel(texts.modrBy() + name + " (" + sector + ")", "font-size: 12px; opacity: 0.7;"),
-                     Gtk::PACK_SHRINK);
-  top->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
-  card->pack_start(*top, Gtk::PACK_SHRINK);
-  const std::string description = tipText(tip, "description");
-  if (!description.empty()) card->pack_start(*tipLabel(description), Gtk::PACK_SHRINK);
+  titles->pack_start(
+      *ModerationCard::label(texts.modrBy() + name + " (" + sector + ")", "font-size: 12px; opacity: 0.7;"),
+      Gtk::PACK_SHRINK);
+  const std::string description = ModerationCard::text(tip, "description");
+  if (!description.empty()) card->pack_start(*ModerationCard::label(description), Gtk::PACK_SHRINK);
 
   if (previewing && preview_.surface()) {
     media::VideoSurface* surface = preview_.surface();
@@ -171,20 +142,20 @@ Gtk::Widget* UgcModerationTab::buildTipCard(const nlohmann::json& tip) {
   }
 
   auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  auto* watch = tipButton(previewing ? texts.modqClosePreview() : texts.modqWatch(),
-                          previewing ? "view-conceal-symbolic" : "view-reveal-symbolic", "");
+  auto* watch = ModerationCard::button(previewing ? texts.modqClosePreview() : texts.modqWatch(),
+                                       previewing ? "view-conceal-symbolic" : "view-reveal-symbolic", "");
   watch->set_relief(Gtk::RELIEF_NONE);
   watch->set_name("btn_preview_" + id);
   watch->set_sensitive(!id.empty());
   watch->signal_clicked().connect([this, id, url] { togglePreview(id, url); });
   actions->pack_start(*watch, Gtk::PACK_SHRINK);
-  auto* approveButton = tipButton(texts.modqApprove(), "object-select-symbolic",
-                                  "color: #4CAF50; border: 1px solid #4CAF50; background-image: none;");
+  auto* approveButton = ModerationCard::button(texts.modqApprove(), "object-select-symbolic",
+                                               "color: #4CAF50; border: 1px solid #4CAF50; background-image: none;");
   approveButton->set_name("btn_approve_" + id);
   approveButton->set_sensitive(!id.empty());
   approveButton->signal_clicked().connect([this, id] { approve(id); });
-  auto* rejectButton = tipButton(texts.modqReject(), "window-close-symbolic",
-                                 "color: #F44336; border: 1px solid #F44336; background-image: none;");
+  auto* rejectButton = ModerationCard::button(texts.modqReject(), "window-close-symbolic",
+                                              "color: #F44336; border: 1px solid #F44336; background-image: none;");
   rejectButton->set_name("btn_reject_" + id);
   rejectButton->set_sensitive(!id.empty());
   rejectButton->signal_clicked().connect([this, id] { showRejectDialog(id); });
@@ -207,23 +178,7 @@ void UgcModerationTab::approve(std::string tipId) {
   if (tipId.empty()) return;
   auto* tips = ui::StateScope::maybeRead<UgcProvider>(*this);
   if (!tips) return;
-  auto run = [](UgcModerationTab* self, async::LifetimeToken::Weak alive, UgcProvider* tips,
-                std::string id) -> async::Task<void> {
-    ui::Messenger* messenger = ui::Messenger::of(*self);
-    const AppLocalizations* texts = &ConsoleLanguage::of(*self);
-    std::string status = "approved";
-    async::Task<bool> moderating = tips->moderateVideo(std::move(status), std::move(id));
-    const bool ok = co_await moderating;
-    if (!alive.alive()) co_return;
-    if (ok) {
-      showTipSnack(messenger, texts->modqApproved(), kTipGreen);
-      self->preview_.cleanup();
-      self->body_.markNeedsBuild();
-    } else {
-      showTipSnack(messenger, tips->error().value_or(texts->modqApproveFailed()), kTipRed);
-    }
-  };
-  async::detach(run(this, lifetime_.weak(), tips, std::move(tipId)));
+  async::detach(moderate(this, lifetime_.weak(), tips, "approved", std::move(tipId), std::nullopt));
 }
 
 void UgcModerationTab::showRejectDialog(std::string tipId) {
@@ -232,26 +187,35 @@ void UgcModerationTab::showRejectDialog(std::string tipId) {
   if (!tips) return;
   auto run = [](UgcModerationTab* self, async::LifetimeToken::Weak alive, UgcProvider* tips,
                 std::string id) -> async::Task<void> {
-    ui::Messenger* messenger = ui::Messenger::of(*self);
-    const AppLocalizations* texts = &ConsoleLanguage::of(*self);
     async::Task<std::optional<std::string>> asking = TipRejectDialog::ask(*self);
     std::optional<std::string> reason = co_await asking;
     // Cancelled, or the queue went away while the dialog was open.
     if (!reason || !alive.alive()) co_return;
     std::optional<std::string> trimmed = text::trimBlanks(*reason);
-    std::string status = "rejected";
-    async::Task<bool> moderating = tips->moderateVideo(std::move(status), std::move(id), std::move(trimmed));
-    const bool ok = co_await moderating;
-    if (!alive.alive()) co_return;
-    if (ok) {
-      showTipSnack(messenger, texts->modqRejected(), kTipOrange);
-      self->preview_.cleanup();
-      self->body_.markNeedsBuild();
-    } else {
-      showTipSnack(messenger, tips->error().value_or(texts->modqRejectFailed()), kTipRed);
-    }
+    async::Task<void> moderating = moderate(self, alive, tips, "rejected", std::move(id), std::move(trimmed));
+    co_await moderating;
   };
   async::detach(run(this, lifetime_.weak(), tips, std::move(tipId)));
+}
+
+async::Task<void> UgcModerationTab::moderate(UgcModerationTab* self, async::LifetimeToken::Weak alive,
+                                             UgcProvider* tips, std::string status, std::string id,
+                                             std::optional<std::string> reason) {
+  ui::Messenger* messenger = ui::Messenger::of(*self);
+  const AppLocalizations* texts = &ConsoleLanguage::of(*self);
+  const bool approving = status == "approved";
+  async::Task<bool> moderating = tips->moderateVideo(std::move(status), std::move(id), std::move(reason));
+  const bool ok = co_await moderating;
+  if (!alive.alive()) co_return;
+  if (ok) {
+    showTipSnack(messenger, approving ? texts->modqApproved() : texts->modqRejected(),
+                 approving ? kTipGreen : kTipOrange);
+    self->preview_.cleanup();
+    self->body_.markNeedsBuild();
+  } else {
+    showTipSnack(messenger, tips->error().value_or(approving ? texts->modqApproveFailed() : texts->modqRejectFailed()),
+                 kTipRed);
+  }
 }
 
 }  // namespace quorlen::app

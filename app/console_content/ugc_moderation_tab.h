@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtkmm/box.h>
@@ -8,10 +9,13 @@
 
 #include "app/console_content/tip_preview_slot.h"
 #include "platform/async/lifetime_token.h"
+#include "platform/async/task.h"
 #include "platform/media/media_player_factory.h"
 #include "platform/ui/widgets/rebuilder.h"
 
 namespace quorlen::app {
+
+class UgcProvider;
 
 // The queue of field tips waiting for moderation: loads the pending list
 // after its first frame, shows one card per tip with an inline preview,
@@ -36,6 +40,10 @@ class UgcModerationTab : public Gtk::Box {
  private:
   std::unique_ptr<Gtk::Widget> build(ui::Rebuilder& self);
   Gtk::Widget* buildTipCard(const nlohmann::json& tip);
+  // Approval and rejection alike: the decision, then the snack bar and the
+  // preview's release while the queue lives.
+  static async::Task<void> moderate(UgcModerationTab* self, async::LifetimeToken::Weak alive, UgcProvider* tips,
+                                    std::string status, std::string id, std::optional<std::string> reason);
 
   ui::Rebuilder body_;
   TipPreviewSlot preview_;

@@ -18,6 +18,7 @@
 // Only the inline defaults are used: the backend does not link the app module.
 #include "app/core/app_settings.h"
 #include "tests/backend/demo_video_shelf.h"
+#include "tests/backend/moderation_store.h"
 
 namespace quorlen::test {
 namespace {
@@ -290,7 +291,8 @@ class CatalogueDemo {
       DemoVideo& v = add(tenant, video.id, video.title, {"ai_generated"}, video.creatorId, video.creatorId, 0, 0, 0);
       v.mediaUrl = video.mediaUrl;
       if (video.quiz.is_array() && !video.quiz.empty()) v.quiz = video.quiz;
-      if (!video.tags.empty()) v.tags = video.tags;
+      if (!video.tags.empty() || video.ugc) v.tags = video.tags;
+      v.ugc = video.ugc;
       v.dueDate = video.dueDate;
       v.targetedDepartments = video.targetedDepartments;
       return true;
@@ -298,7 +300,16 @@ class CatalogueDemo {
     return false;
   }
 
+  std::optional<Json> describeFromElsewhere(const RecordedRequest& request, const std::string& videoId) {
+    std::lock_guard lock(mutex_);
+    DemoVideo* v = find(videoId);
+    if (!v) return std::nullopt;
+    Json full = record(*v, request);
+    return Json{{"companyId", tenants_[v->tenant].companyId}, {"titulo", full["titulo"]}, {"url", full["url"]}};
+  }
+
   void install(TestBackend& backend, const std::shared_ptr<CatalogueDemo>& self) {
+    moderation_ = ModerationStore::of(backend);
     auto route = [&](const char* method, const char* pattern, Reply (CatalogueDemo::*handler)(const RecordedRequest&)) {
       backend.onHandler(method, pattern, [self, handler](const RecordedRequest& r) {
         std::lock_guard lock(self->mutex_);
@@ -603,6 +614,7 @@ class CatalogueDemo {
     const std::string id = v->id;
     videos_.erase(std::remove_if(videos_.begin(), videos_.end(), [&](const DemoVideo& d) { return d.id == id; }),
                   videos_.end());
+    if (moderation_) moderation_->forgetVideo(id);
     audit(caller(request), "VIDEO_DELETE");
     return Reply::json(200, Json{{"message", "Vídeo removido."}});
   }
@@ -1069,6 +1081,8 @@ class CatalogueDemo {
   }
 
   std::mutex mutex_;
+  // The reports against videos: they go with their video.
+  std::shared_ptr<ModerationStore> moderation_;
   std::vector<DemoTenant> tenants_;
   std::vector<DemoVideo> videos_;
   std::map<std::string, Json> history_;
@@ -1101,6 +1115,19 @@ bool addToDemoCatalogue(const TestBackend& backend, const CatalogueAddition& vid
     if (found != catalogueRegistry.end()) demo = found->second.lock();
   }
   return demo && demo->addFromElsewhere(video);
+}
+
+std::optional<nlohmann::ordered_json> describeDemoCatalogueVideo(const TestBackend& backend,
+                                                                 const RecordedRequest& request,
+                                                                 const std::string& videoId) {
+  std::shared_ptr<CatalogueDemo> demo;
+  {
+    std::lock_guard lock(catalogueRegistryMutex);
+    auto found = catalogueRegistry.find(&backend);
+    if (found != catalogueRegistry.end()) demo = found->second.lock();
+  }
+  if (!demo) return std::nullopt;
+  return demo->describeFromElsewhere(request, videoId);
 }
 
 std::variant<CatalogueManagedVideo, int> manageDemoCatalogueVideo(const TestBackend& backend,

@@ -46,11 +46,19 @@ struct CatalogueAddition {
   std::string mediaUrl;
   std::string creatorId;
   nlohmann::ordered_json quiz;    // the questions; an empty list: no quiz
-  std::vector<std::string> tags;  // empty: {"ai_generated"}
+  std::vector<std::string> tags;  // empty: {"ai_generated"}, unless a field tip
   std::optional<std::string> dueDate;
   nlohmann::ordered_json targetedDepartments = nlohmann::ordered_json::array();
+  bool ugc = false;  // an approved field tip: listed by "/videos?filter=ugc"
 };
 bool addToDemoCatalogue(const TestBackend& backend, const CatalogueAddition& video);
+
+// A video of the catalogue installed on `backend`, as a report names it:
+// {"companyId", "titulo", "url"}; none for an unknown video. Safe to call
+// from a handler.
+std::optional<nlohmann::ordered_json> describeDemoCatalogueVideo(const TestBackend& backend,
+                                                                 const RecordedRequest& request,
+                                                                 const std::string& videoId);
 
 // A video of the catalogue installed on `backend`, as its manager sees it.
 struct CatalogueManagedVideo {

@@ -12,6 +12,7 @@
 
 #include "app/core/app_settings.h"
 #include "tests/backend/demo_user_store.h"
+#include "tests/backend/moderation_store.h"
 #include "tests/backend/sample_data_employees.h"
 #include "tests/backend/tenant_settings_store.h"
 
@@ -30,7 +31,6 @@ struct ConsoleCompany {
   Json regions = Json::array();
   std::vector<Json> employees;
   Json training = Json::array();
-  std::vector<Json> reports;
   std::optional<std::string> scimToken;
   Json lrs = Json{{"lrsEndpoint", ""}, {"authUsername", ""}, {"authPassword", ""}, {"isEnabled", false}};
 };
@@ -59,7 +59,7 @@ Json consolePerson(const char* id, const char* username, const char* fullName, c
 
 class ConsoleDemo {
  public:
-  explicit ConsoleDemo(TestBackend& backend) : backend_(backend) {
+  explicit ConsoleDemo(TestBackend& backend) : backend_(backend), moderation_(ModerationStore::of(backend)) {
     companies_.push_back({"default", app::AppSettings{}.publicTenantKey});
 
     ConsoleCompany acme{"company-acme", "DEMO_B2B_ACME_KEY",
@@ -67,27 +67,6 @@ class ConsoleDemo {
                         Json::array({"Sudeste", "Sul", "Nordeste"})};
     acme.employees = employees_demo::acmeEmployees();
     acme.training = employees_demo::acmeTraining();
-    // Three reports on two videos: one without the video record, one
-    // without its reporter.
-    acme.reports = {
-        Json{{"_id", "report-1"},
-             {"videoId", "demo-acme-2"},
-             {"video", Json{{"titulo", "Técnicas de vendas consultivas"}, {"url", ""}}},
-             {"reason", "Conteúdo impróprio"},
-             {"description", "Mostra dados de um cliente."},
-             {"reporterId", Json{{"_id", "b2b-user"}, {"username", "bruno"}}},
-             {"createdAt", "2026-12-07T11:00:00Z"}},
-        Json{{"_id", "report-2"},
-             {"videoId", "demo-acme-2"},
-             {"reason", "Spam"},
-             {"reporterId", Json{{"_id", "b2b-eva"}, {"username", "eva"}}},
-             {"createdAt", "2026-12-08T12:00:00Z"}},
-        Json{{"_id", "report-3"},
-             {"videoId", "demo-acme-1"},
-             {"video", Json{{"titulo", "Segurança no trabalho: uso de EPI"}, {"url", ""}}},
-             {"reason", "Informação incorreta"},
-             {"createdAt", "2026-12-09T09:30:00Z"}},
-    };
     acme.scimToken = "scim-acme-0001-demo-secret";
     acme.lrs = Json{{"lrsEndpoint", "https://lrs.acme.demo/xapi"},
                     {"authUsername", "acme-lrs"},
@@ -265,14 +244,15 @@ class ConsoleDemo {
     });
   }
 
+  // The reports live in the backend's moderation store, with the feed's new ones.
   Reply reports(const RecordedRequest& r) {
-    return asCaller(r, [](ConsoleCompany& c, const ConsoleCaller&) { return Reply::json(200, listOf(c.reports)); });
+    return asCaller(r, [this](ConsoleCompany& c, const ConsoleCaller&) {
+      return Reply::json(200, listOf(moderation_->reports(c.id)));
+    });
   }
   Reply dismissReport(const RecordedRequest& r) {
-    return asCaller(r, [&r](ConsoleCompany& c, const ConsoleCaller&) {
-      const std::string& id = r.params.at("id");
-      auto removed = std::erase_if(c.reports, [&](const Json& e) { return e["_id"] == id; });
-      if (removed == 0) return consoleError(404, "Denúncia não encontrada.");
+    return asCaller(r, [this, &r](ConsoleCompany& c, const ConsoleCaller&) {
+      if (!moderation_->dismissReport(c.id, r.params.at("id"))) return consoleError(404, "Denúncia não encontrada.");
       return Reply::json(200, Json{{"message", "Denúncia descartada."}});
     });
   }
@@ -415,6 +395,7 @@ class ConsoleDemo {
   }
 
   TestBackend& backend_;
+  std::shared_ptr<ModerationStore> moderation_;
   std::mutex mutex_;
   std::vector<ConsoleCompany> companies_;
   std::uint64_t scimCounter_ = 1;

@@ -1,5 +1,8 @@
 #include "tests/backend/sample_data_feed.h"
 
+#include "tests/backend/demo_user_store.h"
+#include "tests/backend/moderation_store.h"
+#include "tests/backend/sample_data_catalogue.h"
 #include "tests/backend/shop_order_store.h"
 
 #include <map>
@@ -32,6 +35,8 @@ Reply feedError(int status, const char* text) { return Reply::json(status, Json{
 class FeedDemo {
  public:
   void install(TestBackend& backend, const std::shared_ptr<FeedDemo>& self) {
+    backend_ = &backend;
+    moderation_ = ModerationStore::of(backend);
     auto route = [&](const char* method, const char* pattern, Reply (FeedDemo::*handler)(const RecordedRequest&)) {
       backend.onHandler(method, pattern, [self, handler](const RecordedRequest& r) {
         std::lock_guard lock(self->mutex_);
@@ -95,13 +100,31 @@ class FeedDemo {
     const std::string videoId = text("videoId");
     const std::string reason = text("reason");
     if (videoId.empty() || reason.empty()) return feedError(400, "Informe o vídeo e o motivo.");
-    reports_.push_back(Json{{"videoId", videoId}, {"reason", reason}, {"reportedBy", *who}});
+    // The console's moderation lists it under the video's company.
+    Json record{{"videoId", videoId}};
+    std::string company;
+    if (auto video = describeDemoCatalogueVideo(*backend_, request, videoId)) {
+      company = (*video)["companyId"].get<std::string>();
+      record["video"] = Json{{"titulo", (*video)["titulo"]}, {"url", (*video)["url"]}};
+    }
+    record["reason"] = reason;
+    if (!text("description").empty()) record["description"] = text("description");
+    Json reporter{{"_id", *who}, {"username", *who}};
+    if (auto users = DemoUserStore::of(*backend_)) {
+      if (auto account = users->byId(*who)) {
+        reporter["username"] = account->username;
+        if (company.empty()) company = account->companyId;
+      }
+    }
+    record["reporterId"] = std::move(reporter);
+    moderation_->addReport(company.empty() ? "default" : company, std::move(record));
     return Reply::json(201, Json{{"message", "Denúncia recebida. Obrigado!"}});
   }
 
   std::mutex mutex_;
   std::map<std::string, std::set<std::string>> following_;
-  std::vector<Json> reports_;
+  TestBackend* backend_ = nullptr;
+  std::shared_ptr<ModerationStore> moderation_;
 };
 
 }  // namespace

@@ -42,7 +42,7 @@ struct Person {
   const char* fullName;
   const char* email;
   const char* department;  // may be null
-  const char* region;
+  const char* region;      // may be null
 };
 
 // The Acme demo accounts and the colleagues the rankings know.
@@ -52,6 +52,7 @@ constexpr Person kAcmePeople[] = {
     {"b2b-adm", "diego", "Diego Rocha", "diego@acme.demo", nullptr, "Sul"},
     {"b2b-eva", "eva", "Eva Martins", "eva@acme.demo", "Operações", "Nordeste"},
     {"b2b-fabio", "fabio", "Fábio Costa", "fabio@acme.demo", "Tecnologia", "Sul"},
+    {"b2b-sergio", "sergio", "Sérgio Antunes", "sergio@acme.demo", nullptr, nullptr},
 };
 
 const Person* personOf(const std::string& id) {
@@ -108,7 +109,7 @@ struct Track {
 
 struct Progress {
   std::string id;
-  std::string userId;
+  std::string userId;  // empty: the learner's account is gone
   std::string trackId;
   std::vector<std::string> completedVideos;
   double progressRate = 0.0;
@@ -177,7 +178,12 @@ class TrackStore {
     seed("b2b-user", "track-integracao", {"demo-acme-3"}, "");
     seed("b2b-user", "track-seguranca", {"demo-acme-1", "demo-acme-3"}, "pending");
     seed("b2b-eva", "track-seguranca", {"demo-acme-1", "demo-acme-3"}, "approved");
+    seed("b2b-sergio", "track-seguranca", {"demo-acme-1", "demo-acme-3"}, "pending");
+    // Fábio finished the onboarding before its last two modules were added.
     seed("b2b-fabio", "track-integracao", {"demo-acme-3", "demo-acme-2"}, "");
+    progressOf("b2b-fabio", "track-integracao").isFullyCompleted = true;
+    // A learner whose account was removed since.
+    seed("", "track-integracao", {"demo-acme-3"}, "");
   }
 
   void install(TestBackend& backend, const std::shared_ptr<TrackStore>& self) {
@@ -227,7 +233,7 @@ class TrackStore {
   Progress& progressOf(const std::string& userId, const std::string& trackId) {
     if (Progress* p = findProgress(userId, trackId)) return *p;
     Progress p;
-    p.id = "progress-" + userId + "-" + trackId;
+    p.id = "progress-" + (userId.empty() ? std::string("removed") : userId) + "-" + trackId;
     p.userId = userId;
     p.trackId = trackId;
     progress_.push_back(std::move(p));
@@ -239,6 +245,8 @@ class TrackStore {
   }
 
   // A track that needs a sign-off stops at 0.95 until the manager approves.
+  // A completion once earned stays (its reward was paid), even when the
+  // track gains modules later.
   void rate(Progress& p) {
     const Track* t = find(p.trackId);
     const std::size_t total = t ? t->modules.size() : 0;
@@ -253,7 +261,7 @@ class TrackStore {
       p.isFullyCompleted = false;
     } else {
       p.progressRate = total == 0 ? 0.0 : static_cast<double>(completed) / static_cast<double>(total);
-      p.isFullyCompleted = allDone;
+      p.isFullyCompleted = allDone || p.isFullyCompleted;
     }
   }
 
@@ -327,12 +335,17 @@ class TrackStore {
   static Json personRecord(const std::string& userId) {
     const Person* p = personOf(userId);
     if (!p) return Json{{"_id", userId}};
-    return Json{{"_id", p->id},
-                {"fullName", p->fullName},
-                {"username", p->username},
-                {"email", p->email},
-                {"department", p->department ? Json(p->department) : Json()},
-                {"region", p->region}};
+    Json record{{"_id", p->id}, {"fullName", p->fullName}, {"username", p->username}, {"email", p->email}};
+    if (p->department) record["department"] = p->department;
+    if (p->region) record["region"] = p->region;
+    return record;
+  }
+
+  // A progress row as the console reads it; no "userId" once the account is gone.
+  static Json progressRow(const Progress& p) {
+    Json row{{"_id", p.id}};
+    if (!p.userId.empty()) row["userId"] = personRecord(p.userId);
+    return row;
   }
 
   // ---- Learner -----------------------------------------------------------------
@@ -446,7 +459,8 @@ class TrackStore {
       std::vector<Module> modules;
       for (const Json& v : *it) {
         auto id = v.is_object() ? v.find("videoId") : v.end();
-        if (!v.is_object() || id == v.end() || !id->is_string() || !clipOf(id->get<std::string>())) {
+        // Any id the catalogue may hold ("_id" or public id): kept as sent.
+        if (!v.is_object() || id == v.end() || !id->is_string() || id->get<std::string>().empty()) {
           return error(400, "Vídeo inválido.");
         }
         Module m;
@@ -514,12 +528,12 @@ class TrackStore {
     Json rows = Json::array();
     for (const Progress& p : progress_) {
       if (p.trackId != t->id) continue;
-      rows.push_back(Json{{"_id", p.id},
-                          {"userId", personRecord(p.userId)},
-                          {"trackId", p.trackId},
-                          {"completedVideos", p.completedVideos},
-                          {"progressRate", p.progressRate},
-                          {"isFullyCompleted", p.isFullyCompleted}});
+      Json row = progressRow(p);
+      row["trackId"] = p.trackId;
+      row["completedVideos"] = p.completedVideos;
+      row["progressRate"] = p.progressRate;
+      row["isFullyCompleted"] = p.isFullyCompleted;
+      rows.push_back(std::move(row));
     }
     return Reply::json(200, rows);
   }
@@ -532,12 +546,12 @@ class TrackStore {
     for (const Progress& p : progress_) {
       const Track* t = find(p.trackId);
       if (!t || p.signoff != "pending") continue;
-      list.push_back(Json{{"_id", p.id},
-                          {"userId", personRecord(p.userId)},
-                          {"trackId", Json{{"_id", t->id}, {"title", t->title}}},
-                          {"progressRate", p.progressRate},
-                          {"isFullyCompleted", p.isFullyCompleted},
-                          {"managerSignoff", Json{{"status", "pending"}}}});
+      Json row = progressRow(p);
+      row["trackId"] = Json{{"_id", t->id}, {"title", t->title}};
+      row["progressRate"] = p.progressRate;
+      row["isFullyCompleted"] = p.isFullyCompleted;
+      row["managerSignoff"] = Json{{"status", "pending"}};
+      list.push_back(std::move(row));
     }
     return Reply::json(200, list);
   }

@@ -94,7 +94,7 @@ TEST_F(TrackProviderTest, TheManagerEditsOneStoreAndSignsOffThePendingEvaluation
   ASSERT_EQ(provider->adminTracks().size(), 4u);
   const TrackModel* safety = trackNamed(provider->adminTracks(), "track-seguranca");
   ASSERT_NE(safety, nullptr);
-  EXPECT_EQ(safety->enrolledCount(), 2);
+  EXPECT_EQ(safety->enrolledCount(), 3);
 
   // Create, update and delete each reload the company's tracks before they return.
   Json fields = {{"title", "Atendimento"},
@@ -122,17 +122,19 @@ TEST_F(TrackProviderTest, TheManagerEditsOneStoreAndSignsOffThePendingEvaluation
   // The progress report of a track never fetched is empty; a fetch fills it.
   EXPECT_TRUE(provider->getProgressReport("track-seguranca").empty());
   test::await(provider->fetchTrackProgressReport("track-seguranca"));
-  ASSERT_EQ(provider->getProgressReport("track-seguranca").size(), 2u);
+  ASSERT_EQ(provider->getProgressReport("track-seguranca").size(), 3u);
   EXPECT_EQ(provider->getProgressReport("track-seguranca")[0]["userId"]["fullName"], "Bruno Alves");
 
+  // Bruno's and Sérgio's evaluations await the manager.
   test::await(provider->fetchPendingSignoffs());
-  ASSERT_EQ(provider->pendingSignoffs().size(), 1u);
+  ASSERT_EQ(provider->pendingSignoffs().size(), 2u);
   const nlohmann::json pending = provider->pendingSignoffs()[0];
   EXPECT_EQ(pending["userId"]["fullName"], "Bruno Alves");
   EXPECT_EQ(pending["trackId"]["title"], "Segurança no trabalho (NR-10)");
 
   ASSERT_TRUE(test::await(provider->submitManagerSignoff(pending["_id"].get<std::string>(), true, "")));
-  EXPECT_TRUE(provider->pendingSignoffs().empty());
+  ASSERT_EQ(provider->pendingSignoffs().size(), 1u);
+  EXPECT_EQ(provider->pendingSignoffs()[0]["userId"]["fullName"], "Sérgio Antunes");
   EXPECT_FALSE(test::await(provider->submitManagerSignoff(pending["_id"].get<std::string>(), true, "")));
 
   // The learner's track is complete once signed off.
@@ -209,14 +211,14 @@ TEST_F(TrackProviderTest, AFailedListLoadKeepsThePreviousListAndSaysWhy) {
 TEST_F(TrackProviderTest, FailedSignoffAndReportLoadsKeepWhatWasThere) {
   signIn("carla@acme.demo");
   test::await(provider->fetchPendingSignoffs());
-  ASSERT_EQ(provider->pendingSignoffs().size(), 1u);
+  ASSERT_EQ(provider->pendingSignoffs().size(), 2u);
   test::await(provider->fetchTrackProgressReport("track-seguranca"));
   const std::vector<nlohmann::json> report = provider->getProgressReport("track-seguranca");
-  ASSERT_EQ(report.size(), 2u);
+  ASSERT_EQ(report.size(), 3u);
 
   backend.on("GET", "/api/b2b/tracks/pending-signoffs", test::Reply::json(500, Json::object()));
   test::await(provider->fetchPendingSignoffs());
-  EXPECT_EQ(provider->pendingSignoffs().size(), 1u);
+  EXPECT_EQ(provider->pendingSignoffs().size(), 2u);
   EXPECT_TRUE(provider->pendingSignoffsFailed());
   EXPECT_EQ(provider->error(), "Erro ao buscar homologações pendentes: status 500");
 

@@ -311,12 +311,13 @@ TEST_F(UgcTest, AManagerSeesTheSubmittedTipAndModeratesIt) {
   // The backend keeps its tips across the change of user.
   ASSERT_EQ(test::await(auth->login("carla@acme.demo", "demo1234")), std::nullopt);
   test::await(provider->fetchPendingVideos());
-  ASSERT_EQ(provider->pendingVideos().size(), 1u) << provider->error().value_or("");
-  EXPECT_EQ(provider->pendingVideos()[0]["titulo"], "Dica do Bruno");
-  const std::string id = provider->pendingVideos()[0]["_id"];
+  // After the company's two demo tips.
+  ASSERT_EQ(provider->pendingVideos().size(), 3u) << provider->error().value_or("");
+  EXPECT_EQ(provider->pendingVideos()[2]["titulo"], "Dica do Bruno");
+  const std::string id = provider->pendingVideos()[2]["_id"];
 
   EXPECT_TRUE(test::await(provider->moderateVideo("rejected", id, std::string())));
-  EXPECT_TRUE(provider->pendingVideos().empty());
+  EXPECT_EQ(provider->pendingVideos().size(), 2u);
   auto requests = tipRequests();
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.back().path, "/api/b2b/ugc/" + id + "/moderate");
