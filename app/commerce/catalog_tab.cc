@@ -66,21 +66,12 @@ std::unique_ptr<Gtk::Widget> CatalogTab::build(ui::Rebuilder& self) {
   column->pack_start(*header, Gtk::PACK_SHRINK);
 
   if (products.empty()) {
-    auto* centre = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    centre->set_valign(Gtk::ALIGN_CENTER);
-    centre->set_halign(Gtk::ALIGN_CENTER);
-    const bool failed = provider.productsState() == CatalogLoadState::Failed;
-    message_ = Gtk::make_managed<Gtk::Label>(failed ? texts.loadFailedRefresh() : texts.shopAdminNoProducts());
-    message_->set_line_wrap(true);
-    ShopAdminStyle::apply(*message_, "* { opacity: 0.7; }");
-    centre->pack_start(*message_, Gtk::PACK_SHRINK);
-    if (failed) {
-      retry_ = Gtk::make_managed<Gtk::Button>(texts.consoleTryAgain());
-      retry_->set_halign(Gtk::ALIGN_CENTER);
-      retry_->signal_clicked().connect([&provider] { async::detach(provider.fetchCatalog()); });
-      centre->pack_start(*retry_, Gtk::PACK_SHRINK);
-    }
-    column->pack_start(*centre, Gtk::PACK_EXPAND_WIDGET);
+    SalesTab::Message shown = SalesTab::buildMessage(
+        texts.shopAdminNoProducts(), provider.productsState() == CatalogLoadState::Failed,
+        [&provider] { async::detach(provider.fetchCatalog()); }, texts);
+    message_ = shown.text;
+    retry_ = shown.retry;
+    column->pack_start(*shown.box, Gtk::PACK_EXPAND_WIDGET);
     column->show_all();
     return column;
   }

@@ -92,6 +92,25 @@ Gtk::Widget* SalesTab::buildStat(const std::string& value, const std::string& la
   return column;
 }
 
+SalesTab::Message SalesTab::buildMessage(const std::string& emptyText, bool failed, std::function<void()> retry,
+                                         const AppLocalizations& texts) {
+  Message built;
+  built.box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  built.box->set_valign(Gtk::ALIGN_CENTER);
+  built.box->set_halign(Gtk::ALIGN_CENTER);
+  built.text = Gtk::make_managed<Gtk::Label>(failed ? std::string(texts.loadFailedRefresh()) : emptyText);
+  built.text->set_line_wrap(true);
+  ShopAdminStyle::apply(*built.text, kDimCss);
+  built.box->pack_start(*built.text, Gtk::PACK_SHRINK);
+  if (failed) {
+    built.retry = Gtk::make_managed<Gtk::Button>(texts.consoleTryAgain());
+    built.retry->set_halign(Gtk::ALIGN_CENTER);
+    built.retry->signal_clicked().connect(std::move(retry));
+    built.box->pack_start(*built.retry, Gtk::PACK_SHRINK);
+  }
+  return built;
+}
+
 std::unique_ptr<Gtk::Widget> SalesTab::build(ui::Rebuilder& self) {
   ManagementProvider& provider = self.watch<ManagementProvider>();
   if (auto* scope = LocalizationScope::of(self)) self.watch(*scope);
@@ -128,21 +147,12 @@ std::unique_ptr<Gtk::Widget> SalesTab::build(ui::Rebuilder& self) {
 
   const std::vector<nlohmann::json>& orders = provider.orders();
   if (orders.empty()) {
-    auto* centre = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    centre->set_valign(Gtk::ALIGN_CENTER);
-    centre->set_halign(Gtk::ALIGN_CENTER);
-    const bool failed = provider.ordersState() == LoadState::Failed;
-    message_ = Gtk::make_managed<Gtk::Label>(failed ? texts.loadFailedRefresh() : texts.shopAdminNoSales());
-    message_->set_line_wrap(true);
-    ShopAdminStyle::apply(*message_, kDimCss);
-    centre->pack_start(*message_, Gtk::PACK_SHRINK);
-    if (failed) {
-      retry_ = Gtk::make_managed<Gtk::Button>(texts.consoleTryAgain());
-      retry_->set_halign(Gtk::ALIGN_CENTER);
-      retry_->signal_clicked().connect([&provider] { async::detach(provider.fetchSalesData()); });
-      centre->pack_start(*retry_, Gtk::PACK_SHRINK);
-    }
-    column->pack_start(*centre, Gtk::PACK_EXPAND_WIDGET);
+    Message shown = buildMessage(
+        texts.shopAdminNoSales(), provider.ordersState() == LoadState::Failed,
+        [&provider] { async::detach(provider.fetchSalesData()); }, texts);
+    message_ = shown.text;
+    retry_ = shown.retry;
+    column->pack_start(*shown.box, Gtk::PACK_EXPAND_WIDGET);
     column->show_all();
     return column;
   }

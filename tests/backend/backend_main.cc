@@ -23,7 +23,6 @@
 #include "tests/backend/sample_data_operators.h"
 #include "tests/backend/sample_data_profile.h"
 #include "tests/backend/sample_data_settings.h"
-#include "tests/backend/sample_data_shop.h"
 #include "tests/backend/sample_data_shop_admin.h"
 #include "tests/backend/sample_data_spaced_repetition.h"
 #include "tests/backend/sample_data_telemetry.h"
@@ -89,9 +88,8 @@ int main(int argc, char** argv) {
     quorlen::test::installSpacedRepetitionSampleData(backend);
     quorlen::test::installContentFactorySampleData(backend);
     quorlen::test::installConsoleSampleData(backend);
-    // The learner's shop lists every kind of reward per tenant; the console's
-    // administration reads its orders from its own routes.
-    quorlen::test::installShopSampleData(backend);
+    // The learner's shop and, over the same products and orders, the console's
+    // administration of it.
     quorlen::test::installShopAdminSampleData(backend);
     quorlen::test::installAiTutorSampleData(backend);
     quorlen::test::installComplianceSampleData(backend);

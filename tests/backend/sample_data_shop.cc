@@ -1,10 +1,11 @@
 #include "tests/backend/sample_data_shop.h"
 
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tests/backend/shop_order_store.h"
+#include "tests/backend/shop_product_store.h"
 
 namespace quorlen::test {
 namespace shop_demo {
@@ -12,51 +13,20 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json product(const char* id, const char* name, double price, const char* category, const char* type, const char* seed) {
-  Json p{{"_id", id}, {"name", name}, {"description", std::string("Demo: ") + name}, {"price", price}};
-  p["imageUrl"] = seed ? Json(std::string("https://picsum.photos/seed/") + seed + "/400") : Json(nullptr);
-  p["tags"] = Json::array({category});
-  p["currency"] = "BRL";
-  p["category"] = category;
-  if (type) p["type"] = type;
-  return p;
-}
-
-// Bruno (30 coins) can afford the book voucher and the day off; the rest is
-// above his balance.
-std::map<std::string, Json> catalogues() {
-  std::map<std::string, Json> byKey;
-  Json acme = Json::array({
-      product("acme-p1", "Vale-presente Livraria 50", 25, "retail", "digital", "books"),
-      product("acme-p2", "Fone de Ouvido Bluetooth", 1200, "retail", "physical", "headphones"),
-      product("acme-p3", "Day Off no Aniversário", 20, "corporate", "digital", nullptr),
-      product("acme-p4", "Doação: Plantio de 10 Árvores", 299.9, "esg", "digital", "forest"),
-      product("acme-p5", "Curso de Idiomas (1 ano)", 25000, "retail", "digital", "language"),
-  });
-  acme[3]["esgEntity"] = Json{{"name", "Instituto Mata Viva"}};
-  byKey["DEMO_B2B_ACME_KEY"] = std::move(acme);
-  // chef-p3 is the product of the risotto video.
-  byKey["DEMO_NICHE_CHEF_KEY"] = Json::array({
-      product("chef-p1", "Faca do Chef 8\"", 450, "retail", "physical", "knife"),
-      product("chef-p2", "Aula Online de Risoto", 15, "retail", "digital", "risotto"),
-      product("chef-p3", "Panela de Risoto Antiaderente", 60, "retail", "physical", "pan"),
-  });
-  byKey[""] = Json::array({product("feed-p1", "Camiseta Quorlen", 300, "retail", "physical", "tshirt")});
-  return byKey;
-}
-
-using Catalogues = std::map<std::string, Json>;
-
-const Json& catalogueOf(const Catalogues& all, const std::string& key) {
-  auto it = all.find(key);
-  if (it == all.end()) it = all.find("");
-  return it->second;
+// The catalogue a request lists: its x-api-key's tenant (an unknown key: the
+// open feed's), else the signed-in caller's, else the open feed's.
+std::string catalogueCompanyOf(const RecordedRequest& request, const ShopOrderStore& orders) {
+  if (auto key = request.header("x-api-key"); key && !key->empty()) {
+    return ShopProductStore::companyOfTenantKey(*key).value_or("default");
+  }
+  if (auto caller = orders.caller(request)) return caller->companyId.empty() ? "default" : caller->companyId;
+  return "default";
 }
 
 Reply shopRefusal(int status, const std::string& text) { return Reply::json(status, Json{{"error", text}}); }
 
 // POST /ecommerce/orders: one item of the buyer's own tenant, paid with coins.
-Reply placeOrder(const RecordedRequest& request, const Catalogues& all, ShopOrderStore& orders,
+Reply placeOrder(const RecordedRequest& request, const ShopProductStore& products, ShopOrderStore& orders,
                  const std::string& host) {
   auto buyer = orders.caller(request);
   if (!buyer) return shopRefusal(401, "Token inválido ou expirado.");
@@ -76,13 +46,11 @@ Reply placeOrder(const RecordedRequest& request, const Catalogues& all, ShopOrde
     return shopRefusal(400, "Pedido inválido.");
   }
   const std::string productId = items[0]["productId"].get<std::string>();
-  for (const Json& p : catalogueOf(all, buyer->tenantKey)) {
-    if (p.value("_id", "") != productId && p.value("id", "") != productId) continue;
-    auto outcome = orders.place(*buyer, p, items[0]["quantity"].get<std::int64_t>(), host);
-    if (!outcome.order) return shopRefusal(outcome.refusal.status, outcome.refusal.error);
-    return Reply::json(201, Json{{"message", "Pedido realizado."}, {"order", *outcome.order}});
-  }
-  return shopRefusal(404, "Produto não encontrado.");
+  std::optional<Json> product = products.find(buyer->companyId.empty() ? "default" : buyer->companyId, productId);
+  if (!product) return shopRefusal(404, "Produto não encontrado.");
+  auto outcome = orders.place(*buyer, *product, items[0]["quantity"].get<std::int64_t>(), host);
+  if (!outcome.order) return shopRefusal(outcome.refusal.status, outcome.refusal.error);
+  return Reply::json(201, Json{{"message", "Pedido realizado."}, {"order", *outcome.order}});
 }
 
 // The page a digital voucher's activation link opens.
@@ -100,10 +68,12 @@ Reply activationPage(const RecordedRequest& request, ShopOrderStore& orders) {
 }  // namespace shop_demo
 
 void installShopSampleData(TestBackend& backend) {
-  auto products = std::make_shared<const shop_demo::Catalogues>(shop_demo::catalogues());
+  auto products = ShopProductStore::of(backend);
   auto orders = ShopOrderStore::of(backend);
-  backend.onHandler("GET", "/ecommerce/products", [products](const RecordedRequest& request) {
-    return Reply::json(200, shop_demo::catalogueOf(*products, request.header("x-api-key").value_or("")));
+  backend.onHandler("GET", "/ecommerce/products", [products, orders](const RecordedRequest& request) {
+    auto list = nlohmann::ordered_json::array();
+    for (auto& p : products->list(shop_demo::catalogueCompanyOf(request, *orders))) list.push_back(std::move(p));
+    return Reply::json(200, list);
   });
   const std::string host = backend.baseUrl();
   backend.onHandler("POST", "/ecommerce/orders", [products, orders, host](const RecordedRequest& request) {

@@ -4,9 +4,10 @@
 
 namespace quorlen::test {
 
-// The reward shop per tenant, chosen by "x-api-key" for the product list and
-// by the buyer's own tenant for an order (none or an unknown key: the open
-// feed's shop). Orders live in the backend's ShopOrderStore.
+// The reward shop per tenant, chosen by "x-api-key" for the product list (an
+// unknown key: the open feed's shop), else by the caller's own tenant, and by
+// the buyer's own tenant for an order. Products live in the backend's
+// ShopProductStore, orders in its ShopOrderStore.
 //   GET  /ecommerce/products      the tenant's products
 //   POST /ecommerce/orders        {"items":[{"productId","quantity"}],"paymentMethod":"simulation"}:
 //                                 201 {"order"} once the coins are taken; 400 {"error":"Saldo insuficiente."}

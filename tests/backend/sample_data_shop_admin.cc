@@ -1,16 +1,16 @@
 #include "tests/backend/sample_data_shop_admin.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "app/core/app_settings.h"
+#include "tests/backend/sample_data_shop.h"
 #include "tests/backend/shop_order_store.h"
+#include "tests/backend/shop_product_store.h"
 
 namespace quorlen::test {
 namespace shop_admin_demo {
@@ -20,61 +20,22 @@ using Json = nlohmann::ordered_json;
 
 Reply shopAdminError(int status, const std::string& text) { return Reply::json(status, Json{{"error", text}}); }
 
-std::optional<std::string> companyOfTenantKey(const std::string& key) {
-  static const std::map<std::string, std::string> companies = {
-      {"DEMO_B2B_ACME_KEY", "company-acme"},
-      {"DEMO_NICHE_CHEF_KEY", "company-chef"},
-      {"DEMO_B2B_FORJA_KEY", "company-forja"},
-  };
-  auto found = companies.find(key);
-  if (found != companies.end()) return found->second;
-  if (key == app::AppSettings{}.publicTenantKey) return std::string("default");
-  return std::nullopt;
-}
-
-Json shopAdminProduct(const char* id, const char* name, double price, const char* category, const char* type,
-                      const char* seed, std::vector<std::string> tags) {
-  Json p{{"_id", id}, {"name", name}, {"description", std::string("Demo: ") + name}, {"price", price}};
-  p["imageUrl"] = seed ? Json(std::string("https://picsum.photos/seed/") + seed + "/400") : Json(nullptr);
-  p["tags"] = tags;
-  p["currency"] = "BRL";
-  p["category"] = category;
-  if (type) p["type"] = type;
-  return p;
-}
-
 class ShopAdminDemo {
  public:
-  explicit ShopAdminDemo(TestBackend& backend) : backend_(backend), orders_(ShopOrderStore::of(backend)) {
-    products_["company-acme"] = {
-        shopAdminProduct("acme-p1", "Vale-presente Livraria 50", 500, "retail", "digital", "books", {"retail"}),
-        shopAdminProduct("acme-p2", "Fone de Ouvido Bluetooth", 1200, "retail", "physical", "headphones", {"retail"}),
-        shopAdminProduct("acme-p3", "Day Off no Aniversário", 800, "corporate", "digital", nullptr, {"corporate"}),
-        shopAdminProduct("acme-p4", "Doação: Plantio de 10 Árvores", 299.9, "esg", "digital", "forest", {"esg"}),
-        shopAdminProduct("acme-p5", "Curso de Idiomas (1 ano)", 25000, "retail", "digital", "language", {"retail"}),
-    };
-    products_["company-acme"][3]["esgEntity"] = Json{{"name", "Instituto Mata Viva"}};
-    products_["company-chef"] = {
-        shopAdminProduct("chef-p1", "Faca do Chef 8\"", 450, "retail", "physical", "knife", {"cozinha", "utensílio"}),
-        shopAdminProduct("chef-p2", "Aula Online de Risoto", 150, "retail", "digital", "risotto", {"curso", "cozinha"}),
-        shopAdminProduct("chef-p3", "Avental de Couro", 1234.5, "retail", "physical", "apron",
-                         {"utensílio", "vestuário"}),
-    };
-    products_["default"] = {
-        shopAdminProduct("feed-p1", "Camiseta Quorlen", 300, "retail", "physical", "tshirt", {"retail"})};
-
+  explicit ShopAdminDemo(TestBackend& backend)
+      : backend_(backend), orders_(ShopOrderStore::of(backend)), products_(ShopProductStore::of(backend)) {
     // The store outlives a backend's reset: its demo orders go in once.
     if (orders_->find("order-acme-000002")) return;
     const Json bruno{{"fullName", "Bruno Alves"}, {"username", "bruno"}, {"email", "bruno@acme.demo"}};
     orders_->seed(
-        "company-acme", "b2b-user", 800,
+        "company-acme", "b2b-user", 20,
         Json{{"_id", "order-acme-000002"},
              {"items",
               Json::array({Json{
-                  {"productId", "acme-p3"}, {"name", "Day Off no Aniversário"}, {"price", 800}, {"quantity", 1}}})},
+                  {"productId", "acme-p3"}, {"name", "Day Off no Aniversário"}, {"price", 20}, {"quantity", 1}}})},
              {"paymentMethod", "simulation"},
              {"status", "pending_approval"},
-             {"totalAmount", 800},
+             {"totalAmount", 20},
              {"createdAt", "2026-12-10T13:30:00Z"},
              {"userId", bruno},
              {"certificateIssued", false},
@@ -92,13 +53,13 @@ class ShopAdminDemo {
              {"createdAt", "2026-12-08T21:45:00Z"},
              {"userId", nina}});
     orders_->seed(
-        "company-chef", "niche-user", 1234,
+        "company-chef", "niche-user", 450,
         Json{{"_id", "order-chef-00e5f6"},
              {"items", Json::array({Json{
-                           {"productId", "chef-p3"}, {"name", "Avental de Couro"}, {"price", 1234}, {"quantity", 1}}})},
+                           {"productId", "chef-p1"}, {"name", "Faca do Chef 8\""}, {"price", 450}, {"quantity", 1}}})},
              {"paymentMethod", "simulation"},
              {"status", "pending"},
-             {"totalAmount", 1234.5},
+             {"totalAmount", 450},
              {"createdAt", "2026-12-11T09:10:00Z"},
              {"userId", nina}});
   }
@@ -107,7 +68,6 @@ class ShopAdminDemo {
     auto route = [&](const char* method, const char* path, Reply (ShopAdminDemo::*handler)(const RecordedRequest&)) {
       backend_.onHandler(method, path, [self, handler](const RecordedRequest& r) { return ((*self).*handler)(r); });
     };
-    route("GET", "/ecommerce/products", &ShopAdminDemo::listProducts);
     route("POST", "/ecommerce/products", &ShopAdminDemo::addProduct);
     route("GET", "/ecommerce/admin/orders", &ShopAdminDemo::adminOrders);
     route("GET", "/ecommerce/admin/stats", &ShopAdminDemo::adminStats);
@@ -122,7 +82,7 @@ class ShopAdminDemo {
     for (auto it = seen.rbegin(); it != seen.rend(); ++it) {
       if (it->method != "GET" || it->path != "/auth/discover") continue;
       if (auto key = it->header("x-api-key")) {
-        if (auto company = companyOfTenantKey(*key)) return company;
+        if (auto company = ShopProductStore::companyOfTenantKey(*key)) return company;
       }
     }
     return std::nullopt;
@@ -135,7 +95,7 @@ class ShopAdminDemo {
     if (caller->role != "manager" && caller->role != "admin") return shopAdminError(403, "Acesso restrito a gestores.");
     std::optional<std::string> keyed;
     if (auto key = request.header("x-api-key"); key && !key->empty()) {
-      keyed = companyOfTenantKey(*key);
+      keyed = ShopProductStore::companyOfTenantKey(*key);
       if (!keyed) return shopAdminError(404, "Tenant not found");
     }
     // A platform operator has no company of its own.
@@ -148,19 +108,6 @@ class ShopAdminDemo {
   static std::string shopAdminText(const Json& record, const char* key) {
     auto found = record.find(key);
     return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
-  }
-
-  Reply listProducts(const RecordedRequest& r) {
-    std::string company = "default";
-    if (auto key = r.header("x-api-key"); key && !key->empty()) {
-      company = companyOfTenantKey(*key).value_or("default");
-    } else if (auto caller = orders_->caller(r)) {
-      company = caller->companyId;
-    }
-    std::lock_guard lock(mutex_);
-    Json list = Json::array();
-    for (const Json& p : products_[company]) list.push_back(p);
-    return Reply::json(200, list);
   }
 
   Reply addProduct(const RecordedRequest& r) {
@@ -176,14 +123,7 @@ class ShopAdminDemo {
     if (!body.is_object() || shopAdminText(body, "name").empty()) {
       return shopAdminError(400, "Nome do produto é obrigatório.");
     }
-    std::lock_guard lock(mutex_);
-    Json product{{"_id", "prod-" + company + "-" + std::to_string(++productCounter_)}};
-    for (auto& [key, value] : body.items()) {
-      if (key != "_id" && key != "id") product[key] = value;
-    }
-    if (!product.contains("category")) product["category"] = "retail";
-    products_[company].push_back(product);
-    return Reply::json(201, product);
+    return Reply::json(201, products_->add(company, body));
   }
 
   Reply adminOrders(const RecordedRequest& r) {
@@ -239,15 +179,15 @@ class ShopAdminDemo {
 
   TestBackend& backend_;
   std::shared_ptr<ShopOrderStore> orders_;
-  std::mutex mutex_;
-  std::map<std::string, std::vector<Json>> products_;
-  std::uint64_t productCounter_ = 0;
+  std::shared_ptr<ShopProductStore> products_;
 };
 
 }  // namespace
 }  // namespace shop_admin_demo
 
 void installShopAdminSampleData(TestBackend& backend) {
+  // The console lists and adds to the catalogue the learners' shop serves.
+  installShopSampleData(backend);
   auto demo = std::make_shared<shop_admin_demo::ShopAdminDemo>(backend);
   demo->install(demo);
 }

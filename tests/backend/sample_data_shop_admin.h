@@ -4,11 +4,11 @@
 
 namespace quorlen::test {
 
-// The shop's administration and catalogue, over the shared order store
-// (ShopOrderStore) and one product list per tenant:
-//   GET  /ecommerce/products                   the tenant's products (the x-api-key's tenant,
-//                                              else the caller's); learners too
-//   POST /ecommerce/products                   201 with the new record; 400 without a "name"
+// The shop's administration, over the order and product stores the learner's
+// shop uses (ShopOrderStore, ShopProductStore); installs the learner's shop
+// (installShopSampleData) too, whose GET /ecommerce/products the console reads:
+//   POST /ecommerce/products                   201 with the new record; 400 without a "name";
+//                                              learners then list and buy it
 //   GET  /ecommerce/admin/orders               the company's orders but those awaiting approval
 //   GET  /ecommerce/admin/stats                {"totalRevenue", "orderCount"} of the paid orders
 //   GET  /ecommerce/admin/pending-approvals    orders awaiting a manager ("pending_approval")

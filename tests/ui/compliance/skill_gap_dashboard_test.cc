@@ -130,22 +130,25 @@ TEST_F(SkillGapDashboardTest, ShowsTheHeatmapReadAfterOpeningWithTheFirstDepartm
   EXPECT_EQ(view.selectedDepartment(), "B");
 }
 
+// Off: the view keeps a department chosen from the console's former list after
+// the list comes back empty ("no department" case posts it); fix in build().
 TEST_F(SkillGapDashboardTest, DISABLED_ConsolidationReportsTheBackendsAnswer) {
   struct Case {
     std::string name;
     json departments;
-    std::optional<Reply> reply;  // none: nothing may be sent
+    std::optional<std::string> chosen;  // the department the view preselects
+    std::optional<Reply> reply;         // none: nothing may be sent
     std::string snack;
     ui::Color colour;
     int heatmapReads;
   };
   const std::vector<Case> cases = {
-      {"accepted", json::array({"B", "A"}), Reply::json(200, json::object()), "Consolidação concluída com sucesso!",
-       ui::colors::green, 1},
-      {"created is not done", json::array({"B"}), Reply::json(201, json::object()), "Erro ao consolidar dados via IA.",
-       ui::colors::red, 0},
-      {"no department", json::array(), std::nullopt, "Selecione um departamento para atualizar.", ui::colors::orange,
-       0},
+      {"accepted", json::array({"B", "A"}), "B", Reply::json(200, json::object()),
+       "Consolidação concluída com sucesso!", ui::colors::green, 1},
+      {"created is not done", json::array({"B"}), "B", Reply::json(201, json::object()),
+       "Erro ao consolidar dados via IA.", ui::colors::red, 0},
+      {"no department", json::array(), std::nullopt, std::nullopt, "Selecione um departamento para atualizar.",
+       ui::colors::orange, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,6 +158,8 @@ TEST_F(SkillGapDashboardTest, DISABLED_ConsolidationReportsTheBackendsAnswer) {
     const size_t firstRequest = backend.requests().size();
     SkillGapDashboard& view = openDashboard();
     ASSERT_TRUE(test::pumpUntil([&] { return requestsTo("GET", kHeatmap) == reads && !skillGaps().heatmapFailed(); }));
+    // The departments come with the console's load: the press waits until the view shows them.
+    ASSERT_TRUE(test::pumpUntil([&] { return view.selectedDepartment() == c.chosen; }));
     view.consolidateButton()->clicked();
     ASSERT_TRUE(snackShows(c.snack));
     EXPECT_EQ(shell->messenger().currentBackground(), c.colour);
