@@ -173,6 +173,7 @@ VideoAudienceDialog::VideoAudienceDialog(ui::DialogHandle<bool> handle, std::sha
       dueDate_(start.dueDate),
       prerequisite_(std::move(start.prerequisite)) {
   // The company's lists are read once, when the dialog opens.
+  employeesAvailable_ = provider_->employeesState() == ManagementProvider::LoadState::Loaded;
   std::vector<VideoAudience::Member> members;
   for (const nlohmann::json& employee : provider_->employees()) members.push_back(VideoAudience::Member::of(employee));
   audience_ = VideoAudience(std::move(members), audience_.chosen());
@@ -301,19 +302,23 @@ void VideoAudienceDialog::buildPrerequisiteBox() {
   boxes_.pack_start(prerequisiteColumn_, Gtk::PACK_EXPAND_WIDGET);
 }
 
-void VideoAudienceDialog::buildGroupTab(GroupPage& page, const std::vector<std::string>& names,
+void VideoAudienceDialog::buildGroupTab(GroupPage& page, const std::vector<std::string>& names, bool available,
                                         const std::string& noneText) {
-  for (const std::string& name : names) {
-    if (!name.empty() && std::find(page.listed.begin(), page.listed.end(), name) == page.listed.end()) {
-      page.listed.push_back(name);
+  if (available) {
+    for (const std::string& name : names) {
+      if (!name.empty() && std::find(page.listed.begin(), page.listed.end(), name) == page.listed.end()) {
+        page.listed.push_back(name);
+      }
     }
   }
   page.column.set_border_width(8);
   if (page.listed.empty()) {
-    auto* none = Gtk::make_managed<Gtk::Label>(noneText);
-    none->set_line_wrap(true);
-    none->get_style_context()->add_class("dim-label");
-    page.column.pack_start(*none, Gtk::PACK_SHRINK);
+    // A list that could not be read is not shown as an empty company.
+    page.notice.set_text(available ? noneText : texts_.audienceListUnavailable());
+    page.notice.set_line_wrap(true);
+    page.notice.set_xalign(0);
+    page.notice.get_style_context()->add_class(available ? "dim-label" : "error");
+    page.column.pack_start(page.notice, Gtk::PACK_SHRINK);
   } else {
     page.selectAll.set_relief(Gtk::RELIEF_NONE);
     page.selectAll.set_halign(Gtk::ALIGN_END);
@@ -345,15 +350,27 @@ void VideoAudienceDialog::buildGroupTab(GroupPage& page, const std::vector<std::
 }
 
 void VideoAudienceDialog::buildDepartmentsTabList() {
-  buildGroupTab(sectors_, provider_->departments(), texts_.audienceNoSectors());
+  buildGroupTab(sectors_, provider_->departments(),
+                provider_->departmentsState() == ManagementProvider::LoadState::Loaded, texts_.audienceNoSectors());
 }
 
 void VideoAudienceDialog::buildRegionsTabList() {
-  buildGroupTab(regions_, provider_->regions(), texts_.audienceNoRegions());
+  buildGroupTab(regions_, provider_->regions(), provider_->regionsState() == ManagementProvider::LoadState::Loaded,
+                texts_.audienceNoRegions());
 }
 
 void VideoAudienceDialog::buildCollaboratorsTabList() {
   collaborators_.set_border_width(8);
+  if (!employeesAvailable_) {
+    // Without the employees every count and select-all would be wrong.
+    membersNotice_.set_text(texts_.audienceListUnavailable());
+    membersNotice_.set_line_wrap(true);
+    membersNotice_.set_xalign(0);
+    membersNotice_.get_style_context()->add_class("error");
+    collaborators_.pack_start(membersNotice_, Gtk::PACK_SHRINK);
+    tabs_.append_page(collaborators_, texts_.audienceCollaborators());
+    return;
+  }
   search_.set_placeholder_text(texts_.audienceSearch());
   search_.get_accessible()->set_name(texts_.audienceSearch());
   search_.set_icon_from_icon_name("system-search-symbolic", Gtk::ENTRY_ICON_PRIMARY);
@@ -496,6 +513,7 @@ void VideoAudienceDialog::rebuildGroups(GroupPage& page) {
 }
 
 void VideoAudienceDialog::rebuildMembers() {
+  if (!employeesAvailable_) return;
   const std::vector<VideoAudience::Member>& employees = audience_.employees();
   const std::size_t covered = audience_.coveredCount();
   if (audience_.allCovered())
@@ -534,6 +552,18 @@ VideoAudienceDialog::Tile* VideoAudienceDialog::groupTile(VideoAudience::Tab tab
 
 VideoAudienceDialog::Tile* VideoAudienceDialog::memberTile(std::size_t index) {
   return index < memberTiles_.size() ? memberTiles_[index].get() : nullptr;
+}
+
+std::string VideoAudienceDialog::noticeText(VideoAudience::Tab tab) const {
+  switch (tab) {
+    case Tab::Sectors:
+      return sectors_.notice.get_parent() ? sectors_.notice.get_text() : "";
+    case Tab::Regions:
+      return regions_.notice.get_parent() ? regions_.notice.get_text() : "";
+    case Tab::Collaborators:
+      break;
+  }
+  return membersNotice_.get_parent() ? membersNotice_.get_text() : "";
 }
 
 Gtk::Button& VideoAudienceDialog::selectAllButton(VideoAudience::Tab tab) {

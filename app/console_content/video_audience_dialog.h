@@ -79,6 +79,8 @@ class VideoAudienceDialog : public Gtk::Box {
   // The tile of the employee at `index` of the company's list.
   Tile* memberTile(std::size_t index);
   Gtk::Button& selectAllButton(VideoAudience::Tab tab);
+  // The text a tab shows in place of its tiles, or "".
+  std::string noticeText(VideoAudience::Tab tab) const;
   std::string coverageText() const { return coverage_.get_text(); }
   Gtk::Entry& searchEntry() { return search_; }
   // The 7- or 15-day chip.
@@ -103,6 +105,8 @@ class VideoAudienceDialog : public Gtk::Box {
     std::vector<std::string> listed;
     Gtk::Box column{Gtk::ORIENTATION_VERTICAL, 4};
     Gtk::Button selectAll;
+    // "None registered", or a list that could not be read.
+    Gtk::Label notice;
     std::vector<std::unique_ptr<Tile>> tiles;
   };
 
@@ -112,7 +116,8 @@ class VideoAudienceDialog : public Gtk::Box {
   void buildDepartmentsTabList();
   void buildRegionsTabList();
   void buildCollaboratorsTabList();
-  void buildGroupTab(GroupPage& page, const std::vector<std::string>& names, const std::string& noneText);
+  void buildGroupTab(GroupPage& page, const std::vector<std::string>& names, bool available,
+                     const std::string& noneText);
   Gtk::Button& buildDeadlineOption(Gtk::Button& chip, const std::string& label, int days);
   // Shows the working state again; runs after every change of it.
   void rebuild();
@@ -158,6 +163,8 @@ class VideoAudienceDialog : public Gtk::Box {
   Gtk::Entry search_;
   Gtk::Label coverage_;
   Gtk::Button selectAllMembers_;
+  bool employeesAvailable_ = true;
+  Gtk::Label membersNotice_;
   Gtk::Box members_{Gtk::ORIENTATION_VERTICAL, 4};
   std::vector<std::unique_ptr<Tile>> memberTiles_;
   Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 8};

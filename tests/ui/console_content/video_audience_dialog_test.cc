@@ -57,14 +57,14 @@ class VideoAudienceDialogTest : public ContentTabsTest {
     backend.on("GET", "/videos", Reply::json(200, audienceLibrary()));
   }
 
-  VideosTab& openLibrary() {
+  VideosTab& openLibrary(std::size_t employees = 5) {
     signIn(kManager);
     ManagementScreen& screen = open(std::string("tabContent"));
     screen_ = &screen;
     auto* tab = dynamic_cast<VideosTab*>(screen.desktopViews().at("tabContent"));
     EXPECT_NE(tab, nullptr);
     EXPECT_TRUE(test::pumpUntil([&] { return tab->listed().size() == 3 && !tab->refreshPending(); }));
-    EXPECT_TRUE(test::pumpUntil([&] { return provider().employees().size() == 5; }));
+    EXPECT_TRUE(test::pumpUntil([&] { return provider().employees().size() == employees; }));
     return *tab;
   }
 
@@ -373,6 +373,27 @@ TEST_F(VideoAudienceDialogTest, AnUnreadableRecordOpensNothingAndSaysSo) {
     EXPECT_EQ(modalCount(), 0u);
     shell->messenger().clearSnackBars();
   }
+}
+
+// A company list that could not be read is said, never shown as an empty
+// company; the save then keeps what the record holds.
+TEST_F(VideoAudienceDialogTest, AnUnreadCompanyListIsSaidAndTheStoredAudienceKept) {
+  backend.on("GET", "/auth/company/users", Reply::json(500, Json{{"error", "x"}}));
+  backend.on("GET", "/api/b2b/company/departments", Reply::json(500, Json{{"error", "x"}}));
+  backend.on("GET", "/api/b2b/company/regions", Reply::json(200, Json::array()));
+  backend.on("PATCH", "/api/b2b/video-access/:id", Reply::json(200, Json::object()));
+  VideosTab& tab = openLibrary(0);
+  VideoAudienceDialog* dialog = openFromRow(tab, "B");
+  ASSERT_NE(dialog, nullptr);
+  const std::string unavailable = "Não foi possível carregar esta lista da empresa.";
+  EXPECT_EQ(dialog->noticeText(Tab::Sectors), unavailable);
+  EXPECT_EQ(dialog->noticeText(Tab::Regions), "Nenhuma região cadastrada na empresa.");
+  EXPECT_EQ(dialog->noticeText(Tab::Collaborators), unavailable);
+  dialog->saveButton().clicked();
+  ASSERT_TRUE(closed());
+  const auto sent = patches("B");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(Json::parse(sent[0].body)["restrictedToUsers"], Json::array({"e3"}));
 }
 
 // Below 600 pixels the deadline and prerequisite boxes stack and the dialog
