@@ -65,6 +65,8 @@ class VideoAudienceDialogTest : public ContentTabsTest {
     EXPECT_NE(tab, nullptr);
     EXPECT_TRUE(test::pumpUntil([&] { return tab->listed().size() == 3 && !tab->refreshPending(); }));
     EXPECT_TRUE(test::pumpUntil([&] { return provider().employees().size() == employees; }));
+    // The tab's own read after its first frame, so later counts see only the dialog's.
+    EXPECT_TRUE(test::pumpUntil([&] { return requestsTo("GET", "/videos") >= 2; }));
     return *tab;
   }
 
