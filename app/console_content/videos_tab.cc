@@ -15,6 +15,7 @@
 #include "app/console_content/company_video_record.h"
 #include "app/console_content/process_library_videos.h"
 #include "app/console_content/quiz_editor_dialog.h"
+#include "app/console_content/video_audience_dialog.h"
 #include "app/console_content/video_row.h"
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/locator/service_locator.h"
@@ -431,6 +432,8 @@ void VideosTab::act(const std::string& action, std::shared_ptr<nlohmann::json> r
     async::detach(sendReminder(std::move(record), lifetime_.weak()));
   } else if (action == "translate") {
     showTranslationDialog(std::move(record));
+  } else if (action == "target") {
+    showTargetingDialog(std::move(record));
   } else if (action == "quiz") {
     ManagementProvider* provider = provider_;
     async::detach(showQuizDialog(*this, std::move(record), lifetime_.weak(), [provider] {
@@ -653,6 +656,10 @@ void VideosTab::showTranslationDialog(std::shared_ptr<nlohmann::json> record) {
     return std::make_unique<TranslationSettingsDialog>(record);
   };
   async::detach(ui::showDialog<bool>(*this, std::move(builder)));
+}
+
+void VideosTab::showTargetingDialog(std::shared_ptr<nlohmann::json> record) {
+  VideoAudienceDialog::show(*this, std::move(record));
 }
 
 }  // namespace quorlen::app

@@ -89,6 +89,7 @@ class VideosTab : public Gtk::Box {
   async::Task<void> exportScorm(std::shared_ptr<nlohmann::json> record, async::LifetimeToken::Weak alive);
   async::Task<void> sendReminder(std::shared_ptr<nlohmann::json> record, async::LifetimeToken::Weak alive);
   void showTranslationDialog(std::shared_ptr<nlohmann::json> record);
+  void showTargetingDialog(std::shared_ptr<nlohmann::json> record);
 
   ManagementProvider* provider_ = nullptr;
   bool mapped_ = false;
