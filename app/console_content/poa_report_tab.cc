@@ -240,20 +240,21 @@ void PoaReportTab::applyFilters() {
 
 void PoaReportTab::showResults() {
   failure_.set_visible(failed_);
-  for (Gtk::Widget* child : results_.get_children()) results_.remove(*child), delete child;
+  // Children are managed: leaving the box destroys them.
+  for (Gtk::Widget* child : results_.get_children()) results_.remove(*child);
   list_ = nullptr;
   const AppLocalizations& l10n = ConsoleLanguage::of(*this);
   if (shown_.empty()) {
     // A failed read with nothing kept shows only the failure line.
     if (failed_ && rows_.empty()) return;
-    auto* none = new Gtk::Label(l10n.poaReportNoMatch());
+    auto* none = Gtk::make_managed<Gtk::Label>(l10n.poaReportNoMatch());
     none->set_halign(Gtk::ALIGN_CENTER);
     none->set_valign(Gtk::ALIGN_CENTER);
     none->show();
     results_.pack_start(*none, Gtk::PACK_EXPAND_WIDGET);
     return;
   }
-  auto* scroller = new Gtk::ScrolledWindow();
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
   scroller->set_vexpand(true);
   auto* table = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);

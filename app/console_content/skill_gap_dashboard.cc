@@ -240,6 +240,10 @@ std::unique_ptr<Gtk::Widget> SkillGapDashboard::build(ui::Rebuilder& self) {
   if (console) self.watch(*console);
   static const std::vector<std::string> kNoDepartments;
   const Layout layout = layoutOf(skillGaps.heatmap(), console ? console->departments() : kNoDepartments);
+  // A department the company no longer lists is never posted.
+  if (selected_ &&
+      std::find(layout.departments.begin(), layout.departments.end(), *selected_) == layout.departments.end())
+    selected_.reset();
   if (!selected_ && !layout.departments.empty()) selected_ = layout.departments.front();
 
   auto page = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);

@@ -283,9 +283,7 @@ TEST_F(ComplianceViewsTest, DISABLED_ShellBuildsOnlyTheShownViewAndReloadsItOnRe
   EXPECT_EQ(fresh->tabButton(2).get_accessible()->get_name(), "Trilha de Auditoria (WORM)");
 }
 
-// Off: passes, but leaves PoaReportTab's unmanaged result widgets leaked when
-// the tab is dropped (LeakSanitizer); PoaReportTab must own or manage them.
-TEST_F(ComplianceViewsTest, DISABLED_CtrlPageKeysStepThroughTheTabsAndWrapAround) {
+TEST_F(ComplianceViewsTest, CtrlPageKeysStepThroughTheTabsAndWrapAround) {
   backend.on("GET", kSummary, Reply::json(200, json{{"records", json::array()}}));
   backend.on("GET", "/api/b2b/poa/report", Reply::json(200, json::array()));
   UnifiedComplianceTab& shell = openCompliance();

@@ -130,9 +130,7 @@ TEST_F(SkillGapDashboardTest, ShowsTheHeatmapReadAfterOpeningWithTheFirstDepartm
   EXPECT_EQ(view.selectedDepartment(), "B");
 }
 
-// Off: the view keeps a department chosen from the console's former list after
-// the list comes back empty ("no department" case posts it); fix in build().
-TEST_F(SkillGapDashboardTest, DISABLED_ConsolidationReportsTheBackendsAnswer) {
+TEST_F(SkillGapDashboardTest, ConsolidationReportsTheBackendsAnswer) {
   struct Case {
     std::string name;
     json departments;
