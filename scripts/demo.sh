@@ -60,7 +60,8 @@ export XDG_CONFIG_HOME="$scratch/home/config" XDG_CACHE_HOME="$scratch/home/cach
 # Two short clips to publish (ana@quorlen.demo), batch (carla@acme.demo) or send as a tip (bruno@acme.demo).
 "$build/bin/quorlen-demo-clips" "$scratch/home/Videos"
 
-# Documents for the console's AI content factory (Acme manager or operator).
+# Documents for the console's AI content factory: carla@acme.demo, or diego@acme.demo
+# (operator) after choosing Acme Academy in "Simular Vertical".
 mkdir -p "$HOME/Documents"
 printf '%s\n' 'Manual de EPI da Acme' '' 'Capacete e luvas são obrigatórios na produção.' \
   'EPI danificado deve ser trocado imediatamente.' > "$HOME/Documents/manual-epi.txt"

@@ -54,11 +54,6 @@ std::string curatorTitle(const nlohmann::ordered_json& draft) {
   return title != draft.end() && title->is_string() ? title->get<std::string>() : kCuratorUntitled;
 }
 
-std::string curatorId(const nlohmann::ordered_json& draft) {
-  auto id = draft.find("_id");
-  return id != draft.end() && id->is_string() ? id->get<std::string>() : std::string();
-}
-
 // The first ten characters of "createdAt" (whole when shorter); none when
 // missing or null. Counted in characters, so a multibyte text is never cut
 // inside one.
@@ -335,7 +330,7 @@ Gtk::Widget* AiCuratorDashboardScreen::buildFailure(const AppLocalizations& l10n
 }
 
 Gtk::Widget* AiCuratorDashboardScreen::buildCard(Card& card, std::size_t position, const AppLocalizations& l10n) {
-  const std::string id = curatorId(card.draft);
+  const std::string id = AiModerationProvider::draftId(card.draft);
   const std::string title = curatorTitle(card.draft);
   // Only the JSON value true counts; the text "true" does not.
   auto hasQuiz = card.draft.find("hasQuiz");

@@ -8,6 +8,8 @@
 #include "app/core/controls/activity_spinner.h"
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/l10n/localization_scope.h"
+#include "app/core/locator/service_locator.h"
+#include "app/core/services/auth_service.h"
 #include "app/creation/ai_moderation_provider.h"
 #include "platform/text/text_trim.h"
 #include "platform/ui/messenger/snack_bar.h"
@@ -59,14 +61,7 @@ AiDraftEditScreen::AiDraftEditScreen(nlohmann::ordered_json draft, std::shared_p
   // Title bar: it keeps the title the draft arrived with, whatever is typed.
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
   back_.set_relief(Gtk::RELIEF_NONE);
-  back_.signal_clicked().connect([this] {
-    ui::Route* route = ui::Route::of(*this);
-    if (!route || !route->isActive() || route->isFirst()) return;
-    if (route->isCurrent())
-      route->navigator()->pop();
-    else
-      route->navigator()->removeRoute(*route);
-  });
+  back_.signal_clicked().connect([this] { leavePage(); });
   titleRow_.set_margin_start(4);
   titleRow_.set_margin_end(8);
   titleRow_.set_margin_top(4);
@@ -119,9 +114,26 @@ AiDraftEditScreen::AiDraftEditScreen(nlohmann::ordered_json draft, std::shared_p
                               "; border: 1px solid " + ui::colors::purple.css() + "; border-radius: 8px; }");
   applyTexts();
   show_all();
+  // The draft belongs to the session it was listed in: another user or tenant
+  // must not approve it with their own token.
+  if (sl().isRegistered<services::AuthService>()) {
+    ui::WidgetLifetime::listen(*this, sl().get<services::AuthService>()->sessionChanges(), [this] {
+      sessionEnded_ = true;
+      leavePage();
+    });
+  }
 }
 
 AiDraftEditScreen::~AiDraftEditScreen() = default;
+
+void AiDraftEditScreen::leavePage() {
+  ui::Route* route = ui::Route::of(*this);
+  if (!route || !route->isActive() || route->isFirst()) return;
+  if (route->isCurrent())
+    route->navigator()->pop();
+  else
+    route->navigator()->removeRoute(*route);
+}
 
 void AiDraftEditScreen::on_map() {
   Gtk::Box::on_map();
@@ -358,7 +370,7 @@ void AiDraftEditScreen::updatePublishButton() {
 // ---- Publishing -------------------------------------------------------------------
 
 void AiDraftEditScreen::handleApprove() {
-  if (publishing_) return;
+  if (publishing_ || sessionEnded_) return;
   const AppLocalizations& l10n = texts();
   const std::string title = text::trimBlanks(title_.get_text().raw());
   if (title.empty()) {
@@ -378,8 +390,7 @@ void AiDraftEditScreen::handleApprove() {
   body["titulo"] = title;
   body["transcript"] = text::trimBlanks(transcript_.get_buffer()->get_text().raw());
   if (!quizQuestions_.empty()) body["quizQuestions"] = quizQuestions_;
-  const auto id = draft_.find("_id");
-  std::string draftId = id != draft_.end() && id->is_string() ? id->get<std::string>() : std::string();
+  std::string draftId = AiModerationProvider::draftId(draft_);
   // Not the page's task: an approval the backend received is not taken back
   // by leaving the page.
   async::detach(awaitApproval(moderation->approveDraft(std::move(draftId), std::move(body)), lifetime_.weak(), this));
@@ -401,12 +412,7 @@ void AiDraftEditScreen::finishApproval(bool approved) {
     return;
   }
   ui::SnackBar::show(*this, l10n.draftApproved(), ui::colors::green);
-  ui::Route* route = ui::Route::of(*this);
-  if (!route || !route->isActive() || route->isFirst()) return;
-  if (route->isCurrent())
-    route->navigator()->pop();
-  else
-    route->navigator()->removeRoute(*route);
+  leavePage();
 }
 
 }  // namespace quorlen::app

@@ -71,6 +71,8 @@ class AiDraftEditScreen : public Gtk::Box {
   static async::Task<void> awaitApproval(async::Task<bool> approving, async::LifetimeToken::Weak page,
                                          AiDraftEditScreen* self);
   void finishApproval(bool approved);
+  // Takes the page off its navigator (the back arrow, an approval, a change of session).
+  void leavePage();
   void markCorrect(std::size_t question);
   const AppLocalizations& texts() const;
   // Sets every shown text in the active language (again after a switch).
@@ -83,6 +85,8 @@ class AiDraftEditScreen : public Gtk::Box {
   std::shared_ptr<AiModerationProvider> moderation_;
   std::vector<nlohmann::ordered_json> quizQuestions_;
   bool publishing_ = false;
+  // The user or tenant changed: this draft is no longer theirs to approve.
+  bool sessionEnded_ = false;
 
   // Built once; a language switch only sets the texts again.
   Gtk::Box titleRow_{Gtk::ORIENTATION_HORIZONTAL, 8};

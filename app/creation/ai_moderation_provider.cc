@@ -43,43 +43,49 @@ async::Task<void> AiModerationProvider::loadDrafts() {
   notifyListeners();
 }
 
-void AiModerationProvider::removeDraft(const std::string& draftId) {
-  std::erase_if(drafts_, [&](const nlohmann::ordered_json& draft) {
-    auto id = draft.find("_id");
-    return id != draft.end() && id->is_string() && id->get_ref<const std::string&>() == draftId;
-  });
+std::string AiModerationProvider::draftId(const nlohmann::ordered_json& draft) {
+  if (!draft.is_object()) return {};
+  auto id = draft.find("_id");
+  if (id == draft.end()) return {};
+  if (id->is_string()) return id->get<std::string>();
+  if (id->is_number_integer()) return id->dump();
+  return {};
+}
+
+void AiModerationProvider::removeDraft(const std::string& id) {
+  std::erase_if(drafts_, [&](const nlohmann::ordered_json& draft) { return draftId(draft) == id; });
   notifyListeners();
 }
 
-async::Task<bool> AiModerationProvider::approveDraft(std::string draftId, nlohmann::ordered_json body) {
+async::Task<bool> AiModerationProvider::approveDraft(std::string id, nlohmann::ordered_json body) {
   async::LifetimeToken::Weak alive = lifetime_.weak();
   const std::uint64_t generation = generation_;
   std::optional<nlohmann::json> reply;
   try {
-    std::string id = draftId;
-    reply = co_await factory_.approveDraft(std::move(id), std::move(body));
+    std::string sent = id;
+    reply = co_await factory_.approveDraft(std::move(sent), std::move(body));
   } catch (const std::exception& e) {
     if (alive.alive() && generation == generation_) log::error(std::string("Error approving draft: ") + e.what());
     co_return false;
   }
   if (!alive.alive() || generation != generation_ || !reply) co_return false;
-  removeDraft(draftId);
+  removeDraft(id);
   co_return true;
 }
 
-async::Task<bool> AiModerationProvider::rejectDraft(std::string draftId, std::optional<std::string> reason) {
+async::Task<bool> AiModerationProvider::rejectDraft(std::string id, std::optional<std::string> reason) {
   async::LifetimeToken::Weak alive = lifetime_.weak();
   const std::uint64_t generation = generation_;
   std::optional<nlohmann::json> reply;
   try {
-    std::string id = draftId;
-    reply = co_await factory_.rejectDraft(std::move(id), std::move(reason));
+    std::string sent = id;
+    reply = co_await factory_.rejectDraft(std::move(sent), std::move(reason));
   } catch (const std::exception& e) {
     if (alive.alive() && generation == generation_) log::error(std::string("Error rejecting draft: ") + e.what());
     co_return false;
   }
   if (!alive.alive() || generation != generation_ || !reply) co_return false;
-  removeDraft(draftId);
+  removeDraft(id);
   co_return true;
 }
 

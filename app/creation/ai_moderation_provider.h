@@ -33,8 +33,13 @@ class AiModerationProvider : public ui::ChangeNotifier {
 
   async::Task<void> loadDrafts();
   // True when the backend accepted; an empty id sends nothing and gives false.
-  async::Task<bool> approveDraft(std::string draftId, nlohmann::ordered_json body);
-  async::Task<bool> rejectDraft(std::string draftId, std::optional<std::string> reason);
+  async::Task<bool> approveDraft(std::string id, nlohmann::ordered_json body);
+  async::Task<bool> rejectDraft(std::string id, std::optional<std::string> reason);
+
+  // A draft's "_id" as text: a text as it is, a whole number as its digits;
+  // empty when missing or anything else. Cards, the review page and the list
+  // read ids through this, so what is sent is what is removed.
+  static std::string draftId(const nlohmann::ordered_json& draft);
 
   const std::vector<nlohmann::ordered_json>& drafts() const { return drafts_; }
   bool isLoading() const { return isLoading_; }
@@ -42,7 +47,7 @@ class AiModerationProvider : public ui::ChangeNotifier {
   bool loadFailed() const { return loadFailed_; }
 
  private:
-  void removeDraft(const std::string& draftId);
+  void removeDraft(const std::string& id);
   void reset();
 
   services::ContentFactoryService& factory_;

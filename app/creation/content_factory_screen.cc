@@ -15,6 +15,7 @@
 #include "app/core/l10n/locale.h"
 #include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
+#include "app/core/services/auth_service.h"
 #include "app/creation/avatar_item.h"
 #include "app/creation/avatar_selector_widget.h"
 #include "app/creation/content_factory_provider.h"
@@ -139,18 +140,35 @@ ContentFactoryScreen::ContentFactoryScreen()
   scroller->add(body_);
   pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
   show_all();
+  if (sl().isRegistered<services::AuthService>()) {
+    ui::WidgetLifetime::listen(*this, sl().get<services::AuthService>()->sessionChanges(), [this] { forgetSession(); });
+  }
 }
 
 ContentFactoryScreen::~ContentFactoryScreen() {
-  // The success dialog speaks of this page's course: it goes with it.
-  if (dialog_) {
-    ui::DialogHandle<bool> handle = std::move(*dialog_);
-    dialog_.reset();
-    if (handle.isOpen()) handle.dismiss();
-  }
+  closeSuccessDialog();
   // Editors are released while their layout may still hold them.
   factoryDetach(title_);
   clearControllers();
+}
+
+void ContentFactoryScreen::closeSuccessDialog() {
+  // The success dialog speaks of one course: it goes with the page or the session.
+  if (!dialog_) return;
+  ui::DialogHandle<bool> handle = std::move(*dialog_);
+  dialog_.reset();
+  if (handle.isOpen()) handle.dismiss();
+}
+
+void ContentFactoryScreen::forgetSession() {
+  // The holder forgets the script; the title and choices typed for it belong
+  // to the former user or tenant as well.
+  closeSuccessDialog();
+  title_.set_text("");
+  selectedAvatarId_ = AvatarItem::presets().front().id;
+  selectedVoiceStyle_ = "Formal";
+  editorsMade_ = false;
+  body_.markNeedsBuild();
 }
 
 ContentFactoryProvider* ContentFactoryScreen::provider() const {

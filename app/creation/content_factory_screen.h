@@ -79,6 +79,8 @@ class ContentFactoryScreen : public Gtk::Box {
   void clearControllers();
   void chooseCorrectAnswer(std::size_t question, std::size_t position);
   void resetFactory();
+  void closeSuccessDialog();
+  void forgetSession();
   async::Task<void> pickFile();
   async::Task<void> renderVideo();
   void onGenerated(bool generated);

@@ -264,11 +264,20 @@ TEST_F(ContentFactoryScreenTest, ReopeningWithAScriptHeldShowsItsEditors) {
   EXPECT_EQ(again.optionEditors(2).size(), 2u);
   EXPECT_EQ(again.titleField().get_text(), "Abertura");
 
-  // Another user never sees it.
+  // Another user never sees it, nor the title and presenter chosen for it.
+  again.titleField().set_text("Curso da Carla");
+  again.selector()->avatarCards()[1]->clicked();
+  again.selector()->voiceChips()[2]->clicked();
+  ASSERT_EQ(again.selectedAvatarId(), AvatarItem::presets()[1].id);
   test::await(sl().get<services::AuthService>()->logout());
   ASSERT_TRUE(test::pumpUntil([&] { return again.pickButton() != nullptr; }));
+  EXPECT_EQ(again.titleField().get_text(), "");
+  EXPECT_EQ(again.selectedAvatarId(), AvatarItem::presets()[0].id);
+  EXPECT_EQ(again.selectedVoiceStyle(), "Formal");
   signIn("diego@acme.demo");
   EXPECT_FALSE(holder().script());
+  pickAndWait(again, writeFile("outro.txt", "texto"));
+  EXPECT_EQ(again.titleField().get_text(), "Abertura") << "the new script's own title";
 }
 
 TEST_F(ContentFactoryScreenTest, SelectorReportsKeysAndHighlightsOnlyTheOwnersValues) {

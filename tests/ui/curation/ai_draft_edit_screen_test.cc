@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/core/services/auth_service.h"
 #include "tests/ui/curation/curator_fixture.h"
 
 namespace quorlen::app {
@@ -158,6 +159,28 @@ TEST_F(DraftReviewTest, ABlankTitleSendsNothing) {
   EXPECT_FALSE(page.isPublishing());
   backend.roundTrip();
   EXPECT_EQ(backend.requestCount(), before);
+}
+
+TEST_F(DraftReviewTest, ASessionChangeClosesThePageAndDropsItsApproval) {
+  signIn(kManager);
+  const Json record = quizDraft();
+  answerDrafts(Json::array({record}));
+  test::await(moderation().loadDrafts());
+  AiDraftEditScreen& page = openReview(record);
+  ASSERT_EQ(shell->navigator().depth(), 2u);
+  backend.on("POST", kApprove, Reply::never());
+  const size_t before = backend.requestCount();
+  page.publishButton().clicked();
+  ASSERT_TRUE(backend.waitForRequests(before + 1));
+
+  test::await(sl().get<services::AuthService>()->logout());
+  ASSERT_TRUE(test::pumpUntil([&] { return shell->navigator().depth() == 1; }));
+  backend.answerHeld(Reply::json(200, Json{{"message", "ok"}}));
+  backend.roundTrip();
+  test::pumpPending();
+  EXPECT_FALSE(shell->messenger().isShowing()) << "no success for the former session";
+  EXPECT_TRUE(moderation().drafts().empty());
+  EXPECT_EQ(backend.requestCount(), before + 1);
 }
 
 TEST_F(DraftReviewTest, ApprovingTheLastDraftLeavesTheCuratorEmpty) {

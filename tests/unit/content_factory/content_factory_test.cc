@@ -433,6 +433,62 @@ TEST_F(ContentFactoryTest, DraftIdsTravelAsOneSegmentAndAnEmptyIdIsRefused) {
   EXPECT_EQ(requests[1].path, "/api/b2b/ai-moderation/..%2Fdrafts%3Fx/approve");
 }
 
+TEST_F(ContentFactoryTest, ANumericDraftIdIsSentAndRemovedAsItsDigits) {
+  struct Case {
+    Json id;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"ai-draft-1", "ai-draft-1"}, {42, "42"}, {-7, "-7"}, {4.5, ""}, {nullptr, ""}, {true, ""}, {Json::array(), ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id.dump());
+    EXPECT_EQ(AiModerationProvider::draftId(Json{{"_id", c.id}}), c.text);
+  }
+  EXPECT_EQ(AiModerationProvider::draftId(Json{{"titulo", "sem id"}}), "");
+  EXPECT_EQ(AiModerationProvider::draftId(Json("42")), "");
+
+  // A list whose ids came as numbers: the rejected one is sent and leaves.
+  signIn();
+  backend.on("GET", kDrafts, Reply::json(200, Json::array({Json{{"_id", 42}}, Json{{"_id", "42x"}}})));
+  backend.on("POST", "/api/b2b/ai-moderation/:id/reject", Reply::json(200, Json::object()));
+  test::await(moderation->loadDrafts());
+  const std::string id = AiModerationProvider::draftId(moderation->drafts().at(0));
+  ASSERT_TRUE(test::await(moderation->rejectDraft(id, std::nullopt)));
+  EXPECT_EQ(factoryRequests().back().path, "/api/b2b/ai-moderation/42/reject");
+  ASSERT_EQ(moderation->drafts().size(), 1u);
+  EXPECT_EQ(moderation->drafts()[0]["_id"], "42x");
+}
+
+// The demo routes answer managers and operators only.
+TEST_F(ContentFactoryTest, TheDemoRoutesAnswerManagersAndOperatorsOnly) {
+  struct Route {
+    const char* method;
+    const char* path;
+  };
+  const std::vector<Route> routes = {{"POST", kScript},
+                                     {"POST", kRender},
+                                     {"GET", kDrafts},
+                                     {"POST", "/api/b2b/ai-moderation/ai-draft-1/approve"},
+                                     {"POST", "/api/b2b/ai-moderation/ai-draft-1/reject"}};
+  auto statusOf = [&](const Route& route, std::optional<std::string> token) {
+    http::Request request(route.method, backend.baseUrl() + route.path);
+    request.headers = api->getHeaders(std::move(token));
+    if (std::string(route.method) == "POST") request.setJson(Json::object());
+    http::Client client;
+    return test::await(client.send(std::move(request))).status();
+  };
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.path);
+    EXPECT_EQ(statusOf(route, std::nullopt), 401);
+    EXPECT_EQ(statusOf(route, "demo-token-b2b-user"), 403) << "a learner";
+  }
+  // Nothing a refused caller sent changed the demo's drafts.
+  EXPECT_EQ(statusOf({"GET", kDrafts}, "demo-token-b2b-adm"), 200) << "the tenant's operator";
+  signIn();
+  test::await(moderation->loadDrafts());
+  EXPECT_EQ(draftIds(), (std::vector<std::string>{"ai-draft-1", "ai-draft-2"}));
+}
+
 TEST_F(ContentFactoryTest, ASessionChangeForgetsEverythingAndDropsLateReplies) {
   signIn();
   holdScript();
