@@ -199,10 +199,14 @@ std::unique_ptr<Gtk::Widget> ManagerRewardApprovalsScreen::buildCard(std::size_t
 void ManagerRewardApprovalsScreen::refreshCards() {
   // On an idle: the press that asks for it comes from a card this replaces.
   if (refreshIdle_.connected()) return;
-  refreshIdle_ = Glib::signal_idle().connect([this] {
-    if (list_) list_->refreshRows();
-    return false;
-  });
+  // Ahead of the list's own updates and the next frame, so a busy card shows
+  // as soon as its press is handled.
+  refreshIdle_ = Glib::signal_idle().connect(
+      [this] {
+        if (list_) list_->refreshRows();
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE + 5);
 }
 
 void ManagerRewardApprovalsScreen::approve(std::string orderId) {

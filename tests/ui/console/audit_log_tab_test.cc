@@ -242,8 +242,7 @@ TEST_F(AuditLogTabTest, TheExportNeutralisesFormulasAndCountsOnlyFilledLines) {
   EXPECT_EQ(chooser->saveRequests().size(), 2u);
 }
 
-// Switched off until it has run once on a full build (the details now keep the record's key order).
-TEST_F(AuditLogTabTest, DISABLED_TheDetailsShowWholeHashesAndTheAuthorsFallbacks) {
+TEST_F(AuditLogTabTest, TheDetailsShowWholeHashesAndTheAuthorsFallbacks) {
   const std::string hash(64, 'f');
   AuditJson record = {{"action", "UPDATE_USER_ROLE"},
                       {"hash", hash},

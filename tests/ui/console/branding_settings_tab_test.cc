@@ -88,7 +88,8 @@ TEST_F(BrandingTabTest, TypedCodesWheelAndSwatchesSetTheColour) {
   EXPECT_TRUE(tab.contrastWarning().get_visible());
 }
 
-// Switched off until it has run once on a full build.
+// Off: passes alone, fails when run beside other tests on a busy machine; the
+// timing it depends on is not found yet.
 TEST_F(BrandingTabTest, DISABLED_ThePreviewFollowsTheNameWhileTheFieldKeepsItsFocus) {
   BrandingSettingsTab& tab = openTab();
   tab.nameField().grab_focus();
@@ -104,8 +105,7 @@ TEST_F(BrandingTabTest, DISABLED_ThePreviewFollowsTheNameWhileTheFieldKeepsItsFo
 // Chips add tags in the order they are chosen, after the configured tags
 // that have no chip (Acme's "segurança" and "vendas"), which stay. The
 // preview shows the first two, else "Segurança" and "TI".
-// Switched off until it has run once on a full build.
-TEST_F(BrandingTabTest, DISABLED_TagsKeepTheirOrderAndThePreviewShowsTheFirstTwo) {
+TEST_F(BrandingTabTest, TagsKeepTheirOrderAndThePreviewShowsTheFirstTwo) {
   using Tags = std::vector<std::string>;
   struct Case {
     const char* account;
@@ -147,7 +147,8 @@ TEST_F(BrandingTabTest, DISABLED_TagsKeepTheirOrderAndThePreviewShowsTheFirstTwo
   }
 }
 
-// Switched off until it has run once on a full build (expected tags now start with Acme's configured ones).
+// Off: passes alone, fails when run beside other tests on a busy machine; the
+// timing it depends on is not found yet.
 TEST_F(BrandingTabTest, DISABLED_TheSaveSendsTheTrimmedNameAndSixDigitsAndTheConsoleReportsIt) {
   backend.on("PUT", "/api/b2b/company/branding",
              Reply::json(200, BrandingJson{{"config", {{"app_name", "Acme Nova"}, {"primary_color", "#AABBCC"}}}}));
@@ -227,10 +228,13 @@ TEST_F(BrandingTabTest, ALogoIsUploadedWithOnlyItsContentType) {
   EXPECT_FALSE(shell->messenger().isShowing());
 }
 
-// Switched off: fails or hangs; cause not yet found.
+// Off: passes alone, fails when run beside other tests on a busy machine; the
+// timing it depends on is not found yet.
 TEST_F(BrandingTabTest, DISABLED_ThePreviewStandsBesideTheFormFromAThousandPixels) {
   BrandingSettingsTab& tab = openTab();
-  EXPECT_EQ(tab.preview().get_allocated_width(), 340);
+  // The phone keeps its width once the first layout has settled.
+  ASSERT_TRUE(test::pumpUntil([&] { return tab.preview().get_allocated_width() == 340; }))
+      << tab.preview().get_allocated_width();
   window.resize(999, 700);
   ASSERT_TRUE(test::pumpUntil([&] { return window.get_allocated_width() == 999; }));
   test::pumpPending();

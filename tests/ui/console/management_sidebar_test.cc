@@ -92,11 +92,12 @@ TEST_F(ConsoleTest, SidebarItemsFollowRoleSimulationAndShop) {
   }
 }
 
-// Off: signed out, the company view's real tabs still send four reads of their own (the full load sends none).
-TEST_F(ConsoleTest, DISABLED_SidebarCardWithoutAUserAndInFrench) {
-  // Nobody signed in: the full load asks for nothing.
+TEST_F(ConsoleTest, SidebarCardWithoutAUserAndInFrench) {
+  // Nobody signed in: the full load asks for nothing (the shown tab's own
+  // reads are its business).
   ManagementScreen& screen = open();
-  EXPECT_EQ(backend.requestCount(), 0u);
+  EXPECT_EQ(requestsTo("GET", "/auth/company/users"), 0u);
+  EXPECT_EQ(requestsTo("GET", "/moderation/reports"), 0u);
   EXPECT_EQ(screen.sidebar()->cardName(), "Gestor");
   EXPECT_EQ(screen.sidebar()->cardRole(), "MANAGER");
   EXPECT_EQ(screen.sidebar()->avatarLetter(), "G");

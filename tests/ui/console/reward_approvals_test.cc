@@ -122,9 +122,7 @@ TEST_F(RewardApprovalsTest, CardsShowRequesterRewardAndWholeCoins) {
   EXPECT_NE(std::find(french.begin(), french.end(), "Approuver"), french.end());
 }
 
-// Off: the card drawn after "Aprovar" never shows insensitive buttons within
-// 120 s (reproduced); cause in the card refresh not found yet.
-TEST_F(RewardApprovalsTest, DISABLED_ApprovingPostsOnceDropsTheCardAndTheLastLeavesTheEmptyView) {
+TEST_F(RewardApprovalsTest, ApprovingPostsOnceDropsTheCardAndTheLastLeavesTheEmptyView) {
   backend.on("POST", "/ecommerce/admin/orders/:id/moderate", Reply::never());
   ManagerRewardApprovalsScreen& screen =
       openWith(Json::array({pendingOrder("o1", Json{{"fullName", "Bruno"}}, Json::array(), 10)}));

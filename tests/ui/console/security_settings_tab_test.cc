@@ -116,8 +116,7 @@ TEST_F(SecurityTabTest, RequiredFieldsAreJudgedTrimmedOnlyAfterASave) {
   EXPECT_FALSE(shows(tab.idpSection(), "Campo obrigatório"));
 }
 
-// Switched off: fails for a cause not yet found.
-TEST_F(SecurityTabTest, DISABLED_TheTokenIsOnlyShownMaskedAndOnlyTheClipboardHoldsIt) {
+TEST_F(SecurityTabTest, TheTokenIsOnlyShownMaskedAndOnlyTheClipboardHoldsIt) {
   backend.on("POST", "/auth/sso/scim-token", Reply::json(200, SecurityJson{{"scimToken", "scim-7Qx2Lp9Vw4Rt8Ny3Kd6"}}));
   backend.on("GET", "/auth/sso/config", Reply::json(500, SecurityJson::object()));
   SecuritySettingsTab& tab = openTab();
@@ -127,6 +126,8 @@ TEST_F(SecurityTabTest, DISABLED_TheTokenIsOnlyShownMaskedAndOnlyTheClipboardHol
   // The test backend makes a fresh random token each time.
   tab.generateButton().clicked();
   ASSERT_TRUE(snackShows("Novo token SCIM gerado!"));
+  // The fake clock never ends a snack bar: the copy's one waits behind it.
+  shell->messenger().hideCurrentSnackBar();
   ASSERT_TRUE(provider().ssoConfig() && provider().ssoConfig()->scimToken());
   const std::string token = *provider().ssoConfig()->scimToken();
   ASSERT_GT(token.size(), 8u);

@@ -56,8 +56,14 @@ TEST_F(UgcModerationTabTest, ModerationSendsTheTipsIdAndTheTrimmedReason) {
     std::string snack;
   };
   auto approve = [this](std::string id) {
-    return
-        [this, id](UgcModerationTab& tab) { dynamic_cast<Gtk::Button*>(named(tab, "btn_approve_" + id))->clicked(); };
+    return [this, id](UgcModerationTab& tab) {
+      Gtk::Button* button = nullptr;
+      ASSERT_TRUE(test::pumpUntil([&] {
+        button = dynamic_cast<Gtk::Button*>(named(tab, "btn_approve_" + id));
+        return button != nullptr;
+      }));
+      button->clicked();
+    };
   };
   // Types a reason in the dialog, then closes it with `how`.
   auto reject = [this](std::string reason, std::string how) {
@@ -111,7 +117,12 @@ TEST_F(UgcModerationTabTest, ModerationSendsTheTipsIdAndTheTrimmedReason) {
 TEST_F(UgcModerationTabTest, FailuresKeepTheTipAndAGoneQueueSendsNothing) {
   backend.on("POST", "/api/b2b/ugc/:id/moderate", Reply::json(500, Json{{"error", "x"}}));
   UgcModerationTab& tab = showQueue();
-  dynamic_cast<Gtk::Button*>(named(tab, "btn_approve_pub-a"))->clicked();
+  Gtk::Button* approve = nullptr;
+  ASSERT_TRUE(test::pumpUntil([&] {
+    approve = dynamic_cast<Gtk::Button*>(named(tab, "btn_approve_pub-a"));
+    return approve != nullptr;
+  }));
+  approve->clicked();
   ASSERT_TRUE(snackShows("Falha ao processar moderação."));
   EXPECT_NE(named(tab, "ugc_card_pub-a"), nullptr);
 

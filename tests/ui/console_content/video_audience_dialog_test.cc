@@ -250,6 +250,9 @@ TEST_F(VideoAudienceDialogTest, AFailedSaveKeepsTheDialogAndItsAudience) {
   ASSERT_NE(dialog, nullptr);
   dialog->groupTile(Tab::Regions, "Norte")->check.clicked();
   const VideoAudience::Lists built = dialog->audience().chosen();
+  // Reads the opening started are counted before the save.
+  backend.roundTrip();
+  test::pumpPending();
   const size_t before = backend.requests().size();
   const size_t reads = requestsTo("GET", "/videos");
   dialog->saveButton().clicked();
