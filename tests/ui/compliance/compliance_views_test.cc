@@ -197,7 +197,8 @@ TEST_F(ComplianceViewsTest, ExportsSaveTheBytesWithFormulasNeutralised) {
     EXPECT_EQ(request.title, c.pdf ? "Salvar Relatório PDF de Auditoria" : "Salvar Relatório CSV de Auditoria");
     EXPECT_EQ(request.suggestedName.rfind("relatorio_compliance_", 0), 0u);
     EXPECT_TRUE(request.suggestedName.ends_with(c.pdf ? ".pdf" : ".csv"));
-    ASSERT_TRUE(test::pumpUntil([&] { return !view.isExporting() && view.csvButton()->get_sensitive(); }));
+    ASSERT_TRUE(
+        test::pumpUntil([&] { return !view.isExporting() && view.csvButton() && view.csvButton()->get_sensitive(); }));
     shell->messenger().clearSnackBars();
   }
 
