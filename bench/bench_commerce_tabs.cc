@@ -13,24 +13,16 @@
 #include <vector>
 
 #include <glib.h>
-#include <glib/gstdio.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 #include <nlohmann/json.hpp>
 
 #include "app/commerce/catalog_tab.h"
-#include "app/commerce/ecommerce_service.h"
 #include "app/commerce/sales_tab.h"
 #include "app/console/management_provider.h"
-#include "app/core/dot_env.h"
-#include "app/core/services/api_service.h"
-#include "app/core/services/auth_service.h"
-#include "app/core/services/video_service.h"
+#include "bench/console/console_bench_session.h"
 #include "bench/media/bench_runs.h"
-#include "platform/storage/memory_secure_store.h"
-#include "platform/storage/preferences_store.h"
 #include "platform/ui/state/state_scope.h"
-#include "tests/backend/sample_data.h"
 #include "tests/backend/test_backend.h"
 
 namespace {
@@ -131,31 +123,18 @@ int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   Gtk::Main::init_gtkmm_internals();
   g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
-  gchar* directory = g_dir_make_tmp("quorlen-bench-XXXXXX", nullptr);
   int status = 0;
   {
-    test::TestBackend backend;
-    test::installSampleData(backend);
     const std::string orders = ordersBytes();
     const std::string products = productsBytes();
-    backend.on("GET", "/ecommerce/admin/orders", test::Reply::bytes(200, orders, "application/json"));
-    backend.on("GET", "/ecommerce/admin/stats",
-               test::Reply::json(200, Json{{"totalRevenue", 5005000.0}, {"orderCount", kOrders}}));
-    backend.on("GET", "/ecommerce/products", test::Reply::bytes(200, products, "application/json"));
-    app::DotEnv::instance().reset({{"API_BASE_URL", backend.baseUrl()}});
-    services::ApiService api;
-    auto preferences = storage::PreferencesStore::open(std::string(directory) + "/preferences.json");
-    storage::MemorySecureStore secure;
-    services::AuthService auth(api, *preferences, secure);
-    api.setSession(&auth);
-    services::VideoService videos(auth, api);
-    services::EcommerceService shop(auth, api);
-    auto provider = std::make_shared<app::ManagementProvider>(api, auth, shop, videos);
-    auto login = auth.login("otavio@chefclub.demo", "demo1234");
-    if (!bench::pumpUntil([&] { return login.done(); }) || login.result()) {
-      std::fprintf(stderr, "could not sign in against the test backend\n");
-      return 1;
-    }
+    bench::ConsoleBenchSession session([&](test::TestBackend& backend) {
+      backend.on("GET", "/ecommerce/admin/orders", test::Reply::bytes(200, orders, "application/json"));
+      backend.on("GET", "/ecommerce/admin/stats",
+                 test::Reply::json(200, Json{{"totalRevenue", 5005000.0}, {"orderCount", kOrders}}));
+      backend.on("GET", "/ecommerce/products", test::Reply::bytes(200, products, "application/json"));
+    });
+    const std::shared_ptr<app::ManagementProvider>& provider = session.provider();
+    if (!session.signIn("otavio@chefclub.demo")) return 1;
     ui::StateScope scope;
     scope.registerFactory<app::ManagementProvider>([provider] { return provider; });
 
@@ -191,9 +170,6 @@ int main(int argc, char** argv) {
           "catalogue %zu, at most %zu\n",
           salesStart, salesMax, catalogStart, catalogMax);
     }
-    app::DotEnv::instance().reset({});
   }
-  g_rmdir(directory);
-  g_free(directory);
   return status;
 }

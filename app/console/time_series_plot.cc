@@ -136,9 +136,18 @@ void plotSource(cairo_t* cr, ui::Color color, double opacity) {
   cairo_set_source_rgba(cr, color.red() / 255.0, color.green() / 255.0, color.blue() / 255.0, opacity);
 }
 
+// Samples closer than this are joined straight: a curve narrower than two
+// pixels under a 2.5-pixel pen looks the same, and flattening thousands of
+// them made a day's series paint several times slower than its polyline.
+constexpr double kNarrowestCurve = 2.0;
+
 void plotLinePath(cairo_t* cr, const std::vector<Point>& points) {
   cairo_move_to(cr, points.front().x, points.front().y);
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    if (points[i + 1].x - points[i].x < kNarrowestCurve) {
+      cairo_line_to(cr, points[i + 1].x, points[i + 1].y);
+      continue;
+    }
     const double mx = (points[i].x + points[i + 1].x) / 2;
     cairo_curve_to(cr, mx, points[i].y, mx, points[i + 1].y, points[i + 1].x, points[i + 1].y);
   }

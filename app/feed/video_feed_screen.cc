@@ -9,7 +9,6 @@
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/l10n/locale.h"
 #include "app/core/locator/service_locator.h"
-#include "app/core/root/placeholder_screen.h"
 #include "app/core/services/api_service.h"
 #include "app/core/services/auth_service.h"
 #include "app/creation/ugc_camera_recorder.h"
@@ -36,14 +35,6 @@ namespace {
 constexpr const char* kLoadMoreKey =
     "\x1f"
     "load-more";
-
-// A page the feed opens whose screen is still to be built.
-class PendingScreen : public PlaceholderScreen {
- public:
-  explicit PendingScreen(std::string name) : PlaceholderScreen(std::move(name)) {}
-};
-
-std::unique_ptr<Gtk::Widget> pending(const char* name) { return std::make_unique<PendingScreen>(name); }
 
 std::shared_ptr<services::VideoPreloadService> preloadService() {
   return sl().isRegistered<services::VideoPreloadService>() ? sl().get<services::VideoPreloadService>() : nullptr;

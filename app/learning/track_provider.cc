@@ -22,12 +22,12 @@ std::vector<TrackModel> decodeTrackList(const nlohmann::json& list) {
   return tracks;
 }
 
-std::vector<nlohmann::json> objectsOfTrackReply(const nlohmann::json& list, const char* what) {
+std::vector<nlohmann::json> objectsOfTrackReply(nlohmann::json&& list, const char* what) {
   std::vector<nlohmann::json> rows;
   rows.reserve(list.size());
-  for (const nlohmann::json& element : list) {
+  for (nlohmann::json& element : list) {
     if (!element.is_object()) throw std::runtime_error(std::string(what) + " is not an object");
-    rows.push_back(element);
+    rows.push_back(std::move(element));
   }
   return rows;
 }
@@ -232,7 +232,7 @@ async::Task<void> TrackProvider::fetchTrackProgressReport(std::string trackId) {
     services::TrackService::Read reply = co_await tracks_.getTrackProgressReport(std::move(id));
     if (!alive.alive() || generation != state_->generation) co_return;
     if (!reply.ok()) throw std::runtime_error(reply.failure);
-    state_->progressReports[trackId] = objectsOfTrackReply(*reply.json, "a progress row");
+    state_->progressReports[trackId] = objectsOfTrackReply(std::move(*reply.json), "a progress row");
   } catch (const std::exception& e) {
     if (!alive.alive() || generation != state_->generation) co_return;
     log::error("Error loading progress report for track " + trackId + ": " + e.what());
@@ -254,7 +254,7 @@ async::Task<void> TrackProvider::fetchPendingSignoffs() {
     services::TrackService::Read reply = co_await tracks_.fetchPendingSignoffs();
     if (!alive.alive() || generation != state_->generation) co_return;
     if (!reply.ok()) throw std::runtime_error(reply.failure);
-    state_->pendingSignoffs = objectsOfTrackReply(*reply.json, "a sign-off record");
+    state_->pendingSignoffs = objectsOfTrackReply(std::move(*reply.json), "a sign-off record");
     state_->pendingSignoffsFailed = false;
   } catch (const std::exception& e) {
     if (!alive.alive() || generation != state_->generation) co_return;

@@ -14,20 +14,11 @@
 #include <vector>
 
 #include <glib.h>
-#include <glib/gstdio.h>
 #include <libsoup/soup.h>
 
-#include "app/commerce/ecommerce_service.h"
 #include "app/console/management_provider.h"
-#include "app/core/dot_env.h"
-#include "app/core/models/app_config.h"
-#include "app/core/services/api_service.h"
-#include "app/core/services/auth_service.h"
-#include "app/core/services/video_service.h"
+#include "bench/console/console_bench_session.h"
 #include "bench/media/bench_runs.h"
-#include "platform/storage/memory_secure_store.h"
-#include "platform/storage/preferences_store.h"
-#include "tests/backend/sample_data.h"
 #include "tests/backend/sample_data_console.h"
 #include "tests/backend/test_backend.h"
 
@@ -69,31 +60,16 @@ double bareChain(SoupSession* session, const std::string& url) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-  gchar* directory = g_dir_make_tmp("quorlen-bench-XXXXXX", nullptr);
   int status = 0;
   {
-    quorlen::test::TestBackend backend;
-    quorlen::test::installSampleData(backend);
-    quorlen::test::installConsoleSampleData(backend);
-    quorlen::app::DotEnv::instance().reset({{"API_BASE_URL", backend.baseUrl()}});
-    quorlen::services::ApiService api;
-    auto preferences = quorlen::storage::PreferencesStore::open(std::string(directory) + "/preferences.json");
-    quorlen::storage::MemorySecureStore secure;
-    quorlen::services::AuthService auth(api, *preferences, secure);
-    api.setSession(&auth);
-    quorlen::services::VideoService videos(auth, api);
-    quorlen::services::EcommerceService shop(auth, api);
-    quorlen::app::ManagementProvider provider(api, auth, shop, videos);
-
-    auto login = auth.login("carla@acme.demo", "demo1234");
-    if (!quorlen::bench::pumpUntil([&] { return login.done(); }) || login.result()) {
-      std::fprintf(stderr, "could not sign in against the test backend\n");
-      return 1;
-    }
-    quorlen::app::AppConfig::Fields flags = auth.configNotifier().value().fields();
-    flags.enableTrainingProgress = true;
-    flags.enableShoppableLink = true;
-    auth.configNotifier().setValue(quorlen::app::AppConfig(std::move(flags)));
+    quorlen::bench::ConsoleBenchSession session(quorlen::test::installConsoleSampleData);
+    quorlen::test::TestBackend& backend = session.backend();
+    quorlen::app::ManagementProvider& provider = *session.provider();
+    if (!session.signIn("carla@acme.demo")) return 1;
+    session.setFlags([](quorlen::app::AppConfig::Fields& flags) {
+      flags.enableTrainingProgress = true;
+      flags.enableShoppableLink = true;
+    });
     for (const char* path : kReads) backend.on("GET", path, Reply::json(200, nlohmann::json::array()).after(kDelay));
     backend.on("GET", "/ecommerce/admin/stats",
                Reply::json(200, nlohmann::json{{"totalRevenue", 0}, {"orderCount", 0}}).after(kDelay));
@@ -124,9 +100,6 @@ int main(int argc, char** argv) {
       quorlen::bench::printRow("two bare sequential requests", floor, floor);
       quorlen::bench::printRow("full load (11 reads, 2 chains)", load, floor);
     }
-    quorlen::app::DotEnv::instance().reset({});
   }
-  g_rmdir(directory);
-  g_free(directory);
   return status;
 }

@@ -21,25 +21,16 @@
 #include <vector>
 
 #include <glib.h>
-#include <glib/gstdio.h>
 #include <gtkmm.h>
 #include <libsoup/soup.h>
 
-#include "app/commerce/ecommerce_service.h"
 #include "app/console/employee_csv_file.h"
 #include "app/console/employees_tab.h"
 #include "app/console/management_provider.h"
-#include "app/core/dot_env.h"
-#include "app/core/locator/service_locator.h"
-#include "app/core/models/app_config.h"
-#include "app/core/services/api_service.h"
-#include "app/core/services/auth_service.h"
-#include "app/core/services/video_service.h"
+#include "bench/console/console_bench_session.h"
+#include "bench/console/wait_for_frame.h"
 #include "bench/media/bench_runs.h"
-#include "platform/storage/memory_secure_store.h"
-#include "platform/storage/preferences_store.h"
 #include "platform/ui/state/state_scope.h"
-#include "tests/backend/sample_data.h"
 #include "tests/backend/sample_data_console.h"
 #include "tests/backend/test_backend.h"
 
@@ -97,21 +88,6 @@ double bareRead(SoupSession* session, const std::string& url) {
   return quorlen::bench::ms(Clock::now() - start);
 }
 
-// Waits for the window's next drawn frame.
-bool waitForFrame(Gtk::Window& window) {
-  bool drawn = false;
-  auto connection = window.signal_draw().connect(
-      [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
-        drawn = true;
-        return false;
-      },
-      true);
-  window.queue_draw();
-  const bool met = quorlen::bench::pumpUntil([&] { return drawn; });
-  connection.disconnect();
-  return met;
-}
-
 // The entry of a menu button's popover whose accessible name is `name`.
 Gtk::Button* employeesBenchMenuEntry(Gtk::MenuButton& menu, const std::string& name) {
   std::vector<Gtk::Widget*> pending;
@@ -138,31 +114,13 @@ int main(int argc, char** argv) {
   }
   Gtk::Main::init_gtkmm_internals();
   g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
-  gchar* directory = g_dir_make_tmp("quorlen-bench-XXXXXX", nullptr);
   int status = 0;
   {
-    quorlen::test::TestBackend backend;
-    quorlen::test::installSampleData(backend);
-    quorlen::test::installConsoleSampleData(backend);
-    quorlen::app::DotEnv::instance().reset({{"API_BASE_URL", backend.baseUrl()}});
-    auto api = std::make_shared<quorlen::services::ApiService>();
-    auto preferences = quorlen::storage::PreferencesStore::open(std::string(directory) + "/preferences.json");
-    quorlen::storage::MemorySecureStore secure;
-    auto auth = std::make_shared<quorlen::services::AuthService>(*api, *preferences, secure);
-    api->setSession(auth.get());
-    quorlen::app::sl().registerInstance<quorlen::services::AuthService>(auth);
-    quorlen::services::VideoService videos(*auth, *api);
-    quorlen::services::EcommerceService shop(*auth, *api);
-    auto provider = std::make_shared<quorlen::app::ManagementProvider>(*api, *auth, shop, videos);
-
-    auto login = auth->login("carla@acme.demo", "demo1234");
-    if (!quorlen::bench::pumpUntil([&] { return login.done(); }) || login.result()) {
-      std::fprintf(stderr, "could not sign in against the test backend\n");
-      return 1;
-    }
-    quorlen::app::AppConfig::Fields flags = auth->configNotifier().value().fields();
-    flags.enableTrainingProgress = true;
-    auth->configNotifier().setValue(quorlen::app::AppConfig(std::move(flags)));
+    quorlen::bench::ConsoleBenchSession session(quorlen::test::installConsoleSampleData);
+    quorlen::test::TestBackend& backend = session.backend();
+    const std::shared_ptr<quorlen::app::ManagementProvider>& provider = session.provider();
+    if (!session.signIn("carla@acme.demo")) return 1;
+    session.setFlags([](quorlen::app::AppConfig::Fields& flags) { flags.enableTrainingProgress = true; });
     const std::string people = peopleBody();
     const std::string training = trainingBody();
     backend.on("GET", "/auth/company/users", Reply::bytes(200, people, "application/json"));
@@ -197,32 +155,32 @@ int main(int argc, char** argv) {
       scope.registerFactory<quorlen::app::ManagementProvider>([provider] { return provider; });
       scope.attach(window);
       window.show();
-      waitForFrame(window);
+      quorlen::bench::waitForFrame(window);
 
       const auto start = Clock::now();
       auto* tab = Gtk::make_managed<quorlen::app::EmployeesTab>();
       window.add(*tab);
       tab->show();
-      waitForFrame(window);
+      quorlen::bench::waitForFrame(window);
       firstFrame.push_back(quorlen::bench::ms(Clock::now() - start));
 
       auto typed = Clock::now();
       tab->searchField().set_text("9");
       tab->refreshNow();
-      waitForFrame(window);
+      quorlen::bench::waitForFrame(window);
       keystroke.push_back(quorlen::bench::ms(Clock::now() - typed));
 
       auto chosen = Clock::now();
       tab->roleChip(quorlen::app::EmployeeRoleFilter::Managers).clicked();
       tab->refreshNow();
-      waitForFrame(window);
+      quorlen::bench::waitForFrame(window);
       chip.push_back(quorlen::bench::ms(Clock::now() - chosen));
 
       // The order is changed over the whole list, its worst case.
       tab->searchField().set_text("");
       tab->roleChip(quorlen::app::EmployeeRoleFilter::All).clicked();
       tab->refreshNow();
-      waitForFrame(window);
+      quorlen::bench::waitForFrame(window);
       Gtk::Button* mostActive = employeesBenchMenuEntry(tab->sortMenu(), "Mais Ativos");
       if (!mostActive) {
         std::fprintf(stderr, "the order menu has no \"Mais Ativos\"\n");
@@ -232,13 +190,13 @@ int main(int argc, char** argv) {
       auto sorted = Clock::now();
       mostActive->clicked();
       tab->refreshNow();
-      waitForFrame(window);
+      quorlen::bench::waitForFrame(window);
       order.push_back(quorlen::bench::ms(Clock::now() - sorted));
 
       if (run == 0) {
         if (Gtk::Button* byName = employeesBenchMenuEntry(tab->sortMenu(), "Nome (A-Z)")) byName->clicked();
         tab->refreshNow();
-        waitForFrame(window);
+        quorlen::bench::waitForFrame(window);
         auto adjustment = tab->get_vadjustment();
         const double page = adjustment->get_page_size();
         int rowHeight = 1;
@@ -246,7 +204,7 @@ int main(int argc, char** argv) {
         twoScreens = static_cast<std::size_t>(2 * page / rowHeight) + 1;
         for (double at = 0; at < adjustment->get_upper(); at += page / 2) {
           adjustment->set_value(at);
-          waitForFrame(window);
+          quorlen::bench::waitForFrame(window);
           mostRealised = std::max(mostRealised, tab->list().realisedRowCount());
         }
       }
@@ -292,10 +250,6 @@ int main(int argc, char** argv) {
       quorlen::bench::printRow("g_utf8_validate and line split", csvFloor, csvFloor);
       quorlen::bench::printRow("checked and previewed", csvCheck, csvFloor);
     }
-    quorlen::app::sl().reset();
-    quorlen::app::DotEnv::instance().reset({});
   }
-  g_rmdir(directory);
-  g_free(directory);
   return status;
 }

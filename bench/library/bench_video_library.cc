@@ -22,25 +22,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <glib/gstdio.h>
 #include <gtkmm.h>
 #include <nlohmann/json.hpp>
 
-#include "app/commerce/ecommerce_service.h"
 #include "app/console/management_provider.h"
 #include "app/console_content/process_library_videos.h"
 #include "app/console_content/videos_tab.h"
-#include "app/core/dot_env.h"
-#include "app/core/locator/service_locator.h"
-#include "app/core/services/api_service.h"
-#include "app/core/services/auth_service.h"
-#include "app/core/services/video_service.h"
+#include "bench/console/console_bench_session.h"
+#include "bench/console/wait_for_frame.h"
 #include "bench/media/bench_runs.h"
-#include "platform/storage/memory_secure_store.h"
-#include "platform/storage/preferences_store.h"
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/widgets/virtual_list.h"
-#include "tests/backend/sample_data.h"
 #include "tests/backend/sample_data_console.h"
 #include "tests/backend/test_backend.h"
 
@@ -136,50 +128,18 @@ double libraryGrowthMb(const Step& step) {
   return growth;
 }
 
-// Waits for the window's next drawn frame.
-bool libraryWaitForFrame(Gtk::Window& window) {
-  bool drawn = false;
-  auto connection = window.signal_draw().connect(
-      [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
-        drawn = true;
-        return false;
-      },
-      true);
-  window.queue_draw();
-  const bool met = quorlen::bench::pumpUntil([&] { return drawn; });
-  connection.disconnect();
-  return met;
-}
-
 // The library tab over 5 000 records read from the test backend. Returns the
 // process status.
 int libraryTabRuns(int runs) {
   using quorlen::test::Reply;
   Gtk::Main::init_gtkmm_internals();
   g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
-  gchar* directory = g_dir_make_tmp("quorlen-bench-XXXXXX", nullptr);
   int status = 0;
   {
-    quorlen::test::TestBackend backend;
-    quorlen::test::installSampleData(backend);
-    quorlen::test::installConsoleSampleData(backend);
-    quorlen::app::DotEnv::instance().reset({{"API_BASE_URL", backend.baseUrl()}});
-    auto api = std::make_shared<quorlen::services::ApiService>();
-    quorlen::app::sl().registerInstance<quorlen::services::ApiService>(api);
-    auto preferences = quorlen::storage::PreferencesStore::open(std::string(directory) + "/preferences.json");
-    quorlen::storage::MemorySecureStore secure;
-    auto auth = std::make_shared<quorlen::services::AuthService>(*api, *preferences, secure);
-    api->setSession(auth.get());
-    quorlen::app::sl().registerInstance<quorlen::services::AuthService>(auth);
-    quorlen::services::VideoService videos(*auth, *api);
-    quorlen::services::EcommerceService shop(*auth, *api);
-    auto provider = std::make_shared<quorlen::app::ManagementProvider>(*api, *auth, shop, videos);
-
-    auto login = auth->login("carla@acme.demo", "demo1234");
-    if (!quorlen::bench::pumpUntil([&] { return login.done(); }) || login.result()) {
-      std::fprintf(stderr, "could not sign in against the test backend\n");
-      status = 1;
-    }
+    quorlen::bench::ConsoleBenchSession session(quorlen::test::installConsoleSampleData);
+    quorlen::test::TestBackend& backend = session.backend();
+    const std::shared_ptr<quorlen::app::ManagementProvider>& provider = session.provider();
+    if (!session.signIn("carla@acme.demo")) status = 1;
     // Stills answer at once with nothing to show: the rows keep their
     // placeholder, as they do while a still loads.
     backend.on("GET", "/bench-stills/:name", Reply::json(404, nlohmann::ordered_json::object()));
@@ -205,13 +165,16 @@ int libraryTabRuns(int runs) {
       scope.registerFactory<quorlen::app::ManagementProvider>([provider] { return provider; });
       scope.attach(window);
       window.show();
-      libraryWaitForFrame(window);
+      quorlen::bench::waitForFrame(window);
 
       const auto start = Clock::now();
       auto* tab = Gtk::make_managed<quorlen::app::VideosTab>();
       window.add(*tab);
       tab->show();
-      libraryWaitForFrame(window);
+      // The list realises its rows in an idle after the layout: the figure
+      // runs to the first frame that shows them.
+      while (quorlen::bench::waitForFrame(window) && !tab->list().rowAt(0)) {
+      }
       firstFrame.push_back(quorlen::bench::ms(Clock::now() - start));
 
       if (run == 0) {
@@ -232,12 +195,12 @@ int libraryTabRuns(int runs) {
         // Half a page at a time to the end, then a jump back to the top.
         for (double at = 0;; at += page / 2) {
           adjustment->set_value(std::min(at, adjustment->get_upper() - page));
-          libraryWaitForFrame(window);
+          quorlen::bench::waitForFrame(window);
           mostRealised = std::max(mostRealised, tab->list().realisedRowCount());
           if (at >= adjustment->get_upper() - page) break;
         }
         adjustment->set_value(0);
-        libraryWaitForFrame(window);
+        quorlen::bench::waitForFrame(window);
         mostRealised = std::max(mostRealised, tab->list().realisedRowCount());
         if (!tab->list().rowAt(0)) {
           std::fprintf(stderr, "the first row did not come back after scrolling\n");
@@ -252,11 +215,7 @@ int libraryTabRuns(int runs) {
       std::printf("  scrolling to the end and back: at most %zu rows realised; the view holds %zu, its margins %zu\n",
                   mostRealised, viewRows, marginRows);
     }
-    quorlen::app::sl().reset();
-    quorlen::app::DotEnv::instance().reset({});
   }
-  g_rmdir(directory);
-  g_free(directory);
   return status;
 }
 
