@@ -236,8 +236,7 @@ TEST_F(ComplianceViewsTest, ExportsSaveTheBytesWithFormulasNeutralised) {
   EXPECT_EQ(chooser->saveRequests().size(), before);
 }
 
-// Off: still hangs on a wait after the filter's reload is awaited; cause not found yet.
-TEST_F(ComplianceViewsTest, DISABLED_ShellBuildsOnlyTheShownViewAndReloadsItOnReturn) {
+TEST_F(ComplianceViewsTest, ShellBuildsOnlyTheShownViewAndReloadsItOnReturn) {
   backend.on("GET", kSummary, Reply::json(200, json{{"records", json::array()}}));
   backend.on("GET", "/api/b2b/tracks", Reply::json(200, json::array()));
   backend.on("GET", "/api/b2b/poa/report", Reply::json(200, json::array()));
@@ -284,9 +283,7 @@ TEST_F(ComplianceViewsTest, DISABLED_ShellBuildsOnlyTheShownViewAndReloadsItOnRe
   EXPECT_EQ(fresh->tabButton(2).get_accessible()->get_name(), "Trilha de Auditoria (WORM)");
 }
 
-// Off: passes, but LeakSanitizer finds the attention report's result widgets
-// (the "no match" label and the table) still alive after the shell drops the tab.
-TEST_F(ComplianceViewsTest, DISABLED_CtrlPageKeysStepThroughTheTabsAndWrapAround) {
+TEST_F(ComplianceViewsTest, CtrlPageKeysStepThroughTheTabsAndWrapAround) {
   backend.on("GET", kSummary, Reply::json(200, json{{"records", json::array()}}));
   backend.on("GET", "/api/b2b/poa/report", Reply::json(200, json::array()));
   UnifiedComplianceTab& shell = openCompliance();
@@ -312,9 +309,7 @@ TEST_F(ComplianceViewsTest, DISABLED_CtrlPageKeysStepThroughTheTabsAndWrapAround
   EXPECT_EQ(shell.currentIndex(), 1);
 }
 
-// Off: passes, but LeakSanitizer finds the attention report's result widgets
-// (the "no match" label and the table) still alive after the shell drops the tab.
-TEST_F(ComplianceViewsTest, DISABLED_AttentionReportSearchesAndShowsAFailedReadAsAFailure) {
+TEST_F(ComplianceViewsTest, AttentionReportSearchesAndShowsAFailedReadAsAFailure) {
   json rows = json::array();
   rows.push_back({{"videoTitle", "Banana safety"},
                   {"certified", false},
@@ -348,6 +343,19 @@ TEST_F(ComplianceViewsTest, DISABLED_AttentionReportSearchesAndShowsAFailedReadA
   ASSERT_TRUE(test::pumpUntil([&] { return showsText(*report, "05/03/2024") && showsText(*report, "100.0%"); }));
   report->searchEntry().set_text("zzz");
   ASSERT_TRUE(test::pumpUntil([&] { return showsText(*report, "Nenhum registro correspondente encontrado."); }));
+
+  // A language switch keeps the report and its search; only the texts change.
+  language->setLocale(Locale("fr"));
+  PoaReportTab* shown = nullptr;
+  ASSERT_TRUE(test::pumpUntil([&] {
+    if (!screen_->desktopViews().count("tabCompliance")) return false;
+    auto* now = dynamic_cast<UnifiedComplianceTab*>(screen_->desktopViews().at("tabCompliance"));
+    shown = now ? dynamic_cast<PoaReportTab*>(now->currentView()) : nullptr;
+    return shown && showsText(*shown, "Aucun enregistrement correspondant trouvé.");
+  }));
+  EXPECT_EQ(shown, report);
+  EXPECT_EQ(shown->searchEntry().get_text(), "zzz");
+  EXPECT_EQ(shown->searchEntry().get_accessible()->get_name(), "Rechercher collaborateur/vidéo...");
 }
 
 }  // namespace
