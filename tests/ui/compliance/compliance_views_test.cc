@@ -177,7 +177,12 @@ TEST_F(ComplianceViewsTest, ExportsSaveTheBytesWithFormulasNeutralised) {
   backend.on("GET", "/api/b2b/compliance/export/csv", Reply::bytes(200, csv, "text/csv"));
   backend.on("GET", "/api/b2b/compliance/export/pdf", Reply::bytes(200, pdf, "application/pdf"));
   ComplianceTab& view = dashboard(openCompliance());
-  ASSERT_TRUE(test::pumpUntil([&] { return view.csvButton() && view.csvButton()->get_mapped(); }));
+  // The view's own first read (after its first frame, so late under load)
+  // shows a spinner instead of the buttons: it ends before the exports start.
+  ASSERT_TRUE(test::pumpUntil([&] {
+    return requestsTo("GET", kSummary) == 1 && !compliance().isLoading() && view.csvButton() &&
+           view.csvButton()->get_mapped();
+  }));
 
   struct Case {
     std::string name;
@@ -207,7 +212,8 @@ TEST_F(ComplianceViewsTest, ExportsSaveTheBytesWithFormulasNeutralised) {
   const std::size_t dialogs = chooser->saveRequests().size();
   view.csvButton()->clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return chooser->saveRequests().size() == dialogs + 1 && !view.isExporting(); }));
-  ASSERT_TRUE(test::pumpUntil([&] { return view.csvButton()->get_sensitive() && view.pdfButton()->get_sensitive(); }));
+  ASSERT_TRUE(test::pumpUntil(
+      [&] { return view.csvButton() && view.csvButton()->get_sensitive() && view.pdfButton()->get_sensitive(); }));
   EXPECT_FALSE(shell->messenger().isShowing());
 
   // A folder that cannot be written: the failure is shown and no partial file stays.
@@ -230,7 +236,7 @@ TEST_F(ComplianceViewsTest, ExportsSaveTheBytesWithFormulasNeutralised) {
   // No report: the failure text, and no dialog.
   backend.on("GET", "/api/b2b/compliance/export/csv", Reply::json(500, json::object()));
   const std::size_t before = chooser->saveRequests().size();
-  ASSERT_TRUE(test::pumpUntil([&] { return view.csvButton()->get_sensitive(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return view.csvButton() && view.csvButton()->get_sensitive(); }));
   view.csvButton()->clicked();
   ASSERT_TRUE(snackShows("Erro ao gerar relatório em CSV."));
   EXPECT_EQ(chooser->saveRequests().size(), before);
@@ -287,8 +293,10 @@ TEST_F(ComplianceViewsTest, CtrlPageKeysStepThroughTheTabsAndWrapAround) {
   backend.on("GET", kSummary, Reply::json(200, json{{"records", json::array()}}));
   backend.on("GET", "/api/b2b/poa/report", Reply::json(200, json::array()));
   UnifiedComplianceTab& shell = openCompliance();
+  // Keys go to the window's focus widget; whether the window itself holds the
+  // display's focus (shared by parallel tests) does not matter.
   shell.tabButton(0).grab_focus();
-  ASSERT_TRUE(test::pumpUntil([&] { return shell.tabButton(0).has_focus(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return shell.tabButton(0).is_focus(); }));
   struct Step {
     guint key;
     int index;
