@@ -273,6 +273,9 @@ TEST_F(ComplianceViewsTest, ShellBuildsOnlyTheShownViewAndReloadsItOnReturn) {
     }
     return order.size() == 2;
   }));
+  // Both reads start in one idle, each on a client of its own: the backend
+  // may see them in either order.
+  std::sort(order.begin(), order.end());
   EXPECT_EQ(order, (std::vector<std::string>{"summary?region=Sul+%26+Norte", "tracks"}));
 
   shell.tabButton(2).clicked();
