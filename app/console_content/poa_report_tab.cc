@@ -11,6 +11,7 @@
 
 #include "app/console/console_language.h"
 #include "app/core/controls/help_tooltip_widget.h"
+#include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/feed/poa_service.h"
 #include "platform/log/log.h"
@@ -163,6 +164,9 @@ PoaReportTab::~PoaReportTab() = default;
 
 void PoaReportTab::on_map() {
   Gtk::Box::on_map();
+  if (!language_.connected()) {
+    if (auto* scope = LocalizationScope::of(*this)) language_ = scope->addListener([this] { applyTexts(); });
+  }
   applyTexts();
 }
 
@@ -240,21 +244,22 @@ void PoaReportTab::applyFilters() {
 
 void PoaReportTab::showResults() {
   failure_.set_visible(failed_);
-  // Children are managed: leaving the box destroys them.
-  for (Gtk::Widget* child : results_.get_children()) results_.remove(*child);
   list_ = nullptr;
+  if (shownResults_) results_.remove(*shownResults_);
+  shownResults_.reset();
   const AppLocalizations& l10n = ConsoleLanguage::of(*this);
   if (shown_.empty()) {
     // A failed read with nothing kept shows only the failure line.
     if (failed_ && rows_.empty()) return;
-    auto* none = Gtk::make_managed<Gtk::Label>(l10n.poaReportNoMatch());
+    auto none = std::make_unique<Gtk::Label>(l10n.poaReportNoMatch());
     none->set_halign(Gtk::ALIGN_CENTER);
     none->set_valign(Gtk::ALIGN_CENTER);
     none->show();
     results_.pack_start(*none, Gtk::PACK_EXPAND_WIDGET);
+    shownResults_ = std::move(none);
     return;
   }
-  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  auto scroller = std::make_unique<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
   scroller->set_vexpand(true);
   auto* table = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
@@ -303,6 +308,7 @@ void PoaReportTab::showResults() {
   scroller->add(*table);
   scroller->show_all();
   results_.pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+  shownResults_ = std::move(scroller);
 }
 
 }  // namespace quorlen::app

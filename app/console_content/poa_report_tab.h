@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "app/core/models/poa_report_model.h"
 #include "platform/async/lifetime_token.h"
 #include "platform/async/task_scope.h"
+#include "platform/ui/state/listener_handle.h"
 
 namespace quorlen::ui {
 class VirtualList;
@@ -27,7 +29,8 @@ namespace quorlen::app {
 // locally by text (learner or video, case-insensitive by Unicode rules), sector
 // and status. Loads at construction, so the first frame shows the spinner;
 // a failed read shows a failure line with a retry, never "no match". The
-// search text and the chosen sector stay across a reload.
+// search text and the chosen sector stay across a reload and a language
+// switch.
 class PoaReportTab : public Gtk::Box {
  public:
   // A row's searchable texts, lower-cased once per load.
@@ -97,9 +100,13 @@ class PoaReportTab : public Gtk::Box {
   Gtk::Label failureText_;
   Gtk::Button retry_;
   Gtk::Box results_{Gtk::ORIENTATION_VERTICAL, 0};
+  // What results_ shows ("no match" or the table), owned here: a managed
+  // widget taken out of its box would outlive the view.
+  std::unique_ptr<Gtk::Widget> shownResults_;
   ui::VirtualList* list_ = nullptr;
   async::TaskScope tasks_;
   async::LifetimeToken lifetime_;
+  ui::ListenerHandle language_;
 };
 
 }  // namespace quorlen::app

@@ -7,6 +7,7 @@
 #include "app/console/console_language.h"
 #include "app/console_content/compliance_tab.h"
 #include "app/console_content/poa_report_tab.h"
+#include "app/core/l10n/localization_scope.h"
 #include "platform/ui/theme/widget_css.h"
 
 namespace quorlen::app {
@@ -40,6 +41,10 @@ UnifiedComplianceTab::~UnifiedComplianceTab() = default;
 
 void UnifiedComplianceTab::on_map() {
   Gtk::Box::on_map();
+  // The console keeps this view across a language switch: only the names change.
+  if (!language_.connected()) {
+    if (auto* scope = LocalizationScope::of(*this)) language_ = scope->addListener([this] { applyTexts(); });
+  }
   applyTexts();
 }
 

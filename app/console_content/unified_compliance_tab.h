@@ -6,12 +6,15 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 
+#include "platform/ui/state/listener_handle.h"
+
 namespace quorlen::app {
 
 // The compliance area of the desktop console: a bar of three tabs (the
 // compliance dashboard, the attention report, the audit trail) over the
 // chosen one. Only the shown sub-view exists: returning to a tab builds and
-// loads it again. Tabs change by click or Ctrl+Page Up / Page Down.
+// loads it again. Tabs change by click or Ctrl+Page Up / Page Down. The tab
+// names follow a language switch.
 class UnifiedComplianceTab : public Gtk::Box {
  public:
   UnifiedComplianceTab();
@@ -34,6 +37,7 @@ class UnifiedComplianceTab : public Gtk::Box {
   std::array<Gtk::Label*, 3> labels_{};
   std::unique_ptr<Gtk::Widget> view_;
   int index_ = -1;
+  ui::ListenerHandle language_;
 };
 
 }  // namespace quorlen::app

@@ -177,7 +177,12 @@ TEST_F(ComplianceViewsTest, ExportsSaveTheBytesWithFormulasNeutralised) {
   backend.on("GET", "/api/b2b/compliance/export/csv", Reply::bytes(200, csv, "text/csv"));
   backend.on("GET", "/api/b2b/compliance/export/pdf", Reply::bytes(200, pdf, "application/pdf"));
   ComplianceTab& view = dashboard(openCompliance());
-  ASSERT_TRUE(test::pumpUntil([&] { return view.csvButton() && view.csvButton()->get_mapped(); }));
+  // The view's own first read (after its first frame, so late under load)
+  // shows a spinner instead of the buttons: it ends before the exports start.
+  ASSERT_TRUE(test::pumpUntil([&] {
+    return requestsTo("GET", kSummary) == 1 && !compliance().isLoading() && view.csvButton() &&
+           view.csvButton()->get_mapped();
+  }));
 
   struct Case {
     std::string name;
@@ -207,7 +212,8 @@ TEST_F(ComplianceViewsTest, ExportsSaveTheBytesWithFormulasNeutralised) {
   const std::size_t dialogs = chooser->saveRequests().size();
   view.csvButton()->clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return chooser->saveRequests().size() == dialogs + 1 && !view.isExporting(); }));
-  ASSERT_TRUE(test::pumpUntil([&] { return view.csvButton()->get_sensitive() && view.pdfButton()->get_sensitive(); }));
+  ASSERT_TRUE(test::pumpUntil(
+      [&] { return view.csvButton() && view.csvButton()->get_sensitive() && view.pdfButton()->get_sensitive(); }));
   EXPECT_FALSE(shell->messenger().isShowing());
 
   // A folder that cannot be written: the failure is shown and no partial file stays.
@@ -230,14 +236,13 @@ TEST_F(ComplianceViewsTest, ExportsSaveTheBytesWithFormulasNeutralised) {
   // No report: the failure text, and no dialog.
   backend.on("GET", "/api/b2b/compliance/export/csv", Reply::json(500, json::object()));
   const std::size_t before = chooser->saveRequests().size();
-  ASSERT_TRUE(test::pumpUntil([&] { return view.csvButton()->get_sensitive(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return view.csvButton() && view.csvButton()->get_sensitive(); }));
   view.csvButton()->clicked();
   ASSERT_TRUE(snackShows("Erro ao gerar relatório em CSV."));
   EXPECT_EQ(chooser->saveRequests().size(), before);
 }
 
-// Off: still hangs on a wait after the filter's reload is awaited; cause not found yet.
-TEST_F(ComplianceViewsTest, DISABLED_ShellBuildsOnlyTheShownViewAndReloadsItOnReturn) {
+TEST_F(ComplianceViewsTest, ShellBuildsOnlyTheShownViewAndReloadsItOnReturn) {
   backend.on("GET", kSummary, Reply::json(200, json{{"records", json::array()}}));
   backend.on("GET", "/api/b2b/tracks", Reply::json(200, json::array()));
   backend.on("GET", "/api/b2b/poa/report", Reply::json(200, json::array()));
@@ -268,6 +273,9 @@ TEST_F(ComplianceViewsTest, DISABLED_ShellBuildsOnlyTheShownViewAndReloadsItOnRe
     }
     return order.size() == 2;
   }));
+  // Both reads start in one idle, each on a client of its own: the backend
+  // may see them in either order.
+  std::sort(order.begin(), order.end());
   EXPECT_EQ(order, (std::vector<std::string>{"summary?region=Sul+%26+Norte", "tracks"}));
 
   shell.tabButton(2).clicked();
@@ -284,14 +292,14 @@ TEST_F(ComplianceViewsTest, DISABLED_ShellBuildsOnlyTheShownViewAndReloadsItOnRe
   EXPECT_EQ(fresh->tabButton(2).get_accessible()->get_name(), "Trilha de Auditoria (WORM)");
 }
 
-// Off: passes, but LeakSanitizer finds the attention report's result widgets
-// (the "no match" label and the table) still alive after the shell drops the tab.
-TEST_F(ComplianceViewsTest, DISABLED_CtrlPageKeysStepThroughTheTabsAndWrapAround) {
+TEST_F(ComplianceViewsTest, CtrlPageKeysStepThroughTheTabsAndWrapAround) {
   backend.on("GET", kSummary, Reply::json(200, json{{"records", json::array()}}));
   backend.on("GET", "/api/b2b/poa/report", Reply::json(200, json::array()));
   UnifiedComplianceTab& shell = openCompliance();
+  // Keys go to the window's focus widget; whether the window itself holds the
+  // display's focus (shared by parallel tests) does not matter.
   shell.tabButton(0).grab_focus();
-  ASSERT_TRUE(test::pumpUntil([&] { return shell.tabButton(0).has_focus(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return shell.tabButton(0).is_focus(); }));
   struct Step {
     guint key;
     int index;
@@ -312,9 +320,7 @@ TEST_F(ComplianceViewsTest, DISABLED_CtrlPageKeysStepThroughTheTabsAndWrapAround
   EXPECT_EQ(shell.currentIndex(), 1);
 }
 
-// Off: passes, but LeakSanitizer finds the attention report's result widgets
-// (the "no match" label and the table) still alive after the shell drops the tab.
-TEST_F(ComplianceViewsTest, DISABLED_AttentionReportSearchesAndShowsAFailedReadAsAFailure) {
+TEST_F(ComplianceViewsTest, AttentionReportSearchesAndShowsAFailedReadAsAFailure) {
   json rows = json::array();
   rows.push_back({{"videoTitle", "Banana safety"},
                   {"certified", false},
@@ -348,6 +354,19 @@ TEST_F(ComplianceViewsTest, DISABLED_AttentionReportSearchesAndShowsAFailedReadA
   ASSERT_TRUE(test::pumpUntil([&] { return showsText(*report, "05/03/2024") && showsText(*report, "100.0%"); }));
   report->searchEntry().set_text("zzz");
   ASSERT_TRUE(test::pumpUntil([&] { return showsText(*report, "Nenhum registro correspondente encontrado."); }));
+
+  // A language switch keeps the report and its search; only the texts change.
+  language->setLocale(Locale("fr"));
+  PoaReportTab* shown = nullptr;
+  ASSERT_TRUE(test::pumpUntil([&] {
+    if (!screen_->desktopViews().count("tabCompliance")) return false;
+    auto* now = dynamic_cast<UnifiedComplianceTab*>(screen_->desktopViews().at("tabCompliance"));
+    shown = now ? dynamic_cast<PoaReportTab*>(now->currentView()) : nullptr;
+    return shown && showsText(*shown, "Aucun enregistrement correspondant trouvé.");
+  }));
+  EXPECT_EQ(shown, report);
+  EXPECT_EQ(shown->searchEntry().get_text(), "zzz");
+  EXPECT_EQ(shown->searchEntry().get_accessible()->get_name(), "Rechercher collaborateur/vidéo...");
 }
 
 }  // namespace
