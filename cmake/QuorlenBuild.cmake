@@ -92,6 +92,11 @@ function(quorlen_add_test name)
   if(ARG_DISPLAY)
     set(kind ui)
   endif()
+  if(ARG_GL_DRIVER)
+    # Run by hand with fast_unwind_on_malloc=0, the GL driver's JIT deadlocks
+    # the unwinder: the program restarts itself with fast unwinding.
+    list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/gl_driver_unwinding.cc)
+  endif()
   add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:quorlen_test_main_${kind}>)
   target_link_libraries(${name} PRIVATE quorlen_common quorlen_test_support GTest::gtest GTest::gmock ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM quorlen_pch)

@@ -6,6 +6,7 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/viewport.h>
 
 #include "app/account/login_screen.h"
 #include "app/commerce/add_product_dialog.h"
@@ -352,8 +353,18 @@ void ManagementScreen::buildDesktop() {
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     column->pack_start(*header, Gtk::PACK_SHRINK);
     column->pack_start(*stack, Gtk::PACK_EXPAND_WIDGET);
+    // The tab's own minimum must not hold the window above the narrow
+    // breakpoint: below it the content scrolls sideways, so the window can
+    // still shrink into the narrow layout.
+    auto* sideways = Gtk::make_managed<Gtk::ScrolledWindow>();
+    sideways->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+    sideways->set_propagate_natural_width(true);
+    sideways->set_shadow_type(Gtk::SHADOW_NONE);
+    sideways->add(*column);
+    if (auto* viewport = dynamic_cast<Gtk::Viewport*>(sideways->get_child()))
+      viewport->set_shadow_type(Gtk::SHADOW_NONE);
     row->pack_start(*sidebar_, Gtk::PACK_SHRINK);
-    row->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
+    row->pack_start(*sideways, Gtk::PACK_EXPAND_WIDGET);
     ManagementSidebar* sidebar = sidebar_;
     showPage(std::move(row), Page::Desktop);
     sidebar_ = sidebar;

@@ -62,9 +62,7 @@ class TipPreviewTest : public ContentTabsTest {
   }
 };
 
-// Switched off: under Xvfb with AddressSanitizer it stalls after starting, with no check reached in 200 s; not yet
-// diagnosed.
-TEST_F(TipPreviewTest, DISABLED_OnePreviewLivesAtATimeAndEveryWayOutReleasesIt) {
+TEST_F(TipPreviewTest, OnePreviewLivesAtATimeAndEveryWayOutReleasesIt) {
   backend.on("GET", "/api/b2b/ugc/pending", Reply::json(200, tips()));
   backend.on("POST", "/api/b2b/ugc/:id/moderate", Reply::json(200, Json{{"ok", true}}));
   signIn(kManager);

@@ -403,8 +403,7 @@ TEST_F(VideoAudienceDialogTest, AnUnreadCompanyListIsSaidAndTheStoredAudienceKep
 
 // Below 600 pixels the deadline and prerequisite boxes stack and the dialog
 // grows taller; the dialog follows the window while open.
-// Off: with the dialog open the test window never gets narrower than 600 (resize waits 120 s); cause not yet found.
-TEST_F(VideoAudienceDialogTest, DISABLED_NarrowWindowsStackTheBoxes) {
+TEST_F(VideoAudienceDialogTest, NarrowWindowsStackTheBoxes) {
   VideosTab& tab = openLibrary();
   VideoAudienceDialog* dialog = openFromRow(tab, "B");
   ASSERT_NE(dialog, nullptr);

@@ -336,9 +336,7 @@ TEST_F(VideosTabTest, ScormExportAndReminderEncodeTheIdAndReportTheOutcome) {
   EXPECT_TRUE(reminders[0].body.empty());
 }
 
-// Off: the console's desktop layout asks for more than 600 px, so the window
-// never becomes 600 wide and resize() waits forever.
-TEST_F(VideosTabTest, DISABLED_NarrowWindowsShowTheMenuWideOnesTheIcons) {
+TEST_F(VideosTabTest, NarrowWindowsShowTheMenuWideOnesTheIcons) {
   VideosTab& wideTab = openLibrary(Json::array({{{"public_id", "v1"}, {"titulo", "Aula"}}}));
   ASSERT_TRUE(resize(*screen_, 600));
   EXPECT_TRUE(test::pumpUntil([&] { return !wideTab.refreshPending() && wideTab.rowAt(0); }));
