@@ -20,15 +20,6 @@ constexpr size_t kBlock = 64;
 enum Mark { kQuotes, kBreaks, kFormulas, kMarkCount };  // '"'; separator or '\n'; =, +, -, @, tab or '\r'
 using Marks = std::array<uint64_t, kMarkCount>;
 
-// Where the reader is between two bytes.
-enum class State {
-  kFieldStart,     // the next byte is a field's first
-  kUnquoted,       // in an unquoted field, or after a field's closing quote
-  kQuoted,         // inside quotes
-  kQuoteInQuotes,  // inside quotes a quote came: it closes them unless a quote follows
-  kOpened,         // a field's opening quote came: its next byte is its first
-};
-
 bool startsFormula(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; }
 
 // A line ends at "\n" or "\r\n" outside quotes; a lone "\r" is content.
@@ -128,18 +119,18 @@ std::string CsvFormulaGuard::neutralise(std::string_view csv) {
     copied = at;
   };
 
-  State state = State::kFieldStart;
-  const size_t first = csv.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+  // What a block leaves to the next: whether its last byte is inside quotes
+  // (all ones then), ends a field, is a quote, is a field's opening quote.
+  uint64_t insideBefore = 0;
+  uint64_t startBefore = uint64_t{1} << (csv.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0);
+  uint64_t quoteBefore = 0;
+  uint64_t openedBefore = 0;
   for (size_t base = 0; base < size; base += kBlock) {
     const size_t count = std::min(kBlock, size - base);
     // A byte-order mark has none of the marked bytes: the first field starts after it.
     const Marks marks = count == kBlock ? marksOfBlock(data + base, separator) : marksOf(data + base, count, separator);
     const uint64_t allBreaks = marks[kBreaks];
     const uint64_t formulas = marks[kFormulas];
-    const bool opened = state == State::kOpened;
-    const uint64_t insideBefore = opened || state == State::kQuoted ? ~uint64_t{0} : 0;
-    const uint64_t startBefore = uint64_t{state == State::kFieldStart} << (base == 0 ? first : 0);
-    const uint64_t quoteBefore = uint64_t{opened || state == State::kQuoteInQuotes};
 
     uint64_t quotes = marks[kQuotes];
     uint64_t inside = 0;
@@ -165,19 +156,16 @@ std::string CsvFormulaGuard::neutralise(std::string_view csv) {
       const size_t at = base + static_cast<size_t>(std::countr_zero(left));
       if (isLineEnd(csv, at)) unquoted &= ~(uint64_t{1} << (at - base));
     }
-    const uint64_t quoted = (openers << 1 | uint64_t{opened}) & formulas;
+    const uint64_t quoted = (openers << 1 | openedBefore) & formulas;
     for (uint64_t left = unquoted | quoted; left != 0; left &= left - 1) {
       apostropheBefore(base + static_cast<size_t>(std::countr_zero(left)));
     }
 
-    constexpr uint64_t kLast = uint64_t{1} << (kBlock - 1);
-    if (inside & kLast) {
-      state = openers & kLast ? State::kOpened : State::kQuoted;
-    } else if (breaks & kLast) {
-      state = State::kFieldStart;
-    } else {
-      state = quotes & kLast ? State::kQuoteInQuotes : State::kUnquoted;
-    }
+    constexpr int kLast = kBlock - 1;
+    insideBefore = 0 - (inside >> kLast);
+    startBefore = breaks >> kLast;
+    quoteBefore = quotes >> kLast;
+    openedBefore = openers >> kLast;
   }
   out.append(data + copied, size - copied);
   return out;
