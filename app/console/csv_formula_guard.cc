@@ -144,6 +144,7 @@ std::string CsvFormulaGuard::neutralise(std::string_view csv) {
       // field's start.
       const uint64_t stray = quotes & ~(quotes << 1 | quoteBefore) & inside & ~starts;
       if (stray == 0) break;
+      // From the first such quote to its field's end the quotes are content.
       const uint64_t from = stray & -stray;
       const uint64_t fieldEnd = allBreaks & -from;
       quotes &= fieldEnd != 0 ? ~((fieldEnd & -fieldEnd) - from) : from - 1;
