@@ -14,11 +14,16 @@ namespace quorlen::app {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr size_t kBlock = 64;
+constexpr size_t kGuardBlock = 64;
 
 // Bit masks of one block, bit k for its byte k.
-enum Mark { kQuotes, kBreaks, kFormulas, kMarkCount };  // '"'; separator or '\n'; =, +, -, @, tab or '\r'
-using Marks = std::array<uint64_t, kMarkCount>;
+enum GuardMark {
+  kQuoteMarks,    // '"'
+  kBreakMarks,    // the separator or '\n'
+  kFormulaMarks,  // =, +, -, @, tab or '\r'
+  kGuardMarkCount
+};
+using GuardMarks = std::array<uint64_t, kGuardMarkCount>;
 
 bool startsFormula(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; }
 
@@ -28,19 +33,19 @@ bool isLineEnd(std::string_view csv, size_t at) {
 }
 
 // The marks of `count` (at most 64) bytes; the bits past them stay clear.
-Marks marksOf(const char* bytes, size_t count, char separator) {
-  Marks marks{};
+GuardMarks guardMarksOf(const char* bytes, size_t count, char separator) {
+  GuardMarks marks{};
   for (size_t k = 0; k < count; ++k) {
     const char c = bytes[k];
-    marks[kQuotes] |= uint64_t{c == '"'} << k;
-    marks[kBreaks] |= uint64_t{c == separator || c == '\n'} << k;
-    marks[kFormulas] |= uint64_t{startsFormula(c)} << k;
+    marks[kQuoteMarks] |= uint64_t{c == '"'} << k;
+    marks[kBreakMarks] |= uint64_t{c == separator || c == '\n'} << k;
+    marks[kFormulaMarks] |= uint64_t{startsFormula(c)} << k;
   }
   return marks;
 }
 
 #if defined(__SSE2__)
-Marks marksOfBlock(const char* bytes, char separator) {
+GuardMarks guardMarksOfBlock(const char* bytes, char separator) {
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i sep = _mm_set1_epi8(separator);
   const __m128i lineFeed = _mm_set1_epi8('\n');
@@ -52,25 +57,25 @@ Marks marksOfBlock(const char* bytes, char separator) {
   const __m128i minusOrEquals = _mm_set1_epi8(0x3D);
   const __m128i plus = _mm_set1_epi8('+');
   const __m128i at = _mm_set1_epi8('@');
-  Marks marks{};
+  GuardMarks marks{};
   for (int k = 0; k < 4; ++k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
     const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, sep), _mm_cmpeq_epi8(v, lineFeed));
     const __m128i formulas = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, bit2), tabOrCr),
                                                        _mm_cmpeq_epi8(_mm_or_si128(v, bit4), minusOrEquals)),
                                           _mm_or_si128(_mm_cmpeq_epi8(v, plus), _mm_cmpeq_epi8(v, at)));
-    marks[kQuotes] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))} << (16 * k);
-    marks[kBreaks] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(breaks))} << (16 * k);
-    marks[kFormulas] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(formulas))} << (16 * k);
+    marks[kQuoteMarks] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))} << (16 * k);
+    marks[kBreakMarks] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(breaks))} << (16 * k);
+    marks[kFormulaMarks] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(formulas))} << (16 * k);
   }
   return marks;
 }
 #else
-Marks marksOfBlock(const char* bytes, char separator) { return marksOf(bytes, kBlock, separator); }
+GuardMarks guardMarksOfBlock(const char* bytes, char separator) { return guardMarksOf(bytes, kGuardBlock, separator); }
 #endif
 
 // Bit k: whether an odd number of the bits 0..k of `x` are set.
-uint64_t prefixXor(uint64_t x) {
+uint64_t quoteParity(uint64_t x) {
   x ^= x << 1;
   x ^= x << 2;
   x ^= x << 4;
@@ -125,19 +130,20 @@ std::string CsvFormulaGuard::neutralise(std::string_view csv) {
   uint64_t startBefore = uint64_t{1} << (csv.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0);
   uint64_t quoteBefore = 0;
   uint64_t openedBefore = 0;
-  for (size_t base = 0; base < size; base += kBlock) {
-    const size_t count = std::min(kBlock, size - base);
+  for (size_t base = 0; base < size; base += kGuardBlock) {
+    const size_t count = std::min(kGuardBlock, size - base);
     // A byte-order mark has none of the marked bytes: the first field starts after it.
-    const Marks marks = count == kBlock ? marksOfBlock(data + base, separator) : marksOf(data + base, count, separator);
-    const uint64_t allBreaks = marks[kBreaks];
-    const uint64_t formulas = marks[kFormulas];
+    const GuardMarks marks =
+        count == kGuardBlock ? guardMarksOfBlock(data + base, separator) : guardMarksOf(data + base, count, separator);
+    const uint64_t allBreaks = marks[kBreakMarks];
+    const uint64_t formulas = marks[kFormulaMarks];
 
-    uint64_t quotes = marks[kQuotes];
+    uint64_t quotes = marks[kQuoteMarks];
     uint64_t inside = 0;
     uint64_t breaks = 0;
     uint64_t starts = 0;
     for (;;) {
-      inside = prefixXor(quotes) ^ insideBefore;
+      inside = quoteParity(quotes) ^ insideBefore;
       breaks = allBreaks & ~inside;
       starts = breaks << 1 | startBefore;
       // A run of quotes that starts outside quotes opens them only at a
@@ -162,7 +168,7 @@ std::string CsvFormulaGuard::neutralise(std::string_view csv) {
       apostropheBefore(base + static_cast<size_t>(std::countr_zero(left)));
     }
 
-    constexpr int kLast = kBlock - 1;
+    constexpr int kLast = kGuardBlock - 1;
     insideBefore = 0 - (inside >> kLast);
     startBefore = breaks >> kLast;
     quoteBefore = quotes >> kLast;
