@@ -1,15 +1,88 @@
 #include "app/console/csv_formula_guard.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorlen::app {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr size_t kGuardBlock = 64;
+
+// Bit masks of one block, bit k for its byte k.
+enum GuardMark {
+  kQuoteMarks,    // '"'
+  kBreakMarks,    // the separator or '\n'
+  kFormulaMarks,  // =, +, -, @, tab or '\r'
+  kGuardMarkCount
+};
+using GuardMarks = std::array<uint64_t, kGuardMarkCount>;
 
 bool startsFormula(char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; }
 
 // A line ends at "\n" or "\r\n" outside quotes; a lone "\r" is content.
 bool isLineEnd(std::string_view csv, size_t at) {
   return csv[at] == '\n' || (csv[at] == '\r' && at + 1 < csv.size() && csv[at + 1] == '\n');
+}
+
+// The marks of `count` (at most 64) bytes; the bits past them stay clear.
+GuardMarks guardMarksOf(const char* bytes, size_t count, char separator) {
+  GuardMarks marks{};
+  for (size_t k = 0; k < count; ++k) {
+    const char c = bytes[k];
+    marks[kQuoteMarks] |= uint64_t{c == '"'} << k;
+    marks[kBreakMarks] |= uint64_t{c == separator || c == '\n'} << k;
+    marks[kFormulaMarks] |= uint64_t{startsFormula(c)} << k;
+  }
+  return marks;
+}
+
+#if defined(__SSE2__)
+GuardMarks guardMarksOfBlock(const char* bytes, char separator) {
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i sep = _mm_set1_epi8(separator);
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  // One compare finds two formula starts where they differ in one bit only:
+  // tab 0x09 and CR 0x0D, '-' 0x2D and '=' 0x3D.
+  const __m128i bit2 = _mm_set1_epi8(0x04);
+  const __m128i tabOrCr = _mm_set1_epi8(0x0D);
+  const __m128i bit4 = _mm_set1_epi8(0x10);
+  const __m128i minusOrEquals = _mm_set1_epi8(0x3D);
+  const __m128i plus = _mm_set1_epi8('+');
+  const __m128i at = _mm_set1_epi8('@');
+  GuardMarks marks{};
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, sep), _mm_cmpeq_epi8(v, lineFeed));
+    const __m128i formulas = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, bit2), tabOrCr),
+                                                       _mm_cmpeq_epi8(_mm_or_si128(v, bit4), minusOrEquals)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, plus), _mm_cmpeq_epi8(v, at)));
+    marks[kQuoteMarks] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))} << (16 * k);
+    marks[kBreakMarks] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(breaks))} << (16 * k);
+    marks[kFormulaMarks] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(formulas))} << (16 * k);
+  }
+  return marks;
+}
+#else
+GuardMarks guardMarksOfBlock(const char* bytes, char separator) { return guardMarksOf(bytes, kGuardBlock, separator); }
+#endif
+
+// Bit k: whether an odd number of the bits 0..k of `x` are set.
+uint64_t quoteParity(uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
 }
 
 }  // namespace
@@ -32,50 +105,76 @@ char CsvFormulaGuard::separatorOf(std::string_view csv) {
   return semicolons > commas ? ';' : ',';
 }
 
+// Exports run to tens of megabytes, so this reads 64 bytes at a time as bit
+// masks. Inside and outside quotes follow from the parity of the quotes so far
+// (a doubled quote flips it twice), once the quotes that are content are set
+// aside: those from a quote that is not at a field's start (and not inside
+// quotes) to the end of that field. The output is the input with apostrophes
+// put in, so the bytes between two of them are copied in one go.
 std::string CsvFormulaGuard::neutralise(std::string_view csv) {
   const char separator = separatorOf(csv);
+  const char* const data = csv.data();
+  const size_t size = csv.size();
   std::string out;
-  out.reserve(csv.size() + csv.size() / 16);
-  size_t i = 0;
-  if (csv.starts_with(kUtf8Bom)) {
-    out.append(kUtf8Bom);
-    i = kUtf8Bom.size();
-  }
-  // At the top of this loop `i` is the first byte of a field.
-  while (i < csv.size()) {
-    if (csv[i] == '"') {
-      out.push_back('"');
-      ++i;
-      if (i < csv.size() && startsFormula(csv[i])) out.push_back('\'');
-      // Up to the closing quote; a doubled quote is content.
-      while (i < csv.size()) {
-        if (csv[i] == '"') {
-          if (i + 1 < csv.size() && csv[i + 1] == '"') {
-            out.append("\"\"");
-            i += 2;
-            continue;
-          }
-          out.push_back('"');
-          ++i;
-          break;
-        }
-        out.push_back(csv[i++]);
-      }
-    } else if (startsFormula(csv[i]) && !isLineEnd(csv, i)) {
-      out.push_back('\'');
+  out.reserve(size + size / 16);
+  size_t copied = 0;  // data[0, copied) is in `out`
+  const auto apostropheBefore = [&](size_t at) {
+    out.append(data + copied, at - copied);
+    out.push_back('\'');
+    copied = at;
+  };
+
+  // What a block leaves to the next: whether its last byte is inside quotes
+  // (all ones then), ends a field, is a quote, is a field's opening quote.
+  uint64_t insideBefore = 0;
+  uint64_t startBefore = uint64_t{1} << (csv.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0);
+  uint64_t quoteBefore = 0;
+  uint64_t openedBefore = 0;
+  for (size_t base = 0; base < size; base += kGuardBlock) {
+    const size_t count = std::min(kGuardBlock, size - base);
+    // A byte-order mark has none of the marked bytes: the first field starts after it.
+    const GuardMarks marks =
+        count == kGuardBlock ? guardMarksOfBlock(data + base, separator) : guardMarksOf(data + base, count, separator);
+    const uint64_t allBreaks = marks[kBreakMarks];
+    const uint64_t formulas = marks[kFormulaMarks];
+
+    uint64_t quotes = marks[kQuoteMarks];
+    uint64_t inside = 0;
+    uint64_t breaks = 0;
+    uint64_t starts = 0;
+    for (;;) {
+      inside = quoteParity(quotes) ^ insideBefore;
+      breaks = allBreaks & ~inside;
+      starts = breaks << 1 | startBefore;
+      // A run of quotes that starts outside quotes opens them only at a
+      // field's start.
+      const uint64_t stray = quotes & ~(quotes << 1 | quoteBefore) & inside & ~starts;
+      if (stray == 0) break;
+      // From the first such quote to its field's end the quotes are content.
+      const uint64_t from = stray & -stray;
+      const uint64_t fieldEnd = allBreaks & -from;
+      quotes &= fieldEnd != 0 ? ~((fieldEnd & -fieldEnd) - from) : from - 1;
     }
-    // The rest of the field as it is (what follows a closing quote, or the
-    // unquoted field), then its separator or line end.
-    while (i < csv.size() && csv[i] != separator && !isLineEnd(csv, i)) out.push_back(csv[i++]);
-    if (i >= csv.size()) break;
-    if (csv[i] == separator) {
-      out.push_back(csv[i++]);
-      if (i == csv.size()) break;
-    } else {
-      if (csv[i] == '\r') out.push_back(csv[i++]);
-      out.push_back(csv[i++]);
+
+    const uint64_t openers = starts & quotes;
+    uint64_t unquoted = starts & formulas;
+    // A field that starts with "\r\n" is empty.
+    for (uint64_t left = unquoted; left != 0; left &= left - 1) {
+      const size_t at = base + static_cast<size_t>(std::countr_zero(left));
+      if (isLineEnd(csv, at)) unquoted &= ~(uint64_t{1} << (at - base));
     }
+    const uint64_t quoted = (openers << 1 | openedBefore) & formulas;
+    for (uint64_t left = unquoted | quoted; left != 0; left &= left - 1) {
+      apostropheBefore(base + static_cast<size_t>(std::countr_zero(left)));
+    }
+
+    constexpr int kLast = kGuardBlock - 1;
+    insideBefore = 0 - (inside >> kLast);
+    startBefore = breaks >> kLast;
+    quoteBefore = quotes >> kLast;
+    openedBefore = openers >> kLast;
   }
+  out.append(data + copied, size - copied);
   return out;
 }
 
