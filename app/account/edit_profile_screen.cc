@@ -69,12 +69,7 @@ EditProfileScreen::EditProfileScreen()
   close_.set_image(closeIcon_);
   close_.set_relief(Gtk::RELIEF_NONE);
   close_.signal_clicked().connect([this] {
-    ui::Route* route = ui::Route::of(*this);
-    if (!route || !route->isActive() || route->isFirst()) return;
-    if (route->isCurrent())
-      route->navigator()->pop();
-    else
-      route->navigator()->removeRoute(*route);
+    if (ui::Route* route = ui::Route::of(*this)) route->leave();
   });
   title_.set_xalign(0);
   title_.set_ellipsize(Pango::ELLIPSIZE_END);

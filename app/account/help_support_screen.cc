@@ -66,12 +66,7 @@ HelpSupportScreen::HelpSupportScreen()
   back_.set_image(backIcon_);
   back_.set_relief(Gtk::RELIEF_NONE);
   back_.signal_clicked().connect([this] {
-    ui::Route* route = ui::Route::of(*this);
-    if (!route || !route->isActive() || route->isFirst()) return;
-    if (route->isCurrent())
-      route->navigator()->pop();
-    else
-      route->navigator()->removeRoute(*route);
+    if (ui::Route* route = ui::Route::of(*this)) route->leave();
   });
   // The title is read when tapped, so it is the one of the language shown.
   sso_.signal_clicked().connect([this] { showHelpModal("sso", helpPageTexts(*this).helpSsoSettings()); });

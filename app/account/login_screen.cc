@@ -90,12 +90,7 @@ LoginScreen::LoginScreen(AppConfig config)
   back_.set_relief(Gtk::RELIEF_NONE);
   back_.set_no_show_all(true);
   back_.signal_clicked().connect([this] {
-    ui::Route* route = ui::Route::of(*this);
-    if (!route || !route->isActive() || route->isFirst()) return;
-    if (route->isCurrent())
-      route->navigator()->pop();
-    else
-      route->navigator()->removeRoute(*route);
+    if (ui::Route* route = ui::Route::of(*this)) route->leave();
   });
 
   languageChip_.set_no_show_all(true);

@@ -121,12 +121,7 @@ PrivacyScreen::PrivacyScreen()
   back_.set_image(backIcon_);
   back_.set_relief(Gtk::RELIEF_NONE);
   back_.signal_clicked().connect([this] {
-    ui::Route* route = ui::Route::of(*this);
-    if (!route || !route->isActive() || route->isFirst()) return;
-    if (route->isCurrent())
-      route->navigator()->pop();
-    else
-      route->navigator()->removeRoute(*route);
+    if (ui::Route* route = ui::Route::of(*this)) route->leave();
   });
 
   showFlags(shown_);

@@ -158,12 +158,7 @@ void RegisterScreen::applyTexts() {
 }
 
 void RegisterScreen::close() {
-  ui::Route* route = ui::Route::of(*this);
-  if (!route || !route->isActive() || route->isFirst()) return;
-  if (route->isCurrent())
-    route->navigator()->pop();
-  else
-    route->navigator()->removeRoute(*route);
+  if (ui::Route* route = ui::Route::of(*this)) route->leave();
 }
 
 void RegisterScreen::setLoading(bool loading) {

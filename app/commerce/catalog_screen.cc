@@ -71,12 +71,7 @@ CatalogScreen::CatalogScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   back_.set_tooltip_text(texts.catalogBack());
   back_.get_accessible()->set_name(texts.catalogBack());
   back_.signal_clicked().connect([this] {
-    ui::Route* route = ui::Route::of(*this);
-    if (!route || !route->isActive() || route->isFirst()) return;
-    if (route->isCurrent())
-      route->navigator()->pop();
-    else
-      route->navigator()->removeRoute(*route);
+    if (ui::Route* route = ui::Route::of(*this)) route->leave();
   });
   bar_.property_margin() = 8;
   bar_.pack_start(back_, Gtk::PACK_SHRINK);

@@ -76,9 +76,7 @@ HealthTab::~HealthTab() {
   if (chart_.get_parent()) chart_.get_parent()->remove(chart_);
 }
 
-bool HealthTab::alive(HealthTab* self, const async::LifetimeToken::Weak& token) {
-  return token.alive() && ui::WidgetLifetime::pageShown(*self);
-}
+bool HealthTab::shown(const HealthTab& self) { return ui::WidgetLifetime::pageShown(self); }
 
 HealthTab::State HealthTab::state() const {
   if (loading_) return State::Loading;
@@ -106,7 +104,9 @@ async::Task<void> HealthTab::load(HealthTab* self, async::LifetimeToken::Weak al
   OperatorsService::Readiness ready = co_await readiness;
   std::optional<json> incidentList = co_await incidents;
   std::optional<json> seriesReply = co_await series;
-  if (!HealthTab::alive(self, alive)) co_return;
+  // A tab that is not on a page now still keeps its state: left loading, it
+  // would show a spinner for good once it is back.
+  if (!alive.alive()) co_return;
   if (seriesGeneration == self->seriesGeneration_) {
     self->series_ = std::move(seriesReply);
     self->seriesFailed_ = !self->series_;
@@ -137,14 +137,14 @@ void HealthTab::selectWindow(const std::string& window) {
 }
 
 async::Task<void> HealthTab::loadSeries(HealthTab* self, async::LifetimeToken::Weak alive, std::string window) {
-  if (!HealthTab::alive(self, alive)) co_return;
+  if (!alive.alive() || !shown(*self)) co_return;
   const std::uint64_t generation = ++self->seriesGeneration_;
   self->wantedWindow_ = window;
   self->seriesLoading_ = true;
   self->render();
   auto api = sl().get<services::ApiService>();
   std::optional<json> reply = co_await api->getTimeSeriesMetrics(window);
-  if (!HealthTab::alive(self, alive) || generation != self->seriesGeneration_) co_return;
+  if (!alive.alive() || generation != self->seriesGeneration_) co_return;
   self->series_ = std::move(reply);
   self->seriesFailed_ = !self->series_;
   self->window_ = window;
@@ -185,10 +185,18 @@ async::Task<void> HealthTab::runTestAlert(HealthTab* self, async::LifetimeToken:
   self->render();
   auto api = sl().get<services::ApiService>();
   std::optional<json> reply = co_await api->triggerTestAlert(severity);
-  if (!HealthTab::alive(self, alive)) co_return;
-  if (reply && reply->is_object() && reply->value("success", json(false)) == true) {
+  // A tab that lives ends its run wherever its page is, or its buttons would
+  // stay off for good; only a tab on its page says how the run went.
+  if (!alive.alive()) co_return;
+  const bool sent = reply && reply->is_object() && reply->value("success", json(false)) == true;
+  if (sent) {
     co_await load(self, alive);
-    if (!HealthTab::alive(self, alive)) co_return;
+    if (!alive.alive()) co_return;
+  }
+  self->triggering_ = false;
+  self->render();
+  if (!shown(*self)) co_return;
+  if (sent) {
     ui::SnackBar::show(*self, "Alerta de teste (" + severity + ") despachado com sucesso para o Telegram & Webhook!",
                        kHealthSuccess);
   } else {
@@ -197,8 +205,6 @@ async::Task<void> HealthTab::runTestAlert(HealthTab* self, async::LifetimeToken:
       text = (*reply)["error"].get<std::string>();
     ui::SnackBar::show(*self, text, ui::colors::redAccent);
   }
-  self->triggering_ = false;
-  self->render();
 }
 
 void HealthTab::sendDigest() {
@@ -211,7 +217,10 @@ async::Task<void> HealthTab::runDigest(HealthTab* self, async::LifetimeToken::We
   self->render();
   auto api = sl().get<services::ApiService>();
   std::optional<json> reply = co_await api->triggerHealthDigest();
-  if (!HealthTab::alive(self, alive)) co_return;
+  if (!alive.alive()) co_return;
+  self->sendingDigest_ = false;
+  self->render();
+  if (!shown(*self)) co_return;
   if (reply && reply->is_object() && reply->value("success", json(false)) == true) {
     ui::SnackBar::show(*self, "Relatório SRE despachado com sucesso para o Telegram!", kHealthSuccess);
   } else {
@@ -220,15 +229,13 @@ async::Task<void> HealthTab::runDigest(HealthTab* self, async::LifetimeToken::We
       text = (*reply)["error"].get<std::string>();
     ui::SnackBar::show(*self, text, ui::colors::redAccent);
   }
-  self->sendingDigest_ = false;
-  self->render();
 }
 
 void HealthTab::selfDiagnose() { tasks_.spawn(runDiagnosis(this, lifetime_.weak())); }
 
 async::Task<void> HealthTab::runDiagnosis(HealthTab* self, async::LifetimeToken::Weak alive) {
   co_await load(self, alive);
-  if (!HealthTab::alive(self, alive)) co_return;
+  if (!alive.alive() || !shown(*self)) co_return;
   std::string problem = self->error_.value_or("");
   if (problem.empty()) problem = health_report::componentsNotUp(self->report_.value_or(json::object()));
   if (problem.empty())

@@ -73,7 +73,8 @@ class HealthTab : public Gtk::Box {
   static async::Task<void> runTestAlert(HealthTab* self, async::LifetimeToken::Weak alive, std::string severity);
   static async::Task<void> runDigest(HealthTab* self, async::LifetimeToken::Weak alive);
   static async::Task<void> runDiagnosis(HealthTab* self, async::LifetimeToken::Weak alive);
-  static bool alive(HealthTab* self, const async::LifetimeToken::Weak& token);
+  // Whether the tab's page is on its navigator: only then does it speak.
+  static bool shown(const HealthTab& self);
   void render();
   void renderNow();
   void updateChart();

@@ -88,4 +88,19 @@ std::optional<std::string> CompanyVideoRecord::prerequisite(const nlohmann::json
   return companyRecordText(record, "prerequisiteVideoId");
 }
 
+std::optional<std::string> CompanyVideoRecord::storedPrerequisite(const nlohmann::json& record) {
+  if (!record.is_object()) return std::nullopt;
+  auto found = record.find("prerequisiteVideoId");
+  if (found == record.end()) return std::nullopt;
+  if (found->is_string()) return found->get<std::string>();
+  if (found->is_number_integer()) return found->dump();
+  return std::nullopt;
+}
+
+bool CompanyVideoRecord::hasPrerequisite(const nlohmann::json& record) {
+  if (!record.is_object()) return false;
+  auto found = record.find("prerequisiteVideoId");
+  return found != record.end() && !found->is_null();
+}
+
 }  // namespace quorlen::app

@@ -39,6 +39,11 @@ class CompanyVideoRecord {
   static bool hasDueDate(const nlohmann::json& record);
   // "prerequisiteVideoId" when it is a text.
   static std::optional<std::string> prerequisite(const nlohmann::json& record);
+  // "prerequisiteVideoId" as it is sent back untouched: a text as it is, a
+  // whole number as its digits; none for anything else.
+  static std::optional<std::string> storedPrerequisite(const nlohmann::json& record);
+  // A non-null "prerequisiteVideoId".
+  static bool hasPrerequisite(const nlohmann::json& record);
 };
 
 }  // namespace quorlen::app

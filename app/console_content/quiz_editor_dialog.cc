@@ -12,6 +12,7 @@
 #include "app/console_content/company_video_record.h"
 #include "app/console_content/quiz_import.h"
 #include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/video_service.h"
 #include "platform/async/offload.h"
@@ -78,19 +79,15 @@ QuizEditorDialog::QuizEditorDialog(ui::DialogHandle<bool> handle, std::shared_pt
   set_border_width(20);
   set_size_request(520, 600);
   get_style_context()->add_class("dialog");
-  const AppLocalizations& l10n = texts();
+  // Texts come with the language above the dialog, known once it is in the
+  // widget tree: applyTexts() on the first map.
 
-  auto* title = Gtk::make_managed<Gtk::Label>(l10n.quizTitle());
-  title->set_xalign(0);
-  title->get_style_context()->add_class("title");
-  titleRow_.pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
+  title_.set_xalign(0);
+  title_.get_style_context()->add_class("title");
+  titleRow_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
   ai_.set_image_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_BUTTON);
-  ai_.set_tooltip_text(l10n.quizAiTooltip());
-  ai_.get_accessible()->set_name(l10n.quizAiTooltip());
   ai_.signal_clicked().connect([this] { async::detach(generate(lifetime_.weak())); });
   import_.set_image_from_icon_name("document-open-symbolic", Gtk::ICON_SIZE_BUTTON);
-  import_.set_tooltip_text(l10n.quizImportTooltip());
-  import_.get_accessible()->set_name(l10n.quizImportTooltip());
   import_.signal_clicked().connect([this] { async::detach(importFile(lifetime_.weak())); });
   titleRow_.pack_end(import_, Gtk::PACK_SHRINK);
   titleRow_.pack_end(ai_, Gtk::PACK_SHRINK);
@@ -98,27 +95,18 @@ QuizEditorDialog::QuizEditorDialog(ui::DialogHandle<bool> handle, std::shared_pt
 
   for (int q = 0; q < kShown; ++q) {
     Card& card = cards_[q];
-    const std::string number = std::to_string(q + 1);
-    auto* heading = Gtk::make_managed<Gtk::Label>(l10n.quizQuestion() + number);
-    heading->set_xalign(0);
-    card.box.pack_start(*heading, Gtk::PACK_SHRINK);
-    card.text.set_placeholder_text(l10n.quizQuestionHint());
-    card.text.get_accessible()->set_name(l10n.quizQuestion() + number);
+    card.heading.set_xalign(0);
+    card.box.pack_start(card.heading, Gtk::PACK_SHRINK);
     card.box.pack_start(card.text, Gtk::PACK_SHRINK);
-    auto* optionsHeading = Gtk::make_managed<Gtk::Label>(l10n.quizOptionsHeading());
-    optionsHeading->set_xalign(0);
-    card.box.pack_start(*optionsHeading, Gtk::PACK_SHRINK);
+    card.optionsHeading.set_xalign(0);
+    card.box.pack_start(card.optionsHeading, Gtk::PACK_SHRINK);
     Gtk::RadioButton::Group group = card.none.get_group();
     for (int o = 0; o < 4; ++o) {
       auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
       card.correct[o].set_group(group);
-      const std::string label = l10n.quizOption() + std::to_string(o + 1);
-      card.correct[o].get_accessible()->set_name(l10n.quizQuestion() + number + ", " + label);
       card.correct[o].signal_toggled().connect([this, q, o] {
         if (cards_[q].correct[o].get_active()) questions_[q]["correctIndex"] = o;
       });
-      card.options[o].set_placeholder_text(label);
-      card.options[o].get_accessible()->set_name(l10n.quizQuestion() + number + ", " + label);
       line->pack_start(card.correct[o], Gtk::PACK_SHRINK);
       line->pack_start(card.options[o], Gtk::PACK_EXPAND_WIDGET);
       card.box.pack_start(*line, Gtk::PACK_SHRINK);
@@ -135,22 +123,17 @@ QuizEditorDialog::QuizEditorDialog(ui::DialogHandle<bool> handle, std::shared_pt
   auto* spinner = Gtk::make_managed<Gtk::Spinner>();
   spinner->start();
   waiting->pack_start(*spinner, Gtk::PACK_SHRINK);
-  waiting->pack_start(*Gtk::make_managed<Gtk::Label>(l10n.quizGenerating1()), Gtk::PACK_SHRINK);
-  waiting->pack_start(*Gtk::make_managed<Gtk::Label>(l10n.quizGenerating2()), Gtk::PACK_SHRINK);
+  waiting->pack_start(waitingTitle_, Gtk::PACK_SHRINK);
+  waiting->pack_start(waitingNote_, Gtk::PACK_SHRINK);
   body_.add(*waiting, "generating");
   pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
 
-  save_.set_label(l10n.quizSave());
-  save_.get_accessible()->set_name(l10n.quizSave());
   save_.signal_clicked().connect([this] { saveQuiz(); });
-  cancel_.set_label(l10n.libCancel());
-  cancel_.get_accessible()->set_name(l10n.libCancel());
   cancel_.signal_clicked().connect([this] { handle_.close(false); });
   actions_.pack_end(save_, Gtk::PACK_SHRINK);
   actions_.pack_end(cancel_, Gtk::PACK_SHRINK);
   if (CompanyVideoRecord::hasQuiz(*record_)) {
-    remove_ = std::make_unique<Gtk::Button>(l10n.quizRemove());
-    remove_->get_accessible()->set_name(l10n.quizRemove());
+    remove_ = std::make_unique<Gtk::Button>();
     remove_->get_style_context()->add_class("destructive-action");
     remove_->signal_clicked().connect([this] { async::detach(removeQuiz(lifetime_.weak())); });
     actions_.pack_start(*remove_, Gtk::PACK_SHRINK);
@@ -163,6 +146,48 @@ QuizEditorDialog::QuizEditorDialog(ui::DialogHandle<bool> handle, std::shared_pt
 QuizEditorDialog::~QuizEditorDialog() = default;
 
 const AppLocalizations& QuizEditorDialog::texts() const { return ConsoleLanguage::of(*this); }
+
+void QuizEditorDialog::on_map() {
+  Gtk::Box::on_map();
+  if (listening_) return;
+  listening_ = true;
+  applyTexts();
+  if (LocalizationScope* scope = LocalizationScope::of(*this))
+    ui::WidgetLifetime::listen(*this, *scope, [this] { applyTexts(); });
+}
+
+void QuizEditorDialog::applyTexts() {
+  const AppLocalizations& l10n = texts();
+  title_.set_text(l10n.quizTitle());
+  ai_.set_tooltip_text(l10n.quizAiTooltip());
+  ai_.get_accessible()->set_name(l10n.quizAiTooltip());
+  import_.set_tooltip_text(l10n.quizImportTooltip());
+  import_.get_accessible()->set_name(l10n.quizImportTooltip());
+  for (int q = 0; q < kShown; ++q) {
+    Card& card = cards_[q];
+    const std::string question = l10n.quizQuestion() + std::to_string(q + 1);
+    card.heading.set_text(question);
+    card.text.set_placeholder_text(l10n.quizQuestionHint());
+    card.text.get_accessible()->set_name(question);
+    card.optionsHeading.set_text(l10n.quizOptionsHeading());
+    for (int o = 0; o < 4; ++o) {
+      const std::string option = l10n.quizOption() + std::to_string(o + 1);
+      card.correct[o].get_accessible()->set_name(question + ", " + option);
+      card.options[o].set_placeholder_text(option);
+      card.options[o].get_accessible()->set_name(question + ", " + option);
+    }
+  }
+  waitingTitle_.set_text(l10n.quizGenerating1());
+  waitingNote_.set_text(l10n.quizGenerating2());
+  save_.set_label(l10n.quizSave());
+  save_.get_accessible()->set_name(l10n.quizSave());
+  cancel_.set_label(l10n.libCancel());
+  cancel_.get_accessible()->set_name(l10n.libCancel());
+  if (remove_) {
+    remove_->set_label(l10n.quizRemove());
+    remove_->get_accessible()->set_name(l10n.quizRemove());
+  }
+}
 
 void QuizEditorDialog::showQuestion(int index) {
   Card& card = cards_[index];

@@ -9,6 +9,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/label.h>
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/stack.h>
 #include <nlohmann/json.hpp>
@@ -52,13 +53,17 @@ class QuizEditorDialog : public Gtk::Box {
  private:
   struct Card {
     Gtk::Box box{Gtk::ORIENTATION_VERTICAL, 6};
+    Gtk::Label heading;
     Gtk::Entry text;
+    Gtk::Label optionsHeading;
     std::array<Gtk::Entry, 4> options;
     std::array<Gtk::RadioButton, 4> correct;
     // Active when the correct index is outside 0-3: no option shows marked.
     Gtk::RadioButton none;
   };
 
+  void on_map() override;
+  void applyTexts();
   const AppLocalizations& texts() const;
   void showQuestion(int index);
   void copyFields();
@@ -74,12 +79,16 @@ class QuizEditorDialog : public Gtk::Box {
   std::vector<nlohmann::ordered_json> questions_;
   std::function<void()> reload_;
   bool generating_ = false;
+  bool listening_ = false;
   Gtk::Box titleRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::Label title_;
   Gtk::Button ai_;
   Gtk::Button import_;
   Gtk::Stack body_;
   Gtk::Box cardsColumn_{Gtk::ORIENTATION_VERTICAL, 12};
   std::array<Card, kShown> cards_;
+  Gtk::Label waitingTitle_;
+  Gtk::Label waitingNote_;
   Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 8};
   std::unique_ptr<Gtk::Button> remove_;
   Gtk::Button cancel_;

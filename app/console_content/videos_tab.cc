@@ -460,11 +460,13 @@ async::Task<void> VideosTab::toggleField(std::shared_ptr<nlohmann::json> record,
     // A deadline that cannot be read is not sent back as none: that would clear it.
     if (!due) failure = "prazo inválido";
   }
+  // The stored prerequisite goes back as it is: sent as none it would be cleared.
+  std::optional<std::string> prerequisite = CompanyVideoRecord::storedPrerequisite(video);
+  if (!prerequisite && CompanyVideoRecord::hasPrerequisite(video)) failure = "pré-requisito inválido";
   if (!users) failure = "lista de usuários inválida";
   if (!failure) {
     auto service = sl().get<services::VideoService>();
     const std::string id = CompanyVideoRecord::publicId(video);
-    std::optional<std::string> prerequisite = CompanyVideoRecord::prerequisite(video);
     failure =
         co_await service->updateVideoAccess(id, std::move(*users), due, visible, comments, std::move(prerequisite));
     if (!alive.alive() || !shown()) co_return;

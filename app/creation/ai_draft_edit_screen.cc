@@ -127,12 +127,7 @@ AiDraftEditScreen::AiDraftEditScreen(nlohmann::ordered_json draft, std::shared_p
 AiDraftEditScreen::~AiDraftEditScreen() = default;
 
 void AiDraftEditScreen::leavePage() {
-  ui::Route* route = ui::Route::of(*this);
-  if (!route || !route->isActive() || route->isFirst()) return;
-  if (route->isCurrent())
-    route->navigator()->pop();
-  else
-    route->navigator()->removeRoute(*route);
+  if (ui::Route* route = ui::Route::of(*this)) route->leave();
 }
 
 void AiDraftEditScreen::on_map() {

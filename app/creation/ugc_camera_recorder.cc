@@ -382,12 +382,7 @@ void UgcCameraRecorder::showFrame(const Glib::RefPtr<Gdk::Pixbuf>& frame) {
 bool UgcCameraRecorder::isOpen() const { return ui::WidgetLifetime::pageShown(*this); }
 
 void UgcCameraRecorder::close() {
-  ui::Route* route = ui::Route::of(*this);
-  if (!route || !route->isActive() || route->isFirst()) return;
-  if (route->isCurrent())
-    route->navigator()->pop();
-  else
-    route->navigator()->removeRoute(*route);
+  if (ui::Route* route = ui::Route::of(*this)) route->leave();
 }
 
 // ---- Camera -------------------------------------------------------------------

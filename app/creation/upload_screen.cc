@@ -249,12 +249,7 @@ void UploadScreen::buildAppBar() {
   nameUploadControl(back_, "Voltar");
   back_.set_tooltip_text("Voltar");
   back_.signal_clicked().connect([this] {
-    ui::Route* route = ui::Route::of(*this);
-    if (!route || !route->isActive() || route->isFirst()) return;
-    if (route->isCurrent())
-      route->navigator()->pop();
-    else
-      route->navigator()->removeRoute(*route);
+    if (ui::Route* route = ui::Route::of(*this)) route->leave();
   });
   title_.set_text("Publicar Novo Vídeo");
   title_.set_xalign(0);

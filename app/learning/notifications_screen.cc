@@ -298,12 +298,7 @@ Gtk::Widget* NotificationsScreen::buildAppBar(const AppLocalizations& texts) {
   back_->set_tooltip_text(texts.notifBack());
   nameNotificationControl(*back_, texts.notifBack());
   back_->signal_clicked().connect([this] {
-    ui::Route* route = ui::Route::of(*this);
-    if (!route || !route->isActive() || route->isFirst()) return;
-    if (route->isCurrent())
-      route->navigator()->pop();
-    else
-      route->navigator()->removeRoute(*route);
+    if (ui::Route* route = ui::Route::of(*this)) route->leave();
   });
   bar->pack_start(*back_, Gtk::PACK_SHRINK);
 

@@ -979,15 +979,22 @@ class CatalogueDemo {
     auto body = bodyOf(request);
     auto ids = body ? textsMember(*body, "videoIds") : std::nullopt;
     if (!ids || ids->empty()) return error(400, "Nenhum vídeo selecionado.");
-    const auto before = videos_.size();
+    // Only the videos the caller may delete go, and their reports with them;
+    // another company's video named in the list keeps its reports.
+    std::vector<std::string> deleted;
     videos_.erase(std::remove_if(videos_.begin(), videos_.end(),
                                  [&](const DemoVideo& v) {
-                                   return (who->role == "admin" || v.tenant == who->tenant) &&
-                                          std::find(ids->begin(), ids->end(), v.id) != ids->end();
+                                   const bool goes = (who->role == "admin" || v.tenant == who->tenant) &&
+                                                     std::find(ids->begin(), ids->end(), v.id) != ids->end();
+                                   if (goes) deleted.push_back(v.id);
+                                   return goes;
                                  }),
                   videos_.end());
+    if (moderation_) {
+      for (const std::string& id : deleted) moderation_->forgetVideo(id);
+    }
     audit(who, "VIDEO_BATCH_DELETE");
-    return Reply::json(200, Json{{"deleted", before - videos_.size()}});
+    return Reply::json(200, Json{{"deleted", deleted.size()}});
   }
 
   Reply batchCommit(const RecordedRequest& request) {

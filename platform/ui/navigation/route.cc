@@ -22,6 +22,14 @@ bool Route::isCurrent() const { return navigator_ && navigator_->top() == this; 
 
 bool Route::isFirst() const { return navigator_ && navigator_->depth() > 0 && &navigator_->routeAt(0) == this; }
 
+void Route::leave() {
+  if (!navigator_ || isFirst()) return;
+  if (isCurrent())
+    navigator_->pop();
+  else
+    navigator_->removeRoute(*this);
+}
+
 Route* Route::of(const Gtk::Widget& widget) { return static_cast<Route*>(WidgetTree::find(widget, kRouteKey)); }
 
 }  // namespace quorlen::ui

@@ -31,6 +31,9 @@ class Route {
   bool isActive() const { return navigator_ != nullptr; }
   bool isCurrent() const;
   bool isFirst() const;
+  // Takes the route off its stack: popped when on top, removed from under
+  // the top otherwise. Nothing happens once it left or while it is the first.
+  void leave();
 
   // The route whose page contains `widget`, or nullptr.
   static Route* of(const Gtk::Widget& widget);

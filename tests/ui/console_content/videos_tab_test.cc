@@ -1,9 +1,12 @@
+#include <atkmm/object.h>
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -249,6 +252,50 @@ TEST_F(VideosTabTest, FlagTogglesKeepPrerequisiteAndReportRefusals) {
   ASSERT_TRUE(sawSnack("Erro ao atualizar: Sem permissão."));
 }
 
+// A toggle sends the stored prerequisite back as the backend keeps it: a
+// numeric id as its digits, never as none (which would clear it). One it
+// cannot send back unchanged stops the toggle.
+TEST_F(VideosTabTest, AToggleSendsTheStoredPrerequisiteBackUnchanged) {
+  struct Case {
+    const char* id;
+    Json stored;               // discarded: the key is absent
+    std::optional<Json> sent;  // none: refused, nothing sent
+  };
+  const Json absent = Json::value_t::discarded;
+  const std::vector<Case> cases = {
+      {"text", "p1", Json("p1")},       {"number", 12, Json("12")},
+      {"negative", -7, Json("-7")},     {"beyond-int64", 18446744073709551615ull, Json("18446744073709551615")},
+      {"null", nullptr, Json(nullptr)}, {"absent", absent, Json(nullptr)},
+      {"fraction", 1.5, std::nullopt},  {"object", Json{{"_id", "p1"}}, std::nullopt},
+  };
+  Json videos = Json::array();
+  for (const Case& c : cases) {
+    Json video{{"public_id", c.id}, {"titulo", c.id}};
+    if (!c.stored.is_discarded()) video["prerequisiteVideoId"] = c.stored;
+    videos.push_back(video);
+  }
+  VideosTab& tab = openLibrary(videos);
+  backend.on("PATCH", "/api/b2b/video-access/:id", Reply::json(200, Json{{"message", "ok"}}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::vector<std::string> ids = listedIds(tab);
+    const auto at = std::find(ids.begin(), ids.end(), c.id);
+    ASSERT_NE(at, ids.end());
+    const size_t sent = requestsMade("PATCH", "/api/b2b/video-access/").size();
+    row(tab, size_t(at - ids.begin())).actionButton("comments")->clicked();
+    if (!c.sent) {
+      ASSERT_TRUE(sawSnack("Erro ao atualizar: pré-requisito inválido"));
+      backend.roundTrip();
+      EXPECT_EQ(requestsMade("PATCH", "/api/b2b/video-access/").size(), sent);
+      continue;
+    }
+    ASSERT_TRUE(test::pumpUntil([&] { return requestsMade("PATCH", "/api/b2b/video-access/").size() == sent + 1; }));
+    const Json body = Json::parse(requestsMade("PATCH", "/api/b2b/video-access/").back().body);
+    ASSERT_TRUE(body.contains("prerequisiteVideoId"));
+    EXPECT_EQ(body["prerequisiteVideoId"], *c.sent);
+  }
+}
+
 TEST_F(VideosTabTest, DetailsEditorSendsCleanTagsAndKeepsADuplicateTitle) {
   VideosTab& tab = openLibrary(Json::array({{{"public_id", "v1"}, {"titulo", "Aula"}, {"tags", {"x"}}}}));
   backend.on("PATCH", "/api/b2b/video/:id/details", Reply::json(409, Json{{"error", "DUPLICATE_TITLE"}}));
@@ -426,6 +473,37 @@ TEST_F(VideosTabTest, QuizEditorSavesThreeShownQuestionsAndKeepsTheRest) {
   row(tab, 2).actionButton("quiz")->clicked();
   ASSERT_TRUE(sawSnack("Não foi possível carregar o quiz deste vídeo."));
   EXPECT_FALSE(dialogOpen());
+}
+
+// The editor speaks the language above it, not the fallback it would read
+// before it is placed, and follows a change while it is open.
+TEST_F(VideosTabTest, QuizEditorSpeaksTheUsersLanguage) {
+  language->setLocale(Locale("en"));
+  VideosTab& tab = openLibrary(Json::array({{{"public_id", "q1"}, {"titulo", "Um"}, {"hasQuiz", true}}}));
+  backend.on("GET", "/api/b2b/quiz/q1/admin", Reply::json(200, Json{{"questions", Json::array()}}));
+  QuizEditorDialog* editor = openQuiz(tab, 0);
+  ASSERT_NE(editor, nullptr);
+  struct Case {
+    const char* locale;
+    const char* title;
+    const char* question;
+    const char* cancel;
+    const char* remove;
+  } cases[] = {
+      {"en", "Configure Quiz (3 Questions)", "Question 2", "Cancel", "Remove Quiz"},
+      {"es", "Configurar Cuestionario (3 Preguntas)", "Pregunta 2", "Cancelar", "Eliminar Cuestionario"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    language->setLocale(Locale(c.locale));
+    ASSERT_TRUE(test::pumpUntil([&] { return shows(*editor, c.question); }));
+    EXPECT_TRUE(shows(*editor, c.title));
+    EXPECT_EQ(editor->questionEntry(1).get_accessible()->get_name(), c.question);
+    EXPECT_EQ(editor->cancelButton().get_label(), c.cancel);
+    ASSERT_NE(editor->removeButton(), nullptr);
+    EXPECT_EQ(editor->removeButton()->get_label(), c.remove);
+    EXPECT_EQ(editor->removeButton()->get_accessible()->get_name(), c.remove);
+  }
 }
 
 TEST_F(VideosTabTest, QuizEditorGeneratesImportsAndRemoves) {

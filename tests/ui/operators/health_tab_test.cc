@@ -1,5 +1,8 @@
+#include <functional>
+
 #include "app/console/health_tab.h"
 #include "platform/ui/messenger/messenger.h"
+#include "platform/ui/widgets/widget_lifetime.h"
 #include "tests/ui/operators/operators_fixture.h"
 
 namespace quorlen::app {
@@ -108,6 +111,58 @@ TEST_F(HealthTest, TestAlertsAndTheDigestReportWhatTheBackendSaid) {
   backend.on("POST", "/health/digest", Reply::json(200, {{"success", true}}));
   tab.digestButton()->clicked();
   ASSERT_TRUE(snackSays("Relatório SRE despachado com sucesso para o Telegram!"));
+}
+
+// A reply that lands while the tab is off its page still ends the run: back on
+// its page the tab is not stuck loading or sending, says nothing of the run it
+// could not show, and runs again.
+TEST_F(HealthTest, ARunAnsweredWhileTheTabIsOffItsPageCanRunAgain) {
+  HealthTab& tab = openHealth();
+  struct Case {
+    const char* name;
+    const char* method;
+    const char* path;
+    Reply answer;
+    std::function<void()> start;
+    std::function<bool()> ready;
+  } cases[] = {
+      {"a test alert", "POST", "/health/test-alert", Reply::json(200, {{"success", true}}),
+       [&] { tab.alertButton("P1")->clicked(); },
+       [&] { return tab.alertButton("P1") && tab.alertButton("P1")->get_sensitive(); }},
+      {"the digest", "POST", "/health/digest", Reply::json(500, {{"error", "x"}}),
+       [&] { tab.digestButton()->clicked(); },
+       [&] { return tab.digestButton() && tab.digestButton()->get_sensitive(); }},
+      {"a reload", "GET", "/health/ready", Reply::json(200, healthyReport()), [&] { tab.reload(); },
+       [&] { return tab.state() == HealthTab::State::Report; }},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(idle(tab));
+    backend.on(c.method, c.path, Reply::never());
+    const std::size_t sent = requestsFor(c.method, c.path).size();
+    c.start();
+    ASSERT_TRUE(test::pumpUntil([&] { return requestsFor(c.method, c.path).size() == sent + 1; }));
+
+    auto* holder = dynamic_cast<Gtk::Box*>(tab.get_parent());
+    ASSERT_NE(holder, nullptr);
+    tab.reference();
+    holder->remove(tab);
+    ASSERT_FALSE(ui::WidgetLifetime::pageShown(tab));
+    backend.answerHeld(c.answer);
+    backend.on(c.method, c.path, c.answer);
+    EXPECT_TRUE(test::pumpUntil([&] { return c.ready() && !tab.renderPending(); }));
+    EXPECT_FALSE(shell->messenger().isShowing());
+    holder->pack_start(tab, Gtk::PACK_EXPAND_WIDGET);
+    tab.unreference();
+    ASSERT_TRUE(ui::WidgetLifetime::pageShown(tab));
+
+    ASSERT_TRUE(c.ready());
+    c.start();
+    ASSERT_TRUE(test::pumpUntil([&] { return requestsFor(c.method, c.path).size() == sent + 2; }));
+    // Ended once the flag is down again (its snack is then already queued).
+    EXPECT_TRUE(test::pumpUntil([&] { return c.ready() && !tab.renderPending(); }));
+    shell->messenger().clearSnackBars();
+  }
 }
 
 TEST_F(HealthTest, SelfDiagnosisNamesAComponentThatIsDown) {

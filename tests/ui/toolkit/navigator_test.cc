@@ -165,6 +165,39 @@ TEST_F(NavigatorTest, APageMayPopItselfFromItsOwnHandler) {
   EXPECT_TRUE(test::pumpUntil([&] { return destroyed; }));
 }
 
+// A page closing itself: popped from the top, taken out from under it, and
+// left alone as the first page or once it has left (a second close in the
+// same turn must not take the page that is now on top).
+TEST_F(NavigatorTest, ARouteLeavesFromTheTopOrFromUnderButNeverAsTheFirstNorTwice) {
+  struct Case {
+    const char* name;
+    Names stack;
+    size_t leaving;
+    int closes;
+    Names after;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"the top page", {"A", "B", "C"}, 2, 1, {"A", "B"}, "B"},
+      {"a page under the top", {"A", "B", "C"}, 1, 1, {"A", "C"}, "C"},
+      {"the first of several", {"A", "B"}, 0, 1, {"A", "B"}, "B"},
+      {"the only page", {"A"}, 0, 1, {"A"}, "A"},
+      {"the top page closed twice", {"A", "B", "C"}, 2, 2, {"A", "B"}, "B"},
+      {"a page under the top closed twice", {"A", "B", "C"}, 1, 2, {"A", "C"}, "C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nav().removeAllAndPush(page(c.stack.front()), named(c.stack.front()));
+    for (size_t i = 1; i < c.stack.size(); ++i) nav().push(page(c.stack[i]), named(c.stack[i]));
+    test::pumpPending();
+    Route& route = nav().routeAt(c.leaving);
+    for (int i = 0; i < c.closes; ++i) route.leave();
+    EXPECT_EQ(nav().routeNames(), c.after);
+    EXPECT_EQ(visibleText(), c.shown);
+    test::pumpPending();
+  }
+}
+
 TEST_F(NavigatorTest, RejectsMissingOrAlreadyPlacedPages) {
   EXPECT_THROW(nav().push(nullptr), std::invalid_argument);
   auto placed = std::make_unique<Gtk::Label>("elsewhere");

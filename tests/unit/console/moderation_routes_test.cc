@@ -145,6 +145,30 @@ TEST_F(ModerationRoutesTest, AReportFromTheFeedReachesTheConsoleAndGoesWithItsVi
   EXPECT_EQ(list("/moderation/reports", "b2b-mgr").size(), 1u);
 }
 
+// A batch delete takes the reports of the videos it removed; a video of
+// another company named in the same list stays, and so do its reports.
+TEST_F(ModerationRoutesTest, ABatchDeleteTakesTheReportsOfTheVideosItRemovedOnly) {
+  ASSERT_EQ(
+      call("POST", "/moderation/report", "niche-user", OrderedJson{{"videoId", "demo-chef-1"}, {"reason", "Spam"}})
+          .status(),
+      201);
+  ASSERT_EQ(list("/moderation/reports", "niche-mgr").size(), 1u);
+
+  http::Response deleted = call("POST", "/api/b2b/videos/batch-delete", "b2b-mgr",
+                                OrderedJson{{"videoIds", {"demo-acme-2", "demo-chef-1"}}});
+  ASSERT_EQ(deleted.status(), 200) << deleted.body();
+  EXPECT_EQ(deleted.json()["deleted"], 1);
+  EXPECT_EQ(call("GET", "/videos/demo-acme-2", "b2b-mgr").status(), 404);
+  const Json acme = list("/moderation/reports", "b2b-mgr");
+  ASSERT_EQ(acme.size(), 1u);
+  EXPECT_EQ(acme[0]["_id"], "report-3");
+
+  EXPECT_EQ(call("GET", "/videos/demo-chef-1", "niche-mgr").status(), 200);
+  const Json niche = list("/moderation/reports", "niche-mgr");
+  ASSERT_EQ(niche.size(), 1u);
+  EXPECT_EQ(niche[0]["videoId"], "demo-chef-1");
+}
+
 TEST_F(ModerationRoutesTest, AnApprovedTipJoinsTheQuickTipsAndARejectedOneDoesNot) {
   ASSERT_EQ(call("POST", "/api/b2b/ugc/submit", "b2b-user",
                  OrderedJson{{"titulo", "Dica do Bruno"}, {"url", "https://cdn.invalid/b.mp4"}, {"public_id", "pub-b"}})
