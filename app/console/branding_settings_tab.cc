@@ -255,7 +255,6 @@ BrandingSettingsTab::BrandingSettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL)
   phone_.set_size_request(340, 620);
   phone_.set_halign(Gtk::ALIGN_CENTER);
   phone_.set_name("branding-preview");
-  phone_.set_border_width(12);
   previewBar_.pack_start(*Gtk::make_managed<Gtk::Image>("open-menu-symbolic", Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
   previewBar_.set_center_widget(previewLogo_);
   previewLogo_.pack_start(previewName_, Gtk::PACK_SHRINK);
@@ -376,10 +375,12 @@ void BrandingSettingsTab::showColor() {
     }
   }
   tint(save_, "button { background: " + color + "; color: white; }");
-  brandingCss(phone_,
-              "box#branding-preview { background: #121212; border: 2px solid #333; border-radius: 32px; "
-              "box-shadow: 0 0 24px " +
-                  ui::Color::fromHex(color).value_or(ui::colors::purple).withOpacity(0.15).css() + "; }");
+  // The inset is padding, not a container border: a border would come off the
+  // 340 pixels and the drawn phone would be narrower than asked.
+  tint(phone_,
+       "box#branding-preview { background: #121212; border: 2px solid #333; border-radius: 32px; padding: 12px; "
+       "box-shadow: 0 0 24px " +
+           ui::Color::fromHex(color).value_or(ui::colors::purple).withOpacity(0.15).css() + "; }");
   for (Gtk::Widget* widget : tinted_) {
     tint(*widget,
          "* { background: " + ui::Color::fromHex(color).value_or(ui::colors::purple).withOpacity(0.1).css() + "; }");

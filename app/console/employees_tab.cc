@@ -166,6 +166,10 @@ EmployeesTab::EmployeesTab()
   surface_.pack_start(filterRow_, Gtk::PACK_SHRINK);
 
   empty_.set_margin_top(40);
+  // Both follow the load state alone: a parent's show_all (the console adds
+  // its views so) must not bring back the empty text over a failure.
+  empty_.set_no_show_all(true);
+  list_.set_no_show_all(true);
   surface_.pack_start(empty_, Gtk::PACK_SHRINK);
   surface_.pack_start(list_, Gtk::PACK_SHRINK);
   add(surface_);

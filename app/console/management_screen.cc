@@ -183,7 +183,10 @@ void ManagementScreen::on_map() {
   Gtk::Overlay::on_map();
   if (listening_.empty()) {
     if (auto* provider = ui::StateScope::maybeRead<ManagementProvider>(*this)) {
-      listening_.push_back(provider->addListener([this] { scheduleBuild(); }));
+      listening_.push_back(provider->addListener([this, provider] {
+        if (provider->isLoading()) loadSeen_ = true;
+        scheduleBuild();
+      }));
     }
     if (auto* language = LocalizationScope::of(*this)) {
       listening_.push_back(language->addListener([this] { scheduleBuild(); }));
@@ -248,14 +251,21 @@ void ManagementScreen::build() {
     if (flipped && page_ == Page::Narrow) page_ = Page::None;
   }
   auto* provider = ui::StateScope::maybeRead<ManagementProvider>(*this);
+  const bool loaded = loadSeen_;
+  loadSeen_ = false;
   if (provider && provider->isLoading()) {
     if (page_ != Page::Loading) buildLoadingPage();
-  } else if (provider && provider->error()) {
-    buildErrorView(*provider->error());
-  } else if (isMobile_) {
-    buildNarrow();
   } else {
-    buildDesktop();
+    // A load or save that began and ended before this build never showed the
+    // spinner: its views go all the same, so they are made anew either way.
+    if (loaded && (page_ == Page::Desktop || page_ == Page::Narrow)) showPage(nullptr, Page::None);
+    if (provider && provider->error()) {
+      buildErrorView(*provider->error());
+    } else if (isMobile_) {
+      buildNarrow();
+    } else {
+      buildDesktop();
+    }
   }
   updateAddButton();
 }

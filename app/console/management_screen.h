@@ -122,6 +122,8 @@ class ManagementScreen : public Gtk::Overlay {
   bool isMobile_ = false;
   bool isSidebarCollapsed_ = false;
   bool loadStarted_ = false;
+  // A load or save began since the last build.
+  bool loadSeen_ = false;
 
   Gtk::Box root_;
   std::unique_ptr<Gtk::Widget> pageWidget_;

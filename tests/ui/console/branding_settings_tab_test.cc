@@ -88,14 +88,16 @@ TEST_F(BrandingTabTest, TypedCodesWheelAndSwatchesSetTheColour) {
   EXPECT_TRUE(tab.contrastWarning().get_visible());
 }
 
-// Off: passes alone, fails when run beside other tests on a busy machine; the
-// timing it depends on is not found yet.
-TEST_F(BrandingTabTest, DISABLED_ThePreviewFollowsTheNameWhileTheFieldKeepsItsFocus) {
+// The field stays its window's focus widget. Whether that window holds the
+// display's input focus is up to the display (tests share one), not the tab.
+TEST_F(BrandingTabTest, ThePreviewFollowsTheNameWhileTheFieldKeepsItsFocus) {
   BrandingSettingsTab& tab = openTab();
   tab.nameField().grab_focus();
+  ASSERT_TRUE(tab.nameField().is_focus());
   tab.nameField().set_text("  Acme  ");
   EXPECT_EQ(tab.previewName().get_text(), "Acme");
-  EXPECT_TRUE(tab.nameField().has_focus());
+  EXPECT_TRUE(tab.nameField().is_focus());
+  EXPECT_EQ(window.get_focus(), &tab.nameField());
   tab.nameField().set_text("");
   EXPECT_EQ(tab.previewName().get_text(), "Quorlen");
   tab.nameField().set_text(std::string(30, 'x'));
@@ -147,9 +149,7 @@ TEST_F(BrandingTabTest, TagsKeepTheirOrderAndThePreviewShowsTheFirstTwo) {
   }
 }
 
-// Off: passes alone, fails when run beside other tests on a busy machine; the
-// timing it depends on is not found yet.
-TEST_F(BrandingTabTest, DISABLED_TheSaveSendsTheTrimmedNameAndSixDigitsAndTheConsoleReportsIt) {
+TEST_F(BrandingTabTest, TheSaveSendsTheTrimmedNameAndSixDigitsAndTheConsoleReportsIt) {
   backend.on("PUT", "/api/b2b/company/branding",
              Reply::json(200, BrandingJson{{"config", {{"app_name", "Acme Nova"}, {"primary_color", "#AABBCC"}}}}));
   auto auth = sl().get<services::AuthService>();
@@ -179,7 +179,8 @@ TEST_F(BrandingTabTest, DISABLED_TheSaveSendsTheTrimmedNameAndSixDigitsAndTheCon
   // Acme's configured tags without a chip stay first.
   EXPECT_EQ(body["allowedTags"], (BrandingJson{"segurança", "vendas", "Vendas", "Compliance"}));
   EXPECT_EQ(auth->configNotifier().value().appName(), "Acme Nova");
-  // The tab was made anew after the loading page, from the saved values.
+  // The tab is made anew from the saved values, whether or not the save
+  // lasted long enough for the loading page to show.
   ASSERT_TRUE(settle(screen, 2));
   BrandingSettingsTab* again = consoleTab(screen);
   ASSERT_NE(again, nullptr);
@@ -228,9 +229,7 @@ TEST_F(BrandingTabTest, ALogoIsUploadedWithOnlyItsContentType) {
   EXPECT_FALSE(shell->messenger().isShowing());
 }
 
-// Off: passes alone, fails when run beside other tests on a busy machine; the
-// timing it depends on is not found yet.
-TEST_F(BrandingTabTest, DISABLED_ThePreviewStandsBesideTheFormFromAThousandPixels) {
+TEST_F(BrandingTabTest, ThePreviewStandsBesideTheFormFromAThousandPixels) {
   BrandingSettingsTab& tab = openTab();
   // The phone keeps its width once the first layout has settled.
   ASSERT_TRUE(test::pumpUntil([&] { return tab.preview().get_allocated_width() == 340; }))

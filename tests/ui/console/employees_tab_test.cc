@@ -120,9 +120,7 @@ const Json kFivePeople = Json::array({
     {{"_id", "5"}, {"fullName", "Eva"}, {"email", "e@b.co"}},
 });
 
-// Off: on a busy machine the tab can show the failure line and the empty text
-// together; the load sequence behind it is not found yet.
-TEST_F(EmployeesTabTest, DISABLED_AFailedReadShowsTheFailureAndItsRetryNeverZerosOrTheEmptyText) {
+TEST_F(EmployeesTabTest, AFailedReadShowsTheFailureAndItsRetryNeverZerosOrTheEmptyText) {
   struct Case {
     const char* name;
     Reply reply;
@@ -141,6 +139,10 @@ TEST_F(EmployeesTabTest, DISABLED_AFailedReadShowsTheFailureAndItsRetryNeverZero
     ASSERT_TRUE(test::pumpUntil([&] {
       return shows(tab, "Não foi possível carregar. Atualize para tentar novamente.") && !tab.emptyText().get_visible();
     }));
+    // Containers show their children whole (the console does when it adds a
+    // view): the empty text still follows the failed load.
+    tab.show_all();
+    EXPECT_FALSE(tab.emptyText().get_visible());
     const std::vector<std::string> shown = textsIn(tab);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "Nenhum colaborador encontrado."), 0);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "0"), 0) << "no figure stands for a failed read";
