@@ -84,10 +84,6 @@ bool CompanyVideoRecord::hasDueDate(const nlohmann::json& record) {
   return found != record.end() && !found->is_null();
 }
 
-std::optional<std::string> CompanyVideoRecord::prerequisite(const nlohmann::json& record) {
-  return companyRecordText(record, "prerequisiteVideoId");
-}
-
 std::optional<std::string> CompanyVideoRecord::storedPrerequisite(const nlohmann::json& record) {
   if (!record.is_object()) return std::nullopt;
   auto found = record.find("prerequisiteVideoId");

@@ -37,8 +37,6 @@ class CompanyVideoRecord {
   static Audience audience(const nlohmann::json& record);
   // A non-null "dueDate".
   static bool hasDueDate(const nlohmann::json& record);
-  // "prerequisiteVideoId" when it is a text.
-  static std::optional<std::string> prerequisite(const nlohmann::json& record);
   // "prerequisiteVideoId" as it is sent back untouched: a text as it is, a
   // whole number as its digits; none for anything else.
   static std::optional<std::string> storedPrerequisite(const nlohmann::json& record);

@@ -133,7 +133,8 @@ std::optional<VideoAudienceDialog::Start> VideoAudienceDialog::readRecord(const 
     if (!start.dueDate) return std::nullopt;
   }
   if (record.contains("prerequisiteVideoId") && !record["prerequisiteVideoId"].is_null()) {
-    start.prerequisite = CompanyVideoRecord::prerequisite(record);
+    // A numeric id is kept as its digits, as the row's toggles send it back.
+    start.prerequisite = CompanyVideoRecord::storedPrerequisite(record);
     if (!start.prerequisite) return std::nullopt;
   }
   return start;

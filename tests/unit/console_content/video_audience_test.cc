@@ -217,7 +217,8 @@ TEST(VideoAudienceTest, ARecordIsReadOnlyWhenNothingInItWouldBeLost) {
       {"a date that is not a text", {{"public_id", "v"}, {"dueDate", 1767225600}}, false},
       {"a user that is not a text", {{"public_id", "v"}, {"restrictedToUsers", {"a", 7}}}, false},
       {"regions that are not a list", {{"public_id", "v"}, {"targetedRegions", "Sul"}}, false},
-      {"a prerequisite that is not a text", {{"public_id", "v"}, {"prerequisiteVideoId", 12}}, false},
+      {"a prerequisite that is a fraction", {{"public_id", "v"}, {"prerequisiteVideoId", 1.5}}, false},
+      {"a prerequisite that is an object", {{"public_id", "v"}, {"prerequisiteVideoId", Json::object()}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,6 +229,10 @@ TEST(VideoAudienceTest, ARecordIsReadOnlyWhenNothingInItWouldBeLost) {
   EXPECT_EQ(start->lists, (Lists{{"a"}, {"TI"}, {}}));
   EXPECT_EQ(start->dueDate, IsoDateTime::parse("2026-03-05T10:00:00Z"));
   EXPECT_EQ(start->prerequisite, std::optional<std::string>("p"));
+  // A numeric id is read as its digits, the form the toggles send back.
+  const auto numbered = VideoAudienceDialog::readRecord({{"public_id", "v"}, {"prerequisiteVideoId", 12}});
+  ASSERT_TRUE(numbered);
+  EXPECT_EQ(numbered->prerequisite, std::optional<std::string>("12"));
 }
 
 }  // namespace
