@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   const std::string attention = attentionBytes();
   const std::string csv = csvBytes();
 
-  std::vector<double> bareParse, decode, bareScan, refilter, bareCopy, neutralise;
+  std::vector<double> bareParse, bareParseFreed, decode, bareScan, refilter, bareCopy, neutralise;
   std::size_t shown = 0;
   std::size_t scanned = 0;
   std::size_t written = 0;
@@ -90,6 +90,13 @@ int main(int argc, char** argv) {
     nlohmann::json parsed = nlohmann::json::parse(attention);
     bareParse.push_back(ms(Clock::now() - start));
     if (parsed.size() != kAttentionRows) return 1;
+    // The decode below also frees the tree it parsed; this floor does too.
+    start = Clock::now();
+    {
+      nlohmann::json freed = nlohmann::json::parse(attention);
+      if (freed.size() != kAttentionRows) return 1;
+    }
+    bareParseFreed.push_back(ms(Clock::now() - start));
 
     start = Clock::now();
     std::vector<quorlen::app::PoaReportModel> rows = decodeAttention(attention);
@@ -129,7 +136,8 @@ int main(int argc, char** argv) {
 
   std::printf("Compliance reports, milliseconds, %d runs:\n", runs);
   quorlen::bench::printRow("bare parse, 50 000 attention rows", bareParse, bareParse);
-  quorlen::bench::printRow("decode into rows + keys + filter", decode, bareParse);
+  quorlen::bench::printRow("bare parse, tree freed", bareParseFreed, bareParseFreed);
+  quorlen::bench::printRow("decode into rows + keys + filter", decode, bareParseFreed);
   quorlen::bench::printRow("bare substring scan", bareScan, bareScan);
   quorlen::bench::printRow("keystroke re-filter", refilter, bareScan);
   quorlen::bench::printRow("bare copy, 20 MB CSV", bareCopy, bareCopy);
