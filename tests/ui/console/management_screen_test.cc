@@ -1,5 +1,7 @@
 #include "app/console/management_screen.h"
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -173,15 +175,38 @@ TEST_F(ConsoleTest, FirstTabFollowsRoleAndTheTableThatExists) {
   }
 }
 
+// Keys of the views destroyed after the call. Addresses cannot tell a kept
+// view from a new one: the allocator hands a destroyed view's address to the
+// next widget.
+std::shared_ptr<std::set<std::string>> watchDestruction(const std::map<std::string, Gtk::Widget*>& views) {
+  struct Watch {
+    std::shared_ptr<std::set<std::string>> destroyed;
+    std::string key;
+  };
+  auto destroyed = std::make_shared<std::set<std::string>>();
+  for (const auto& [key, view] : views) {
+    g_signal_connect_data(
+        view->gobj(), "destroy",
+        G_CALLBACK(+[](GtkWidget*, gpointer data) {
+          auto* watch = static_cast<Watch*>(data);
+          watch->destroyed->insert(watch->key);
+        }),
+        new Watch{destroyed, key}, [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); }, GConnectFlags(0));
+  }
+  return destroyed;
+}
+
 TEST_F(ConsoleTest, TheLoadingPageDropsEveryViewAndAResizeWithinTheLayoutKeepsThem) {
   signIn(kManager);
   ManagementScreen& screen = open();
   const std::map<std::string, Gtk::Widget*> before = screen.desktopViews();
   ASSERT_FALSE(before.empty());
+  const auto destroyed = watchDestruction(before);
 
   window.resize(700, 600);
   ASSERT_TRUE(test::pumpUntil([&] { return window.get_allocated_width() == 700; }));
   test::pumpPending();
+  EXPECT_TRUE(destroyed->empty());
   EXPECT_EQ(screen.desktopViews(), before);
 
   backend.on("GET", "/analytics/training", Reply::never());
@@ -197,7 +222,9 @@ TEST_F(ConsoleTest, TheLoadingPageDropsEveryViewAndAResizeWithinTheLayoutKeepsTh
   ASSERT_TRUE(settle(screen, 2));
   ASSERT_EQ(screen.page(), ManagementScreen::Page::Desktop);
   EXPECT_EQ(screen.desktopViews().size(), before.size());
-  for (const auto& [key, view] : screen.desktopViews()) EXPECT_NE(view, before.at(key)) << key;
+  std::set<std::string> keys;
+  for (const auto& [key, view] : before) keys.insert(key);
+  EXPECT_EQ(*destroyed, keys);
 }
 
 TEST_F(ConsoleTest, TwoOverlappingLoadsKeepTheLoadingPageUntilTheSecondEnds) {

@@ -13,6 +13,7 @@
 #include "app/feed/poa_service.h"
 #include "tests/backend/sample_data_catalogue.h"
 #include "tests/ui/feed/player_item_fixture.h"
+#include "tests/ui/toolkit/test_events.h"
 
 namespace quorlen::app {
 namespace {
@@ -202,6 +203,9 @@ TEST_F(AttentionPopupTest, PresenceSpotsAreDrawnAnewForEachCheckAndStayInsideThe
     draws = {c.r1, c.r2};
     AttentionPopupWidget& popup = playToCheckpoint(c.from, c.to);
     ASSERT_TRUE(test::pumpUntil([&] { return popup.spot().has_value(); }));
+    // The spot is drawn on the popup's first layout; read the sizes that
+    // layout gave, once a frame showed it.
+    ASSERT_TRUE(ui::waitForPaintedFrame(popup));
     const int width = popup.get_allocated_width();
     const int height = popup.get_allocated_height();
     ASSERT_GT(width, 240);

@@ -81,4 +81,16 @@ void dragAcross(Gtk::Widget& widget, double x, double y, double dx, double dy) {
   g_object_unref(target);
 }
 
+bool waitForPaintedFrame(Gtk::Widget& widget) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
+  if (!clock) return false;
+  int painted = 0;
+  const gulong handler = g_signal_connect_swapped(
+      clock, "after-paint", G_CALLBACK(static_cast<void (*)(int*)>([](int* count) { ++*count; })), &painted);
+  widget.queue_draw();
+  const bool done = test::pumpUntil([&] { return painted > 0; });
+  g_signal_handler_disconnect(clock, handler);
+  return done;
+}
+
 }  // namespace quorlen::ui

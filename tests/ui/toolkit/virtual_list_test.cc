@@ -11,6 +11,7 @@
 #include <gtkmm/window.h>
 
 #include "tests/support/test_support.h"
+#include "tests/ui/toolkit/test_events.h"
 
 namespace quorlen::ui {
 namespace {
@@ -77,7 +78,17 @@ class VirtualListTest : public ::testing::Test {
   // Waits until the list has laid out the rows the view needs.
   void settle() {
     ASSERT_TRUE(test::pumpUntil([&] { return list->get_allocated_width() > 1 && list->realisedRowCount() > 0; }));
-    test::pumpPending();
+    settleFrames();
+  }
+
+  // Waits until a painted frame, and the list's update after it, made no row:
+  // every realised row then has its place from that frame's layout.
+  void settleFrames() {
+    for (int made = -1; made != builds + binds;) {
+      made = builds + binds;
+      ASSERT_TRUE(waitForPaintedFrame(*list));
+      test::pumpPending();
+    }
   }
 
   Glib::RefPtr<Gtk::Adjustment> adjustment() { return harness->scroller.get_vadjustment(); }
@@ -120,13 +131,13 @@ TEST_F(VirtualListTest, OnlyRowsNearTheViewExistWhileScrollingToTheEndAndBack) {
         return first->translate_coordinates(*list, 0, 0, x, y) &&
                y <= std::max(0.0, adjustment()->get_value() - kHeader);
       })) << value;
-      test::pumpPending();
+      settleFrames();
       expectOnlyRowsNearTheView();
     }
     // At the end the last row exists, at the list's bottom.
     adjustment()->set_value(adjustment()->get_upper());
     ASSERT_TRUE(test::pumpUntil([&] { return list->rowAt(9999) != nullptr; }));
-    test::pumpPending();
+    settleFrames();
     int x = 0, y = 0;
     ASSERT_TRUE(list->rowAt(9999)->translate_coordinates(*list, 0, 0, x, y));
     EXPECT_EQ(y + list->rowAt(9999)->get_allocated_height(), list->get_allocated_height());
