@@ -11,6 +11,7 @@
 #                figure, itself a median over the program's own repetitions
 #   -b dir       the Release build tree (default build-rel)
 #   --no-build   use the programs as built
+#   --from-logs  make the table again from the logs of the last run, run nothing
 #   --list       list the figures and their aims, run nothing
 #   program ...  only these programs (e.g. bench_startup bench_compliance)
 #
@@ -24,6 +25,7 @@ cores=2,3
 runs=3
 build=build-rel
 do_build=1
+from_logs=0
 list_only=0
 only=()
 while [ $# -gt 0 ]; do
@@ -32,8 +34,9 @@ while [ $# -gt 0 ]; do
     -n) runs=$2; shift 2 ;;
     -b) build=$2; shift 2 ;;
     --no-build) do_build=0; shift ;;
+    --from-logs) from_logs=1; do_build=0; shift ;;
     --list) list_only=1; shift ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) only+=("$1"); shift ;;
   esac
@@ -72,7 +75,7 @@ programs=(
 # program | section | row | field | aim | unit | figure
 figures=(
   "bench_startup|^exec -> window mapped|^  installed launcher|ratio|<=1.25|x|start-up: exec -> window mapped, against a bare gtkmm window"
-  "bench_startup|^exec -> sign-in page|^  installed launcher|ratio|<=1.25|x|start-up: exec -> sign-in page's first frame, against the bare window mapped"
+  "bench_startup|^exec -> sign-in page|^  installed launcher|ratio|<=1.25|x|start-up: exec -> sign-in page's first frame, against the bare window's first frame"
   "bench_startup|sign-in page \\(demo backend\\)|^  launcher VmRSS|ratio|<=1.2|x|memory: VmRSS on the sign-in page, against the bare window"
   "bench_startup|sign-in page \\(demo backend\\)|^  launcher Pss|ratio|<=1.2|x|memory: Pss on the sign-in page, both alive at once"
   "bench_employees||into the console state|ratio|<=1.5|x|employees: 10 000 people + 50 000 entries into the console state"
@@ -92,7 +95,7 @@ figures=(
   "bench_feed_swipe||^peak resident|col:3|-|MB|feed swipe: peak resident"
   "bench_feed_swipe||swipe-growth|col:2|<=5|MB|feed swipe: resident growth after swipe 10"
   "bench_feed_swipe||swipe-cores|col:2|<=4|cores|feed swipe: most live player cores"
-  "bench_offline||offline store, stream|ratio|-|x|offline: encrypt throughput (vs openssl enc)"
+  "bench_offline||offline store: stream|ratio|-|x|offline: encrypt throughput (vs openssl enc)"
   "bench_offline||decryptVideoToTemp|ratio|>=0.8|x|offline: decrypt throughput (vs openssl enc -d)"
   "bench_feed_decode||feed: bytes|ratio|<=2|x|feed page decode (vs nlohmann parse)"
   "bench_leaderboard_decode||ranking: bytes|ratio|<=2|x|leaderboard of 5 000 decoded (vs nlohmann parse)"
@@ -163,26 +166,33 @@ swipe_figures() {
 
 declare -A values loads failures
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
+[ "$from_logs" = 1 ] && started="$(date -u -r "$logs" '+%Y-%m-%d %H:%M UTC') (from the logs)"
 for p in "${programs[@]}"; do
   IFS='|' read -r program how args <<<"$p"
   selected "$program" || continue
   binary="$build/bin/$program"
-  [ -x "$binary" ] || { echo "$binary is not built" >&2; exit 1; }
   [ "$args" = "@build" ] && args="$build"
   for run in $(seq 1 "$runs"); do
     log="$logs/$program.$run.log"
-    before=$(load)
-    echo "== $program run $run/$runs (load $before)" >&2
-    command=("$binary")
-    [ -n "$args" ] && command+=($args)
-    case "$how" in
-      display) command=(xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" "${command[@]}") ;;
-      keyring) command=(xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" tests/with-keyring.sh "${command[@]}") ;;
-    esac
-    status=0
-    taskset -c "$cores" "${command[@]}" >"$log" 2>&1 || status=$?
-    after=$(load)
-    [ "$program" = bench_feed_swipe ] && swipe_figures "$log"
+    if [ "$from_logs" = 0 ]; then
+      [ -x "$binary" ] || { echo "$binary is not built" >&2; exit 1; }
+      before=$(load)
+      echo "== $program run $run/$runs (load $before)" >&2
+      command=("$binary")
+      [ -n "$args" ] && command+=($args)
+      case "$how" in
+        display) command=(xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" "${command[@]}") ;;
+        keyring) command=(xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" tests/with-keyring.sh "${command[@]}") ;;
+      esac
+      status=0
+      taskset -c "$cores" "${command[@]}" >"$log" 2>&1 || status=$?
+      echo "bench.sh: load $before $(load) exit $status cores $cores" >>"$log"
+      [ "$program" = bench_feed_swipe ] && swipe_figures "$log"
+    fi
+    [ -f "$log" ] || continue
+    read -r before after status used <<<"$(awk '/^bench.sh: load / { print $3, $4, $6, $8 }' "$log" | tail -1)"
+    [ -n "${used:-}" ] && cores=$used
+    status=${status:-0}
     [ "$status" -eq 0 ] || failures[$program]="${failures[$program]:-} $run:exit$status"
     for f in "${figures[@]}"; do
       IFS='|' read -r fprogram section row field _ _ label <<<"$f"
@@ -197,13 +207,16 @@ for p in "${programs[@]}"; do
           exit
         }' "$log")
       [ -n "$value" ] && values[$label]="${values[$label]:-} $value"
-      loads[$label]="${loads[$label]:-} $before $after"
+      [ -n "$before" ] && loads[$label]="${loads[$label]:-} $before $after"
     done
   done
 done
 
 # Median, min and max of a list of numbers.
-stats() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { if (NR) printf "%s %s %s %d", v[int((NR + 1) / 2)], v[1], v[NR], NR }'; }
+stats() {
+  tr ' ' '\n' | grep -v '^$' | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR) printf "%s %s %s %d", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[1], v[NR], NR }'
+}
 
 echo
 echo "Release benchmarks, $started, $runs runs of each program pinned to cores $cores ($(nproc) on the machine)"
