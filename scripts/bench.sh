@@ -102,7 +102,7 @@ figures=(
   "bench_ranking_draw||open -> first frame|median|<300|ms|ranking of 5 000: first frame with rows"
   "bench_learning_hub||natural order|ratio|<=4|x|learning hub: 5 000 titles in natural order (vs std::sort)"
   "bench_learning_hub||one row per video|ratio|<=3|x|learning hub: one history row per video (vs a copy)"
-  "bench_console_load||full load|ratio|<=1.25|x|console load, reads delayed 200 ms (vs two bare requests)"
+  "bench_console_load||^  full load|ratio|<=1.25|x|console load, reads delayed 200 ms (vs two bare requests)"
   "bench_video_library||decode \\+ natural|ratio|<=2|x|video library: 5 000 decoded and ordered"
   "bench_video_library||peak RSS growth|ratio|<=2|x|video library: peak memory growth"
   "bench_video_library||added to first drawn frame|median|<300|ms|video library: tab to first frame"
