@@ -61,6 +61,19 @@ VideosGrid::VideosGrid(AppConfig config, std::vector<VideoModel> videos, bool fa
   show_all();
   signal_hierarchy_changed().connect([this](Gtk::Widget*) { findScroller(); });
   signal_size_allocate().connect([this](Gtk::Allocation&) { scheduleUpdate(); });
+  // The first update (thumbnails, more cells) comes after the first frame
+  // that shows the grid, never inside it: whether it ran before that frame
+  // depended on when the display server answered the window's map, and the
+  // frame took twice as long when it did.
+  signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>&) {
+        if (!drawn_) {
+          drawn_ = true;
+          if (updatePending_) Glib::signal_idle().connect(sigc::mem_fun(*this, &VideosGrid::update));
+        }
+        return false;
+      },
+      false);
 }
 
 void VideosGrid::addCells(std::size_t count) {
@@ -132,6 +145,7 @@ void VideosGrid::findScroller() {
 void VideosGrid::scheduleUpdate() {
   if (!grid_ || updatePending_) return;
   updatePending_ = true;
+  if (!drawn_) return;
   // Not from inside a size allocation: cells added there would be laid out
   // only on the next frame.
   Glib::signal_idle().connect(sigc::mem_fun(*this, &VideosGrid::update));

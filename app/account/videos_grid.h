@@ -60,6 +60,8 @@ class VideosGrid : public Gtk::Box {
   Gtk::ScrolledWindow* scroller_ = nullptr;
   std::vector<sigc::connection> scrollerSignals_;
   bool updatePending_ = false;
+  // Whether the grid has been drawn once: until then updates wait for it.
+  bool drawn_ = false;
 };
 
 }  // namespace quorlen::app

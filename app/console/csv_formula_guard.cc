@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace quorlen::app {
@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr size_t kGuardBlock = 64;
+// How far ahead the scan asks for its input.
+constexpr size_t kGuardPrefetch = 2048;
 
 // Bit masks of one block, bit k for its byte k.
 enum GuardMark {
@@ -44,36 +46,6 @@ GuardMarks guardMarksOf(const char* bytes, size_t count, char separator) {
   return marks;
 }
 
-#if defined(__SSE2__)
-GuardMarks guardMarksOfBlock(const char* bytes, char separator) {
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i sep = _mm_set1_epi8(separator);
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  // One compare finds two formula starts where they differ in one bit only:
-  // tab 0x09 and CR 0x0D, '-' 0x2D and '=' 0x3D.
-  const __m128i bit2 = _mm_set1_epi8(0x04);
-  const __m128i tabOrCr = _mm_set1_epi8(0x0D);
-  const __m128i bit4 = _mm_set1_epi8(0x10);
-  const __m128i minusOrEquals = _mm_set1_epi8(0x3D);
-  const __m128i plus = _mm_set1_epi8('+');
-  const __m128i at = _mm_set1_epi8('@');
-  GuardMarks marks{};
-  for (int k = 0; k < 4; ++k) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
-    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, sep), _mm_cmpeq_epi8(v, lineFeed));
-    const __m128i formulas = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, bit2), tabOrCr),
-                                                       _mm_cmpeq_epi8(_mm_or_si128(v, bit4), minusOrEquals)),
-                                          _mm_or_si128(_mm_cmpeq_epi8(v, plus), _mm_cmpeq_epi8(v, at)));
-    marks[kQuoteMarks] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))} << (16 * k);
-    marks[kBreakMarks] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(breaks))} << (16 * k);
-    marks[kFormulaMarks] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(formulas))} << (16 * k);
-  }
-  return marks;
-}
-#else
-GuardMarks guardMarksOfBlock(const char* bytes, char separator) { return guardMarksOf(bytes, kGuardBlock, separator); }
-#endif
-
 // Bit k: whether an odd number of the bits 0..k of `x` are set.
 uint64_t quoteParity(uint64_t x) {
   x ^= x << 1;
@@ -85,25 +57,78 @@ uint64_t quoteParity(uint64_t x) {
   return x;
 }
 
-}  // namespace
+// The marks and quote parity of one 64-byte block, in the widest form the
+// processor has: the scan is bound by these steps, not by memory.
+struct PortableBlock {
+  static GuardMarks marks(const char* bytes, char separator) { return guardMarksOf(bytes, kGuardBlock, separator); }
+  static uint64_t parity(uint64_t quotes) { return quoteParity(quotes); }
+};
 
-char CsvFormulaGuard::separatorOf(std::string_view csv) {
-  if (csv.starts_with(kUtf8Bom)) csv.remove_prefix(kUtf8Bom.size());
-  size_t commas = 0;
-  size_t semicolons = 0;
-  bool quoted = false;
-  for (size_t i = 0; i < csv.size(); ++i) {
-    const char c = csv[i];
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (!quoted) {
-      if (isLineEnd(csv, i)) break;
-      commas += c == ',';
-      semicolons += c == ';';
+#if defined(__x86_64__)
+// One compare finds two formula starts where they differ in one bit only:
+// tab 0x09 and CR 0x0D, '-' 0x2D and '=' 0x3D.
+struct Sse2Block {
+  [[gnu::always_inline]] static inline GuardMarks marks(const char* bytes, char separator) {
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i sep = _mm_set1_epi8(separator);
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i bit2 = _mm_set1_epi8(0x04);
+    const __m128i tabOrCr = _mm_set1_epi8(0x0D);
+    const __m128i bit4 = _mm_set1_epi8(0x10);
+    const __m128i minusOrEquals = _mm_set1_epi8(0x3D);
+    const __m128i plus = _mm_set1_epi8('+');
+    const __m128i at = _mm_set1_epi8('@');
+    GuardMarks marks{};
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+      const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, sep), _mm_cmpeq_epi8(v, lineFeed));
+      const __m128i formulas = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(v, bit2), tabOrCr),
+                                                         _mm_cmpeq_epi8(_mm_or_si128(v, bit4), minusOrEquals)),
+                                            _mm_or_si128(_mm_cmpeq_epi8(v, plus), _mm_cmpeq_epi8(v, at)));
+      marks[kQuoteMarks] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))} << (16 * k);
+      marks[kBreakMarks] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(breaks))} << (16 * k);
+      marks[kFormulaMarks] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(formulas))} << (16 * k);
     }
+    return marks;
   }
-  return semicolons > commas ? ';' : ',';
-}
+  static uint64_t parity(uint64_t quotes) { return quoteParity(quotes); }
+};
+
+// Two 32-byte halves, and the parity as one carry-less multiplication by
+// all ones.
+struct Avx2Block {
+  [[gnu::target("avx2,pclmul")]] static GuardMarks marks(const char* bytes, char separator) {
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i sep = _mm256_set1_epi8(separator);
+    const __m256i lineFeed = _mm256_set1_epi8('\n');
+    const __m256i bit2 = _mm256_set1_epi8(0x04);
+    const __m256i tabOrCr = _mm256_set1_epi8(0x0D);
+    const __m256i bit4 = _mm256_set1_epi8(0x10);
+    const __m256i minusOrEquals = _mm256_set1_epi8(0x3D);
+    const __m256i plus = _mm256_set1_epi8('+');
+    const __m256i at = _mm256_set1_epi8('@');
+    GuardMarks marks{};
+    for (int k = 0; k < 2; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * k));
+      const __m256i breaks = _mm256_or_si256(_mm256_cmpeq_epi8(v, sep), _mm256_cmpeq_epi8(v, lineFeed));
+      const __m256i formulas =
+          _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(v, bit2), tabOrCr),
+                                          _mm256_cmpeq_epi8(_mm256_or_si256(v, bit4), minusOrEquals)),
+                          _mm256_or_si256(_mm256_cmpeq_epi8(v, plus), _mm256_cmpeq_epi8(v, at)));
+      marks[kQuoteMarks] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, quote)))}
+                            << (32 * k);
+      marks[kBreakMarks] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(breaks))} << (32 * k);
+      marks[kFormulaMarks] |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(formulas))} << (32 * k);
+    }
+    return marks;
+  }
+  [[gnu::target("avx2,pclmul")]] static uint64_t parity(uint64_t quotes) {
+    const __m128i product = _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(quotes)),
+                                                 _mm_set1_epi8(static_cast<char>(0xFF)), 0);
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(product));
+  }
+};
+#endif
 
 // Exports run to tens of megabytes, so this reads 64 bytes at a time as bit
 // masks. Inside and outside quotes follow from the parity of the quotes so far
@@ -111,8 +136,8 @@ char CsvFormulaGuard::separatorOf(std::string_view csv) {
 // aside: those from a quote that is not at a field's start (and not inside
 // quotes) to the end of that field. The output is the input with apostrophes
 // put in, so the bytes between two of them are copied in one go.
-std::string CsvFormulaGuard::neutralise(std::string_view csv) {
-  const char separator = separatorOf(csv);
+template <typename Block>
+[[gnu::always_inline]] inline std::string neutraliseWith(std::string_view csv, char separator) {
   const char* const data = csv.data();
   const size_t size = csv.size();
   std::string out;
@@ -132,9 +157,10 @@ std::string CsvFormulaGuard::neutralise(std::string_view csv) {
   uint64_t openedBefore = 0;
   for (size_t base = 0; base < size; base += kGuardBlock) {
     const size_t count = std::min(kGuardBlock, size - base);
+    __builtin_prefetch(data + std::min(base + kGuardPrefetch, size - 1));
     // A byte-order mark has none of the marked bytes: the first field starts after it.
     const GuardMarks marks =
-        count == kGuardBlock ? guardMarksOfBlock(data + base, separator) : guardMarksOf(data + base, count, separator);
+        count == kGuardBlock ? Block::marks(data + base, separator) : guardMarksOf(data + base, count, separator);
     const uint64_t allBreaks = marks[kBreakMarks];
     const uint64_t formulas = marks[kFormulaMarks];
 
@@ -143,7 +169,7 @@ std::string CsvFormulaGuard::neutralise(std::string_view csv) {
     uint64_t breaks = 0;
     uint64_t starts = 0;
     for (;;) {
-      inside = quoteParity(quotes) ^ insideBefore;
+      inside = Block::parity(quotes) ^ insideBefore;
       breaks = allBreaks & ~inside;
       starts = breaks << 1 | startBefore;
       // A run of quotes that starts outside quotes opens them only at a
@@ -176,6 +202,48 @@ std::string CsvFormulaGuard::neutralise(std::string_view csv) {
   }
   out.append(data + copied, size - copied);
   return out;
+}
+
+#if defined(__x86_64__)
+std::string neutraliseSse2(std::string_view csv, char separator) { return neutraliseWith<Sse2Block>(csv, separator); }
+
+[[gnu::target("avx2,pclmul"), gnu::flatten]] std::string neutraliseAvx2(std::string_view csv, char separator) {
+  return neutraliseWith<Avx2Block>(csv, separator);
+}
+
+bool hasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul");
+  return has;
+}
+#endif
+
+}  // namespace
+
+char CsvFormulaGuard::separatorOf(std::string_view csv) {
+  if (csv.starts_with(kUtf8Bom)) csv.remove_prefix(kUtf8Bom.size());
+  size_t commas = 0;
+  size_t semicolons = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < csv.size(); ++i) {
+    const char c = csv[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted) {
+      if (isLineEnd(csv, i)) break;
+      commas += c == ',';
+      semicolons += c == ';';
+    }
+  }
+  return semicolons > commas ? ';' : ',';
+}
+
+std::string CsvFormulaGuard::neutralise(std::string_view csv) {
+  const char separator = separatorOf(csv);
+#if defined(__x86_64__)
+  return hasAvx2() ? neutraliseAvx2(csv, separator) : neutraliseSse2(csv, separator);
+#else
+  return neutraliseWith<PortableBlock>(csv, separator);
+#endif
 }
 
 }  // namespace quorlen::app

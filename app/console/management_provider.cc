@@ -62,10 +62,12 @@ void logSecretReplyFailure(const char* prefix, const std::exception& e) {
   }
 }
 
-std::vector<Json> objectsOf(const Json& list) {
+// The reply's elements are moved, not copied: at ten thousand people a deep
+// copy cost as much again as the parse.
+std::vector<Json> objectsOf(Json&& list) {
   std::vector<Json> out;
   out.reserve(list.size());
-  for (const Json& element : list) out.push_back(element);
+  for (Json& element : list) out.push_back(std::move(element));
   return out;
 }
 
@@ -312,7 +314,7 @@ async::Task<void> ManagementProvider::fetchEmployees() {
     if (!ticket.valid()) co_return;
     if (reply.status() == 200) {
       Json list = reply.jsonList();
-      state_->employees = objectsOf(list);
+      state_->employees = objectsOf(std::move(list));
       state_->employeesState = LoadState::Loaded;
       notifyListeners();
       co_return;
@@ -334,7 +336,7 @@ async::Task<void> ManagementProvider::fetchModerationReports() {
     if (!ticket.valid()) co_return;
     if (reply.status() == 200) {
       Json list = reply.jsonList();
-      state_->moderationReports = objectsOf(list);
+      state_->moderationReports = objectsOf(std::move(list));
       state_->moderationReportsState = LoadState::Loaded;
       notifyListeners();
       co_return;
@@ -437,7 +439,7 @@ async::Task<void> ManagementProvider::fetchReport() {
     if (!ticket.valid()) co_return;
     if (reply.status() == 200) {
       Json list = reply.jsonList();
-      state_->trainingReport = objectsOf(list);
+      state_->trainingReport = objectsOf(std::move(list));
       state_->trainingReportState = LoadState::Loaded;
     } else {
       state_->error = consoleRefusalText(reply, kReportFailedText);
@@ -482,7 +484,7 @@ async::Task<void> ManagementProvider::fetchCatalog() {
   try {
     Json list = co_await ecommerce_.getProducts(&client_);
     if (!ticket.valid()) co_return;
-    state_->products = objectsOf(list);
+    state_->products = objectsOf(std::move(list));
     state_->productsState = LoadState::Loaded;
   } catch (const std::exception& e) {
     if (!ticket.valid()) co_return;
@@ -497,7 +499,7 @@ async::Task<void> ManagementProvider::fetchSalesData() {
   try {
     Json orders = co_await ecommerce_.getAdminOrders(client_);
     if (!ticket.valid()) co_return;
-    state_->orders = objectsOf(orders);
+    state_->orders = objectsOf(std::move(orders));
     state_->ordersState = LoadState::Loaded;
     Json stats = co_await ecommerce_.getAdminStats(client_);
     if (!ticket.valid()) co_return;
@@ -517,7 +519,7 @@ async::Task<void> ManagementProvider::fetchPendingApprovals() {
   try {
     Json list = co_await ecommerce_.getPendingApprovals(client_);
     if (!ticket.valid()) co_return;
-    state_->pendingApprovals = objectsOf(list);
+    state_->pendingApprovals = objectsOf(std::move(list));
     state_->pendingApprovalsState = LoadState::Loaded;
   } catch (const std::exception& e) {
     if (!ticket.valid()) co_return;

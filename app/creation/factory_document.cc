@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -18,7 +20,8 @@ namespace {
 
 // Room left in the Base64 buffer for the JSON around it.
 constexpr std::size_t kFactoryBodySlack = 256;
-constexpr std::size_t kFactoryReadBlock = 1 << 20;
+// Three times 64 KiB: a block and its Base64 stay in the cache together.
+constexpr std::size_t kFactoryReadBlock = 3 << 16;
 
 bool factoryEndsWith(const std::string& lowerName, const char* ending) {
   const std::string suffix(ending);
@@ -26,34 +29,40 @@ bool factoryEndsWith(const std::string& lowerName, const char* ending) {
          lowerName.compare(lowerName.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool factoryIsBase64Byte(unsigned char c) {
-  return static_cast<unsigned char>((c | 0x20) - 'a') < 26 || static_cast<unsigned char>(c - '0') < 10 || c == '+' ||
-         c == '/' || c == '=';
-}
-
-// Runs over every byte of a large body, sixteen bytes per step (a byte loop
-// is several times slower than the Base64 encoding itself).
-bool factoryIsBase64(const std::string& text) {
-  using Bytes = unsigned char __attribute__((vector_size(16)));
-  using Mask = signed char __attribute__((vector_size(16)));
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  Mask ok = ~Mask{};
-  std::size_t i = 0;
-  for (; i + 16 <= size; i += 16) {
-    Bytes c;
-    std::memcpy(&c, bytes + i, sizeof c);
-    const Bytes letter = (c | 0x20) - 'a';
-    const Bytes digit = c - '0';
-    ok &= (letter < 26) | (digit < 10) | (c == '+') | (c == '/') | (c == '=');
+// Moves text[0, size) right by `shift` bytes within its buffer, checking on
+// the way that no byte needs escaping in a JSON string (quote, backslash,
+// control bytes, and bytes of 0x80 and above, which are never Base64).
+// 64 bytes per step from the end, so each block is read before a store can
+// reach it. On a byte that needs escaping the text is put back where it
+// was and false is returned.
+bool factoryShiftIfPlain(char* text, std::size_t size, std::size_t shift) {
+  using Bytes = signed char __attribute__((vector_size(16)));
+  const auto plain = [](signed char c) { return c >= 0x20 && c != '"' && c != '\\'; };
+  std::size_t i = size;
+  bool ok = true;
+  for (; i >= 64; i -= 64) {
+    Bytes v[4];
+    std::memcpy(v, text + i - 64, sizeof v);
+    Bytes bad = Bytes{} != Bytes{};
+    for (const Bytes& b : v) bad |= (b < 0x20) | (b == '"') | (b == '\\');
+    std::uint64_t halves[2];
+    std::memcpy(halves, &bad, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) {
+      ok = false;
+      break;
+    }
+    std::memcpy(text + i - 64 + shift, v, sizeof v);
   }
-  for (int k = 0; k < 16; ++k) {
-    if (ok[k] == 0) return false;
+  for (; ok && i > 0; --i) {
+    const signed char c = static_cast<signed char>(text[i - 1]);
+    if (!plain(c)) {
+      ok = false;
+      break;
+    }
+    text[i - 1 + shift] = static_cast<char>(c);
   }
-  for (; i < size; ++i) {
-    if (!factoryIsBase64Byte(bytes[i])) return false;
-  }
-  return true;
+  if (!ok) std::memmove(text + i, text + i + shift, size - i);
+  return ok;
 }
 
 struct FactoryFileCloser {
@@ -80,43 +89,49 @@ FactoryDocument::Encoded FactoryDocument::encode(const std::filesystem::path& pa
   std::unique_ptr<std::FILE, FactoryFileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return {};
 
-  // Sized once for the whole document and the JSON around it; a document
-  // that grows while read is refused before it could overflow.
+  // Reserved once for the whole document and the JSON around it; a document
+  // that grows while read is refused before it could overflow. Each block's
+  // room is sized just before it is written, while it is in the cache,
+  // rather than the whole buffer cleared in a pass of its own.
   const std::size_t room = (std::size_t(size) / 3 + 2) * 4 + kFactoryBodySlack;
-  std::string out(room, '\0');
+  std::string out;
+  out.reserve(room);
   std::string block(kFactoryReadBlock, '\0');
   gint state = 0;
   gint save = 0;
   std::uint64_t total = 0;
-  std::size_t length = 0;
   for (;;) {
     const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
     if (got == 0) break;
     total += got;
     if (total > maxBytes || total > size) return {.outcome = Outcome::TooLarge};
-    length += g_base64_encode_step(reinterpret_cast<const guchar*>(block.data()), got, FALSE, out.data() + length,
-                                   &state, &save);
+    const std::size_t length = out.size();
+    out.resize(length + (got / 3 + 2) * 4);
+    const std::size_t written = g_base64_encode_step(reinterpret_cast<const guchar*>(block.data()), got, FALSE,
+                                                     out.data() + length, &state, &save);
+    out.resize(length + written);
   }
   if (std::ferror(file.get())) return {};
   if (total == 0) return {.outcome = Outcome::Empty};
-  length += g_base64_encode_close(FALSE, out.data() + length, &state, &save);
-  out.resize(length);
+  const std::size_t length = out.size();
+  out.resize(length + 4);
+  out.resize(length + g_base64_encode_close(FALSE, out.data() + length, &state, &save));
   return {.outcome = Outcome::Encoded, .base64 = std::move(out)};
 }
 
 std::string FactoryDocument::scriptRequestBody(std::string base64, const std::string& mimeType) {
-  const std::string mime = nlohmann::json(mimeType).dump();
-  if (!factoryIsBase64(base64)) {
-    return "{\"file\":" + nlohmann::json(std::move(base64)).dump() + ",\"mimeType\":" + mime + "}";
+  static constexpr std::string_view kHead = "{\"file\":\"";
+  const std::string tail = "\",\"mimeType\":" + nlohmann::json(mimeType).dump() + "}";
+  const std::size_t size = base64.size();
+  // The text moves right within its own buffer (the encoder left room for
+  // this), checked in the same pass: the body is one more pass over it.
+  base64.resize(size + kHead.size() + tail.size());
+  if (!factoryShiftIfPlain(base64.data(), size, kHead.size())) {
+    base64.resize(size);
+    return "{\"file\":" + nlohmann::json(std::move(base64)).dump() + tail.substr(1);
   }
-  static constexpr char kHead[] = "{\"file\":\"";
-  // Inserting at the front moves the text within its buffer when the reserve
-  // left room, instead of allocating a second copy.
-  base64.reserve(base64.size() + sizeof kHead + mime.size() + 16);
-  base64.insert(0, kHead);
-  base64 += "\",\"mimeType\":";
-  base64 += mime;
-  base64 += '}';
+  std::memcpy(base64.data(), kHead.data(), kHead.size());
+  std::memcpy(base64.data() + kHead.size() + size, tail.data(), tail.size());
   return base64;
 }
 

@@ -33,8 +33,9 @@ class FactoryDocument {
   static Encoded encode(const std::filesystem::path& path, std::uint64_t maxBytes = kMaxBytes);
 
   // {"file": base64, "mimeType": mimeType} as JSON text, built in place in
-  // `base64`'s buffer. `base64` must be Base64 text (anything else is
-  // escaped as JSON would, at the cost of a copy).
+  // `base64`'s buffer. Text that needs no escaping in JSON (Base64 never
+  // does) goes in as it is; anything else is escaped as JSON would, at the
+  // cost of a copy.
   static std::string scriptRequestBody(std::string base64, const std::string& mimeType);
 };
 

@@ -1,9 +1,11 @@
-// Exec -> first frame on screen of the installed launcher (its window maps
-// on the splash's first frame) next to a bare gtkmm window, both spawned and
-// watched the same way in the same run, alternating; then the resident
-// memory of both after 3 s idle, with the launcher on the page after the
-// splash: the connection-error page (.env pointing at a closed port), and
-// the sign-in page when the demo backend answers.
+// Start-up of the installed launcher next to a bare gtkmm window, both
+// spawned and watched the same way in the same run, alternating:
+//  - exec -> window mapped (the launcher maps on the splash's first frame);
+//  - exec -> the sign-in page's first drawing (demo backend), against the
+//    bare window's first drawing (XDamage);
+//  - resident memory (VmRSS, Pss) after 3 s idle, the launcher on the
+//    sign-in page, with both programs alive at once and read together, so
+//    shared library pages are split alike in both.
 //
 //   xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" tests/with-keyring.sh
 //     build-rel/bin/bench_startup [runs] [--mappings]
@@ -14,6 +16,7 @@
 // (LD_PRELOAD), to see what linking it at start-up would cost.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -86,13 +89,22 @@ std::map<std::string, long> pssByMapping(pid_t pid) {
   return result;
 }
 
-// Watches the display for top-level windows being mapped.
+// Watches the display: top-level windows being mapped, their titles, and
+// their first drawing (XDamage) after a given moment.
 class MapWatch {
  public:
   MapWatch() : display_(XOpenDisplay(nullptr)) {
     if (!display_) return;
+    int error = 0;
+    if (!XDamageQueryExtension(display_, &damageEvent_, &error)) {
+      XCloseDisplay(display_);
+      display_ = nullptr;
+      return;
+    }
     XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
     pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
+    nameAtom_ = XInternAtom(display_, "_NET_WM_NAME", False);
+    utf8Atom_ = XInternAtom(display_, "UTF8_STRING", False);
     XSync(display_, False);
   }
   ~MapWatch() {
@@ -100,23 +112,59 @@ class MapWatch {
   }
   bool ok() const { return display_ != nullptr; }
 
-  // Time of the MapNotify of pid's first top-level window.
-  std::optional<Clock::time_point> waitMapped(pid_t pid) {
+  struct Times {
+    std::optional<Clock::time_point> mapped;
+    // The first drawing after the window's title became `title` (or after
+    // the map when no title is awaited).
+    std::optional<Clock::time_point> drawn;
+  };
+
+  // Waits for pid's first top-level window to map, then for its title to
+  // read `title` (empty: no wait) and for the drawing that follows.
+  Times wait(pid_t pid, const std::string& title) {
+    Times times;
     const auto deadline = Clock::now() + kDeadline;
+    Window window = None;
+    Damage damage = None;
+    bool titled = title.empty();
+    auto finish = [&] {
+      if (damage != None) XDamageDestroy(display_, damage);
+      if (window != None) XSelectInput(display_, window, NoEventMask);
+      XSync(display_, False);
+    };
     while (Clock::now() < deadline) {
       while (XPending(display_)) {
         XEvent event;
         XNextEvent(display_, &event);
-        if (event.type == MapNotify && !event.xmap.override_redirect && pidOf(event.xmap.window) == pid) {
-          return Clock::now();
+        const auto now = Clock::now();
+        if (window == None && event.type == MapNotify && !event.xmap.override_redirect &&
+            pidOf(event.xmap.window) == pid) {
+          times.mapped = now;
+          window = event.xmap.window;
+          XSelectInput(display_, window, PropertyChangeMask);
+          // Everything drawn from here on is reported, one event per drawing.
+          damage = XDamageCreate(display_, window, XDamageReportRawRectangles);
+          if (!titled) titled = titleOf(window) == title;
+        } else if (window != None && event.type == PropertyNotify && event.xproperty.window == window && !titled &&
+                   event.xproperty.atom == nameAtom_) {
+          titled = titleOf(window) == title;
+        } else if (window != None && event.type == damageEvent_ + XDamageNotify &&
+                   reinterpret_cast<XDamageNotifyEvent&>(event).drawable == window && titled) {
+          times.drawn = now;
+          finish();
+          return times;
         }
       }
       int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) return std::nullopt;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        std::fprintf(stderr, "pid %d ended with status %d\n", pid, status);
+        break;
+      }
       pollfd fd{ConnectionNumber(display_), POLLIN, 0};
       poll(&fd, 1, 100);
     }
-    return std::nullopt;
+    finish();
+    return times;
   }
 
   void drain() {
@@ -142,8 +190,26 @@ class MapWatch {
     return value;
   }
 
+  std::string titleOf(Window window) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string value;
+    if (XGetWindowProperty(display_, window, nameAtom_, 0, 256, False, utf8Atom_, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+      value.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data) XFree(data);
+    return value;
+  }
+
   Display* display_;
+  int damageEvent_ = 0;
   Atom pidAtom_ = None;
+  Atom nameAtom_ = None;
+  Atom utf8Atom_ = None;
 };
 
 std::string launcherPreload;
@@ -172,30 +238,60 @@ void stop(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
-struct Sample {
-  double startMs = -1;
-  Memory idle;
-  std::map<std::string, long> mappings;
+struct Timing {
+  double mappedMs = -1;
+  double drawnMs = -1;
 };
 
-Sample measure(MapWatch& watch, const std::string& program, const std::string& log, bool mappings) {
+// Exec -> window mapped, and exec -> the first drawing after the title
+// became `title` (the page that title belongs to).
+Timing timeStart(MapWatch& watch, const std::string& program, const std::string& log, const std::string& title) {
   watch.drain();
-  Sample sample;
+  Timing timing;
   const auto start = Clock::now();
   const pid_t pid = spawn(program, log, program != BARE_WINDOW_PATH);
-  if (pid < 0) return sample;
-  const auto mapped = watch.waitMapped(pid);
-  if (!mapped) {
-    stop(pid);
-    return sample;
-  }
-  sample.startMs = ms(*mapped - start);
-  // A benchmark, not a test: "idle" is plain time on the wall clock.
-  std::this_thread::sleep_for(kIdle);
-  sample.idle = memoryOf(pid);
-  if (mappings) sample.mappings = pssByMapping(pid);
+  if (pid < 0) return timing;
+  const MapWatch::Times times = watch.wait(pid, title);
+  if (times.mapped) timing.mappedMs = ms(*times.mapped - start);
+  if (times.drawn) timing.drawnMs = ms(*times.drawn - start);
   stop(pid);
-  return sample;
+  return timing;
+}
+
+struct Idle {
+  Memory bare;
+  Memory launcher;
+  std::map<std::string, long> bareMappings;
+  std::map<std::string, long> launcherMappings;
+  bool ok = false;
+};
+
+// Both programs alive at once, the launcher on the page whose title is
+// `title`, read at the same moment after kIdle: pages of the libraries both
+// map are shared the same way in both figures, whatever else runs on the
+// machine.
+Idle idleMemory(MapWatch& watch, const std::string& launcher, const std::string& log, const std::string& title,
+                bool mappings) {
+  Idle idle;
+  watch.drain();
+  const pid_t bare = spawn(BARE_WINDOW_PATH, log, false);
+  const bool bareUp = bare > 0 && watch.wait(bare, "").drawn.has_value();
+  const pid_t app = bareUp ? spawn(launcher, log, true) : -1;
+  const bool appUp = app > 0 && watch.wait(app, title).drawn.has_value();
+  if (bareUp && appUp) {
+    // A benchmark, not a test: "idle" is plain time on the wall clock.
+    std::this_thread::sleep_for(kIdle);
+    idle.bare = memoryOf(bare);
+    idle.launcher = memoryOf(app);
+    if (mappings) {
+      idle.bareMappings = pssByMapping(bare);
+      idle.launcherMappings = pssByMapping(app);
+    }
+    idle.ok = true;
+  }
+  if (app > 0) stop(app);
+  if (bare > 0) stop(bare);
+  return idle;
 }
 
 struct Summary {
@@ -269,7 +365,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   MapWatch watch;
   if (!watch.ok()) {
-    std::fprintf(stderr, "needs a display (run under xvfb-run -a)\n");
+    std::fprintf(stderr, "needs a display with XDamage (run under xvfb-run -a)\n");
     return 1;
   }
 
@@ -284,78 +380,91 @@ int main(int argc, char** argv) {
   }
   const fs::path env = prefix / "data" / "assets" / ".env";
   const std::string launcher = (prefix / "quorlen").string();
-  auto setBackend = [&](const std::string& url) {
-    std::ofstream(env, std::ios::trunc) << "API_BASE_URL=" << url << "\n";
+  // The sign-in runs use the demo's "Acme Academy" tenant: its name becomes
+  // the window's title when the sign-in page is built, which tells that
+  // page's first drawing from the splash's.
+  auto setBackend = [&](const std::string& url, const std::string& tenantKey) {
+    std::ofstream out(env, std::ios::trunc);
+    out << "API_BASE_URL=" << url << "\n";
+    if (!tenantKey.empty()) out << "QUORLEN_PUBLIC_TENANT_KEY=" << tenantKey << "\n";
+  };
+  auto failed = [&] {
+    std::fprintf(stderr, "a program never showed its window or page, see %s\n", log.c_str());
+    return 1;
   };
 
   // One warm-up of each (page cache), then alternate which goes first.
-  setBackend("http://127.0.0.1:9");
-  measure(watch, BARE_WINDOW_PATH, log, false);
-  measure(watch, launcher, log, false);
-  std::vector<double> bareStart, appStart, bareRss, appRss, barePss, appPss;
-  bool failed = false;
+  setBackend("http://127.0.0.1:9", "");
+  timeStart(watch, BARE_WINDOW_PATH, log, "");
+  timeStart(watch, launcher, log, "");
+  std::vector<double> bareMapped, appMapped;
   for (int i = 0; i < runs; ++i) {
     for (int side = 0; side < 2; ++side) {
       const bool bare = (i + side) % 2 == 0;
-      const Sample s = measure(watch, bare ? BARE_WINDOW_PATH : launcher, log, false);
-      if (s.startMs < 0) failed = true;
-      (bare ? bareStart : appStart).push_back(s.startMs);
-      (bare ? bareRss : appRss).push_back(s.idle.rssKb / 1024.0);
-      (bare ? barePss : appPss).push_back(s.idle.pssKb / 1024.0);
+      const Timing t = timeStart(watch, bare ? BARE_WINDOW_PATH : launcher, log, "");
+      if (t.mappedMs < 0) {
+        std::fprintf(stderr, "%s did not map its window\n", bare ? "the bare window" : "the launcher");
+        return failed();
+      }
+      (bare ? bareMapped : appMapped).push_back(t.mappedMs);
     }
   }
-  if (failed) {
-    std::fprintf(stderr, "a program never showed its window, see %s\n", log.c_str());
-    return 1;
-  }
   std::printf("exec -> window mapped (launcher: splash first frame), %d runs each (ms)\n", runs);
-  row("bare gtkmm window 1280x720", bareStart, summarize(bareStart).median, "ms");
-  row("installed launcher", appStart, summarize(bareStart).median, "ms");
-  std::printf("resident memory after %llds idle (launcher: connection-error page) (MB)\n",
-              static_cast<long long>(kIdle.count()));
-  row("bare window VmRSS", bareRss, summarize(bareRss).median, "MB");
-  row("launcher VmRSS", appRss, summarize(bareRss).median, "MB");
-  row("bare window Pss", barePss, summarize(barePss).median, "MB");
-  row("launcher Pss", appPss, summarize(barePss).median, "MB");
+  row("bare gtkmm window 1280x720", bareMapped, summarize(bareMapped).median, "ms");
+  row("installed launcher", appMapped, summarize(bareMapped).median, "ms");
+  std::fflush(stdout);
 
+  const int memoryRuns = std::max(3, runs / 3);
   Backend backend;
   if (backend.url().empty()) {
     std::printf("sign-in page: no demo backend in this build (configure with QUORLEN_BUILD_TESTS=ON)\n");
-  } else {
-    setBackend(backend.url());
-    const int signInRuns = std::max(3, runs / 3);
-    std::vector<double> signRss, signPss, baseRss, basePss;
-    Sample lastApp, lastBare;
-    for (int i = 0; i < signInRuns; ++i) {
-      const bool keep = mappings && i == signInRuns - 1;
-      lastBare = measure(watch, BARE_WINDOW_PATH, log, keep);
-      lastApp = measure(watch, launcher, log, keep);
-      if (lastBare.startMs < 0 || lastApp.startMs < 0) {
-        std::fprintf(stderr, "a program never showed its window, see %s\n", log.c_str());
-        return 1;
-      }
-      baseRss.push_back(lastBare.idle.rssKb / 1024.0);
-      basePss.push_back(lastBare.idle.pssKb / 1024.0);
-      signRss.push_back(lastApp.idle.rssKb / 1024.0);
-      signPss.push_back(lastApp.idle.pssKb / 1024.0);
+    fs::remove_all(prefix);
+    return 0;
+  }
+  const std::string signInTitle = "Acme Academy";
+  setBackend(backend.url(), "DEMO_B2B_ACME_KEY");
+  timeStart(watch, launcher, log, signInTitle);
+  std::vector<double> bareDrawn, appDrawn;
+  for (int i = 0; i < runs; ++i) {
+    for (int side = 0; side < 2; ++side) {
+      const bool bare = (i + side) % 2 == 0;
+      const Timing t = timeStart(watch, bare ? BARE_WINDOW_PATH : launcher, log, bare ? "" : signInTitle);
+      if (t.drawnMs < 0) return failed();
+      (bare ? bareDrawn : appDrawn).push_back(t.drawnMs);
     }
-    std::printf("resident memory after %llds idle, launcher on the sign-in page (demo backend), %d runs (MB)\n",
-                static_cast<long long>(kIdle.count()), signInRuns);
-    row("bare window VmRSS", baseRss, summarize(baseRss).median, "MB");
-    row("launcher VmRSS", signRss, summarize(baseRss).median, "MB");
-    row("bare window Pss", basePss, summarize(basePss).median, "MB");
-    row("launcher Pss", signPss, summarize(basePss).median, "MB");
-    if (mappings) {
-      std::vector<std::pair<long, std::string>> extra;
-      for (const auto& [name, kb] : lastApp.mappings) {
-        const auto bare = lastBare.mappings.find(name);
-        extra.emplace_back(kb - (bare == lastBare.mappings.end() ? 0 : bare->second), name);
-      }
-      std::sort(extra.rbegin(), extra.rend());
-      std::printf("launcher Pss minus bare window Pss by mapping, largest first (kB)\n");
-      for (size_t i = 0; i < extra.size() && i < 30; ++i) {
-        std::printf("  %8ld  %s\n", extra[i].first, extra[i].second.c_str());
-      }
+  }
+  std::printf("exec -> sign-in page drawn (demo backend; bare window: its first frame), %d runs each (ms)\n", runs);
+  row("bare gtkmm window first frame", bareDrawn, summarize(bareDrawn).median, "ms");
+  row("installed launcher, sign-in page", appDrawn, summarize(bareDrawn).median, "ms");
+  std::fflush(stdout);
+
+  std::vector<double> signRss, signPss, baseRss, basePss;
+  Idle last;
+  for (int i = 0; i < memoryRuns; ++i) {
+    last = idleMemory(watch, launcher, log, signInTitle, mappings && i == memoryRuns - 1);
+    if (!last.ok) return failed();
+    baseRss.push_back(last.bare.rssKb / 1024.0);
+    basePss.push_back(last.bare.pssKb / 1024.0);
+    signRss.push_back(last.launcher.rssKb / 1024.0);
+    signPss.push_back(last.launcher.pssKb / 1024.0);
+  }
+  std::printf(
+      "resident memory after %llds idle, launcher on the sign-in page (demo backend), both alive, %d runs (MB)\n",
+      static_cast<long long>(kIdle.count()), memoryRuns);
+  row("bare window VmRSS", baseRss, summarize(baseRss).median, "MB");
+  row("launcher VmRSS", signRss, summarize(baseRss).median, "MB");
+  row("bare window Pss", basePss, summarize(basePss).median, "MB");
+  row("launcher Pss", signPss, summarize(basePss).median, "MB");
+  if (mappings) {
+    std::vector<std::pair<long, std::string>> extra;
+    for (const auto& [name, kb] : last.launcherMappings) {
+      const auto bare = last.bareMappings.find(name);
+      extra.emplace_back(kb - (bare == last.bareMappings.end() ? 0 : bare->second), name);
+    }
+    std::sort(extra.rbegin(), extra.rend());
+    std::printf("launcher Pss minus bare window Pss by mapping, largest first (kB)\n");
+    for (size_t i = 0; i < extra.size() && i < 30; ++i) {
+      std::printf("  %8ld  %s\n", extra[i].first, extra[i].second.c_str());
     }
   }
   fs::remove_all(prefix);

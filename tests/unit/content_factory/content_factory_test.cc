@@ -109,6 +109,23 @@ TEST(FactoryDocumentTest, EncodesAcrossReadBlocksAndRefusesBySizeBeforeReading) 
   Json parsed = Json::parse(FactoryDocument::scriptRequestBody(odd, "text/\"plain"));
   EXPECT_EQ(parsed["file"], odd);
   EXPECT_EQ(parsed["mimeType"], "text/\"plain");
+
+  // Long text is moved in blocks while checked: a byte that needs escaping
+  // anywhere puts the text back and escapes it, whole.
+  const std::string plain = base64Of(std::string(700, 'x'));
+  EXPECT_EQ(FactoryDocument::scriptRequestBody(plain, "application/pdf"),
+            R"({"file":")" + plain + R"(","mimeType":"application/pdf"})");
+  for (std::size_t at : {std::size_t{0}, std::size_t{63}, std::size_t{64}, std::size_t{500}, plain.size() - 1}) {
+    SCOPED_TRACE(at);
+    for (char bad : {'"', '\\', '\n', '\xC3'}) {
+      std::string text = plain;
+      text[at] = bad;
+      if (bad == '\xC3') text.insert(at + 1, "\xA9");  // valid UTF-8, kept as it is
+      Json body = Json::parse(FactoryDocument::scriptRequestBody(text, "application/pdf"));
+      EXPECT_EQ(body["file"], text);
+      EXPECT_EQ(body["mimeType"], "application/pdf");
+    }
+  }
 }
 
 // The client and both holders against the test backend with the demo routes,
