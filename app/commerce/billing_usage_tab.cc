@@ -9,6 +9,7 @@
 
 #include "app/core/controls/activity_spinner.h"
 #include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/locale.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/api_service.h"
 #include "app/core/services/auth_service.h"
@@ -73,7 +74,6 @@ BillingUsageTab::BillingUsageTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   header_.pack_end(refresh_, Gtk::PACK_SHRINK);
   column_.pack_start(header_, Gtk::PACK_SHRINK);
 
-  ui::PlainText::set(failure_, kLoadFailed);
   failure_.set_halign(Gtk::ALIGN_START);
   ui::addWidgetCss(failure_, "* { color: #FF5252; }");
   column_.pack_start(failure_, Gtk::PACK_SHRINK);
@@ -156,14 +156,24 @@ async::Task<void> BillingUsageTab::loadMetrics() {
   if (!open() || generation != generation_) co_return;
   metrics_ = std::move(metrics);
   consumption_ = std::move(history);
-  failed_ = !metrics_ || !consumption_;
+  metricsFailed_ = !metrics_;
+  historyFailed_ = !consumption_;
   loading_ = false;
   showMetrics();
   showHistory();
 }
 
 void BillingUsageTab::showMetrics() {
-  failure_.set_visible(!loading_ && failed_);
+  // Each read that failed is named: the history's failure is not the figures'.
+  std::string failure;
+  if (metricsFailed_) failure = kLoadFailed;
+  if (historyFailed_) {
+    const AppLocalizations* l10n = AppLocalizations::of(*this);
+    failure += std::string(failure.empty() ? "" : "\n") +
+               (l10n ? *l10n : lookupAppLocalizations(Locale("pt"))).usageHistoryFailed();
+  }
+  ui::PlainText::set(failure_, failure);
+  failure_.set_visible(!loading_ && !failure.empty());
   if (loading_) {
     metricsStack_.set_visible_child("loading");
     metricsSpinner_->start();

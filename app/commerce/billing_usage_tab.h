@@ -48,6 +48,7 @@ class BillingUsageTab : public Gtk::Box {
   std::vector<std::string> metricTexts() const;
   int metricColumns() const { return columns_; }
   bool showsFailure() const { return failure_.get_visible(); }
+  std::string failureText() const { return failure_.get_text(); }
   bool showsUsageSpinner() const;
   UsageCards& usageCards() { return usage_; }
   // The history rows as shown: label, share of the bar, minutes text.
@@ -75,7 +76,8 @@ class BillingUsageTab : public Gtk::Box {
   std::uint64_t generation_ = 0;
   std::optional<nlohmann::json> metrics_;
   std::optional<nlohmann::json> consumption_;
-  bool failed_ = false;
+  bool metricsFailed_ = false;
+  bool historyFailed_ = false;
   int columns_ = 2;
   std::vector<HistoryLine> historyLines_;
 

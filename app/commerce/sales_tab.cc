@@ -136,7 +136,9 @@ std::unique_ptr<Gtk::Widget> SalesTab::build(ui::Rebuilder& self) {
     }
   }
   std::string revenueText = BrlMoney::format(stats ? salesNumber(*stats, "totalRevenue") : 0.0);
-  if (statsFailed) countText = revenueText = "—";
+  // Figures read before stay, with the failure line below; only a failure
+  // with nothing read shows "—".
+  if (statsFailed && !stats) countText = revenueText = "—";
   Gtk::Widget* countStat = buildStat(countText, texts.shopAdminOrders());
   Gtk::Widget* revenueStat = buildStat(revenueText, texts.shopAdminRevenue());
   count_ = dynamic_cast<Gtk::Label*>(static_cast<Gtk::Box*>(countStat)->get_children().front());
@@ -146,15 +148,22 @@ std::unique_ptr<Gtk::Widget> SalesTab::build(ui::Rebuilder& self) {
   column->pack_start(*header, Gtk::PACK_SHRINK);
 
   const std::vector<nlohmann::json>& orders = provider.orders();
+  const bool failed = provider.ordersState() == LoadState::Failed || statsFailed;
+  auto retry = [&provider] { async::detach(provider.fetchSalesData()); };
   if (orders.empty()) {
-    Message shown = buildMessage(
-        texts.shopAdminNoSales(), provider.ordersState() == LoadState::Failed,
-        [&provider] { async::detach(provider.fetchSalesData()); }, texts);
+    Message shown = buildMessage(texts.shopAdminNoSales(), failed, retry, texts);
     message_ = shown.text;
     retry_ = shown.retry;
     column->pack_start(*shown.box, Gtk::PACK_EXPAND_WIDGET);
     column->show_all();
     return column;
+  }
+  if (failed) {
+    // Above the rows still held.
+    Message shown = buildMessage(texts.shopAdminNoSales(), true, retry, texts);
+    message_ = shown.text;
+    retry_ = shown.retry;
+    column->pack_start(*shown.box, Gtk::PACK_SHRINK);
   }
 
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();

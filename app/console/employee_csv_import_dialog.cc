@@ -103,7 +103,7 @@ std::string EmployeeCsvImportDialog::resultText(const nlohmann::json& reply, con
   if (reply.is_object() && reply.contains("message") && reply["message"].is_string()) {
     return reply["message"].get<std::string>();
   }
-  return "Importação concluída com sucesso!";
+  return texts.empImportDone();
 }
 
 EmployeeCsvImportDialog::EmployeeCsvImportDialog(ManagementProvider& provider, const AppLocalizations& texts,

@@ -108,9 +108,14 @@ async::Task<void> HealthTab::load(HealthTab* self, async::LifetimeToken::Weak al
   // would show a spinner for good once it is back.
   if (!alive.alive()) co_return;
   if (seriesGeneration == self->seriesGeneration_) {
-    self->series_ = std::move(seriesReply);
-    self->seriesFailed_ = !self->series_;
-    self->window_ = window;
+    // A readiness read that threw changes nothing but the error: the chart
+    // keeps the series it shows.
+    const bool readinessThrew = !ready.report && ready.status == 0;
+    if (!readinessThrew) {
+      self->series_ = std::move(seriesReply);
+      self->seriesFailed_ = !self->series_;
+      self->window_ = window;
+    }
     self->seriesLoading_ = false;
   }
   if (generation != self->healthGeneration_) {

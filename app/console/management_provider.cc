@@ -442,6 +442,9 @@ async::Task<void> ManagementProvider::fetchReport() {
       state_->trainingReport = objectsOf(std::move(list));
       state_->trainingReportState = LoadState::Loaded;
     } else {
+      // A refusal explains itself in an object; any other body is a failure
+      // of the exchange, said as one.
+      if (!reply.json().is_object()) throw std::runtime_error("the refusal is not a JSON object");
       state_->error = consoleRefusalText(reply, kReportFailedText);
       state_->trainingReportState = LoadState::Failed;
     }
@@ -496,21 +499,27 @@ async::Task<void> ManagementProvider::fetchCatalog() {
 
 async::Task<void> ManagementProvider::fetchSalesData() {
   const ConsoleTicket ticket = state_->ticket();
+  // Both reads run at once and each keeps its own outcome: a failed orders
+  // read does not skip the statistics, and a failure keeps what was held.
+  async::Task<Json> ordersRead = ecommerce_.getAdminOrders(client_);
+  async::Task<Json> statsRead = ecommerce_.getAdminStats(client_);
+  std::optional<Json> orders;
+  std::optional<Json> stats;
   try {
-    Json orders = co_await ecommerce_.getAdminOrders(client_);
-    if (!ticket.valid()) co_return;
-    state_->orders = objectsOf(std::move(orders));
-    state_->ordersState = LoadState::Loaded;
-    Json stats = co_await ecommerce_.getAdminStats(client_);
-    if (!ticket.valid()) co_return;
-    state_->salesStats = std::move(stats);
-    state_->salesStatsState = LoadState::Loaded;
+    orders = co_await ordersRead;
   } catch (const std::exception& e) {
-    if (!ticket.valid()) co_return;
-    logConsoleFailure("Error fetching sales data: ", e);
-    if (state_->ordersState != LoadState::Loaded) state_->ordersState = LoadState::Failed;
-    state_->salesStatsState = LoadState::Failed;
+    if (ticket.valid()) logConsoleFailure("Error fetching sales data: ", e);
   }
+  try {
+    stats = co_await statsRead;
+  } catch (const std::exception& e) {
+    if (ticket.valid()) logConsoleFailure("Error fetching sales data: ", e);
+  }
+  if (!ticket.valid()) co_return;
+  if (orders) state_->orders = objectsOf(std::move(*orders));
+  state_->ordersState = orders ? LoadState::Loaded : LoadState::Failed;
+  if (stats) state_->salesStats = std::move(*stats);
+  state_->salesStatsState = stats ? LoadState::Loaded : LoadState::Failed;
   notifyListeners();
 }
 
@@ -600,15 +609,21 @@ async::Task<std::optional<nlohmann::json>> ManagementProvider::importEmployeesCs
     request.setJson(std::move(body));
     http::Response reply = co_await client_.send(std::move(request));
     if (reply.status() != 200) co_return std::nullopt;
-    Json decoded = reply.json();
-    if (!ticket.valid()) co_return decoded.is_object() ? std::optional<Json>(decoded) : std::nullopt;
+    // The backend applied the import: a body that is not an object (or not
+    // JSON at all) is still a success, only without counts.
+    Json decoded;
+    try {
+      decoded = reply.json();
+    } catch (const std::exception& e) {
+      logConsoleFailure("Error importing employees CSV: ", e);
+    }
+    if (!ticket.valid()) co_return decoded;
     async::Task<void> employees = fetchEmployees();
     co_await employees;
     if (!ticket.alive.alive()) co_return std::nullopt;
     async::Task<void> names = fetchDepartmentsAndRegions();
     co_await names;
-    if (decoded.is_object()) co_return decoded;
-    co_return std::nullopt;
+    co_return decoded;
   } catch (const std::exception& e) {
     if (ticket.alive.alive()) logConsoleFailure("Error importing employees CSV: ", e);
   }

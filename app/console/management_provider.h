@@ -103,7 +103,8 @@ class ManagementProvider : public ui::ChangeNotifier {
                                    std::optional<std::string> region = std::nullopt);
   async::Task<bool> updateEmployeeRole(std::string employeeId, std::string role);
   async::Task<bool> removeEmployee(std::string employeeId);
-  // The reply object (counts and message), or none.
+  // The 200 reply (an object with counts and message, else whatever JSON it
+  // held, null when none), or none when the import failed.
   async::Task<std::optional<nlohmann::json>> importEmployeesCsv(std::string csv);
   async::Task<bool> updateSsoConfig(bool enabled, std::string providerType, std::string entryPoint, std::string issuer,
                                     std::string cert);

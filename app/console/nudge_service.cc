@@ -55,6 +55,8 @@ async::Task<app::NudgeConfigModel> NudgeService::updateNudgeConfig(nlohmann::ord
 }
 
 async::Task<void> NudgeService::sendManualNudge(std::string userId, std::string videoId) {
+  // A row the report gave no learner or video names nobody to remind.
+  if (userId.empty() || videoId.empty()) throw NudgeError("Lembrete sem colaborador ou vídeo.");
   http::Request sent = request("POST", "/manual-nudge");
   nlohmann::ordered_json body = {{"userId", std::move(userId)}, {"videoId", std::move(videoId)}};
   sent.setJson(std::move(body));

@@ -373,6 +373,7 @@ void NudgeSettingsTab::showOverdue() {
     button->set_valign(Gtk::ALIGN_CENTER);
     nudgeStyle(*button, "button { background: #FFB300; color: black; }");
     button->signal_clicked().connect([this, row] {
+      if (row.userId.empty() || row.videoId.empty()) return;
       if (!nudgedKeys_.contains(row.key)) tasks_.spawn(sendNudge(row.userId, row.videoId, row.key));
     });
     remindButtons_.push_back(button);
@@ -392,7 +393,9 @@ void NudgeSettingsTab::showNudged() {
     button.set_label(done ? texts.nudgeReminded() : texts.nudgeRemind());
     button.set_image_from_icon_name(done ? "emblem-ok-symbolic" : "alarm-symbolic");
     button.get_accessible()->set_name(button.get_label() + " " + rows_[i].name);
-    button.set_sensitive(!done);
+    // A row without its learner or video has nobody to remind.
+    const bool remindable = !rows_[i].userId.empty() && !rows_[i].videoId.empty();
+    button.set_sensitive(!done && remindable);
   }
 }
 

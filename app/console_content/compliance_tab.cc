@@ -186,8 +186,11 @@ void ComplianceTab::on_map() {
 void ComplianceTab::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Box::on_size_allocate(allocation);
   const bool wide = windowIsWide();
-  if (wide == wide_) return;
+  // The page's padding of 16 on each side is not available to the cards.
+  const int perRow = kpisPerRow(allocation.get_width() - 32);
+  if (wide == wide_ && perRow == kpisPerRow_) return;
   wide_ = wide;
+  kpisPerRow_ = perRow;
   body_.markNeedsBuild();
 }
 
@@ -200,6 +203,7 @@ std::unique_ptr<Gtk::Widget> ComplianceTab::build(ui::Rebuilder& self) {
   if (console) self.watch(*console);
   csv_ = nullptr;
   pdf_ = nullptr;
+  kpis_ = nullptr;
 
   if (compliance.isLoading() && compliance.records().empty() && !compliance.summaryFailed()) {
     auto spinner = std::make_unique<Gtk::Spinner>();
@@ -266,9 +270,9 @@ std::unique_ptr<Gtk::Widget> ComplianceTab::build(ui::Rebuilder& self) {
   kpis->set_homogeneous(true);
   kpis->set_column_spacing(16);
   kpis->set_row_spacing(16);
-  const bool fourPerRow = get_allocated_width() - 32 > 800;
-  kpis->set_min_children_per_line(fourPerRow ? 4 : 2);
-  kpis->set_max_children_per_line(fourPerRow ? 4 : 2);
+  kpis->set_min_children_per_line(kpisPerRow_);
+  kpis->set_max_children_per_line(kpisPerRow_);
+  kpis_ = kpis;
   const std::vector<std::tuple<std::string, std::string, const char*>> figures = {
       {l10n.complianceRateLabel(), rateText(compliance.complianceRate()), "#388E3C"},
       {l10n.complianceCompleted(), std::to_string(compliance.completedCount()), "#1976D2"},

@@ -7,6 +7,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/flowbox.h>
 
 #include <nlohmann/json.hpp>
 
@@ -43,12 +44,17 @@ class ComplianceTab : public Gtk::Box {
   static std::string certificateFileName(const std::string& hash);
   // Only a completed record with a certificate id offers its certificate.
   static std::optional<std::string> certificateIdOf(const nlohmann::json& record);
+  // KPI cards per row: four from an available width over 800, else two.
+  static int kpisPerRow(int availableWidth) { return availableWidth > 800 ? 4 : 2; }
 
   ComplianceTab();
   ~ComplianceTab() override;
 
   bool isExporting() const { return exporting_; }
   bool showsTable() const { return wide_; }
+  bool buildPending() const { return body_.rebuildPending(); }
+  // KPI cards per row as last laid out.
+  int kpisShownPerRow() const { return kpis_ ? static_cast<int>(kpis_->get_max_children_per_line()) : 0; }
   Gtk::Button* csvButton() const { return csv_; }
   Gtk::Button* pdfButton() const { return pdf_; }
 
@@ -77,6 +83,8 @@ class ComplianceTab : public Gtk::Box {
   std::map<std::string, bool> downloadingCerts_;
   bool started_ = false;
   bool wide_ = true;
+  int kpisPerRow_ = 2;
+  Gtk::FlowBox* kpis_ = nullptr;
   Gtk::Button* csv_ = nullptr;
   Gtk::Button* pdf_ = nullptr;
   async::LifetimeToken lifetime_;

@@ -55,13 +55,17 @@ nlohmann::ordered_json quizStoredQuestion(const nlohmann::json& entry) {
   return question;
 }
 
-bool quizQuestionComplete(const nlohmann::ordered_json& question) {
+bool quizQuestionFilled(const nlohmann::ordered_json& question) {
   if (!question["text"].is_string() || question["text"].get<std::string>().empty()) return false;
   const auto& options = question["options"];
   if (!options.is_array() || options.size() < 4) return false;
   for (const auto& option : options) {
     if (!option.is_string() || option.get<std::string>().empty()) return false;
   }
+  return true;
+}
+
+bool quizQuestionMarked(const nlohmann::ordered_json& question) {
   const auto& index = question["correctIndex"];
   return index.is_number_integer() && index.get<long long>() >= 0 && index.get<long long>() <= 3;
 }
@@ -226,8 +230,14 @@ void QuizEditorDialog::saveQuiz() {
   copyFields();
   // Only the questions shown are checked: the others cannot be edited here.
   for (int q = 0; q < kShown; ++q) {
-    if (!quizQuestionComplete(questions_[q])) {
+    if (!quizQuestionFilled(questions_[q])) {
       message(texts().quizInvalid(), ui::colors::orange);
+      return;
+    }
+  }
+  for (int q = 0; q < kShown; ++q) {
+    if (!quizQuestionMarked(questions_[q])) {
+      message(texts().quizNoCorrect(), ui::colors::orange);
       return;
     }
   }
@@ -376,13 +386,17 @@ async::Task<void> QuizEditorDialog::removeQuiz(async::LifetimeToken::Weak alive)
 
 async::Task<void> showQuizDialog(Gtk::Widget& parent, std::shared_ptr<nlohmann::json> record,
                                  async::LifetimeToken::Weak parentAlive, std::function<void()> reload) {
+  using Stored = services::VideoService::StoredQuiz;
   auto service = sl().get<services::VideoService>();
-  std::optional<nlohmann::json> stored = co_await service->getQuizAdmin(CompanyVideoRecord::publicId(*record));
+  Stored stored = co_await service->readQuizAdmin(CompanyVideoRecord::publicId(*record));
   if (!parentAlive.alive() || !ui::WidgetLifetime::pageShown(parent)) co_return;
   std::vector<nlohmann::ordered_json> questions;
-  if (stored && stored->is_object() && stored->contains("questions") && (*stored)["questions"].is_array()) {
-    for (const auto& entry : (*stored)["questions"]) questions.push_back(quizStoredQuestion(entry));
-  } else if (CompanyVideoRecord::hasQuiz(*record)) {
+  if (stored.state == Stored::State::Found && stored.quiz.contains("questions") &&
+      stored.quiz["questions"].is_array()) {
+    for (const auto& entry : stored.quiz["questions"]) questions.push_back(quizStoredQuestion(entry));
+  } else if (stored.state == Stored::State::Failed && CompanyVideoRecord::hasQuiz(*record)) {
+    // Only a failed read refuses: after a 404 the list's flag is stale, and
+    // a blank editor lets the quiz be made again.
     ui::SnackBar::show(parent, ConsoleLanguage::of(parent).quizLoadFailed(), ui::colors::red);
     co_return;
   }

@@ -97,8 +97,9 @@ class QuizEditorDialog : public Gtk::Box {
 };
 
 // Reads the stored quiz of `record` and opens the editor above `parent`
-// while `parentAlive` holds. A video marked with a quiz whose quiz cannot be
-// read opens nothing and says so: three blanks saved over it would lose it.
+// while `parentAlive` holds. A video marked with a quiz whose read failed
+// opens nothing and says so: three blanks saved over it would lose it. One
+// the backend answers 404 for has none, and opens blank.
 async::Task<void> showQuizDialog(Gtk::Widget& parent, std::shared_ptr<nlohmann::json> record,
                                  async::LifetimeToken::Weak parentAlive, std::function<void()> reload);
 

@@ -149,9 +149,12 @@ std::size_t AiDraftEditScreen::correctIndex(std::size_t question) const {
   const auto& record = quizQuestions_[question];
   auto index = record.find("correctIndex");
   if (index == record.end() || !index->is_number()) return 0;
+  const auto options = record.find("options");
+  const std::size_t count = options != record.end() && options->is_array() ? options->size() : 0;
   const double value = std::trunc(index->get<double>());
-  // A negative index points at no option.
-  return value < 0 ? std::size_t(-1) : std::size_t(value);
+  // Checked as a double: converting one outside the range of size_t is undefined.
+  if (!(value >= 0 && value < static_cast<double>(count))) return kNoOption;
+  return static_cast<std::size_t>(value);
 }
 
 // ---- Tabs -------------------------------------------------------------------------
@@ -372,6 +375,19 @@ void AiDraftEditScreen::handleApprove() {
     ui::SnackBar::show(*this, l10n.draftTitleEmpty(), ui::colors::orange);
     return;
   }
+  // What goes back is what the page shows: the marked option as a whole
+  // number (also the first one shown for a question without an index).
+  std::vector<nlohmann::ordered_json> questions = quizQuestions_;
+  for (std::size_t q = 0; q < questions.size(); ++q) {
+    const auto options = questions[q].find("options");
+    if (options == questions[q].end() || !options->is_array() || options->empty()) continue;
+    const std::size_t correct = correctIndex(q);
+    if (correct == kNoOption) {
+      ui::SnackBar::show(*this, l10n.draftNoCorrect(), ui::colors::orange);
+      return;
+    }
+    questions[q]["correctIndex"] = static_cast<std::int64_t>(correct);
+  }
   std::shared_ptr<AiModerationProvider> moderation = moderation_;
   if (!moderation) {
     ui::StateScope* scope = ui::StateScope::of(*this);
@@ -384,7 +400,7 @@ void AiDraftEditScreen::handleApprove() {
   nlohmann::ordered_json body;
   body["titulo"] = title;
   body["transcript"] = text::trimBlanks(transcript_.get_buffer()->get_text().raw());
-  if (!quizQuestions_.empty()) body["quizQuestions"] = quizQuestions_;
+  if (!questions.empty()) body["quizQuestions"] = std::move(questions);
   std::string draftId = AiModerationProvider::draftId(draft_);
   // Not the page's task: an approval the backend received is not taken back
   // by leaving the page.

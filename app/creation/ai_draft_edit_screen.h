@@ -56,7 +56,9 @@ class AiDraftEditScreen : public Gtk::Box {
   Gtk::Label& previewUrlLabel() { return previewUrl_; }
   Gtk::Label* noQuizLabel() const { return noQuiz_; }
   std::vector<std::unique_ptr<QuestionEditor>>& questionEditors() { return editors_; }
-  // The shown correct option of a question: "correctIndex" cut to a whole number, 0 when missing.
+  // The shown correct option of a question: "correctIndex" cut to a whole
+  // number, 0 when missing; kNoOption when that points at none of its options.
+  static constexpr std::size_t kNoOption = std::size_t(-1);
   std::size_t correctIndex(std::size_t question) const;
   Gtk::Button& publishButton() { return publish_; }
   Gtk::Label& publishLabel() { return publishText_; }

@@ -166,7 +166,7 @@ async::Task<void> BatchUploadQueue::upload(ItemPtr item) {
       auto queue = weak.lock();
       if (!queue || item->status != BatchItemStatus::uploading) return;
       item->progress = fraction;
-      queue->notifyListeners();
+      queue->progress_.emit(item);
     };
     auto uploading = storage_->uploadWithProgress(item->path, std::move(onProgress), item->cancelToken);
     result = co_await uploading;

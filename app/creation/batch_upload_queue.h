@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sigc++/signal.h>
+
 #include "app/creation/batch_upload_item.h"
 #include "platform/async/clock.h"
 #include "platform/async/task.h"
@@ -75,6 +77,10 @@ class BatchUploadQueue : public ui::ChangeNotifier, public std::enable_shared_fr
   // A start would run now.
   bool canStart() const { return !runActive_ && hasWork(); }
 
+  // An uploading item's progress moved. Emitted once per block written, so
+  // it does not go through the listeners: a page updates that item's bar.
+  sigc::signal<void(const ItemPtr&)>& signalProgress() { return progress_; }
+
  private:
   struct Run;
 
@@ -94,6 +100,7 @@ class BatchUploadQueue : public ui::ChangeNotifier, public std::enable_shared_fr
   // Bumped by clear(): a run that ends after it must not mark the new list.
   std::uint64_t generation_ = 0;
   std::int64_t lastBatchMillis_ = 0;
+  sigc::signal<void(const ItemPtr&)> progress_;
 };
 
 }  // namespace quorlen::app

@@ -12,6 +12,8 @@
 #include <system_error>
 
 #include "app/console/management_provider.h"
+#include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/locale.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/storage_service.h"
 #include "app/core/services/video_service.h"
@@ -134,6 +136,13 @@ struct BatchUploadScreen::ItemCard {
     error.set_no_show_all(true);
     frame.pack_start(error, Gtk::PACK_SHRINK);
     frame.show_all();
+  }
+
+  // Only what a progress step moves: the bar and the percentage chip.
+  void updateProgress() {
+    if (item->status != BatchItemStatus::uploading) return;
+    bar.set_fraction(item->progress);
+    ui::PlainText::set(chipLabel, batchStatusLabel(*item));
   }
 
   void update(bool running) {
@@ -328,8 +337,13 @@ BatchUploadScreen::BatchUploadScreen()
   secondary_.set_no_show_all(true);
   actions_.pack_start(primary_, Gtk::PACK_SHRINK);
   actions_.pack_start(secondary_, Gtk::PACK_SHRINK);
+  waitReason_.set_xalign(0);
+  waitReason_.set_line_wrap(true);
+  ui::addWidgetCss(waitReason_, "* { font-size: small; opacity: 0.7; }");
+  waitReason_.set_no_show_all(true);
   actions_.set_no_show_all(true);
   body_.pack_start(actions_, Gtk::PACK_SHRINK);
+  body_.pack_start(waitReason_, Gtk::PACK_SHRINK);
 
   body_.set_margin_start(16);
   body_.set_margin_end(16);
@@ -341,6 +355,17 @@ BatchUploadScreen::BatchUploadScreen()
   pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
 
   queueListener_ = queue_->addListener(lifetime_.wrap([this] { refresh(); }));
+  progressConnection_ = queue_->signalProgress().connect([this](const BatchUploadQueue::ItemPtr& item) {
+    movedItems_.insert(item.get());
+    // At most once a frame, however many blocks were written meanwhile.
+    if (!progressTick_) {
+      progressTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        progressTick_ = 0;
+        showProgress();
+        return false;
+      });
+    }
+  });
   show_all();
   // show_all() stops at parts marked no-show-all; their own content is shown
   // once here, and the parts themselves follow the queue.
@@ -351,7 +376,31 @@ BatchUploadScreen::BatchUploadScreen()
   refresh();
 }
 
-BatchUploadScreen::~BatchUploadScreen() = default;
+BatchUploadScreen::~BatchUploadScreen() {
+  progressConnection_.disconnect();
+  if (progressTick_) remove_tick_callback(progressTick_);
+}
+
+void BatchUploadScreen::showProgress() {
+  for (const auto& card : cards_) {
+    if (movedItems_.contains(card->item.get())) card->updateProgress();
+  }
+  movedItems_.clear();
+  showOverallProgress();
+}
+
+void BatchUploadScreen::showOverallProgress() {
+  const double overall = queue_->overallProgress();
+  ui::PlainText::set(progressPercent_, std::to_string(static_cast<int>(std::trunc(overall * 100))) + "%");
+  progressBar_.set_fraction(overall);
+}
+
+Gtk::ProgressBar* BatchUploadScreen::progressBarOf(const std::string& itemId) {
+  for (const auto& card : cards_) {
+    if (card->item->id == itemId) return card->bar.get_visible() ? &card->bar : nullptr;
+  }
+  return nullptr;
+}
 
 void BatchUploadScreen::on_map() {
   Gtk::Box::on_map();
@@ -501,9 +550,7 @@ void BatchUploadScreen::refresh() {
                      "Todos os " + std::to_string(total) +
                          " vídeos foram registrados com sucesso e estão sendo processados pela IA em segundo plano.");
 
-  ui::PlainText::set(progressPercent_,
-                     std::to_string(static_cast<int>(std::trunc(queue.overallProgress() * 100))) + "%");
-  progressBar_.set_fraction(queue.overallProgress());
+  showOverallProgress();
   ui::PlainText::set(chipTotal_, std::to_string(total));
   ui::PlainText::set(chipSent_, std::to_string(queue.completedCount()));
   ui::PlainText::set(chipSending_, std::to_string(queue.uploadingCount()));
@@ -538,11 +585,24 @@ void BatchUploadScreen::refresh() {
   action_ = action;
   actions_.set_visible(action != Action::None);
   primary_.set_label(primaryText);
-  primaryStyle_->load_from_data("* { background-image: none; background-color: " + primaryColor.css() +
-                                "; color: white; font-weight: bold; padding: 10px; }");
+  if (primaryColor.css() != primaryColor_) {
+    primaryColor_ = primaryColor.css();
+    primaryStyle_->load_from_data("* { background-image: none; background-color: " + primaryColor_ +
+                                  "; color: white; font-weight: bold; padding: 10px; }");
+  }
   // A run that was cancelled still finishes its transfers and commit; until
   // then, and when nothing is left to send, starting again does nothing.
   primary_.set_sensitive(action == Action::Cancel || action == Action::Finish || queue.canStart());
+  const bool waiting = (action == Action::Start || action == Action::Retry) && queue.isBusy();
+  std::string reason;
+  if (waiting) {
+    const AppLocalizations* l10n = AppLocalizations::of(*this);
+    reason = (l10n ? *l10n : lookupAppLocalizations(Locale("pt"))).batchWaitingCancelled();
+  }
+  ui::PlainText::set(waitReason_, reason);
+  waitReason_.set_visible(waiting);
+  primary_.set_tooltip_text(reason);
+  primary_.get_accessible()->set_description(reason);
   const bool withSecondary = action == Action::Finish || action == Action::Retry;
   secondary_.set_visible(withSecondary);
   secondary_.set_label(action == Action::Finish ? "Enviar Outro Lote de Vídeos" : "Limpar e Recomeçar");

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,10 @@ class BatchUploadScreen : public Gtk::Box {
   Gtk::Box& itemList() { return itemList_; }
   // The close button of the item's card, or none while it has none.
   Gtk::Button* removeButtonOf(const std::string& itemId);
+  // The progress bar of the item's card, or none while it shows none.
+  Gtk::ProgressBar* progressBarOf(const std::string& itemId);
+  // Why the start button rests, when it rests for a cancelled run's tail.
+  Gtk::Label& waitReason() { return waitReason_; }
 
  protected:
   void on_map() override;
@@ -70,6 +75,9 @@ class BatchUploadScreen : public Gtk::Box {
   void refresh();
   void refreshDepartments();
   void refreshItems();
+  // The bars of the items whose progress moved since the last frame.
+  void showProgress();
+  void showOverallProgress();
   void onPrimary();
   void onSecondary();
   void startBatch();
@@ -129,7 +137,12 @@ class BatchUploadScreen : public Gtk::Box {
   Gtk::Box actions_;
   Gtk::Button primary_;
   Gtk::Button secondary_;
+  Gtk::Label waitReason_;
   Glib::RefPtr<Gtk::CssProvider> primaryStyle_;
+  std::string primaryColor_;
+  std::set<const BatchUploadItem*> movedItems_;
+  guint progressTick_ = 0;
+  sigc::connection progressConnection_;
 
   ui::ListenerHandle queueListener_;
   ui::ListenerHandle managementListener_;

@@ -7,6 +7,7 @@
 #include "app/core/services/auth_service.h"
 #include "app/creation/content_factory_service.h"
 #include "platform/log/log.h"
+#include "platform/text/text_trim.h"
 
 namespace quorlen::app {
 
@@ -126,6 +127,23 @@ void ContentFactoryProvider::updateQuizQuestion(std::size_t index, std::string t
   question["correctIndex"] = correctIndex;
   (*quiz)[index] = std::move(question);
   notifyListeners();
+}
+
+std::optional<ContentFactoryProvider::RenderedOptions> ContentFactoryProvider::renderedOptions(
+    const std::vector<std::string>& options, std::int64_t correctIndex) {
+  RenderedOptions rendered;
+  rendered.correctIndex = correctIndex;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    const bool marked = correctIndex >= 0 && std::uint64_t(correctIndex) == i;
+    if (text::trimBlanks(options[i]).empty()) {
+      if (marked) return std::nullopt;
+      continue;
+    }
+    if (marked) rendered.correctIndex = std::int64_t(rendered.options.size());
+    rendered.options.push_back(options[i]);
+  }
+  if (rendered.options.size() < 2) return std::nullopt;
+  return rendered;
 }
 
 }  // namespace quorlen::app

@@ -50,6 +50,17 @@ class ContentFactoryProvider : public ui::ChangeNotifier {
   void updateSceneText(std::size_t index, std::string text);
   void updateQuizQuestion(std::size_t index, std::string text, std::vector<std::string> options,
                           std::int64_t correctIndex);
+  // The options a question is rendered with: blank ones (cleared by the
+  // admin, or the empty fields that pad the editor to four) left out, the
+  // correct index moved with its option. None when fewer than two remain or
+  // the option marked correct was blank; an index that marked no option
+  // stays as it was.
+  struct RenderedOptions {
+    std::vector<std::string> options;
+    std::int64_t correctIndex = 0;
+  };
+  static std::optional<RenderedOptions> renderedOptions(const std::vector<std::string>& options,
+                                                        std::int64_t correctIndex);
   void reset();
 
   const std::optional<nlohmann::ordered_json>& script() const { return script_; }

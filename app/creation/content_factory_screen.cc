@@ -558,14 +558,23 @@ async::Task<void> ContentFactoryScreen::renderVideo() {
     state->updateSceneText(i, factoryBufferText(*sceneControllers_[i]));
   }
   const auto& quiz = factoryList(*state->script(), "quiz");
-  std::vector<std::int64_t> correct;
-  for (std::size_t i = 0; i < questionControllers_.size(); ++i) {
-    correct.push_back(i < quiz.size() ? factoryCorrectIndex(quiz[i]) : 0);
-  }
+  std::vector<ContentFactoryProvider::RenderedOptions> rendered;
   for (std::size_t i = 0; i < questionControllers_.size(); ++i) {
     std::vector<std::string> options;
     for (const auto& field : optionControllers_[i]) options.push_back(field->get_text());
-    state->updateQuizQuestion(i, questionControllers_[i]->get_text(), std::move(options), correct[i]);
+    auto question =
+        ContentFactoryProvider::renderedOptions(options, i < quiz.size() ? factoryCorrectIndex(quiz[i]) : 0);
+    // Checked before any question is written back: a refused render leaves
+    // the editors as the admin left them.
+    if (!question) {
+      say(l10n->factoryTooFewOptions(), true);
+      co_return;
+    }
+    rendered.push_back(std::move(*question));
+  }
+  for (std::size_t i = 0; i < questionControllers_.size(); ++i) {
+    state->updateQuizQuestion(i, questionControllers_[i]->get_text(), std::move(rendered[i].options),
+                              rendered[i].correctIndex);
   }
   std::function<void(bool)> done = lifetime_.wrap([this](bool accepted) { onRendered(accepted); });
   async::detach(

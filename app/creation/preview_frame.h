@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,12 +31,16 @@ class PreviewFrame {
     std::optional<std::vector<std::uint8_t>> jpeg;
     // Why the capture failed (the failure's text), when it did.
     std::optional<std::string> captureError;
+    // `wanted` said no: the preview gave the player no further command.
+    bool stopped = false;
   };
 
   // Throws (MediaError and the like) when the preview cannot be opened,
   // played, paused or rewound; a failed capture is not thrown but returned.
+  // `wanted`, when given, is asked after every step: once a newer preview
+  // took the player over, this one stops driving it.
   static async::Task<Outcome> show(std::shared_ptr<media::MediaPlayer> player, std::filesystem::path path,
-                                   async::Milliseconds playFor, async::Clock& clock);
+                                   async::Milliseconds playFor, async::Clock& clock, std::function<bool()> wanted = {});
 
   // The address the log lines show: "file://" + path for a path beginning
   // with "/", else the path itself. The player itself opens the path.

@@ -499,16 +499,22 @@ async::Task<void> UgcCameraRecorder::runPickVideo() {
 async::Task<void> UgcCameraRecorder::preview(std::filesystem::path path, std::string failureLog) {
   if (!player_) co_return;
   previewing_ = true;
+  // One player: a newer pick or recording takes it over from this preview.
+  const std::uint64_t generation = ++previewGeneration_;
+  async::LifetimeToken::Weak alive = lifetime_.weak();
+  auto current = [this, alive, generation] { return alive.alive() && generation == previewGeneration_; };
   try {
     async::Task<PreviewFrame::Outcome> showing =
-        PreviewFrame::show(player_, path, PreviewFrame::kFieldTipPlay, *environment_.clock);
+        PreviewFrame::show(player_, path, PreviewFrame::kFieldTipPlay, *environment_.clock, current);
     PreviewFrame::Outcome outcome = co_await showing;
+    if (!current()) co_return;
     if (outcome.jpeg) {
       if (isOpen()) thumbnailBytes_ = std::string(outcome.jpeg->begin(), outcome.jpeg->end());
     } else {
       log::error("Erro ao capturar screenshot para miniatura: " + outcome.captureError.value_or(""));
     }
   } catch (const std::exception& e) {
+    if (!current()) co_return;
     log::error(failureLog + e.what());
   }
   previewing_ = false;

@@ -135,6 +135,7 @@ class UgcCameraRecorder : public Gtk::Box {
   bool stopping_ = false;
   bool startingRecord_ = false;
   bool previewing_ = false;
+  std::uint64_t previewGeneration_ = 0;
   int recordSeconds_ = 0;
   PeriodicTicker recordTicker_;
   std::optional<std::vector<services::CameraDescription>> cameras_;

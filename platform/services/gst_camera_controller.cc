@@ -58,7 +58,8 @@ constexpr const char* kLiveBranch =
     "split. ! queue leaky=downstream max-size-buffers=2 ! videoconvert ! video/x-raw,format=RGB ! "
     "appsink name=live max-buffers=1 drop=true sync=false";
 constexpr const char* kRecordBranch =
-    " split. ! queue ! videoconvert ! vp8enc deadline=1 ! webmmux ! filesink name=file";
+    " split. ! queue ! videoconvert ! vp8enc deadline=1 ! webmmux name=mux ! filesink name=file";
+constexpr const char* kSoundBranch = " ! queue ! audioconvert ! audioresample ! opusenc ! mux.";
 
 GstFlowReturn onCameraSample(GstAppSink* sink, gpointer data) {
   auto& slot = **static_cast<std::shared_ptr<GstCameraController::FrameSlot>*>(data);
@@ -117,6 +118,21 @@ GstFlowReturn onCameraSample(GstAppSink* sink, gpointer data) {
   return GST_FLOW_OK;
 }
 
+// Pool thread: opening a sound device may wait for its server.
+bool microphoneOpens(const std::string& microphone) {
+  GError* error = nullptr;
+  GstElement* source = gst_parse_launch(microphone.c_str(), &error);
+  if (error) {
+    log::warning(std::string("Microphone: ") + error->message);
+    g_clear_error(&error);
+  }
+  if (!source) return false;
+  const bool opened = gst_element_set_state(source, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+  gst_element_set_state(source, GST_STATE_NULL);
+  gst_object_unref(source);
+  return opened;
+}
+
 // Pool thread: the device is released before this returns.
 async::Task<void> releasePipeline(GstElement* pipeline, std::optional<std::filesystem::path> removeFolder) {
   auto release = [pipeline, removeFolder] {
@@ -147,6 +163,16 @@ GstCameraController::~GstCameraController() {
   async::detach(releasePipeline(pipeline, folder_));
 }
 
+std::string GstCameraController::defaultMicrophone() {
+  for (const char* factory : {"autoaudiosrc", "pulsesrc", "alsasrc"}) {
+    if (GstElementFactory* found = gst_element_factory_find(factory)) {
+      gst_object_unref(found);
+      return factory;
+    }
+  }
+  return {};
+}
+
 async::Task<std::shared_ptr<GstCameraController>> GstCameraController::open(Source source) {
   GError* error = nullptr;
   gchar* made = g_dir_make_tmp("quorlen-camera-XXXXXX", &error);
@@ -163,7 +189,7 @@ async::Task<std::shared_ptr<GstCameraController>> GstCameraController::open(Sour
   co_return controller;
 }
 
-GstElement* GstCameraController::buildPipeline(const std::optional<std::filesystem::path>& recording) {
+GstElement* GstCameraController::buildPipeline(const std::optional<std::filesystem::path>& recording, bool withSound) {
   GstElement* source = gst_element_factory_make(source_.factory.c_str(), nullptr);
   if (!source) throw ServiceError("Camera", "no GStreamer element " + source_.factory);
   std::string description;
@@ -179,6 +205,7 @@ GstElement* GstCameraController::buildPipeline(const std::optional<std::filesyst
   }
   description += kLiveBranch;
   if (recording) description += kRecordBranch;
+  if (recording && withSound) description += " " + source_.microphone + kSoundBranch;
   GError* error = nullptr;
   GstElement* rest = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
   if (!rest) {
@@ -208,10 +235,11 @@ GstElement* GstCameraController::buildPipeline(const std::optional<std::filesyst
   return pipeline;
 }
 
-async::Task<void> GstCameraController::play(std::optional<std::filesystem::path> recording) {
+async::Task<void> GstCameraController::play(std::optional<std::filesystem::path> recording, bool withSound) {
   async::LifetimeToken::Weak alive = lifetime_.weak();
-  GstElement* next = buildPipeline(recording);
+  GstElement* next = buildPipeline(recording, withSound);
   unwatch();
+  streamError_.reset();
   GstElement* previous = std::exchange(pipeline_, nullptr);
   async::Task<void> releasing = releasePipeline(previous, std::nullopt);
   co_await releasing;
@@ -265,7 +293,10 @@ int GstCameraController::onBusMessage(GstBus*, GstMessage* message, void* data) 
 
 void GstCameraController::finishEos(std::optional<std::string> error) {
   std::shared_ptr<EosWait> wait = std::exchange(eosWait_, nullptr);
-  if (!wait) return;
+  if (!wait) {
+    if (error) streamError_ = std::move(error);
+    return;
+  }
   wait->done = true;
   wait->error = std::move(error);
   if (std::coroutine_handle<> handle = std::exchange(wait->handle, nullptr)) handle.resume();
@@ -276,12 +307,37 @@ async::Task<void> GstCameraController::startVideoRecording() {
   async::LifetimeToken::Weak alive = lifetime_.weak();
   busy_ = true;
   std::filesystem::path file = folder_ / ("dica-" + std::to_string(++recordings_) + ".webm");
+  bool withSound = false;
+  if (!source_.microphone.empty()) {
+    auto probe = [microphone = source_.microphone] { return microphoneOpens(microphone); };
+    withSound = co_await async::offload(std::move(probe));
+    if (!alive.alive()) co_return;
+    if (!withSound) log::warning("Camera: no microphone could be opened; recording the picture only");
+  }
+  bool started = false;
   try {
-    async::Task<void> starting = play(file);
+    async::Task<void> starting = play(file, withSound);
     co_await starting;
+    started = true;
+  } catch (const std::exception& e) {
+    if (!withSound || !alive.alive()) {
+      if (alive.alive()) busy_ = false;
+      throw;
+    }
+    log::warning(std::string("Camera: recording with sound failed (") + e.what() + "); recording the picture only");
   } catch (...) {
     if (alive.alive()) busy_ = false;
     throw;
+  }
+  // A sound device that opened alone may still fail inside the pipeline.
+  if (!started) {
+    try {
+      async::Task<void> starting = play(file, false);
+      co_await starting;
+    } catch (...) {
+      if (alive.alive()) busy_ = false;
+      throw;
+    }
   }
   if (!alive.alive()) co_return;
   busy_ = false;
@@ -293,15 +349,17 @@ async::Task<std::filesystem::path> GstCameraController::stopVideoRecording() {
   if (!recording_ || busy_ || !pipeline_) throw ServiceError("Camera", "not recording");
   async::LifetimeToken::Weak alive = lifetime_.weak();
   busy_ = true;
-  eosWait_ = std::make_shared<EosWait>();
-  std::shared_ptr<EosWait> wait = eosWait_;
-  // The muxer writes the file's index and duration when the end arrives.
-  gst_element_send_event(pipeline_, gst_event_new_eos());
-  std::optional<std::string> failure;
-  try {
-    co_await EosAwaiter(wait);
-  } catch (const std::exception& e) {
-    failure = e.what();
+  std::optional<std::string> failure = std::exchange(streamError_, std::nullopt);
+  if (!failure) {
+    eosWait_ = std::make_shared<EosWait>();
+    std::shared_ptr<EosWait> wait = eosWait_;
+    // The muxer writes the file's index and duration when the end arrives.
+    gst_element_send_event(pipeline_, gst_event_new_eos());
+    try {
+      co_await EosAwaiter(wait);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
   }
   if (!alive.alive()) throw ServiceError("Camera", "closed");
   recording_ = false;

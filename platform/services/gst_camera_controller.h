@@ -17,7 +17,9 @@ namespace quorlen::services {
 
 // A camera through a GStreamer pipeline: source, scaling to 480 lines, and a
 // tee feeding the live picture (RGB frames handed to the main loop) and, while
-// recording, a VP8 encoder into a WebM file in a private folder (0700).
+// recording, a VP8 encoder into a WebM file in a private folder (0700), with
+// the microphone's sound in Opus beside it. A microphone that cannot be
+// opened leaves the recording without sound rather than failing it.
 //
 // State changes run on a pool thread and bus messages are watched on the main
 // context, so the main loop never waits for the device. Recording rebuilds the
@@ -27,9 +29,17 @@ class GstCameraController final : public CameraController {
   struct Source {
     std::string factory;
     std::string device;
-    static Source v4l2(std::string device) { return {"v4l2src", std::move(device)}; }
-    static Source testPattern() { return {"videotestsrc", {}}; }
+    // The sound recorded with the picture, as a GStreamer launch line of one
+    // source element; empty records the picture only.
+    std::string microphone;
+    static Source v4l2(std::string device) { return {"v4l2src", std::move(device), defaultMicrophone()}; }
+    static Source testPattern() { return {"videotestsrc", {}, "audiotestsrc is-live=true"}; }
   };
+
+  // The first of autoaudiosrc, pulsesrc and alsasrc this GStreamer has;
+  // empty when it has none. autoaudiosrc picks the desktop's default input
+  // and stands in silence on a machine without any.
+  static std::string defaultMicrophone();
 
   // Fails with ServiceError when the pipeline cannot be built or started.
   static async::Task<std::shared_ptr<GstCameraController>> open(Source source);
@@ -53,8 +63,8 @@ class GstCameraController final : public CameraController {
   GstCameraController(Source source, std::filesystem::path folder);
 
   // Replaces the running pipeline by one with (or without) the encoder.
-  async::Task<void> play(std::optional<std::filesystem::path> recording);
-  GstElement* buildPipeline(const std::optional<std::filesystem::path>& recording);
+  async::Task<void> play(std::optional<std::filesystem::path> recording, bool withSound = false);
+  GstElement* buildPipeline(const std::optional<std::filesystem::path>& recording, bool withSound);
   void watch(GstElement* pipeline);
   void unwatch();
   void deliverFrame(const Glib::RefPtr<Gdk::Pixbuf>& frame);
@@ -68,6 +78,9 @@ class GstCameraController final : public CameraController {
   std::shared_ptr<FrameSlot> frames_;
   std::shared_ptr<EosWait> eosWait_;
   std::optional<std::filesystem::path> recordingPath_;
+  // An error of the running pipeline that no stop waited for: a stop after
+  // it must not wait for an end that will never come.
+  std::optional<std::string> streamError_;
   bool recording_ = false;
   bool busy_ = false;
   int recordings_ = 0;

@@ -70,7 +70,8 @@ struct DemoVideo {
   // Proof of attention; such videos play the minute-long clip
   // ("/media/<id>.60s.mp4"), long enough for a checkpoint.
   bool requiresPoa = false;
-  std::optional<Json> quiz;  // the questions
+  std::optional<Json> quiz;    // the questions
+  bool staleQuizFlag = false;  // "hasQuiz" without a stored quiz, until a save or removal
   std::set<std::string> likedBy;
   Json comments = Json::array();
 };
@@ -291,6 +292,7 @@ class CatalogueDemo {
       DemoVideo& v = add(tenant, video.id, video.title, {"ai_generated"}, video.creatorId, video.creatorId, 0, 0, 0);
       v.mediaUrl = video.mediaUrl;
       if (video.quiz.is_array() && !video.quiz.empty()) v.quiz = video.quiz;
+      v.staleQuizFlag = video.staleQuizFlag;
       if (!video.tags.empty() || video.ugc) v.tags = video.tags;
       v.ugc = video.ugc;
       v.dueDate = video.dueDate;
@@ -453,7 +455,7 @@ class CatalogueDemo {
              {"allowComments", v.allowComments},
              {"isVisible", v.isVisible},
              {"isLocked", v.isLocked},
-             {"hasQuiz", v.quiz.has_value()},
+             {"hasQuiz", v.quiz.has_value() || v.staleQuizFlag},
              {"requiresPoa", v.requiresPoa},
              {"dueDate", v.dueDate ? Json(*v.dueDate) : Json()},
              {"views", v.views},
@@ -899,6 +901,7 @@ class CatalogueDemo {
       return error(400, "Informe ao menos uma pergunta.");
     }
     v->quiz = (*body)["questions"];
+    v->staleQuizFlag = false;
     return Reply::json(200, Json{{"message", "Quiz atualizado."}});
   }
 
@@ -906,6 +909,7 @@ class CatalogueDemo {
     DemoVideo* v = nullptr;
     if (auto refused = refuseUnlessManaged(request, v)) return *refused;
     v->quiz.reset();
+    v->staleQuizFlag = false;
     return Reply::json(200, Json{{"message", "Quiz removido."}});
   }
 

@@ -50,6 +50,9 @@ struct CatalogueAddition {
   std::optional<std::string> dueDate;
   nlohmann::ordered_json targetedDepartments = nlohmann::ordered_json::array();
   bool ugc = false;  // an approved field tip: listed by "/videos?filter=ugc"
+  // Listed with "hasQuiz" true although no quiz is stored (its read is a
+  // 404), as a list can lag behind a removal.
+  bool staleQuizFlag = false;
 };
 bool addToDemoCatalogue(const TestBackend& backend, const CatalogueAddition& video);
 

@@ -157,6 +157,8 @@ void installLibrarySampleData(TestBackend& backend) {
                                  {"options", {"Desenergizar", "Cantar", "Correr", "Esperar"}},
                                  {"correctIndex", 0}}});
     }
+    // Its quiz editor opens blank: the list still says it has one.
+    video.staleQuizFlag = part == 4;
     if (part == 5) {
       video.dueDate = libraryIsoIn(std::chrono::hours(24 * 10));
       video.targetedDepartments = Json::array({"Vendas"});

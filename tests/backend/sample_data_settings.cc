@@ -64,7 +64,9 @@ class SettingsDemo {
     overdue_["company-acme"] = {
         overdueEntry("u-bruno", "bruno", "Bruno Alves", "Vendas", "v-nr10", "NR-10: Segurança em Eletricidade", 4),
         overdueEntry("u-julia", "julia", "", "Operações", "v-lgpd", "LGPD na Prática", 1),
-        overdueEntry("u-eva", "eva", "Évora Lins", "RH", "v-nr35", "NR-35: Trabalho em Altura", 12)};
+        overdueEntry("u-eva", "eva", "Évora Lins", "RH", "v-nr35", "NR-35: Trabalho em Altura", 12),
+        // A training removed since: the report names no video to remind of.
+        overdueEntry("u-bruno", "bruno", "Bruno Alves", "Vendas", "", "Treinamento removido", 30)};
   }
 
   void install(TestBackend& backend, const std::shared_ptr<SettingsDemo>& self) {

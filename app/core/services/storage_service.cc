@@ -265,8 +265,10 @@ async::Task<StorageService::UploadResult> StorageService::uploadFileToObjectStor
   }
 
   const std::string pathText = path.string();
-  const std::string contentType =
-      endsWith(pathText, ".jpg") || endsWith(pathText, ".jpeg") ? "image/jpeg" : "video/mp4";
+  // The field-tip recorder writes WebM; other videos go as MP4.
+  const std::string contentType = endsWith(pathText, ".jpg") || endsWith(pathText, ".jpeg") ? "image/jpeg"
+                                  : endsWith(pathText, ".webm")                             ? "video/webm"
+                                                                                            : "video/mp4";
   http::Request request("PUT", uploadUrl);
   request.setBodyFromFile(std::move(path), contentType);
   request.cancellation = closed;

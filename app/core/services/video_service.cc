@@ -248,6 +248,27 @@ async::Task<std::optional<json>> VideoService::getQuizAdmin(std::string videoId)
   co_return co_await fetchObject(std::move(request), "Error fetching quiz: ");
 }
 
+async::Task<VideoService::StoredQuiz> VideoService::readQuizAdmin(std::string videoId) {
+  StoredQuiz read;
+  if (!auth_.isAuthenticated()) co_return read;
+  try {
+    http::Request request("GET", http::Url(api_.baseUrl() + "/api/b2b/quiz").segment(videoId).path("/admin").str());
+    request.headers = headers(false);
+    http::Response reply = co_await send(std::move(request), nullptr);
+    if (reply.status() == 404) {
+      read.state = StoredQuiz::State::Absent;
+    } else if (reply.status() == 200) {
+      read.quiz = reply.jsonObject();
+      read.state = StoredQuiz::State::Found;
+    } else {
+      log::warning("Error fetching quiz: status " + std::to_string(reply.status()));
+    }
+  } catch (const std::exception& e) {
+    logFailure("Error fetching quiz: ", e);
+  }
+  co_return read;
+}
+
 async::Task<std::optional<std::string>> VideoService::updateQuiz(std::string videoId,
                                                                  std::vector<ordered_json> questions) {
   if (!auth_.isAuthenticated()) co_return kSignedOut;

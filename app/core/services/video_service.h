@@ -78,6 +78,15 @@ class VideoService {
                                                                std::vector<nlohmann::ordered_json> videos);
 
   async::Task<std::optional<nlohmann::json>> getQuizAdmin(std::string videoId);
+  // The same read for the quiz editor, which must tell a video without a
+  // stored quiz (404) from a read that failed (signed out, no reply, any
+  // other status, a 200 body that is not an object).
+  struct StoredQuiz {
+    enum class State { Found, Absent, Failed };
+    State state = State::Failed;
+    nlohmann::json quiz;
+  };
+  async::Task<StoredQuiz> readQuizAdmin(std::string videoId);
   // These three give none on success, else the text to show.
   async::Task<std::optional<std::string>> updateQuiz(std::string videoId,
                                                      std::vector<nlohmann::ordered_json> questions);

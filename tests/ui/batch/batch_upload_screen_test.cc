@@ -179,6 +179,20 @@ TEST_F(BatchUploadScreenTest, RunShowsProgressThenCommitsWithTheDefaultsAndFinis
   EXPECT_EQ(page.removeButtonOf(page.queue().items()[0]->id), nullptr);
   EXPECT_TRUE(shows(page, "0%"));
 
+  // Progress steps move only their card's bar and the batch's, on the next
+  // frame, however many came in between.
+  const auto moving = page.queue().items()[0];
+  Gtk::ProgressBar* bar = page.progressBarOf(moving->id);
+  ASSERT_NE(bar, nullptr);
+  for (double step : {0.1, 0.3, 0.5}) {
+    moving->progress = step;
+    page.queue().signalProgress().emit(moving);
+  }
+  EXPECT_DOUBLE_EQ(bar->get_fraction(), 0.0) << "not before the frame";
+  ASSERT_TRUE(test::pumpUntil([&] { return bar->get_fraction() == 0.5; }));
+  EXPECT_TRUE(shows(page, "50%"));
+  EXPECT_TRUE(shows(page, "25%")) << "the batch's bar: one of two at half";
+
   // The real upload route answers from now on; held ones get a reply each.
   test::installUploadSampleData(backend);
   backend.answerHeld(Reply::json(200, Json{{"public_id", "videos/held"}, {"secure_url", "https://m.example/h.mp4"}}));
@@ -236,9 +250,15 @@ TEST_F(BatchUploadScreenTest, CancelledRunCannotStartAgainUntilItsCommitHasAnswe
   EXPECT_EQ(page.primaryButton().get_label(), "INICIAR UPLOAD DE 2 VÍDEOS");
   EXPECT_FALSE(page.primaryButton().get_sensitive());
   EXPECT_FALSE(shows(page, "Lote Concluído com Sucesso!"));
+  // The resting button says why.
+  const std::string waiting = "Aguardando o lote cancelado terminar os envios em andamento...";
+  EXPECT_TRUE(page.waitReason().is_visible());
+  EXPECT_EQ(page.waitReason().get_text(), waiting);
+  EXPECT_EQ(page.primaryButton().get_tooltip_text(), waiting);
 
   backend.answerHeld(Reply::json(201, Json{{"created", Json::array()}}));
   ASSERT_TRUE(test::pumpUntil([&] { return shows(page, "Lote Concluído com Sucesso!"); }));
+  EXPECT_FALSE(page.waitReason().is_visible());
   page.secondaryButton().clicked();
   EXPECT_TRUE(page.queue().items().empty());
 }

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <gtkmm/spinner.h>
 #include <nlohmann/json.hpp>
 
 #include "app/console/audit_log_tab.h"
@@ -240,6 +242,84 @@ TEST_F(ComplianceViewsTest, ExportsSaveTheBytesWithFormulasNeutralised) {
   view.csvButton()->clicked();
   ASSERT_TRUE(snackShows("Erro ao gerar relatório em CSV."));
   EXPECT_EQ(chooser->saveRequests().size(), before);
+}
+
+// Certificates: one spinner per audit hash while its download runs, the
+// status of a refusal, the PDF saved under a name made safe from the hash.
+TEST_F(ComplianceViewsTest, CertificatesDownloadPerHashAndTheCardsFollowTheWidth) {
+  json records = json::array();
+  records.push_back(
+      {{"fullName", "Ana"}, {"status", "Concluído"}, {"certificateId", "c/1"}, {"verificationHash", "h1"}});
+  records.push_back(
+      {{"fullName", "Bia"}, {"status", "Concluído"}, {"certificateId", "c2"}, {"verificationHash", "h1"}});
+  records.push_back(
+      {{"fullName", "Caio"}, {"status", "Concluído"}, {"certificateId", "c3"}, {"certificateHash", "a b/.."}});
+  records.push_back({{"fullName", "Duda"}, {"status", "Atrasado"}, {"certificateId", "c4"}, {"verificationHash", "z"}});
+  backend.on("GET", kSummary, Reply::json(200, json{{"records", records}}));
+  ComplianceTab& view = dashboard(openCompliance());
+  struct Actions {
+    std::vector<Gtk::Button*> buttons;
+    int spinners = 0;
+  };
+  std::function<void(Gtk::Widget&, Actions&)> collect = [&](Gtk::Widget& widget, Actions& found) {
+    if (!widget.get_mapped()) return;
+    if (auto* button = dynamic_cast<Gtk::Button*>(&widget);
+        button && button->get_accessible()->get_name() == "Baixar Certificado") {
+      found.buttons.push_back(button);
+    }
+    if (dynamic_cast<Gtk::Spinner*>(&widget)) ++found.spinners;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+      for (Gtk::Widget* child : container->get_children()) collect(*child, found);
+    }
+  };
+  auto actions = [&] {
+    Actions found;
+    collect(view, found);
+    return found;
+  };
+  ASSERT_TRUE(test::pumpUntil([&] { return actions().buttons.size() == 3 && actions().spinners == 0; }));
+
+  // Both records of the hash wait together; the other keeps its button.
+  backend.on("GET", "/api/b2b/certificates/:id/download", Reply::never());
+  actions().buttons.at(0)->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return actions().spinners == 2 && actions().buttons.size() == 1; }));
+  ASSERT_TRUE(test::pumpUntil([&] { return requestsTo("GET", "/api/b2b/certificates/c%2F1/download") == 1; }));
+  backend.answerHeld(Reply::json(404, json{{"error", "x"}}));
+  ASSERT_TRUE(snackShows("Erro ao baixar certificado: 404"));
+  EXPECT_EQ(shell->messenger().currentBackground(), ui::colors::red);
+  ASSERT_TRUE(test::pumpUntil([&] { return actions().buttons.size() == 3 && actions().spinners == 0; }));
+  shell->messenger().clearSnackBars();
+
+  const std::string pdf = std::string("%PDF-1.4\n\0cert", 13);
+  backend.on("GET", "/api/b2b/certificates/:id/download", Reply::bytes(200, pdf, "application/pdf"));
+  const std::filesystem::path target = saved.path() / "certificado.pdf";
+  chooser->queueAnswer(target);
+  actions().buttons.at(2)->clicked();
+  ASSERT_TRUE(snackShows("Certificado salvo com sucesso em: " + target.string()));
+  EXPECT_EQ(shell->messenger().currentBackground(), ui::colors::green);
+  EXPECT_EQ(fileBytes(target), pdf);
+  EXPECT_EQ(chooser->saveRequests().back().suggestedName, "Certificado_a_b___.pdf");
+  EXPECT_EQ(chooser->saveRequests().back().title, "Baixar Certificado");
+  std::vector<std::string> asked;
+  for (const auto& request : backend.requests()) {
+    if (request.path.rfind("/api/b2b/certificates/", 0) == 0) asked.push_back(request.path);
+  }
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked.back(), "/api/b2b/certificates/c3/download");
+  ASSERT_TRUE(test::pumpUntil([&] { return actions().buttons.size() == 3; }));
+  shell->messenger().clearSnackBars();
+
+  // Four cards a row over 800 of available width, two otherwise, as the
+  // window changes.
+  for (int width : {1400, 900, 1400}) {
+    SCOPED_TRACE(width);
+    ASSERT_TRUE(resize(*screen_, width));
+    ASSERT_TRUE(test::pumpUntil([&] {
+      return view.get_allocated_width() > 0 && !view.buildPending() &&
+             view.kpisShownPerRow() == ComplianceTab::kpisPerRow(view.get_allocated_width() - 32);
+    }));
+    EXPECT_EQ(view.kpisShownPerRow(), width == 1400 ? 4 : 2) << view.get_allocated_width();
+  }
 }
 
 TEST_F(ComplianceViewsTest, ShellBuildsOnlyTheShownViewAndReloadsItOnReturn) {

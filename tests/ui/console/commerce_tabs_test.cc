@@ -87,10 +87,10 @@ TEST_F(CommerceTabsTest, SalesHeaderComesFromTheStatisticsAndAFailedReadIsNoZero
        Reply::json(200, Json{{"orderCount", 5}, {"totalRevenue", 1234.5}}), "5", "R$ 1.234,50", noSales, false},
       {"statistics without keys", Reply::json(200, Json::array()), Reply::json(200, Json::object()), "0", "R$ 0,00",
        noSales, false},
-      {"statistics failed", Reply::json(200, Json::array()), Reply::json(500, Json::object()), "—", "—", noSales,
-       false},
-      {"orders failed", Reply::json(503, Json::object()), Reply::json(200, Json{{"orderCount", 1}}), "—", "—", failed,
-       true},
+      {"statistics failed", Reply::json(200, Json::array()), Reply::json(500, Json::object()), "—", "—", failed, true},
+      // The statistics are read all the same.
+      {"orders failed", Reply::json(503, Json::object()), Reply::json(200, Json{{"orderCount", 7}}), "7", "R$ 0,00",
+       failed, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,29 +110,37 @@ TEST_F(CommerceTabsTest, SalesHeaderComesFromTheStatisticsAndAFailedReadIsNoZero
     if (c.retry) {
       // The retry runs the sales read again; its success replaces the failure line.
       backend.on("GET", "/ecommerce/admin/orders", Reply::json(200, Json::array({Json{{"_id", "abc123456"}}})));
+      backend.on("GET", "/ecommerce/admin/stats", Reply::json(200, Json{{"orderCount", 1}}));
       const size_t before = requestsTo("GET", "/ecommerce/admin/orders");
       tab.retryButton()->clicked();
       ASSERT_TRUE(test::pumpUntil([&] { return tab.list() != nullptr; }));
       EXPECT_EQ(requestsTo("GET", "/ecommerce/admin/orders"), before + 1);
       EXPECT_EQ(tab.orderCountText(), "1");
+      EXPECT_EQ(tab.retryButton(), nullptr);
     }
     shell->navigator().pop();
     test::pumpPending();
   }
 }
 
-TEST_F(CommerceTabsTest, OrderRowsStayWhenALaterReadFails) {
+// A failed reload keeps the rows and the figures read before, and says it
+// failed above them.
+TEST_F(CommerceTabsTest, OrderRowsAndFiguresStayWhenALaterReadFails) {
   backend.on("GET", "/ecommerce/admin/orders", Reply::json(200, Json::array({Json{{"_id", "order-1"}}})));
   backend.on("GET", "/ecommerce/admin/stats", Reply::json(200, Json{{"orderCount", 1}, {"totalRevenue", 10}}));
   test::await(provider().fetchSalesData());
   SalesTab& tab = show(std::make_unique<SalesTab>());
   ASSERT_TRUE(test::pumpUntil([&] { return tab.list() && tab.list()->rowAt(0); }));
+  EXPECT_EQ(tab.retryButton(), nullptr);
   backend.on("GET", "/ecommerce/admin/orders", Reply::json(500, Json::object()));
+  backend.on("GET", "/ecommerce/admin/stats", Reply::json(502, Json::object()));
   test::await(provider().fetchSalesData());
-  ASSERT_TRUE(test::pumpUntil([&] { return tab.revenueText() == "—"; }));
+  ASSERT_TRUE(test::pumpUntil([&] { return tab.retryButton() != nullptr; }));
+  EXPECT_EQ(tab.messageText(), "Não foi possível carregar. Atualize para tentar novamente.");
+  EXPECT_EQ(tab.orderCountText(), "1");
+  EXPECT_EQ(tab.revenueText(), "R$ 10,00");
   ASSERT_NE(tab.list(), nullptr);
   EXPECT_EQ(tab.list()->rowCount(), 1u);
-  EXPECT_EQ(tab.messageText(), "");
 }
 
 TEST_F(CommerceTabsTest, OrderCardsShowNumberStatusItemsDateAndTotal) {

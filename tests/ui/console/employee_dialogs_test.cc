@@ -298,11 +298,16 @@ TEST(EmployeeImportResultTest, CountsThatAreNotWholeNumbersGiveTheMessage) {
       {{{"createdCount", -1}, {"updatedCount", 0}, {"message", "Feito"}}, "Feito"},
       {{{"createdCount", "3"}, {"message", "Feito"}}, "Feito"},
       {{{"createdCount", 1.5}}, "Importação concluída com sucesso!"},
+      {nlohmann::json::array(), "Importação concluída com sucesso!"},
+      {nlohmann::json(), "Importação concluída com sucesso!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply.dump());
     EXPECT_EQ(EmployeeCsvImportDialog::resultText(c.reply, pt), c.text);
   }
+  // A success without counts speaks the user's language too.
+  EXPECT_EQ(EmployeeCsvImportDialog::resultText(nlohmann::json::array(), lookupAppLocalizations(Locale("en"))),
+            "Import completed successfully!");
 }
 
 }  // namespace

@@ -200,6 +200,30 @@ TEST_F(NudgeTabTest, RemindersKeepTheirStateAcrossReloads) {
   EXPECT_TRUE(tab.nudged("u1_v1"));
 }
 
+// A row without its learner or video names nobody: its button rests and
+// nothing is sent, from the tab or through the service.
+TEST_F(NudgeTabTest, ARowWithoutItsIdsSendsNothing) {
+  backend.on("GET", "/api/nudges/config", Reply::json(200, NudgeJson::object()));
+  NudgeJson noVideo = overdueItem("u1", "Bruno", "", 2);
+  NudgeJson noUser = overdueItem("u2", "Ana", "v2", 2);
+  noUser["user"].erase("_id");
+  backend.on("GET", "/api/nudges/overdue", Reply::json(200, NudgeJson::array({noVideo, noUser})));
+  backend.on("POST", "/api/nudges/manual-nudge", Reply::json(200, NudgeJson::object()));
+  NudgeSettingsTab& tab = openTab();
+  for (std::size_t row : {0u, 1u}) {
+    SCOPED_TRACE(row);
+    ASSERT_NE(tab.remindButton(row), nullptr);
+    EXPECT_FALSE(tab.remindButton(row)->get_sensitive());
+    tab.remindButton(row)->clicked();
+  }
+  auto service = sl().get<services::NudgeService>();
+  EXPECT_THROW(test::await(service->sendManualNudge("", "v2")), std::exception);
+  EXPECT_THROW(test::await(service->sendManualNudge("u1", "")), std::exception);
+  backend.roundTrip();
+  EXPECT_TRUE(sent("POST", "/api/nudges/manual-nudge").empty());
+  EXPECT_FALSE(shell->messenger().isShowing());
+}
+
 TEST_F(NudgeTabTest, ALearnerIsRefused) {
   test::installSettingsSampleData(backend);
   NudgeSettingsTab& refused = openTab("bruno@acme.demo");

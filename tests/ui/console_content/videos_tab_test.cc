@@ -456,7 +456,7 @@ TEST_F(VideosTabTest, QuizEditorSavesThreeShownQuestionsAndKeepsTheRest) {
   editor = openQuiz(tab, 1);
   ASSERT_NE(editor, nullptr);
   editor->saveButton().clicked();
-  ASSERT_TRUE(sawSnack("Preencha todas as perguntas e opções."));
+  ASSERT_TRUE(sawSnack("Marque a opção correta de cada pergunta."));
   EXPECT_EQ(requestsMade("PUT", "/api/b2b/quiz/").size(), 1u);
   editor->correctButton(0, 1).set_active(true);
   editor->saveButton().clicked();
@@ -468,11 +468,23 @@ TEST_F(VideosTabTest, QuizEditorSavesThreeShownQuestionsAndKeepsTheRest) {
   EXPECT_EQ(sent[4]["text"], "");
   ASSERT_TRUE(test::pumpUntil([&] { return !dialogOpen(); }));
 
-  // A stored quiz that cannot be read opens nothing.
+  // A stored quiz that cannot be read opens nothing; one the backend does
+  // not have (a stale flag) opens blank, and can be made again.
   backend.on("GET", "/api/b2b/quiz/q0/admin", Reply::json(500, Json{{"error", "x"}}));
   row(tab, 2).actionButton("quiz")->clicked();
   ASSERT_TRUE(sawSnack("Não foi possível carregar o quiz deste vídeo."));
   EXPECT_FALSE(dialogOpen());
+  backend.on("GET", "/api/b2b/quiz/q0/admin", Reply::json(404, Json{{"error", "Quiz not found"}}));
+  editor = openQuiz(tab, 2);
+  ASSERT_NE(editor, nullptr);
+  for (int q = 0; q < QuizEditorDialog::kShown; ++q) {
+    EXPECT_EQ(editor->questionEntry(q).get_text(), "");
+    EXPECT_TRUE(editor->correctButton(q, 0).get_active());
+  }
+  for (int q = 0; q < QuizEditorDialog::kShown; ++q) fill(*editor, q);
+  editor->saveButton().clicked();
+  ASSERT_TRUE(sawSnack("Quiz salvo com sucesso!"));
+  EXPECT_EQ(Json::parse(requestsMade("PUT", "/api/b2b/quiz/q0").at(0).body)["questions"].size(), 3u);
 }
 
 // The editor speaks the language above it, not the fallback it would read

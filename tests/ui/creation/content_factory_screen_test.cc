@@ -206,6 +206,39 @@ TEST_F(ContentFactoryScreenTest, EditorsShowOneRowPerOptionAndTheRenderSendsWhat
   EXPECT_EQ(page.titleField().get_text(), "");
 }
 
+// Options the admin cleared are not sent; the right answer moves with its
+// option, and a question must keep two options, the right one among them.
+TEST_F(ContentFactoryScreenTest, ClearedOptionsAreLeftOutAndAQuestionKeepsTwo) {
+  backend.on("POST", kScriptPath, Reply::json(200, Json{{"script", editingScript()}}));
+  auto& page = open();
+  pickAndWait(page, writeFile("manual.pdf", "%PDF"));
+  struct Case {
+    std::size_t question, option;
+  };
+  // The right answer of the first question; then its other option.
+  for (const Case& cleared : {Case{0, 0}, Case{0, 1}}) {
+    page.optionEditors(cleared.question)[cleared.option]->set_text(" ");
+    page.renderButton()->clicked();
+    EXPECT_TRUE(snackShows("Cada questão precisa de ao menos duas alternativas preenchidas, com a correta entre elas.",
+                           ui::colors::orange));
+    clock.advance(async::Milliseconds(10000));
+    EXPECT_TRUE(requestsOf(kRenderPath).empty());
+    EXPECT_EQ(page.optionEditors(0).size(), 2u) << "a refused render keeps the editors";
+    page.optionEditors(cleared.question)[cleared.option]->set_text(cleared.option == 0 ? "sim" : "não");
+  }
+
+  page.optionEditors(1)[1]->set_text("");
+  page.optionEditors(1)[3]->set_text("\t");
+  renderAndWaitForDialog(page);
+  auto renders = requestsOf(kRenderPath);
+  ASSERT_EQ(renders.size(), 1u);
+  const Json quiz = renders[0].json()["script"]["quiz"];
+  EXPECT_EQ(quiz[0]["options"], Json::array({"sim", "não"}));
+  EXPECT_EQ(quiz[1]["options"], Json::array({"a", "c", "e", "f"}));
+  EXPECT_EQ(quiz[1]["correctIndex"], 3) << "still \"f\"";
+  EXPECT_EQ(quiz[2]["correctIndex"], 7);
+}
+
 TEST_F(ContentFactoryScreenTest, ABlankTitleSendsNothingAndAFailedRenderKeepsTheEditor) {
   auto& page = open();
   pickAndWait(page, writeFile("manual.txt", "texto"));

@@ -106,9 +106,14 @@ TEST_F(DraftReviewTest, ApprovalSendsTheEditsWithOnlyTheChangedEntries) {
   Json questions = record["quiz"];
   questions[0]["options"][1] = "2,5 metros";
   questions[0]["text"] = "Qual a altura?";
-  // The unselected question goes back without "correctIndex"; unknown keys stay.
+  // Each question goes back with the option it shows marked, as a whole
+  // number (the unselected one with its first); unknown keys stay.
+  questions[0]["correctIndex"] = 2;
+  questions[1]["correctIndex"] = 0;
   EXPECT_EQ(request.json(),
             Json({{"titulo", "Altura segura"}, {"transcript", "Novo roteiro"}, {"quizQuestions", questions}}));
+  const Json body = request.json();
+  for (const auto& sent : body["quizQuestions"]) EXPECT_TRUE(sent["correctIndex"].is_number_integer()) << sent.dump();
   // The draft handed in is never changed.
   EXPECT_EQ(page.draft(), record);
 
@@ -145,6 +150,43 @@ TEST_F(DraftReviewTest, ChoosingAnOptionWritesItsPositionAndADraftWithoutQuizSen
   EXPECT_FALSE(noQuiz.isPublishing());
   EXPECT_TRUE(noQuiz.publishButton().get_sensitive());
   EXPECT_EQ(noQuiz.publishLabel().get_text(), "Publicar no Catálogo de Treinamento");
+}
+
+// An index that marks none of the options (out of range, negative, too
+// large for any integer) shows no option marked and is refused, not sent.
+TEST_F(DraftReviewTest, AnIndexThatMarksNoOptionIsRefusedUntilOneIsChosen) {
+  signIn(kManager);
+  backend.on("POST", kApprove, Reply::json(200, Json{{"message", "ok"}}));
+  for (const Json& index : {Json(3), Json(-1), Json(-0.5e-300), Json(1e300), Json(18446744073709551615.0)}) {
+    SCOPED_TRACE(index.dump());
+    Json record = quizDraft();
+    record["quiz"][0]["correctIndex"] = index;
+    AiDraftEditScreen& page = openReview(record);
+    auto& editors = page.questionEditors();
+    const bool zero = index.get<double>() > -1 && index.get<double>() < 1;
+    for (std::size_t o = 0; o < 3; ++o) EXPECT_EQ(editors[0]->radios[o]->get_active(), zero && o == 0);
+    if (zero) {
+      shell->navigator().pop();
+      continue;
+    }
+    const size_t before = backend.requestCount();
+    page.publishButton().clicked();
+    ASSERT_TRUE(waitForMessage());
+    EXPECT_EQ(shell->messenger().currentText(), "Selecione a alternativa correta de cada questão.");
+    EXPECT_EQ(shell->messenger().currentBackground(), ui::colors::orange);
+    shell->messenger().hideCurrentSnackBar();
+    EXPECT_FALSE(page.isPublishing());
+    backend.roundTrip();
+    EXPECT_EQ(backend.requestCount(), before);
+
+    editors[0]->radios[1]->set_active(true);
+    page.publishButton().clicked();
+    ASSERT_TRUE(backend.waitForRequests(before + 1));
+    EXPECT_EQ(backend.requests().back().json()["quizQuestions"][0]["correctIndex"].dump(), "1");
+    ASSERT_TRUE(waitForMessage());
+    shell->messenger().hideCurrentSnackBar();
+    ASSERT_TRUE(test::pumpUntil([&] { return shell->navigator().depth() == 1; }));
+  }
 }
 
 TEST_F(DraftReviewTest, ABlankTitleSendsNothing) {

@@ -191,6 +191,27 @@ TEST_F(UgcCameraRecorderTest, WithoutACameraTheStartingStateStaysAndPickingIsThe
   page.discardButton().clicked();
   EXPECT_EQ(page.previewState(), PreviewState::StartingCamera);
   EXPECT_EQ(page.pickedFile(), std::nullopt);
+
+  // A new pick while the former preview still plays takes the player over:
+  // the former one gives it no further command.
+  const auto first = sparseClip("primeira.mp4", 1024);
+  const auto second = sparseClip("segunda.mp4", 1024);
+  files->queueAnswer(first);
+  page.startingPickButton().clicked();
+  waitForPlay(page);
+  const std::size_t before = player().calls().size();
+  files->queueAnswer(second);
+  page.startingPickButton().clicked();
+  ASSERT_TRUE(
+      test::pumpUntil([&] { return player().calls().size() >= before + 3 && player().calls().back() == "play"; }));
+  clock.advance(1s);
+  ASSERT_TRUE(test::pumpUntil([&] { return page.previewSettled() && player().calls().back() == "captureJpegFrame"; }));
+  test::pumpPending();
+  calls = player().calls();
+  expected = {
+      "openLocalFile " + second.string() + " play=0", "volume 100", "play", "pause", "seek 0", "captureJpegFrame"};
+  EXPECT_EQ(std::vector<std::string>(calls.begin() + std::ptrdiff_t(before), calls.end()), expected);
+  EXPECT_EQ(page.pickedFile()->path, second);
 }
 
 TEST_F(UgcCameraRecorderTest, ARecordingStopsByItselfAtTheSixtiethTick) {

@@ -62,14 +62,55 @@ TEST_F(BillingTest, BothReadsCarryTheChosenCompanyOrNone) {
   // The manager's own company goes with both reads.
   const std::string own = billingHub().currentUser()->companyId().value_or("");
   ASSERT_FALSE(own.empty());
-  for (const char* path : {"/api/admin/tenant-metrics", "/api/admin/consumption-history"}) {
-    SCOPED_TRACE(path);
-    auto sent = requestsFor("GET", path);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].queryValue("companyId"), std::optional<std::string>(own));
-    EXPECT_EQ(sent[0].header("x-company-id"), std::optional<std::string>(own));
-  }
-  EXPECT_EQ(BillingUsageTab::currentCompanyId(), std::optional<std::string>(own));
+  auto carried = [&](std::optional<std::string> company) {
+    for (const char* path : {"/api/admin/tenant-metrics", "/api/admin/consumption-history"}) {
+      SCOPED_TRACE(path);
+      auto sent = requestsFor("GET", path);
+      ASSERT_FALSE(sent.empty());
+      EXPECT_EQ(sent.back().queryValue("companyId"), company);
+      EXPECT_EQ(sent.back().header("x-company-id"), company);
+    }
+    EXPECT_EQ(BillingUsageTab::currentCompanyId(), company);
+  };
+  carried(own);
+  EXPECT_EQ(requestsFor("GET", "/api/admin/tenant-metrics").size(), 1u);
+
+  // An operator working in another company's tenant: that company, not the
+  // operator's own.
+  shell->navigator().pop();
+  signIn(kOperator);
+  switchTenant(kChefKey);
+  ASSERT_NE(billingHub().currentUser()->companyId(), billingHub().companyId());
+  BillingUsageTab& chosen = show(std::make_unique<BillingUsageTab>());
+  ASSERT_TRUE(test::pumpUntil([&] { return !chosen.loading(); }));
+  carried(billingHub().companyId());
+  EXPECT_EQ(billingHub().companyId(), std::optional<std::string>("company-chef"));
+
+  // Neither the tenant nor the user names a company: both reads go without.
+  shell->navigator().pop();
+  backend.on("GET", "/auth/discover", Reply::json(200, {{"config", {{"app_name", "Sem empresa"}}}}));
+  switchTenant("SEM_EMPRESA");
+  backend.on(
+      "POST", "/auth/login",
+      Reply::json(
+          200,
+          {{"token", "sem-empresa"},
+           {"user", {{"_id", "u-none"}, {"username", "ninguem"}, {"email", "ninguem@x.demo"}, {"role", "admin"}}}}));
+  signIn("ninguem@x.demo");
+  ASSERT_EQ(billingHub().companyId(), std::nullopt);
+  BillingUsageTab& none = show(std::make_unique<BillingUsageTab>());
+  ASSERT_TRUE(test::pumpUntil([&] { return !none.loading(); }));
+  carried(std::nullopt);
+}
+
+// The failure line names the read that failed.
+TEST_F(BillingTest, OnlyAFailedHistoryKeepsTheFiguresAndSaysSo) {
+  backend.on("GET", "/api/admin/consumption-history", Reply::json(500, {{"error", "x"}}));
+  BillingUsageTab& tab = openTab();
+  EXPECT_TRUE(tab.showsFailure());
+  EXPECT_EQ(tab.failureText(), "Falha ao carregar o histórico de consumo.");
+  EXPECT_EQ(tab.metricTexts().front(), "Tempo de Treinamento (Mês)|1280 min|Total acumulado: 9000 min");
+  EXPECT_FALSE(tab.showsHistory());
 }
 
 TEST_F(BillingTest, AFailedReadShowsDashesAndTheFailureLine) {
@@ -77,7 +118,8 @@ TEST_F(BillingTest, AFailedReadShowsDashesAndTheFailureLine) {
   backend.on("GET", "/api/admin/consumption-history", Reply::json(500, {{"error", "x"}}));
   BillingUsageTab& tab = openTab();
   EXPECT_TRUE(tab.showsFailure());
-  EXPECT_TRUE(shows(tab, BillingUsageTab::kLoadFailed));
+  EXPECT_EQ(tab.failureText(),
+            std::string(BillingUsageTab::kLoadFailed) + "\nFalha ao carregar o histórico de consumo.");
   EXPECT_EQ(tab.metricTexts().front(), "Tempo de Treinamento (Mês)|—|Total acumulado: —");
   EXPECT_FALSE(shows(tab, "0 min"));
   EXPECT_FALSE(tab.showsHistory());

@@ -42,7 +42,11 @@ TEST_F(HealthTest, ReadinessFailuresReplaceTheReport) {
   ASSERT_NE(tab.retryButton(), nullptr);
   EXPECT_FALSE(shows(tab, "Uptime: 1.5 min | Memória Usada: 312 MB"));
 
-  // A probe that does not answer within 5 seconds on the clock.
+  // A probe that does not answer within 5 seconds on the clock: nothing but
+  // the error changes, the chart keeps its series.
+  const std::vector<double> charted = tab.chart().values();
+  ASSERT_FALSE(charted.empty());
+  backend.on("GET", "/health/timeseries", Reply::json(200, seriesOf({1, 2, 3, 4})));
   backend.on("GET", "/health/ready", Reply::never());
   const std::size_t probes = requestsFor("GET", "/health/ready").size();
   tab.retryButton()->clicked();
@@ -54,6 +58,8 @@ TEST_F(HealthTest, ReadinessFailuresReplaceTheReport) {
   ASSERT_TRUE(settled(tab));
   EXPECT_EQ(tab.errorText(),
             std::optional<std::string>("Falha ao conectar com endpoint de saúde: o servidor não respondeu a tempo."));
+  EXPECT_EQ(tab.chart().values(), charted);
+  EXPECT_FALSE(tab.seriesLoading());
   backend.answerHeld(Reply::json(200, healthyReport()));
 }
 

@@ -127,16 +127,24 @@ class BatchUploadQueueTest : public ::testing::Test {
 TEST_F(BatchUploadQueueTest, FilesAreStreamedInChunksWithRealProgressAndCommittedOnce) {
   // Over one chunk, so the file goes out in two parts with progress between.
   auto big = item("nr_10-intro.mp4", services::StorageService::kChunkSize + 4096, "Operações", {"NR-10"});
+  // Progress goes through its own signal, once per block written; the
+  // listeners hear only changes of state.
   std::vector<double> progress;
+  std::vector<double> notified;
+  sigc::connection moving = queue->signalProgress().connect([&](const BatchUploadQueue::ItemPtr& moved) {
+    if (moved == big) progress.push_back(big->progress);
+  });
   auto watching = queue->addListener([&] {
-    if (big->status == BatchItemStatus::uploading) progress.push_back(big->progress);
+    if (big->status == BatchItemStatus::uploading) notified.push_back(big->progress);
   });
   queue->addItems({big, item("second.mp4", 2048)});
 
   test::await(start(std::nullopt, {"Treinamento"}, true));
+  moving.disconnect();
 
   EXPECT_EQ(big->status, BatchItemStatus::uploaded) << big->error.value_or("");
   EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](double p) { return p > 0.5 && p < 1.0; }));
+  EXPECT_TRUE(std::all_of(notified.begin(), notified.end(), [](double p) { return p == 0.0; }));
   EXPECT_EQ(requestsTo("POST", "/v1_1/").size(), 3u);
   for (const auto& signature : requestsTo("GET", "/cloudinary/signature")) EXPECT_EQ(signature.query, "");
   ASSERT_EQ(commits().size(), 1u);

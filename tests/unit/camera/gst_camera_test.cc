@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
 
@@ -18,6 +20,52 @@ namespace quorlen::services {
 namespace {
 
 using namespace std::chrono_literals;
+
+struct Streams {
+  unsigned audio = 0;
+  unsigned video = 0;
+};
+
+// What a recorded file holds, as GStreamer's own reader sees it.
+Streams streamsOf(const std::filesystem::path& file) {
+  Streams found;
+  GError* error = nullptr;
+  GstDiscoverer* discoverer = gst_discoverer_new(20 * GST_SECOND, &error);
+  if (!discoverer) {
+    ADD_FAILURE() << (error ? error->message : "no discoverer");
+    g_clear_error(&error);
+    return found;
+  }
+  gchar* uri = gst_filename_to_uri(file.c_str(), nullptr);
+  GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, uri, &error);
+  g_free(uri);
+  if (error) {
+    ADD_FAILURE() << error->message;
+    g_clear_error(&error);
+  }
+  if (info) {
+    GList* audio = gst_discoverer_info_get_audio_streams(info);
+    GList* video = gst_discoverer_info_get_video_streams(info);
+    found.audio = g_list_length(audio);
+    found.video = g_list_length(video);
+    gst_discoverer_stream_info_list_free(audio);
+    gst_discoverer_stream_info_list_free(video);
+    g_object_unref(info);
+  }
+  g_object_unref(discoverer);
+  return found;
+}
+
+// Records until `frames` frames were shown and gives the finished file.
+std::filesystem::path recordFrames(CameraController& camera, int frames) {
+  int shown = 0;
+  sigc::connection watching = camera.signalFrame().connect([&](const Glib::RefPtr<Gdk::Pixbuf>&) { ++shown; });
+  test::await(camera.startVideoRecording());
+  EXPECT_TRUE(test::pumpUntil([&] { return shown >= frames; }));
+  std::filesystem::path file = test::await(camera.stopVideoRecording());
+  watching.disconnect();
+  return file;
+}
 
 TEST(GstCameraTest, RecordsTheLivePictureIntoAPrivateFileThatPlaysForTheRecordedTime) {
   // Frames come as gdkmm pixbufs; no display is needed for them.
@@ -57,6 +105,10 @@ TEST(GstCameraTest, RecordsTheLivePictureIntoAPrivateFileThatPlaysForTheRecorded
   EXPECT_FALSE(camera->isRecordingVideo());
   EXPECT_EQ(file.parent_path(), folder);
   EXPECT_GT(std::filesystem::file_size(file), 0u);
+  // The microphone (a test tone here) is recorded with the picture.
+  const Streams streams = streamsOf(file);
+  EXPECT_EQ(streams.video, 1u);
+  EXPECT_EQ(streams.audio, 1u);
 
   // The live picture goes on after the recording.
   frames = 0;
@@ -79,6 +131,20 @@ TEST(GstCameraTest, RecordsTheLivePictureIntoAPrivateFileThatPlaysForTheRecorded
   watching.disconnect();
   camera.reset();
   EXPECT_TRUE(test::pumpUntil([&] { return !std::filesystem::exists(folder); }));
+}
+
+// A machine whose microphone does not open (here a sound server nobody
+// runs) still records the picture, without sound.
+TEST(GstCameraTest, WithoutAMicrophoneThePictureIsRecordedAlone) {
+  Gtk::Main::init_gtkmm_internals();
+  gst_init(nullptr, nullptr);
+  GstCameraController::Source source = GstCameraController::Source::testPattern();
+  source.microphone = "pulsesrc server=127.0.0.1:1";
+  std::shared_ptr<GstCameraController> camera = test::await(GstCameraController::open(source));
+  const std::filesystem::path file = recordFrames(*camera, 10);
+  const Streams streams = streamsOf(file);
+  EXPECT_EQ(streams.video, 1u);
+  EXPECT_EQ(streams.audio, 0u);
 }
 
 TEST(GstCameraTest, AMissingDeviceFailsToOpen) {

@@ -106,7 +106,8 @@ TEST_F(ConsoleFullLoadTest, ReadsRunSideBySideOnTheHoldersOwnClient) {
   }
   const std::size_t before = backend.requestCount();
   async::Task<void> load = provider->loadAllData();
-  ASSERT_TRUE(backend.waitForRequests(before + 9));
+  // The nine held, and the sales statistics read beside the orders.
+  ASSERT_TRUE(backend.waitForRequests(before + 10));
   EXPECT_TRUE(provider->isLoading());
   EXPECT_FALSE(load.done());
   backend.answerHeld(Reply::json(200, Json::array()));
@@ -126,6 +127,10 @@ TEST_F(ConsoleFullLoadTest, TrainingReportFailuresBecomeTheConsolesErrorAndARetr
       {"refusal without a text", Reply::json(500, Json::object()),
        [](const std::string& e) { return e == "Falha ao carregar relatório"; }},
       {"gateway page", Reply::text(502, "<html><body>Bad Gateway</body></html>", "text/html"),
+       [](const std::string& e) { return e.rfind("Erro de conexão: ", 0) == 0 && e.size() > 18; }},
+      {"refusal that is a list", Reply::json(503, Json::array({"indisponível"})),
+       [](const std::string& e) { return e.rfind("Erro de conexão: ", 0) == 0 && e.size() > 18; }},
+      {"refusal that is a text", Reply::json(500, Json("Sem acesso")),
        [](const std::string& e) { return e.rfind("Erro de conexão: ", 0) == 0 && e.size() > 18; }},
   };
   signIn("carla@acme.demo");
@@ -223,7 +228,7 @@ TEST_F(ConsoleFullLoadTest, FailedReadsKeepTheirDataAndAreMarkedFailed) {
   }
 }
 
-TEST_F(ConsoleFullLoadTest, SalesDataReadsStatisticsAfterOrders) {
+TEST_F(ConsoleFullLoadTest, SalesDataReadsOrdersAndStatisticsEachWithItsOwnOutcome) {
   signIn("otavio@chefclub.demo");
   switchTenant("DEMO_NICHE_CHEF_KEY");
   test::await(provider->fetchSalesData());
@@ -244,6 +249,15 @@ TEST_F(ConsoleFullLoadTest, SalesDataReadsStatisticsAfterOrders) {
   EXPECT_EQ(notifications, 1);
   ASSERT_EQ(errorLines().size(), 1u);
   EXPECT_NE(errorLines()[0].find("Error fetching sales data: Failed to load admin stats"), std::string::npos);
+
+  // The orders fail: the statistics are read all the same, the orders held
+  // stay and say failed.
+  backend.on("GET", "/ecommerce/admin/orders", Reply::json(503, Json::object()));
+  backend.on("GET", "/ecommerce/admin/stats", Reply::json(200, Json{{"orderCount", 9}}));
+  test::await(provider->fetchSalesData());
+  EXPECT_EQ(provider->ordersState(), LoadState::Failed);
+  EXPECT_EQ(provider->salesStatsState(), LoadState::Loaded);
+  EXPECT_EQ((*provider->salesStats())["orderCount"], 9);
 }
 
 }  // namespace

@@ -165,11 +165,24 @@ TEST_F(ConsoleOperationsTest, EmployeeChangesWorkOnTheListAndReloadNames) {
   EXPECT_EQ(backend.requestCount(), before + 1);
   EXPECT_EQ(notifications, 0);
 
-  // A 200 that is a list reloads the lists and answers none.
-  backend.on("POST", "/api/b2b/employees/bulk-update", Reply::json(200, Json::array()));
-  before = backend.requestCount();
-  EXPECT_EQ(test::await(provider->importEmployeesCsv("email\nx@acme.demo\n")), std::nullopt);
-  EXPECT_EQ(backend.requestCount(), before + 4);
+  // A 200 is an import the backend applied, whatever its body: the lists
+  // are read again and the reply is no failure. A refusal is one.
+  struct Case {
+    Reply reply;
+    std::optional<nlohmann::json> answer;
+  };
+  const std::vector<Case> cases = {
+      {Reply::json(200, Json::array()), nlohmann::json::array()},
+      {Reply::bytes(200, "ok", "text/plain"), nlohmann::json()},
+      {Reply::json(500, Json{{"error", "x"}}), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    backend.on("POST", "/api/b2b/employees/bulk-update", c.reply);
+    before = backend.requestCount();
+    EXPECT_EQ(test::await(provider->importEmployeesCsv("email\nx@acme.demo\n")), c.answer);
+    backend.roundTrip();
+    EXPECT_EQ(backend.requestCount(), before + (c.answer ? 4 : 1));
+  }
 }
 
 TEST_F(ConsoleOperationsTest, NumericEmployeeIdsMatchTheirText) {

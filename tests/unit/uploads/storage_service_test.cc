@@ -360,8 +360,11 @@ TEST_F(StorageServiceTest, PresignedPutStreamsTheFileWithProgress) {
   EXPECT_FALSE(logs.contains(puts[0].queryValue("X-Amz-Signature").value())) << logs.joined();
 
   // The content type comes from the path's exact lower-case extension.
-  const std::vector<std::pair<std::string, std::string>> types = {
-      {"foto.jpg", "image/jpeg"}, {"foto.jpeg", "image/jpeg"}, {"FOTO.JPG", "video/mp4"}, {"foto.png", "video/mp4"}};
+  const std::vector<std::pair<std::string, std::string>> types = {{"foto.jpg", "image/jpeg"},
+                                                                  {"foto.jpeg", "image/jpeg"},
+                                                                  {"FOTO.JPG", "video/mp4"},
+                                                                  {"foto.png", "video/mp4"},
+                                                                  {"dica-1.webm", "video/webm"}};
   for (const auto& [name, type] : types) {
     test::await(service->uploadWithProgress(writeFile(name, "img"), nullptr));
     EXPECT_EQ(requestsTo("PUT", "/object-store/").back().header("Content-Type"), type) << name;
