@@ -1,5 +1,7 @@
 #include "platform/http/url.h"
 
+#include "platform/http/error.h"
+
 namespace quorlen::http {
 
 namespace {
@@ -45,6 +47,9 @@ Url::Url(std::string base) {
 }
 
 Url& Url::segment(std::string_view value) {
+  // An empty id would fold ".../ugc/<id>/moderate" into ".../ugc/moderate",
+  // another endpoint: nothing is sent then.
+  if (value.empty()) throw Error(Error::Kind::InvalidRequest, "Empty path segment");
   if (path_.empty() || path_.back() != '/') path_.push_back('/');
   path_ += encodeSegment(value);
   return *this;

@@ -13,7 +13,8 @@ class Url {
  public:
   explicit Url(std::string base);
 
-  // One path segment, encoded; a "/" is put in front of it.
+  // One path segment, encoded; a "/" is put in front of it. Throws Error
+  // (InvalidRequest) for an empty one.
   Url& segment(std::string_view value);
   // A literal path written by the caller, e.g. "/videos/following".
   Url& path(std::string_view literal);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/http/error.h"
 #include "platform/http/url.h"
 
 namespace quorlen::http {
@@ -29,6 +30,15 @@ TEST(UrlBuilder, EncodesSegmentsAndQueryValues) {
   for (const auto& c : cases) EXPECT_EQ(c.built, c.expected);
   EXPECT_EQ(Url::encodeSegment("ação/1"), "a%C3%A7%C3%A3o%2F1");
   EXPECT_EQ(Url::encodeQueryValue("a b&c=d"), "a+b%26c%3Dd");
+}
+
+TEST(UrlBuilder, RefusesAnEmptySegmentRatherThanReachAnotherEndpoint) {
+  try {
+    Url("http://127.0.0.1:3000").path("/api/b2b/ugc").segment("").path("/moderate");
+    FAIL() << "an empty id folded the path onto .../ugc/moderate";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), Error::Kind::InvalidRequest);
+  }
 }
 
 }  // namespace
