@@ -192,6 +192,17 @@ TEST_F(HttpClientTest, TimeLimitCoversTheWholeExchange) {
   EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
+// An id that came back empty must not turn ".../ugc/<id>/moderate" into
+// another endpoint: the request fails as invalid and nothing is sent.
+TEST_F(HttpClientTest, AnEmptyIdInThePathSendsNothing) {
+  backend.on("*", "/api/b2b/ugc/moderate", Reply::json(200, {{"ok", true}}));
+  auto error = failureOf(client.send(Request("POST", Url(url("/api/b2b/ugc")).segment("").path("/moderate").str())));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind(), Error::Kind::InvalidRequest);
+  backend.roundTrip();
+  EXPECT_EQ(backend.requestCount(), 0u);
+}
+
 // Whoever built the request, a person is waiting on it: without a limit of
 // its own it ends at the default deadline, in the text the program shows.
 TEST_F(HttpClientTest, RequestWithoutItsOwnLimitEndsAtTheDefaultDeadline) {

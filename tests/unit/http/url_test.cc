@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/http/error.h"
 #include "platform/http/url.h"
 
 namespace quorlen::http {
@@ -33,12 +32,10 @@ TEST(UrlBuilder, EncodesSegmentsAndQueryValues) {
 }
 
 TEST(UrlBuilder, RefusesAnEmptySegmentRatherThanReachAnotherEndpoint) {
-  try {
-    Url("http://127.0.0.1:3000").path("/api/b2b/ugc").segment("").path("/moderate");
-    FAIL() << "an empty id folded the path onto .../ugc/moderate";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.kind(), Error::Kind::InvalidRequest);
-  }
+  const std::string base = "http://127.0.0.1:3000";
+  EXPECT_EQ(Url(base).path("/api/b2b/ugc").segment("").path("/moderate").str(), "");
+  EXPECT_EQ(Url(base).path("/api/b2b/video").segment("").path("/translate").query("a", "b").str(), "");
+  EXPECT_EQ(Url(base).path("/api/b2b/ugc").segment(" ").path("/moderate").str(), base + "/api/b2b/ugc/%20/moderate");
 }
 
 }  // namespace
