@@ -26,8 +26,13 @@ cmake --install "$build" --prefix "$scratch/bundle" --component bundle > /dev/nu
 # =slow answer after 8 s (past the client's 5-second limit).
 export QUORLEN_DEMO_HEALTH="${QUORLEN_DEMO_HEALTH:-}"
 
+# QUORLEN_DEMO_HOLD="GET /api/tracks/:id" leaves that route unanswered, as a
+# hung backend would: the page waits out the request's deadline and fails.
+held=()
+[ -n "${QUORLEN_DEMO_HOLD:-}" ] && held=(--hold "$QUORLEN_DEMO_HOLD")
+
 # The backend picks a free port and prints its address once it listens.
-"$build/bin/quorlen-test-backend" > "$scratch/backend.out" 2> "$scratch/backend.err" &
+"$build/bin/quorlen-test-backend" "${held[@]}" > "$scratch/backend.out" 2> "$scratch/backend.err" &
 backend_pid=$!
 url=""
 for _ in $(seq 1 100); do

@@ -142,11 +142,18 @@ void HelpSupportScreen::setUpEntry(Gtk::Button& button, const char* icon, const 
 
 bool HelpSupportScreen::isOpen() const { return ui::WidgetLifetime::pageShown(*this); }
 
+// One help sheet or about dialog at a time: clicks while one loads or shows
+// open nothing more.
 void HelpSupportScreen::showHelpModal(std::string key, std::string title) {
+  if (modalOpen_) return;
+  modalOpen_ = true;
   tasks_.spawn(runHelpModal(std::move(key), std::move(title), helpPageTexts(*this).localeName()));
 }
 
+HelpSupportScreen::ModalOpen::~ModalOpen() { page->modalOpen_ = false; }
+
 async::Task<void> HelpSupportScreen::runHelpModal(std::string key, std::string title, std::string languageCode) {
+  ModalOpen open(this);
   auto load = HelpTooltipWidget::loadPage(std::move(key), std::move(languageCode));
   std::string markdown = co_await load;
   if (!isOpen()) co_return;
@@ -203,9 +210,14 @@ std::unique_ptr<Gtk::Widget> HelpSupportScreen::buildHelpSheet(const std::string
   return panel;
 }
 
-void HelpSupportScreen::showAbout() { tasks_.spawn(runAbout()); }
+void HelpSupportScreen::showAbout() {
+  if (modalOpen_) return;
+  modalOpen_ = true;
+  tasks_.spawn(runAbout());
+}
 
 async::Task<void> HelpSupportScreen::runAbout() {
+  ModalOpen open(this);
   std::string logo;
   try {
     auto read = storage::FileReader::read(HelpTooltipWidget::assetsDirectory() / "logo.png", kMaxLogoBytes);

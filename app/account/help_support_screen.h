@@ -39,6 +39,18 @@ class HelpSupportScreen : public Gtk::Box {
   void setUpEntry(Gtk::Button& button, const char* icon, const std::string& title);
   async::Task<void> runHelpModal(std::string key, std::string title, std::string languageCode);
   async::Task<void> runAbout();
+  // Clears modalOpen_ however the modal's task ends.
+  class ModalOpen {
+   public:
+    explicit ModalOpen(HelpSupportScreen* page) : page(page) {}
+    ModalOpen(const ModalOpen&) = delete;
+    ModalOpen& operator=(const ModalOpen&) = delete;
+    ~ModalOpen();
+
+   private:
+    HelpSupportScreen* page;
+  };
+  bool modalOpen_ = false;
   std::unique_ptr<Gtk::Widget> buildHelpSheet(const std::string& title, const std::string& markdown, int height,
                                               ui::DialogHandle<bool> handle);
   std::unique_ptr<Gtk::Widget> buildAbout(const std::string& logo, ui::DialogHandle<bool> handle);

@@ -510,7 +510,7 @@ void RankingScreen::addRows(std::size_t count) {
       row.congratulate->get_accessible()->set_name("Dar Parabéns");
       std::string id = user.id();
       row.congratulate->signal_clicked().connect(
-          lifetime_.wrap([this, id, name] { tasks_.spawn(congratulate(id, name)); }));
+          lifetime_.wrap([this, id, name] { async::detach(congratulate(lifetime_.weak(), id, name)); }));
       line->pack_start(*row.congratulate, Gtk::PACK_SHRINK);
     }
     rowList_->pack_start(*line, Gtk::PACK_SHRINK);
@@ -519,10 +519,12 @@ void RankingScreen::addRows(std::size_t count) {
   rowList_->show_all();
 }
 
-async::Task<void> RankingScreen::congratulate(std::string recipientId, std::string name) {
-  GamificationProvider* state = holder();
+// Detached: the congratulation reaches the backend even if the page closes;
+// only the snack bar needs the page.
+async::Task<void> RankingScreen::congratulate(async::LifetimeToken::Weak alive, std::string recipientId,
+                                              std::string name) {
+  std::shared_ptr<GamificationProvider> state = ui::StateScope::maybeShare<GamificationProvider>(*this);
   if (!state) co_return;
-  async::LifetimeToken::Weak alive = lifetime_.weak();
   bool sent = co_await state->congratulateColleague(std::move(recipientId));
   if (!alive.alive() || !ui::WidgetLifetime::pageShown(*this)) co_return;
   if (sent) {

@@ -100,7 +100,7 @@ class RankingScreen : public Gtk::Box {
  private:
   GamificationProvider* holder() const;
   void fetchData();
-  async::Task<void> congratulate(std::string recipientId, std::string name);
+  async::Task<void> congratulate(async::LifetimeToken::Weak alive, std::string recipientId, std::string name);
   void showTab();
   std::unique_ptr<Gtk::Widget> build(ui::Rebuilder& rebuilder);
   std::unique_ptr<Gtk::Widget> buildCollaborators(const GamificationProvider& state);

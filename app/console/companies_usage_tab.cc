@@ -125,7 +125,9 @@ CompanyUsageCard* CompaniesUsageTab::cardAt(std::size_t index) const {
 
 void CompaniesUsageTab::editLimits(std::size_t index) {
   if (index >= companies_.size()) return;
-  tasks_.spawn(runLimits(this, lifetime_.weak(), companies_[index]));
+  // Detached: a save the operator confirmed finishes even if the console
+  // rebuilds meanwhile.
+  async::detach(runLimits(this, lifetime_.weak(), companies_[index]));
 }
 
 async::Task<void> CompaniesUsageTab::runLimits(CompaniesUsageTab* self, async::LifetimeToken::Weak alive,
@@ -139,7 +141,8 @@ async::Task<void> CompaniesUsageTab::runLimits(CompaniesUsageTab* self, async::L
   };
   std::optional<OperatorsService::Limits> limits =
       co_await ui::showDialog<OperatorsService::Limits>(*self, std::move(builder));
-  if (!limits || !CompaniesUsageTab::alive(self, alive)) co_return;
+  // Limits confirmed are saved, even if the console rebuilt meanwhile.
+  if (!limits) co_return;
   auto api = sl().get<services::ApiService>();
   auto auth = sl().get<services::AuthService>();
   OperatorsService service(*api, *auth, auth->clock());

@@ -778,6 +778,7 @@ async::Task<void> ManagementProvider::uploadLogoToR2(std::string uploadUrl, std:
   try {
     http::Request request("PUT", uploadUrl);
     request.setBody(std::move(bytes), contentType);
+    request.transfer = true;
     http::Response reply = co_await client_.send(std::move(request));
     if (reply.status() == 200 || reply.status() == 201) co_return;
     std::string text;

@@ -142,7 +142,7 @@ NudgeSettingsTab::NudgeSettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   saveContent->pack_start(saveSpinner_, Gtk::PACK_SHRINK);
   save_.add(*saveContent);
   save_.signal_clicked().connect([this] {
-    if (!saving_) tasks_.spawn(saveSettings());
+    if (!saving_) async::detach(saveSettings(lifetime_.weak()));
   });
   card->pack_start(save_, Gtk::PACK_SHRINK);
   page_.pack_start(*card, Gtk::PACK_SHRINK);
@@ -223,7 +223,7 @@ async::Task<void> NudgeSettingsTab::loadData() {
   showView();
 }
 
-async::Task<void> NudgeSettingsTab::saveSettings() {
+async::Task<void> NudgeSettingsTab::saveSettings(async::LifetimeToken::Weak alive) {
   saving_ = true;
   showTexts();
   // Days the tab has no tile for stay as they were loaded.
@@ -242,6 +242,7 @@ async::Task<void> NudgeSettingsTab::saveSettings() {
   } catch (const std::exception& e) {
     failure = services::NudgeService::displayText(e);
   }
+  if (!alive.alive()) co_return;
   const AppLocalizations& texts = ConsoleLanguage::of(*this);
   if (saved) {
     ui::SnackBar::show(*this, texts.nudgeSaved(), ui::colors::green);
@@ -252,7 +253,8 @@ async::Task<void> NudgeSettingsTab::saveSettings() {
   showTexts();
 }
 
-async::Task<void> NudgeSettingsTab::sendNudge(std::string userId, std::string videoId, std::string key) {
+async::Task<void> NudgeSettingsTab::sendNudge(async::LifetimeToken::Weak alive, std::string userId, std::string videoId,
+                                              std::string key) {
   nudgedKeys_.insert(key);
   // Runs inside the button's click: the buttons change in place.
   showNudged();
@@ -265,6 +267,7 @@ async::Task<void> NudgeSettingsTab::sendNudge(std::string userId, std::string vi
   } catch (const std::exception& e) {
     failure = services::NudgeService::displayText(e);
   }
+  if (!alive.alive()) co_return;
   const AppLocalizations& texts = ConsoleLanguage::of(*this);
   if (sent) {
     ui::SnackBar::show(*this, texts.nudgeReminderSent(), ui::colors::blue);
@@ -374,7 +377,7 @@ void NudgeSettingsTab::showOverdue() {
     nudgeStyle(*button, "button { background: #FFB300; color: black; }");
     button->signal_clicked().connect([this, row] {
       if (row.userId.empty() || row.videoId.empty()) return;
-      if (!nudgedKeys_.contains(row.key)) tasks_.spawn(sendNudge(row.userId, row.videoId, row.key));
+      if (!nudgedKeys_.contains(row.key)) async::detach(sendNudge(lifetime_.weak(), row.userId, row.videoId, row.key));
     });
     remindButtons_.push_back(button);
     line->pack_end(*button, Gtk::PACK_SHRINK);

@@ -69,8 +69,11 @@ class NudgeSettingsTab : public Gtk::Box {
 
  private:
   async::Task<void> loadData();
-  async::Task<void> saveSettings();
-  async::Task<void> sendNudge(std::string userId, std::string videoId, std::string key);
+  // Both run detached: the request finishes even if the console goes; the
+  // tab is touched only while `alive`.
+  async::Task<void> saveSettings(async::LifetimeToken::Weak alive);
+  async::Task<void> sendNudge(async::LifetimeToken::Weak alive, std::string userId, std::string videoId,
+                              std::string key);
   void showView();
   void showTexts();
   void showOverdue();

@@ -126,7 +126,7 @@ SecuritySettingsTab::SecuritySettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL)
   sso->pack_start(idp_, Gtk::PACK_SHRINK);
   securityBusyButton(save_, saveLabel_, saveSpinner_);
   save_.signal_clicked().connect([this] {
-    if (!saving_) tasks_.spawn(saveSso());
+    if (!saving_) async::detach(saveSso(lifetime_.weak(), ui::StateScope::maybeShare<ManagementProvider>(*this)));
   });
   sso->pack_start(save_, Gtk::PACK_SHRINK);
   column_.pack_start(*sso, Gtk::PACK_SHRINK);
@@ -155,7 +155,9 @@ SecuritySettingsTab::SecuritySettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL)
   scim->pack_start(*box, Gtk::PACK_SHRINK);
   securityBusyButton(generate_, generateLabel_, generateSpinner_);
   generate_.signal_clicked().connect([this] {
-    if (!generating_) tasks_.spawn(generateScim());
+    if (!generating_) {
+      async::detach(generateScim(lifetime_.weak(), ui::StateScope::maybeShare<ManagementProvider>(*this)));
+    }
   });
   scim->pack_start(generate_, Gtk::PACK_SHRINK);
   column_.pack_start(*scim, Gtk::PACK_SHRINK);
@@ -259,11 +261,11 @@ void SecuritySettingsTab::showErrors() {
   mark(certError_, cert_.get_buffer()->get_text());
 }
 
-async::Task<void> SecuritySettingsTab::saveSso() {
+async::Task<void> SecuritySettingsTab::saveSso(async::LifetimeToken::Weak alive,
+                                               std::shared_ptr<ManagementProvider> console) {
   attempted_ = true;
   showErrors();
   if (!validate()) co_return;
-  ManagementProvider* console = provider();
   if (!console) co_return;
   saving_ = true;
   securityShowBusy(save_, saveLabel_, saveSpinner_, true);
@@ -274,6 +276,7 @@ async::Task<void> SecuritySettingsTab::saveSso() {
   std::string cert = text::trimBlanks(cert_.get_buffer()->get_text().raw());
   const bool saved =
       co_await console->updateSsoConfig(enabled, std::move(type), std::move(entry), std::move(issuer), std::move(cert));
+  if (!alive.alive()) co_return;
   saving_ = false;
   securityShowBusy(save_, saveLabel_, saveSpinner_, false);
   if (!ui::WidgetLifetime::pageShown(*this)) co_return;
@@ -282,12 +285,13 @@ async::Task<void> SecuritySettingsTab::saveSso() {
                      saved ? ui::colors::green : ui::colors::red);
 }
 
-async::Task<void> SecuritySettingsTab::generateScim() {
-  ManagementProvider* console = provider();
+async::Task<void> SecuritySettingsTab::generateScim(async::LifetimeToken::Weak alive,
+                                                    std::shared_ptr<ManagementProvider> console) {
   if (!console) co_return;
   generating_ = true;
   securityShowBusy(generate_, generateLabel_, generateSpinner_, true);
   const std::optional<std::string> token = co_await console->generateScimToken();
+  if (!alive.alive()) co_return;
   generating_ = false;
   securityShowBusy(generate_, generateLabel_, generateSpinner_, false);
   if (!ui::WidgetLifetime::pageShown(*this)) co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,8 +14,8 @@
 #include <gtkmm/switch.h>
 #include <gtkmm/textview.h>
 
+#include "platform/async/lifetime_token.h"
 #include "platform/async/task.h"
-#include "platform/async/task_scope.h"
 
 namespace quorlen::app {
 
@@ -49,8 +50,10 @@ class SecuritySettingsTab : public Gtk::Box {
   void showToken();
   void showErrors();
   bool validate();
-  async::Task<void> saveSso();
-  async::Task<void> generateScim();
+  // Both run detached: the request finishes even if the console goes; the
+  // tab is touched only while `alive`.
+  async::Task<void> saveSso(async::LifetimeToken::Weak alive, std::shared_ptr<ManagementProvider> console);
+  async::Task<void> generateScim(async::LifetimeToken::Weak alive, std::shared_ptr<ManagementProvider> console);
   ManagementProvider* provider() const;
 
   bool started_ = false;
@@ -79,7 +82,7 @@ class SecuritySettingsTab : public Gtk::Box {
   Gtk::Label generateLabel_;
   Gtk::Spinner generateSpinner_;
 
-  async::TaskScope tasks_;
+  async::LifetimeToken lifetime_;
 };
 
 }  // namespace quorlen::app

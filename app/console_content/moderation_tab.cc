@@ -245,13 +245,15 @@ void ModerationTab::confirmThen(ConfirmStep step, ReportAction action, std::stri
   };
   auto run = [](ModerationTab* self, async::LifetimeToken::Weak alive, ui::DialogBuilder<bool> builder,
                 ReportAction action, std::string id, std::string done, ui::Color colour) -> async::Task<void> {
-    auto& provider = ui::StateScope::read<ManagementProvider>(*self);
+    std::shared_ptr<ManagementProvider> provider = ui::StateScope::maybeShare<ManagementProvider>(*self);
+    if (!provider) co_return;
     ui::Messenger* messenger = ui::Messenger::of(*self);
     async::Task<std::optional<bool>> asking = ui::showDialog<bool>(*self, std::move(builder));
     std::optional<bool> answer = co_await asking;
-    if (!alive.alive() || answer != std::optional<bool>(true)) co_return;
-    // The dialog is closed; the call runs to its end even if the tab goes.
-    async::Task<bool> acting = action(provider, std::move(id));
+    // A confirmed action is sent, even if the console rebuilt meanwhile, and
+    // runs to its end even if the tab goes.
+    if (answer != std::optional<bool>(true)) co_return;
+    async::Task<bool> acting = action(*provider, std::move(id));
     const bool ok = co_await acting;
     if (ok && alive.alive() && messenger) messenger->showSnackBar(ui::SnackBar{done, colour});
   };

@@ -186,16 +186,17 @@ Gtk::Widget* OjtEvaluationsTab::buildCard(const nlohmann::json& record) {
 
 void OjtEvaluationsTab::showEvaluationDialog(std::string recordId, std::string learner, std::string track) {
   if (recordId.empty()) return;
-  auto* tracks = ui::StateScope::maybeRead<TrackProvider>(*this);
+  std::shared_ptr<TrackProvider> tracks = ui::StateScope::maybeShare<TrackProvider>(*this);
   if (!tracks) return;
-  auto run = [](OjtEvaluationsTab* self, async::LifetimeToken::Weak alive, TrackProvider* holder, std::string id,
-                std::string name, std::string title) -> async::Task<void> {
+  auto run = [](OjtEvaluationsTab* self, async::LifetimeToken::Weak alive, std::shared_ptr<TrackProvider> holder,
+                std::string id, std::string name, std::string title) -> async::Task<void> {
     ui::Messenger* messenger = ui::Messenger::of(*self);
     const std::string failed = ConsoleLanguage::of(*self).ojtFailed();
     async::Task<std::optional<OjtEvaluationDialog::Verdict>> asking =
         OjtEvaluationDialog::ask(*self, std::move(name), std::move(title));
     std::optional<OjtEvaluationDialog::Verdict> verdict = co_await asking;
-    if (!verdict || !alive.alive()) co_return;
+    // A verdict given is sent, even if the console rebuilt meanwhile.
+    if (!verdict) co_return;
     const bool approved = verdict->approved;
     async::Task<bool> signing = holder->submitManagerSignoff(std::move(id), approved, verdict->notes);
     const bool ok = co_await signing;

@@ -406,18 +406,19 @@ void TracksTab::openEditor(std::optional<TrackModel> track) { TrackEditorSheet::
 
 void TracksTab::confirmDelete(const TrackModel& track) {
   if (track.id().empty()) return;
-  auto* tracks = ui::StateScope::maybeRead<TrackProvider>(*this);
+  std::shared_ptr<TrackProvider> tracks = ui::StateScope::maybeShare<TrackProvider>(*this);
   if (!tracks) return;
   const AppLocalizations* texts = &ConsoleLanguage::of(*this);
   ui::DialogBuilder<bool> dialog = [texts, title = track.title()](ui::DialogHandle<bool> handle) {
     return tracksConfirmDelete(std::move(handle), *texts, title);
   };
-  auto run = [](TracksTab* self, async::LifetimeToken::Weak alive, TrackProvider* holder,
+  auto run = [](TracksTab* self, async::LifetimeToken::Weak alive, std::shared_ptr<TrackProvider> holder,
                 ui::DialogBuilder<bool> builder, std::string id, std::string done) -> async::Task<void> {
     ui::Messenger* messenger = ui::Messenger::of(*self);
     async::Task<std::optional<bool>> asking = ui::showDialog<bool>(*self, std::move(builder));
     std::optional<bool> answer = co_await asking;
-    if (!alive.alive() || answer != std::optional<bool>(true)) co_return;
+    // A confirmed delete is sent, even if the console rebuilt meanwhile.
+    if (answer != std::optional<bool>(true)) co_return;
     async::Task<bool> deleting = holder->deleteTrack(std::move(id));
     const bool ok = co_await deleting;
     if (ok && alive.alive() && messenger) messenger->showSnackBar(ui::SnackBar{done, kTracksTabGreen});

@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 
+#include "app/core/l10n/app_localizations.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/notifications/notification_service.h"
 #include "app/core/preferences/language_provider.h"
@@ -10,6 +11,7 @@
 #include "app/core/root/home_page.h"
 #include "app/core/services/auth_service.h"
 #include "platform/async/error_hook.h"
+#include "platform/http/error.h"
 #include "platform/log/log.h"
 #include "platform/storage/preferences_store.h"
 
@@ -137,6 +139,8 @@ void TamsyApp::readThemeAndLanguage() {
   } catch (const std::exception& e) {
     log::warning(std::string("Language preference unavailable; using Portuguese: ") + e.what());
   }
+  // Request failures are read in the language shown, like every other text.
+  http::setTimeoutText(lookupAppLocalizations(locale).serverNoReply());
   localization_.setLocale(std::move(locale));
 }
 

@@ -23,6 +23,8 @@ async::Task<std::optional<nlohmann::ordered_json>> ContentFactoryService::genera
     http::Request request("POST", api_.baseUrl() + "/api/b2b/content-factory/script");
     request.headers = api_.getHeaders(auth_.getToken());
     request.setBody(app::FactoryDocument::scriptRequestBody(std::move(fileBase64), mimeType));
+    // The whole document goes up in this request.
+    request.transfer = true;
     http::Client client;
     // Nothing of this service is touched after the await.
     http::Response reply = co_await client.send(std::move(request));

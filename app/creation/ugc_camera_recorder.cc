@@ -552,12 +552,15 @@ void UgcCameraRecorder::submitUgc() {
     return;
   }
   if (submitting_) return;
-  tasks_.spawn(runSubmit(std::move(title), text::trimBlanks(description_.get_buffer()->get_text().raw()),
-                         splitTags(tags_.get_text().raw())));
+  // Detached: closing the page must not cut the upload off (and leave the
+  // shared holder loading); only the feedback needs the page.
+  async::detach(runSubmit(lifetime_.weak(), std::move(title),
+                          text::trimBlanks(description_.get_buffer()->get_text().raw()),
+                          splitTags(tags_.get_text().raw())));
 }
 
-async::Task<void> UgcCameraRecorder::runSubmit(std::string title, std::string description,
-                                               std::vector<std::string> tags) {
+async::Task<void> UgcCameraRecorder::runSubmit(async::LifetimeToken::Weak alive, std::string title,
+                                               std::string description, std::vector<std::string> tags) {
   std::shared_ptr<UgcProvider> provider;
   if (ui::StateScope* scope = ui::StateScope::of(*this)) provider = scope->getShared<UgcProvider>();
   if (!provider) {
@@ -574,6 +577,7 @@ async::Task<void> UgcCameraRecorder::runSubmit(std::string title, std::string de
   submitting_ = true;
   async::Task<bool> sending = provider->submitUgcVideo(std::move(submission));
   const bool stored = co_await sending;
+  if (!alive.alive()) co_return;
   submitting_ = false;
   if (!isOpen()) co_return;
   if (!stored) {
@@ -616,7 +620,7 @@ async::Task<void> UgcCameraRecorder::runSubmit(std::string title, std::string de
   };
   async::Task<std::optional<bool>> dialog = ui::showDialog<bool>(*this, std::move(builder), false);
   co_await dialog;
-  if (!isOpen()) co_return;
+  if (!alive.alive() || !isOpen()) co_return;
   ui::Route* route = ui::Route::of(*this);
   ui::Navigator* navigator = route ? route->navigator() : nullptr;
   if (!navigator) co_return;

@@ -123,7 +123,8 @@ class UgcCameraRecorder : public Gtk::Box {
   async::Task<void> runStartRecord();
   async::Task<void> runStopRecord();
   async::Task<void> runPickVideo();
-  async::Task<void> runSubmit(std::string title, std::string description, std::vector<std::string> tags);
+  async::Task<void> runSubmit(async::LifetimeToken::Weak alive, std::string title, std::string description,
+                              std::vector<std::string> tags);
   async::Task<void> preview(std::filesystem::path path, std::string failureLog);
 
   Environment environment_;

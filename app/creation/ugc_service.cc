@@ -12,6 +12,12 @@
 
 namespace quorlen::services {
 
+namespace {
+
+constexpr const char* kUgcTitleUnchecked = "Não foi possível verificar o título. Tente novamente.";
+
+}  // namespace
+
 UgcService::UgcService(AuthService& auth, ApiService& api) : auth_(auth), api_(api) {}
 
 async::Task<bool> UgcService::submitUgcVideo(Submission submission) {
@@ -51,15 +57,19 @@ async::Task<bool> UgcService::checkTitleAvailability(std::string title) {
       log::error("Error checking title availability: status " + std::to_string(reply.status()));
       co_return true;
     }
-    if (reply.status() != 200) co_return false;
-    const nlohmann::json answer = reply.jsonObject();
-    auto available = answer.find("available");
-    if (available == answer.end() || available->is_null()) co_return false;
-    co_return available->get<bool>();
+    if (reply.status() == 200) {
+      const nlohmann::json answer = reply.jsonObject();
+      auto available = answer.find("available");
+      if (available == answer.end() || available->is_null()) co_return false;
+      co_return available->get<bool>();
+    }
+    // A refusal (a lost session, a missing route) is no verdict on the title.
+    log::error("Error checking title availability: status " + std::to_string(reply.status()));
   } catch (const std::exception& e) {
     log::error(std::string("Error checking title availability: ") + e.what());
+    co_return true;
   }
-  co_return true;
+  throw std::runtime_error(kUgcTitleUnchecked);
 }
 
 async::Task<std::optional<nlohmann::json>> UgcService::getPendingVideos() {

@@ -39,9 +39,10 @@ class UgcService {
   // std::runtime_error with the reply's "error" (or a fixed text); a failed
   // exchange or a refusal that is not JSON throws its own failure.
   async::Task<bool> submitUgcVideo(Submission submission);
-  // The reply's "available" flag on 200; false on a refusal (4xx). A check
-  // that could not be made (no reply, a server error, an unreadable 200)
-  // counts as free: the backend still judges the submission.
+  // The reply's "available" flag on 200. A check that could not be made (no
+  // reply, a server error, an unreadable 200) counts as free: the backend
+  // still judges the submission. Any other refusal (4xx) is no verdict on
+  // the title: it throws a text saying the check could not be made.
   async::Task<bool> checkTitleAvailability(std::string title);
   // The list of a 200; none when signed out (no request) or on any failure.
   async::Task<std::optional<nlohmann::json>> getPendingVideos();

@@ -20,6 +20,8 @@
 #include "app/feed/offline_stream_encryption.h"
 #include "platform/async/glib_ptr.h"
 #include "platform/async/offload.h"
+#include "platform/http/error.h"
+#include "platform/http/request.h"
 #include "platform/log/log.h"
 #include "platform/storage/atomic_file.h"
 #include "platform/storage/secure_store.h"
@@ -163,6 +165,9 @@ async::Task<std::string> OfflineVideoService::readOrCreateKey() {
 async::Task<void> OfflineVideoService::downloadAndEncryptVideo(std::string videoId, std::string url,
                                                                nlohmann::ordered_json details, Progress progress) {
   auto session = glib::ObjectPtr<SoupSession>::adopt(soup_session_new());
+  // However long the video takes, a transfer where no byte moved for this
+  // long has stalled: libsoup's timeout limits each socket read, not the whole.
+  soup_session_set_timeout(session.get(), static_cast<guint>(http::Request::kDefaultStallLimit.count() / 1000));
   auto message = glib::ObjectPtr<SoupMessage>::adopt(soup_message_new("GET", url.c_str()));
   if (!message) throw std::runtime_error("Invalid media URL");
   auto cancellable = glib::ObjectPtr<GCancellable>::adopt(g_cancellable_new());
@@ -177,6 +182,9 @@ async::Task<void> OfflineVideoService::downloadAndEncryptVideo(std::string video
   glib::ObjectPtr<GAsyncResult> sent = co_await std::move(sending);
   glib::ErrorPtr error;
   auto stream = glib::ObjectPtr<GInputStream>::adopt(soup_session_send_finish(client, sent.get(), error.out()));
+  if (!stream && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+    throw std::runtime_error(http::timeoutText());
+  }
   if (!stream) throw std::runtime_error(error ? error->message : "the request failed");
 
   const guint status = soup_message_get_status(request);

@@ -216,6 +216,18 @@ std::unique_ptr<Gtk::Widget> MicroChallengeScreen::build(ui::Rebuilder& rebuilde
     spinner->start();
     auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     box->set_vexpand(true);
+    // The answer goes on without the page: a slow backend must not keep the
+    // learner here.
+    back_ = Gtk::make_managed<Gtk::Button>();
+    back_->set_relief(Gtk::RELIEF_NONE);
+    back_->set_halign(Gtk::ALIGN_START);
+    back_->set_margin_start(20);
+    back_->set_margin_top(16);
+    back_->add(*microIcon("go-previous-symbolic", 20));
+    back_->get_accessible()->set_name(l10n->microBack());
+    back_->set_tooltip_text(l10n->microBack());
+    back_->signal_clicked().connect([this] { close(); });
+    box->pack_start(*back_, Gtk::PACK_SHRINK);
     box->pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
     page = std::move(box);
   } else {

@@ -219,8 +219,11 @@ void NotificationsScreen::finishMark(const Mark& mark, bool accepted) {
 }
 
 void NotificationsScreen::markAllAsRead() {
+  // Clicks while the request runs send nothing more.
+  if (markingAll_) return;
   std::optional<http::Headers> headers = notificationHeaders();
   if (!headers || records_.empty()) return;
+  markingAll_ = true;
   std::string url = notificationBaseUrl() + "/notifications/read-all";
   async::Task<int> sending =
       sendNotificationRequest("POST", std::move(url), std::move(*headers), "Erro ao marcar todas como lidas: ");
@@ -230,7 +233,9 @@ void NotificationsScreen::markAllAsRead() {
 async::Task<void> NotificationsScreen::awaitMarkAll(async::Task<int> sending, async::LifetimeToken::Weak page,
                                                     NotificationsScreen* self, std::uint64_t generation) {
   const int status = co_await sending;
-  if (page.alive()) self->finishMarkAll(generation, status == 200);
+  if (!page.alive()) co_return;
+  self->markingAll_ = false;
+  self->finishMarkAll(generation, status == 200);
 }
 
 void NotificationsScreen::finishMarkAll(std::uint64_t generation, bool accepted) {

@@ -101,6 +101,7 @@ class NotificationsScreen : public Gtk::Box {
   // Bumped by every confirmed mark-all: a refused single mark sent before it
   // must not turn its row back.
   std::uint64_t markAllCount_ = 0;
+  bool markingAll_ = false;
 
   ui::Rebuilder body_;
   std::vector<Row> rows_;

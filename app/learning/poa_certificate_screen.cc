@@ -268,7 +268,17 @@ async::Task<void> PoaCertificateScreen::downloadPdf() {
     say("Download de PDF disponível apenas para certificados persistidos.", std::nullopt);
     co_return;
   }
+  // One download at a time: repeated clicks would open a save dialog each.
+  if (downloading_) co_return;
+  downloading_ = true;
   async::LifetimeToken::Weak alive = lifetime_.weak();
+  struct Done {
+    PoaCertificateScreen* page;
+    async::LifetimeToken::Weak alive;
+    ~Done() {
+      if (alive.alive()) page->downloading_ = false;
+    }
+  } done{this, alive};
   std::string failure;
   try {
     auto api = sl().get<services::ApiService>();
@@ -285,6 +295,8 @@ async::Task<void> PoaCertificateScreen::downloadPdf() {
       say("Erro ao baixar certificado (Status " + std::to_string(reply.status()) + ")", ui::colors::red);
       co_return;
     }
+    // An error page or a proxy's notice answered with 200 is no certificate.
+    if (!reply.body().starts_with("%PDF-")) throw std::runtime_error("o servidor não enviou um PDF.");
     if (!sl().isRegistered<services::FileChooser>()) throw std::runtime_error("nenhuma janela de salvar disponível");
     std::shared_ptr<services::FileChooser> chooser = sl().get<services::FileChooser>();
     services::SaveFileOptions options;

@@ -59,6 +59,7 @@ class PoaCertificateScreen : public Gtk::Box {
 
   Gtk::Button* closeButton_ = nullptr;
   Gtk::Button* downloadButton_ = nullptr;
+  bool downloading_ = false;
   Gtk::Button* validationLink_ = nullptr;
   Gtk::Widget* qrTile_ = nullptr;
 

@@ -55,7 +55,13 @@ async::Task<void> timelineFetch(std::shared_ptr<TrackProvider> tracks, std::stri
 async::Task<void> timelineJoin(std::shared_ptr<TrackProvider> tracks, std::string trackId,
                                std::function<void(bool)> done) {
   auto joining = tracks->joinTrack(std::move(trackId));
-  const bool joined = co_await joining;
+  bool joined = false;
+  try {
+    joined = co_await joining;
+  } catch (...) {
+    done(false);
+    throw;
+  }
   done(joined);
 }
 
@@ -162,6 +168,10 @@ std::unique_ptr<Gtk::Widget> TrackTimelineScreen::build(ui::Rebuilder& rebuilder
   builtTrack_ = builtView_ == View::Timeline ? state->currentTrack() : std::nullopt;
 
   if (builtView_ == View::Loading) {
+    // A slow backend must not trap the learner on the spinner.
+    titleBar_ = Gtk::make_managed<TrackTimelineTitleBar>(std::nullopt);
+    titleBar_->backButton().signal_clicked().connect(lifetime_.wrap([this] { goBack(); }));
+    page->pack_start(*titleBar_, Gtk::PACK_SHRINK);
     auto* spinner = Gtk::make_managed<ActivitySpinner>(32);
     spinner->set_halign(Gtk::ALIGN_CENTER);
     spinner->set_valign(Gtk::ALIGN_CENTER);
@@ -327,9 +337,13 @@ async::Task<void> TrackTimelineScreen::playVideo(std::string videoId) {
 }
 
 void TrackTimelineScreen::join() {
+  // Clicks while the join runs send nothing more.
+  if (joining_) return;
   std::shared_ptr<TrackProvider> tracks = sharedHolder();
   if (!tracks) return;
+  joining_ = true;
   std::function<void(bool)> done = lifetime_.wrap([this](bool joined) {
+    joining_ = false;
     if (!joined || !ui::WidgetLifetime::pageShown(*this)) return;
     ui::SnackBar::show(*this, texts().timelineJoinSuccess(), ui::colors::green);
   });

@@ -88,6 +88,7 @@ class TrackTimelineScreen : public Gtk::Box {
   bool listening_ = false;
   bool loadAsked_ = false;
   bool loadStarted_ = false;
+  bool joining_ = false;
   // Loads of this page still waiting for their reply.
   int loadsRunning_ = 0;
 

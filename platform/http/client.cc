@@ -16,12 +16,19 @@ SoupSession* newClientSession(unsigned maxConnectionsPerHost) {
                                        static_cast<int>(total), nullptr);
 }
 
+async::Clock* defaultClockInUse = nullptr;
+
 }  // namespace
+
+async::Clock& Client::defaultClock() { return defaultClockInUse ? *defaultClockInUse : async::Clock::system(); }
+
+void Client::setDefaultClock(async::Clock* clock) { defaultClockInUse = clock; }
 
 Client::Client(async::Clock& clock, unsigned maxConnectionsPerHost)
     : clock_(&clock), session_(glib::ObjectPtr<SoupSession>::adopt(newClientSession(maxConnectionsPerHost))) {
-  // No session-wide I/O timeout: each request sets its own limit for the
-  // whole exchange, and long uploads and downloads must not be cut.
+  // No session-wide I/O timeout: each request has its own limits (a
+  // deadline, or for a transfer a limit on standing still), and long uploads
+  // and downloads must not be cut.
   soup_session_set_timeout(session_.get(), 0);
   soup_session_set_idle_timeout(session_.get(), 60);
 }

@@ -25,7 +25,7 @@ class Client {
  public:
   // `clock` runs the per-request time limits. `maxConnectionsPerHost` above
   // zero raises libsoup's limit of two parallel connections to one host.
-  explicit Client(async::Clock& clock = async::Clock::system(), unsigned maxConnectionsPerHost = 0);
+  explicit Client(async::Clock& clock = defaultClock(), unsigned maxConnectionsPerHost = 0);
   ~Client();
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
@@ -39,6 +39,11 @@ class Client {
   async::Task<Response> download(Request request, std::filesystem::path target);
 
   SoupSession* session() const { return session_.get(); }
+
+  // The clock of clients built without one: the system clock unless a test
+  // put its fake in place (nullptr restores the system clock).
+  static async::Clock& defaultClock();
+  static void setDefaultClock(async::Clock* clock);
 
  private:
   async::Clock* clock_;

@@ -27,4 +27,9 @@ class Error : public std::runtime_error {
 
 const char* toString(Error::Kind kind);
 
+// What a person reads when a request ran out of time (Error::Kind::Timeout):
+// the program sets it in the language it shows; Portuguese until then.
+void setTimeoutText(std::string text);
+std::string timeoutText();
+
 }  // namespace quorlen::http

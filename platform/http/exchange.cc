@@ -164,8 +164,13 @@ void Exchange::begin() {
   }
   buildMessage();
 
+  const bool transfer = request_.transfer || target_ || multipart_ || file_;
+  if (!request_.timeout && !transfer) request_.timeout = Request::kDefaultTimeout;
+  stallLimit_ = request_.stallLimit;
+  if (!stallLimit_ && transfer) stallLimit_ = Request::kDefaultStallLimit;
+
   restartedHandler_ = g_signal_connect(message_.get(), "restarted", G_CALLBACK(&Exchange::onRestarted), this);
-  if (request_.onUploadProgress && uploadTotal_ > 0) {
+  if ((request_.onUploadProgress || stallLimit_) && uploadTotal_ > 0) {
     wroteHandler_ = g_signal_connect(message_.get(), "wrote-body-data", G_CALLBACK(&Exchange::onWroteBodyData), this);
   }
   if (request_.timeout) {
@@ -173,6 +178,10 @@ void Exchange::begin() {
     timer_ = clock_->schedule(*request_.timeout, [weak] {
       if (auto self = weak.lock()) self->onTimeout();
     });
+  }
+  if (stallLimit_) {
+    lastMoved_ = clock_->now();
+    armStallCheck(*stallLimit_);
   }
   if (request_.cancellation) {
     std::weak_ptr<Exchange> weak = weak_from_this();
@@ -191,6 +200,28 @@ void Exchange::onTimeout() {
   g_cancellable_cancel(cancellable_.get());
 }
 
+// One timer per limit, not one per chunk: when it fires early because bytes
+// moved meanwhile, it waits out the rest from the last movement.
+void Exchange::armStallCheck(std::chrono::milliseconds delay) {
+  std::weak_ptr<Exchange> weak = weak_from_this();
+  stallTimer_ = clock_->schedule(delay, [weak] {
+    if (auto self = weak.lock()) self->onStallCheck();
+  });
+}
+
+void Exchange::onStallCheck() {
+  stallTimer_ = 0;
+  if (finished_ || callerCancelled_ || timedOut_) return;
+  const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(clock_->now() - lastMoved_);
+  if (idle < *stallLimit_) return armStallCheck(*stallLimit_ - idle);
+  timedOut_ = true;
+  g_cancellable_cancel(cancellable_.get());
+}
+
+void Exchange::moved() {
+  if (stallLimit_) lastMoved_ = clock_->now();
+}
+
 void Exchange::onCallerCancelled() {
   if (finished_ || timedOut_) return;
   callerCancelled_ = true;
@@ -202,6 +233,8 @@ void Exchange::onWroteBodyData(SoupMessage*, guint chunk, gpointer data) {
   if (self->finished_ || self->abandoned_) return;
   Holder keep = self->shared_from_this();  // the callback may drop the awaiting task
   self->uploadSent_ = std::min(self->uploadSent_ + chunk, self->uploadTotal_);
+  self->moved();
+  if (!self->request_.onUploadProgress) return;
   async::guardCallback("upload progress",
                        [self] { self->request_.onUploadProgress(self->uploadSent_, self->uploadTotal_); });
 }
@@ -214,6 +247,7 @@ void Exchange::onSent(GObject* source, GAsyncResult* result, gpointer data) {
   if (!stream) return self->failWith(error.get());
   self->replyStream_ = std::move(stream);
   if (self->abandoned_) return self->fail(Error::Kind::Cancelled, "Request cancelled");
+  self->moved();
   self->readReplyHead();
 }
 
@@ -317,6 +351,7 @@ void Exchange::onWritten(GObject* source, GAsyncResult* result, gpointer data) {
 
 void Exchange::chunkDone(std::uint64_t size) {
   received_ += size;
+  moved();
   if (request_.onDownloadProgress) {
     async::guardCallback("download progress", [this] { request_.onDownloadProgress(received_, announced_); });
     // The callback may have dropped the awaiting task.
@@ -348,13 +383,11 @@ void Exchange::failWith(const GError* error) {
   if (multipart_ && multipart_->failed()) return fail(Error::Kind::File, multipart_->failure());
   if (file_ && file_->failed()) return fail(Error::Kind::File, file_->failure());
   // Our own cancel may surface as any I/O error, depending on where it hit.
-  if (timedOut_) {
-    return fail(Error::Kind::Timeout, "Request timed out after " + std::to_string(request_.timeout->count()) + " ms");
-  }
+  if (timedOut_) return fail(Error::Kind::Timeout, timeoutText());
   if (callerCancelled_ || abandoned_ || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
     return fail(Error::Kind::Cancelled, "Request cancelled");
   }
-  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return fail(Error::Kind::Timeout, error->message);
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return fail(Error::Kind::Timeout, timeoutText());
   fail(Error::Kind::Network, error->message);
 }
 
@@ -404,6 +437,7 @@ void Exchange::abandon() {
 
 void Exchange::stopWatching() {
   if (timer_) clock_->cancel(std::exchange(timer_, 0));
+  if (stallTimer_) clock_->cancel(std::exchange(stallTimer_, 0));
   if (callerHandler_) request_.cancellation->disconnect(std::exchange(callerHandler_, 0));
   if (wroteHandler_) g_signal_handler_disconnect(message_.get(), std::exchange(wroteHandler_, 0));
   if (restartedHandler_) g_signal_handler_disconnect(message_.get(), std::exchange(restartedHandler_, 0));

@@ -78,6 +78,9 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   void readNext();
   void chunkDone(std::uint64_t size);
   void onTimeout();
+  void onStallCheck();
+  void armStallCheck(std::chrono::milliseconds delay);
+  void moved();
   void onCallerCancelled();
 
   void succeed();
@@ -104,6 +107,9 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   gulong wroteHandler_ = 0;
   gulong restartedHandler_ = 0;
   async::Clock::TimerId timer_ = 0;
+  async::Clock::TimerId stallTimer_ = 0;
+  std::optional<std::chrono::milliseconds> stallLimit_;
+  std::chrono::steady_clock::time_point lastMoved_;
   unsigned long callerHandler_ = 0;
 
   std::uint64_t uploadSent_ = 0;

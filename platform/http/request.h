@@ -35,6 +35,11 @@ class Request {
   using DownloadProgress = std::function<void(std::uint64_t received, std::int64_t total)>;
 
   static constexpr std::size_t kDefaultMaxReplySize = 64u << 20;
+  // A person waits on every request: one that sets no limit of its own gets
+  // these. An exchange gets a deadline; a transfer, which may rightly take
+  // long, ends only when no byte moved for a while.
+  static constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
+  static constexpr std::chrono::milliseconds kDefaultStallLimit{60'000};
 
   Request() = default;
   Request(std::string method, std::string url) : method(std::move(method)), url(std::move(url)) {}
@@ -59,8 +64,16 @@ class Request {
                     // header names it knows (Content-Type, Authorization, ...)
                     // before custom ones
   Body body;
-  // Covers the whole exchange: connect, send, wait and receive. None: no limit.
+  // Covers the whole exchange: connect, send, wait and receive. None:
+  // kDefaultTimeout, except for a transfer, which has no overall limit.
   std::optional<std::chrono::milliseconds> timeout;
+  // Ends the request when no byte went out or came in for this long (the
+  // wait for the reply's head included). None: kDefaultStallLimit for a
+  // transfer, no such limit otherwise.
+  std::optional<std::chrono::milliseconds> stallLimit;
+  // An upload or download whose length has no bound in time. A file or
+  // multipart body and Client::download are transfers whatever this says.
+  bool transfer = false;
   std::optional<async::Cancellation> cancellation;
   UploadProgress onUploadProgress;
   DownloadProgress onDownloadProgress;

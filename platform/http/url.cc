@@ -45,6 +45,10 @@ Url::Url(std::string base) {
 }
 
 Url& Url::segment(std::string_view value) {
+  // An empty id would fold ".../ugc/<id>/moderate" into ".../ugc/moderate",
+  // another endpoint. The URL is refused here: str() gives no address, so a
+  // request made with it fails as invalid and nothing is sent.
+  if (value.empty()) refused_ = true;
   if (path_.empty() || path_.back() != '/') path_.push_back('/');
   path_ += encodeSegment(value);
   return *this;
@@ -65,6 +69,7 @@ Url& Url::query(std::string_view name, std::string_view value) {
 }
 
 std::string Url::str() const {
+  if (refused_) return {};
   std::string out = path_;
   if (!query_.empty()) out += "?" + query_;
   return out + fragment_;

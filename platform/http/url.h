@@ -13,7 +13,8 @@ class Url {
  public:
   explicit Url(std::string base);
 
-  // One path segment, encoded; a "/" is put in front of it.
+  // One path segment, encoded; a "/" is put in front of it. An empty one
+  // refuses the whole URL: str() is then empty, which no request can use.
   Url& segment(std::string_view value);
   // A literal path written by the caller, e.g. "/videos/following".
   Url& path(std::string_view literal);
@@ -29,6 +30,7 @@ class Url {
   std::string path_;
   std::string query_;
   std::string fragment_;
+  bool refused_ = false;
 };
 
 }  // namespace quorlen::http

@@ -20,6 +20,9 @@ struct Reply {
   bool neverAnswer = false;                // hold the request until the backend stops
   bool chunked = false;                    // no Content-Length: chunked transfer encoding
   bool hangUp = false;                     // close the connection without answering
+  // Send the head (Content-Length of the whole body) and this many bytes of
+  // the body, then nothing more until the backend stops: a stalled transfer.
+  std::optional<std::size_t> stallAfter;
 
   static Reply json(int status, const nlohmann::ordered_json& body);
   static Reply text(int status, std::string text, std::string contentType = "text/plain; charset=utf-8");
@@ -36,6 +39,10 @@ struct Reply {
   }
   Reply& withHeader(std::string name, std::string value) {
     headers.emplace_back(std::move(name), std::move(value));
+    return *this;
+  }
+  Reply& stallingAfter(std::size_t bytes) {
+    stallAfter = bytes;
     return *this;
   }
   Reply& asChunked() {

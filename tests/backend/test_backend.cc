@@ -120,6 +120,8 @@ void TestBackend::shutdownOnThread() {
     g_object_unref(held.message);
   }
   held_.clear();
+  for (SoupServerMessage* message : stalled_) g_object_unref(message);
+  stalled_.clear();
   g_main_loop_quit(loop_);
 }
 
@@ -407,6 +409,9 @@ void TestBackend::handleOnThread(SoupServerMessage* message) {
   }
   if (reply.neverAnswer || reply.delay.count() > 0) return hold(message, std::move(reply));
   respond(message, reply);
+  // The server pauses the message when it runs out of body to write; it is
+  // kept until the backend stops.
+  if (reply.stallAfter) stalled_.push_back(SOUP_SERVER_MESSAGE(g_object_ref(message)));
 }
 
 // A slow reply must not block this thread: the message is paused and a timer
@@ -440,7 +445,11 @@ void TestBackend::respond(SoupServerMessage* message, const Reply& reply) {
   soup_message_headers_remove(headers, "Content-Type");
   if (reply.contentType) soup_message_headers_replace(headers, "Content-Type", reply.contentType->c_str());
   for (const auto& [name, value] : reply.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
-  if (reply.chunked) {
+  if (reply.stallAfter) {
+    soup_message_headers_set_content_length(headers, static_cast<goffset>(reply.body.size()));
+    const std::size_t sent = std::min(*reply.stallAfter, reply.body.size());
+    if (sent > 0) soup_message_body_append(body, SOUP_MEMORY_COPY, reply.body.data(), sent);
+  } else if (reply.chunked) {
     soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
     constexpr size_t kPiece = 16 * 1024;
     for (size_t at = 0; at < reply.body.size(); at += kPiece) {

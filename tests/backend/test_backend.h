@@ -131,6 +131,7 @@ class TestBackend {
   GSocketService* service_ = nullptr;
   SoupServer* server_ = nullptr;
   std::list<Held> held_;
+  std::vector<SoupServerMessage*> stalled_;
 };
 
 }  // namespace quorlen::test

@@ -19,6 +19,8 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 
 constexpr int kDiscoveryAttempts = 3;
+constexpr int kStoreRetries = 3;
+constexpr async::Milliseconds kStoreRetryDelay = 5s;
 constexpr async::Milliseconds kDiscoveryLimit = 15s;
 
 const std::string& publicTenantKey() { return app::AppSettings::current().publicTenantKey; }
@@ -505,18 +507,8 @@ async::Task<std::optional<std::string>> AuthService::recharge(std::int64_t amoun
     request.setJson(std::move(body));
     http::Response reply = co_await send(std::move(request));
     if (reply.status() != 200) co_return errorText(reply, "Falha na recarga.");
-
-    json data = reply.json();
-    std::optional<std::int64_t> balance = JsonReader(data).optionalInteger("newBalance");
-    if (!balance) throw std::runtime_error("the reply has no \"newBalance\"");
-    if (!stillCurrent(session)) co_return std::nullopt;
-    app::UserModel::Changes changes;
-    changes.coins = balance;
-    app::UserModel updated = currentUser_->copyWith(changes);
-    co_await saveUser(updated, token.value_or(""), session);
-    // A sign-out during the write must not bring the user back.
-    if (!stillCurrent(session)) co_return std::nullopt;
-    currentUser_ = updated;
+    async::Task<void> adopting = adoptConfirmedBalance(std::move(reply), token.value_or(""), session);
+    co_await adopting;
     co_return std::nullopt;
   } catch (const std::exception& e) {
     log::error("Recharge error: " + message(e));
@@ -537,20 +529,60 @@ async::Task<std::optional<std::string>> AuthService::sendGift(std::string videoI
     request.setJson(std::move(body));
     http::Response reply = co_await send(std::move(request));
     if (reply.status() != 200) co_return errorText(reply, "Falha ao enviar presente.");
-
-    json data = reply.json();
-    std::optional<std::int64_t> balance = JsonReader(data).optionalInteger("newBalance");
-    if (!stillCurrent(session)) co_return std::nullopt;
-    app::UserModel::Changes changes;
-    changes.coins = balance;
-    app::UserModel updated = currentUser_->copyWith(changes);
-    currentUser_ = updated;
-    co_await saveUser(updated, token.value_or(""), session);
+    async::Task<void> adopting = adoptConfirmedBalance(std::move(reply), token.value_or(""), session);
+    co_await adopting;
     co_return std::nullopt;
   } catch (const std::exception& e) {
     log::error("Send gift error: " + message(e));
   }
   co_return "Erro de conexão.";
+}
+
+// The backend has taken or credited the coins once it answered 200: from here
+// on nothing is reported as a failed purchase, since a retry would charge
+// again. What cannot be read or stored locally is logged; a failed store is
+// tried again.
+async::Task<void> AuthService::adoptConfirmedBalance(http::Response reply, std::string token, std::uint64_t session) {
+  std::optional<std::int64_t> balance;
+  try {
+    json data = reply.json();
+    balance = JsonReader(data).optionalInteger("newBalance");
+  } catch (const std::exception& e) {
+    log::error("Error reading the new balance: " + message(e));
+  }
+  if (!balance) log::warning("The confirmed reply holds no \"newBalance\"; the balance shown is kept");
+  if (!stillCurrent(session) || !balance) co_return;
+  app::UserModel::Changes changes;
+  changes.coins = balance;
+  currentUser_ = currentUser_->copyWith(changes);
+  try {
+    async::Task<void> storing = saveUser(*currentUser_, token, session);
+    co_await storing;
+  } catch (const std::exception& e) {
+    log::error("Error storing the user after a confirmed change: " + message(e));
+    storeUserLater(std::move(token), session, kStoreRetries);
+  }
+}
+
+// Tried again on a timer the service owns: nothing waits past its end.
+void AuthService::storeUserLater(std::string token, std::uint64_t session, int attemptsLeft) {
+  storeRetry_ = async::Timer::once(clock_, kStoreRetryDelay, [this, token, session, attemptsLeft] {
+    // A sign-out or a new session stores (or removes) its own user.
+    if (stillCurrent(session)) async::detach(storeUserAgain(token, session, attemptsLeft));
+  });
+}
+
+async::Task<void> AuthService::storeUserAgain(std::string token, std::uint64_t session, int attemptsLeft) {
+  async::LifetimeToken::Weak alive = lifetime_.weak();
+  try {
+    // The user as it is now: a later change may have been stored already.
+    async::Task<void> storing = saveUser(*currentUser_, token, session);
+    co_await storing;
+    co_return;
+  } catch (const std::exception& e) {
+    log::error("Error storing the user after a confirmed change: " + message(e));
+  }
+  if (alive.alive() && attemptsLeft > 1 && stillCurrent(session)) storeUserLater(token, session, attemptsLeft - 1);
 }
 
 }  // namespace quorlen::services

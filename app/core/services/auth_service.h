@@ -12,6 +12,7 @@
 #include "app/core/models/user_preferences.h"
 #include "app/core/services/api_service.h"
 #include "platform/async/clock.h"
+#include "platform/async/lifetime_token.h"
 #include "platform/async/task.h"
 #include "platform/http/request.h"
 #include "platform/http/response.h"
@@ -112,6 +113,9 @@ class AuthService {
   async::Task<void> saveUser(app::UserModel user, std::string token,
                              std::optional<std::uint64_t> session = std::nullopt);
   async::Task<std::optional<std::string>> readStoredToken();
+  async::Task<void> adoptConfirmedBalance(http::Response reply, std::string token, std::uint64_t session);
+  void storeUserLater(std::string token, std::uint64_t session, int attemptsLeft);
+  async::Task<void> storeUserAgain(std::string token, std::uint64_t session, int attemptsLeft);
   // A request on a client of its own, closed when the reply is in.
   async::Task<http::Response> send(http::Request request);
   // Whether the session a request was made for is still the current one: an
@@ -136,6 +140,8 @@ class AuthService {
   app::AppConfig config_;
   ui::ValueNotifier<app::AppConfig> configNotifier_;
   ui::ChangeNotifier sessionChanges_;
+  async::Timer storeRetry_;
+  async::LifetimeToken lifetime_;
 };
 
 }  // namespace quorlen::services

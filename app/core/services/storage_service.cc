@@ -367,6 +367,7 @@ async::Task<StorageService::UploadResult> StorageService::uploadBytesWithProgres
     publicUrl = requiredText(params, "publicUrl", what);
     publicId = requiredText(params, "public_id", what);
     request.setBody(std::move(bytes), contentType);
+    request.transfer = true;
     secrets = secretsOfAddress(request.url);
   } else {
     request.method = "POST";

@@ -19,6 +19,8 @@ using nlohmann::ordered_json;
 constexpr const char* kSignedOut = "Não autenticado.";
 constexpr const char* kConnectionError = "Erro de conexão.";
 
+constexpr const char* kTitleUnchecked = "Não foi possível verificar o título. Tente novamente.";
+
 void logFailure(const std::string& prefix, const std::exception& e) { log::error(prefix + e.what()); }
 
 // The "error" text of a refusal, or `fallback` when it has none. A reply that
@@ -208,13 +210,17 @@ async::Task<bool> VideoService::checkTitleAvailability(std::string title) {
       log::warning("Error checking title availability: status " + std::to_string(reply.status()));
       co_return true;
     }
-    if (reply.status() != 200) co_return false;
-    json data = reply.json();
-    co_return JsonReader(data).flag("available", false);
+    if (reply.status() == 200) {
+      json data = reply.json();
+      co_return JsonReader(data).flag("available", false);
+    }
+    // A refusal (a lost session, a missing route) is no verdict on the title.
+    log::warning("Error checking title availability: status " + std::to_string(reply.status()));
   } catch (const std::exception& e) {
     logFailure("Error checking title availability: ", e);
+    co_return true;
   }
-  co_return true;
+  throw std::runtime_error(kTitleUnchecked);
 }
 
 async::Task<std::optional<json>> VideoService::commitBatchUpload(std::string batchId,
@@ -233,7 +239,16 @@ async::Task<std::optional<json>> VideoService::commitBatchUpload(std::string bat
     body["videos"] = ordered_json(std::move(videos));
     request.setJson(std::move(body));
     http::Response reply = co_await send(std::move(request), nullptr);
-    if (savedStatus(reply.status())) co_return reply.jsonObject();
+    if (reply.status() >= 200 && reply.status() < 300) {
+      // The backend registered the videos whatever its body says: counting
+      // this as failed would register them again on the next start.
+      try {
+        co_return reply.jsonObject();
+      } catch (const std::exception& e) {
+        log::warning(std::string("Batch commit saved with an unreadable reply: ") + e.what());
+        co_return json::object();
+      }
+    }
     throw std::runtime_error(errorText(reply, "Falha ao salvar lote de vídeos."));
   } catch (const std::exception& e) {
     logFailure("Error committing batch upload: ", e);

@@ -66,9 +66,10 @@ class VideoService {
   async::Task<bool> uploadVideo(std::string publicId, std::optional<std::string> shoppableLink,
                                 std::vector<std::string> tags, std::optional<std::string> thumbnailUrl,
                                 std::string title, std::string url);
-  // True also when the check cannot be made (no reply, or a server failure,
-  // 5xx), so a failed check never blocks publishing; false for a title
-  // taken and for any other refusal.
+  // False only for the backend's answer that the title is taken (a 200). True
+  // also when the check cannot be made (no reply, or a server failure, 5xx),
+  // so a failed check never blocks publishing; any other refusal throws a
+  // text that says the check could not be made.
   async::Task<bool> checkTitleAvailability(std::string title);
   // The reply object, or none when signed out. Every failure is logged and
   // thrown, a refusal with the backend's "error" text (or a fixed one).

@@ -83,6 +83,13 @@ class StateScope {
     if (!scope) throw NotFound(std::string("no state scope above the widget looking for ") + typeid(T).name());
     return scope->get<T>();
   }
+  // A share in the holder above `widget`, for a write the user started that
+  // must finish even when the page goes; nullptr when there is none.
+  template <typename T>
+  static std::shared_ptr<T> maybeShare(const Gtk::Widget& widget) {
+    StateScope* scope = of(widget);
+    return scope && scope->isRegistered<T>() ? scope->getShared<T>() : nullptr;
+  }
   // nullptr instead of throwing.
   template <typename T>
   static T* maybeRead(const Gtk::Widget& widget) {

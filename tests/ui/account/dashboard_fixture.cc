@@ -29,7 +29,7 @@ DashboardTest::DashboardTest() {
   TelemetryService::instance().initialize(backend.baseUrl());
   dir_ = std::make_unique<test::TempDir>();
   LocatorOptions options;
-  options.secureStore = std::make_shared<storage::MemorySecureStore>(clock);
+  options.secureStore = secure;
   options.clock = &clock;
   options.preferencesFile = dir_->path() / "preferences.json";
   setupLocator(std::move(options));

@@ -11,6 +11,7 @@
 
 #include "app/core/l10n/localization_scope.h"
 #include "platform/async/fake_clock.h"
+#include "platform/storage/memory_secure_store.h"
 #include "platform/ui/shell/app_shell.h"
 #include "platform/ui/state/state_scope.h"
 #include "tests/backend/test_backend.h"
@@ -60,6 +61,8 @@ class DashboardTest : public ::testing::Test {
   test::LogCapture logs;
   test::TestBackend backend;
   async::FakeClock clock;
+  // The session's key store, for failures on demand.
+  std::shared_ptr<storage::MemorySecureStore> secure = std::make_shared<storage::MemorySecureStore>(clock);
   Gtk::Window window;
   std::unique_ptr<ui::AppShell> shell;
   std::unique_ptr<ui::StateScope> scope;

@@ -169,8 +169,13 @@ TEST_F(HelpSupportScreenTest, MissingLanguageFallsBackToEnglishInAnEightyPercent
 
 TEST_F(HelpSupportScreenTest, TopicWithoutAnyPageShowsTheErrorPage) {
   HelpSupportScreen& page = openHelp("pt");
+  // Clicks while the page is read or shown open no second sheet.
   page.lrsButton().clicked();
+  page.lrsButton().clicked();
+  page.aboutButton().clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return host->modalCount() == 1; })) << logs.joined();
+  test::pumpPending();
+  EXPECT_EQ(host->modalCount(), 1u);
   EXPECT_TRUE(showsLabel(host->topContent(), "Integração LRS / xAPI"));
   auto* view = findHelpWidget<Gtk::TextView>(host->topContent());
   ASSERT_NE(view, nullptr);

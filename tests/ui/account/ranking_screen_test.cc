@@ -16,6 +16,7 @@
 #include "app/core/locator/setup_locator.h"
 #include "app/core/services/auth_service.h"
 #include "platform/async/fake_clock.h"
+#include "platform/http/client.h"
 #include "platform/storage/memory_secure_store.h"
 #include "platform/ui/shell/app_shell.h"
 #include "platform/ui/state/state_scope.h"
@@ -410,6 +411,33 @@ TEST_F(RankingScreenTest, Congratulations) {
   backend.roundTrip();
   test::pumpPending();
   EXPECT_FALSE(messenger.isShowing());
+}
+
+// The congratulation belongs to the holder, not the page: closed meanwhile,
+// its request still runs to its end (here the deadline of a held reply).
+TEST_F(RankingScreenTest, ACongratulationOutlivesItsPage) {
+  signIn();
+  async::FakeClock requestClock;
+  http::Client::setDefaultClock(&requestClock);
+  struct Restore {
+    ~Restore() { http::Client::setDefaultClock(nullptr); }
+  } restore;
+  RankingScreen& screen = openLoaded();
+  auto gabi = std::find_if(screen.rows().begin(), screen.rows().end(),
+                           [](const auto& row) { return row.name->get_text() == "Gabriela Nunes"; });
+  ASSERT_NE(gabi, screen.rows().end());
+  backend.on("POST", "/api/gamification/congratulate", test::Reply::never());
+  const std::size_t before = backend.requestCount();
+  click(gabi->congratulate);
+  ASSERT_TRUE(backend.waitForRequests(before + 1));
+  shell->navigator().pop();
+  test::pumpPending();
+  requestClock.advance(http::Request::kDefaultTimeout);
+  ASSERT_TRUE(test::pumpUntil([&] {
+    return logs.contains("Error congratulating colleague: O servidor não respondeu a tempo.");
+  })) << logs.joined();
+  test::pumpPending();
+  EXPECT_FALSE(shell->messenger().isShowing());
 }
 
 TEST_F(RankingScreenTest, TheNextUserStartsOnTheSpinner) {

@@ -149,6 +149,30 @@ TEST_F(SecurityTabTest, TheTokenIsOnlyShownMaskedAndOnlyTheClipboardHoldsIt) {
   }
 }
 
+// The save and the token belong to the console state, not the tab: a tab
+// closed while the backend holds them still gets them done, silently.
+TEST_F(SecurityTabTest, ASaveAndATokenOutliveTheirTab) {
+  backend.on("POST", "/auth/sso/config", Reply::never());
+  backend.on("POST", "/auth/sso/scim-token", Reply::never());
+  SecuritySettingsTab& tab = openTab();
+  tab.enabledSwitch().set_active(false);
+  tab.saveButton().clicked();
+  tab.generateButton().clicked();
+  ASSERT_TRUE(
+      test::pumpUntil([&] { return savedBodies().size() == 1 && requestsTo("POST", "/auth/sso/scim-token") == 1; }));
+  shell->navigator().pop();
+  test::pumpPending();
+
+  backend.answerHeld(Reply::json(200, SecurityJson{{"ssoConfig", {{"enabled", false}, {"issuer", "depois"}}},
+                                                   {"scimToken", "scim_0123456789abcdef"}}));
+  ASSERT_TRUE(test::pumpUntil([&] {
+    const auto& config = provider().ssoConfig();
+    return config && config->issuer() == "depois" && config->scimToken() == "scim_0123456789abcdef";
+  })) << logs.joined();
+  test::pumpPending();
+  EXPECT_FALSE(shell->messenger().isShowing());
+}
+
 TEST_F(SecurityTabTest, ARefusedSaveShowsTheFailure) {
   backend.on("POST", "/auth/sso/config", Reply::json(403, SecurityJson{{"error", "Acesso negado"}}));
   SecuritySettingsTab& tab = openTab("bruno@acme.demo");

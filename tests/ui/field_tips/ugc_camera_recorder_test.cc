@@ -25,6 +25,7 @@
 #include "platform/services/fake_file_chooser.h"
 #include "platform/ui/messenger/messenger.h"
 #include "platform/ui/navigation/navigator.h"
+#include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/colors.h"
 #include "tests/backend/sample_data_ugc.h"
 #include "tests/backend/sample_data_uploads.h"
@@ -381,6 +382,33 @@ TEST_F(UgcCameraRecorderTest, FailuresShowTheirTextAndKeepTheForm) {
     }
   }
   EXPECT_FALSE(result->done());
+}
+
+// The submission belongs to the shared holder: closing the recorder while the
+// backend holds it lets it finish, and the next visit finds the form again.
+TEST_F(UgcCameraRecorderTest, ClosingDuringASubmissionLetsItFinish) {
+  startApp();
+  signIn();
+  UgcCameraRecorder& page = openRecorder();
+  UgcProvider& holder = ui::StateScope::read<UgcProvider>(page);
+  pick(page, sparseClip("clip.mp4", 4096));
+  page.titleEntry().set_text("Dica");
+  backend.on("POST", "/api/b2b/ugc/submit", test::Reply::never());
+  page.submitButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return tipRequests().size() == 2; }));
+  page.closeButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return result->done(); }));
+  EXPECT_TRUE(holder.isLoading());
+
+  backend.answerHeld(test::Reply::json(201, nlohmann::json::object()));
+  ASSERT_TRUE(test::pumpUntil([&] { return !holder.isLoading(); }));
+  EXPECT_FALSE(holder.error()) << *holder.error();
+  test::pumpPending();
+  EXPECT_FALSE(messenger().isShowing());
+
+  UgcCameraRecorder& again = openRecorder();
+  ASSERT_TRUE(test::pumpUntil([&] { return again.submitButton().is_visible(); }));
+  EXPECT_FALSE(again.progressBar().is_visible());
 }
 
 TEST(UgcCameraRecorderTags, SplitAtCommasTrimmedWithoutEmptyPieces) {

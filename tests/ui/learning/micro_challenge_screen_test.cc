@@ -202,9 +202,10 @@ TEST_F(MicroChallengeTest, ARightAnswerShowsTheRewardAndRefreshesTheLearner) {
   ASSERT_TRUE(backend.waitForRequests(before + 1));
   EXPECT_EQ(backend.requests().back().path, kAnswer);
   EXPECT_EQ(backend.requests().back().body, R"({"scheduleId":"s1","selectedOptionIndex":2})");
-  // While it is sent: only the spinner.
+  // While it is sent: the spinner and the way back.
   waitForPhase(page, Phase::Sending);
-  EXPECT_EQ(page.backButton(), nullptr);
+  ASSERT_NE(page.backButton(), nullptr);
+  EXPECT_EQ(page.backButton()->get_accessible()->get_name(), "Voltar");
   EXPECT_TRUE(page.optionButtons().empty());
 
   const size_t certificates = requestsTo("/api/b2b/certificates");
@@ -353,7 +354,9 @@ TEST_F(MicroChallengeTest, ClosingWhileTheAnswerIsSentIsClean) {
   ASSERT_TRUE(backend.waitForRequests(before + 1));
   waitForPhase(page, Phase::Sending);
 
-  shell->navigator().pop();
+  // Left through its own back control while the backend holds the answer.
+  ASSERT_NE(page.backButton(), nullptr);
+  page.backButton()->clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return *destroyed; }));
   backend.answerHeld(Reply::json(200, Json{{"isCorrect", true}, {"correctOptionIndex", 1}}));
   ASSERT_TRUE(test::pumpUntil([&] { return !holder().isLoading(); }));

@@ -280,9 +280,13 @@ TEST_F(NotificationsScreenTest, MarkAllChangesRowsOnlyOnTheBackendsYes) {
                      {Reply::json(500, Json{{"error", "falhou"}}), Reply::json(200, Json{{"message", "ok"}})});
   NotificationsScreen& screen = openLoaded();
 
+  // A second click while the first runs sends nothing more.
+  screen.markAllButton()->clicked();
   screen.markAllButton()->clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return requestsTo("POST", "/notifications/read-all").size() == 1; }));
   backend.roundTrip();
+  test::pumpPending();
+  EXPECT_EQ(requestsTo("POST", "/notifications/read-all").size(), 1u);
   test::pumpPending();
   EXPECT_FALSE(screen.isRead(0));
   EXPECT_FALSE(screen.isRead(1));

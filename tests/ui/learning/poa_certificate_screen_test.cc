@@ -11,6 +11,8 @@
 #include "app/core/app_settings.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/auth_service.h"
+#include "platform/async/fake_clock.h"
+#include "platform/http/client.h"
 #include "platform/services/fake_file_chooser.h"
 #include "platform/services/fake_url_launcher.h"
 #include "platform/ui/messenger/messenger.h"
@@ -301,6 +303,36 @@ TEST_F(CertificateTest, FailuresAndCancellingAreReportedOnlyAsTheyHappen) {
   page.downloadButton().clicked();
   ASSERT_TRUE(test::pumpUntil(
       [&] { return messenger().isShowing() && messenger().currentText().rfind("Erro ao baixar PDF: ", 0) == 0; }));
+}
+
+// Clicks while a download runs start nothing more; a reply that is no PDF is
+// not saved; a reply that never comes ends at the deadline.
+TEST_F(CertificateTest, ADownloadRunsOnceSavesOnlyAPdfAndEndsAtTheDeadline) {
+  signIn();
+  async::FakeClock clock;
+  http::Client::setDefaultClock(&clock);
+  struct Restore {
+    ~Restore() { http::Client::setDefaultClock(nullptr); }
+  } restore;
+  backend.on("GET", "/api/b2b/certificates/:id/download", Reply::never());
+  const size_t before = backend.requests().size();
+  auto& page = open(false, "NR 35", "h", "cert-demo-2");
+  for (int i = 0; i < 3; ++i) page.downloadButton().clicked();
+  ASSERT_TRUE(backend.waitForRequests(before + 1));
+  backend.roundTrip();
+  EXPECT_EQ(backend.requests().size(), before + 1);
+  clock.advance(http::Request::kDefaultTimeout);
+  ASSERT_TRUE(snackShows("Erro ao baixar PDF: O servidor não respondeu a tempo."));
+
+  messenger().clearSnackBars();
+  backend.on("GET", "/api/b2b/certificates/:id/download",
+             Reply::text(200, "<html>Serviço indisponível</html>", "text/html"));
+  chooser->queueAnswer(saved.path() / "page.pdf");
+  page.downloadButton().clicked();
+  ASSERT_TRUE(snackShows("Erro ao baixar PDF: o servidor não enviou um PDF."));
+  EXPECT_TRUE(chooser->saveRequests().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(saved.path()));
+  EXPECT_EQ(backend.requests().size(), before + 2);
 }
 
 TEST_F(CertificateTest, ClosingDuringTheDownloadSaysNothingAfterwards) {

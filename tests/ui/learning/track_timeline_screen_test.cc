@@ -18,6 +18,8 @@
 #include "app/learning/track_provider.h"
 #include "app/learning/track_timeline_header.h"
 #include "app/learning/track_timeline_title_bar.h"
+#include "platform/async/fake_clock.h"
+#include "platform/http/client.h"
 #include "platform/ui/messenger/messenger.h"
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/theme/colors.h"
@@ -144,7 +146,9 @@ TEST_F(TrackTimelineScreenTest, AnotherCurrentTrackShowsTheSpinnerUntilTheAskedO
   ASSERT_TRUE(test::pumpUntil([&] { return !screen.body().rebuildPending() && tracks().isLoading(); }));
   EXPECT_TRUE(screen.showsSpinner());
   EXPECT_EQ(screen.header(), nullptr);
-  EXPECT_EQ(screen.titleBar(), nullptr);
+  // The way back is there while it loads.
+  ASSERT_NE(screen.titleBar(), nullptr);
+  EXPECT_EQ(screen.titleBar()->titleLabel(), nullptr);
   EXPECT_EQ(screen.failureLabel(), nullptr);
 
   TrackShape nine;
@@ -179,12 +183,25 @@ TEST_F(TrackTimelineScreenTest, AFailedReadShowsItsTextAndTheBackArrow) {
       {Reply::json(404, Json{{"error", "Not found"}}), "Falha ao obter detalhes da trilha.", false},
       {Reply::json(200, Json{{"_id", "t9"}, {"title", "x"}, {"rewardCoinsBonus", 2.5}}),
        "Erro ao carregar trilha: ", true},
+      // A backend that never answers: the read's deadline ends it, as a
+      // refused connection would.
+      {Reply::never(), "Falha ao obter detalhes da trilha.", false},
   };
+  async::FakeClock requestClock;
+  http::Client::setDefaultClock(&requestClock);
+  struct Restore {
+    ~Restore() { http::Client::setDefaultClock(nullptr); }
+  } restore;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     backend.on("GET", "/api/tracks/t9", c.reply);
     const size_t depth = navigator().depth();
+    const size_t sent = backend.requestCount();
     TrackTimelineScreen& screen = open("t9");
+    if (c.reply.neverAnswer) {
+      ASSERT_TRUE(backend.waitForRequests(sent + 1));
+      requestClock.advance(http::Request::kDefaultTimeout);
+    }
     ASSERT_TRUE(test::pumpUntil([&] { return screen.failureLabel() != nullptr; })) << logs.joined();
     settle(screen);
     ASSERT_NE(screen.failureLabel(), nullptr);
@@ -453,6 +470,8 @@ TEST_F(TrackTimelineScreenTest, JoinShowsItsSuccessAndAFailureShowsNothing) {
 
   backend.on("POST", "/api/tracks/t9/join", Reply::json(500, Json{{"error", "boom"}}));
   size_t from = backend.requestCount();
+  // A second click while the join runs sends nothing more.
+  screen.header()->joinButton()->clicked();
   screen.header()->joinButton()->clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return requestsTo("POST", "/api/tracks/t9/join") == 1; }));
   settle(screen);

@@ -339,20 +339,26 @@ TEST_F(UploadScreenTest, ADroppedConnectionShowsItsFailureInRed) {
   EXPECT_FALSE(screen.isUploading());
 }
 
-// Only a clear "taken" or a refusal (4xx) stops a run; a failing or
-// unreachable check leaves the judgement to the save.
+// Only a clear "taken" or a refusal (4xx) stops a run, and only "taken" says
+// the title is taken; a failing or unreachable check leaves the judgement to
+// the save.
 TEST_F(UploadScreenTest, OnlyATakenTitleOrARefusedCheckStopsTheRun) {
   struct Case {
     const char* name;
     Reply reply;
     bool publishes;
+    std::string stopText;
   };
+  const std::string taken = "Já existe um vídeo com este título. Por favor, escolha um título único.";
+  const std::string unchecked = "Não foi possível verificar o título. Tente novamente.";
   const std::vector<Case> cases = {
-      {"available", Reply::json(200, {{"available", true}}), true},
-      {"taken", Reply::json(200, {{"available", false}}), false},
-      {"not found", Reply::json(404, {{"error", "Not found"}}), false},
-      {"server failure", Reply::json(500, {{"error", "boom"}}), true},
-      {"no reply", Reply::closeConnection(), true},
+      {"available", Reply::json(200, {{"available", true}}), true, ""},
+      {"taken", Reply::json(200, {{"available", false}}), false, taken},
+      // A refusal says nothing about the title.
+      {"not found", Reply::json(404, {{"error", "Not found"}}), false, unchecked},
+      {"signed out", Reply::json(401, {{"error", "Unauthorized"}}), false, unchecked},
+      {"server failure", Reply::json(500, {{"error", "boom"}}), true, ""},
+      {"no reply", Reply::closeConnection(), true, ""},
   };
   startSignedIn(UploadTarget::ObjectStore);
   int run = 0;
@@ -370,7 +376,7 @@ TEST_F(UploadScreenTest, OnlyATakenTitleOrARefusedCheckStopsTheRun) {
       ASSERT_TRUE(savedRecord());
       EXPECT_EQ((*savedRecord())["titulo"], title);
     } else {
-      ASSERT_TRUE(waitForMessage("Já existe um vídeo com este título. Por favor, escolha um título único."));
+      ASSERT_TRUE(waitForMessage(c.stopText));
       EXPECT_EQ(messenger().currentBackground(), ui::colors::red);
       backend.roundTrip();
       EXPECT_TRUE(requestsTo("GET", "/cloudinary/signature").empty()) << "nothing is uploaded";

@@ -18,6 +18,8 @@
 #include "app/commerce/checkout_success_dialog.h"
 #include "app/commerce/product_sheet.h"
 #include "app/core/locator/service_locator.h"
+#include "platform/async/fake_clock.h"
+#include "platform/http/client.h"
 #include "platform/services/clipboard_service.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/widgets/entrance_animation.h"
@@ -162,6 +164,32 @@ TEST_F(CheckoutSheetTest, WhileTheOrderRunsTheSheetCannotBeDismissed) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->titleLabel().get_text(), "Compra Realizada! 🛒");
   EXPECT_TRUE(slot->done());
+}
+
+// A backend that never answers keeps nobody on the sheet: at the deadline
+// the order fails with the program's text and the sheet can be left.
+TEST_F(CheckoutSheetTest, AnOrderWithoutReplyEndsAtTheDeadlineAndTheSheetCanBeLeft) {
+  signIn();
+  setCoins(100);
+  async::FakeClock requestClock;
+  http::Client::setDefaultClock(&requestClock);
+  struct Restore {
+    ~Restore() { http::Client::setDefaultClock(nullptr); }
+  } restore;
+  backend.on("POST", "/ecommerce/orders", Reply::never());
+  CheckoutSheet& sheet = openSheet(shopProduct("acme-p2", 40, "retail", "physical"));
+  sheet.confirmButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return !requestsFor("POST", "/ecommerce/orders").empty(); }));
+  ASSERT_TRUE(sheet.processing());
+  requestClock.advance(http::Request::kDefaultTimeout);
+  ASSERT_TRUE(test::pumpUntil([&] { return !sheet.processing(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return shell->messenger().isShowing(); }));
+  EXPECT_NE(shell->messenger().currentText().find("O servidor não respondeu a tempo."), std::string::npos)
+      << shell->messenger().currentText();
+  EXPECT_TRUE(sheet.closeButton().get_sensitive());
+  sheet.closeButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return slot->done(); }));
+  EXPECT_EQ(requestsFor("POST", "/ecommerce/orders").size(), 1u);
 }
 
 TEST_F(CheckoutSheetTest, TheSuccessDialogFitsTheKindOfReward) {

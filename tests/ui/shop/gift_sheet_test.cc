@@ -71,6 +71,21 @@ TEST_F(GiftSheetTest, ASuccessWithoutANewBalanceKeepsTheCoins) {
   EXPECT_EQ(appCoins(), 150);
 }
 
+// The backend took the coins: a key store that fails to keep the new balance
+// afterwards is no failed gift (a second try would pay twice).
+TEST_F(GiftSheetTest, AGiftTheBackendTookIsSentEvenWhenTheKeyStoreFails) {
+  signIn(kSocialUser);
+  setCoins(150);
+  backend.on("POST", "/social/gift", Reply::json(200, Json{{"newBalance", 50}}));
+  secure->failNext("Secure storage unavailable: the collection is locked");
+  GiftSheet& sheet = openGifts();
+  sheet.tile(kRocket).clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return slot->done(); }));
+  EXPECT_EQ(shell->messenger().currentText(), "Você enviou um Foguete! 🎊");
+  EXPECT_EQ(requestsFor("POST", "/social/gift").size(), 1u);
+  EXPECT_EQ(appCoins(), 50);
+}
+
 TEST_F(GiftSheetTest, ABackendRefusalAboutTheBalanceLeadsToATopUp) {
   signIn(kSocialUser);
   setCoins(120);
@@ -134,7 +149,6 @@ TEST_F(RechargeDialogTest, FailuresShowTheirTextAndLetAnotherPackageBeChosen) {
   const Case cases[] = {
       {"refusal", Reply::json(400, Json{{"error", "Limite diário atingido."}}), "Limite diário atingido."},
       {"refusal without text", Reply::json(400, Json::object()), "Falha na recarga."},
-      {"no new balance", Reply::json(200, Json{{"message", "ok"}}), "Erro de conexão."},
   };
   RechargeDialog& dialog = openTopUp();
   for (const Case& c : cases) {
@@ -149,6 +163,13 @@ TEST_F(RechargeDialogTest, FailuresShowTheirTextAndLetAnotherPackageBeChosen) {
     EXPECT_TRUE(dialog.cancelButton().get_sensitive());
     EXPECT_FALSE(slot->done());
   }
+  EXPECT_EQ(appCoins(), 120);
+
+  // A 200 is a top-up made, even without the new balance in it: no failure
+  // (a retry would buy twice), and the balance shown stays.
+  backend.on("POST", "/auth/recharge", Reply::json(200, Json{{"message", "ok"}}));
+  dialog.tile(0).clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return slot->done(); }));
   EXPECT_EQ(appCoins(), 120);
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/http/request.h"
 #include "tests/unit/catalogue/catalogue_fixture.h"
 
 namespace quorlen::services {
@@ -187,7 +188,7 @@ TEST_F(ApiRequestsTest, AReplyOfTheWrongJsonTypeIsAFailure) {
   }
 }
 
-TEST_F(ApiRequestsTest, HealthRequestsGiveUpAtTheirTimeLimits) {
+TEST_F(ApiRequestsTest, RequestsGiveUpAtTheirTimeLimits) {
   signIn();
   const std::vector<std::pair<std::string, std::chrono::milliseconds>> limits = {
       {"getTimeSeriesMetrics", 5000ms}, {"getRecentIncidents", 4000ms}, {"triggerTestAlert", 6000ms}};
@@ -201,10 +202,10 @@ TEST_F(ApiRequestsTest, HealthRequestsGiveUpAtTheirTimeLimits) {
 
     auto task = request.call(*api);
     ASSERT_TRUE(backend.waitForRequests(1));
-    clock.advance((limited ? limit->second : 60000ms) - 1ms);
+    // No limit of its own: the deadline every request has.
+    clock.advance((limited ? limit->second : http::Request::kDefaultTimeout) - 1ms);
     backend.roundTrip();
     ASSERT_FALSE(task.done());
-    if (!limited) continue;  // no limit of its own: the dropped task cancels it
     clock.advance(1ms);
     EXPECT_EQ(test::await(task), request.neutral);
     EXPECT_TRUE(lines.contains(request.failureLog)) << lines.joined();

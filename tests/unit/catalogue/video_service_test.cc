@@ -205,8 +205,7 @@ TEST_F(VideoServiceTest, FailuresGiveTheNeutralValueAndAreLoggedRefusalsAreNot) 
     std::vector<Failure> failures = {{"status 500", Reply::json(500, json::object()), c.otherStatus, false}};
     // A server error is no verdict on a title: the check counts as not made.
     if (c.name == "checkTitleAvailability") {
-      failures = {{"status 500", Reply::json(500, json::object()), c.failed, true},
-                  {"status 404", Reply::json(404, json::object()), c.otherStatus, false}};
+      failures = {{"status 500", Reply::json(500, json::object()), c.failed, true}};
     }
     if (c.readStatus) {
       failures.push_back({"malformed JSON", Reply::text(c.readStatus, "{\"a\":", "application/json"), c.failed, true});
@@ -317,6 +316,13 @@ TEST_F(VideoServiceTest, BatchCommitRaisesEveryFailureAfterLoggingIt) {
   std::vector<ordered_json> records = {ordered_json{{"public_id", "p1"}, {"titulo", "Um"}}};
   auto commit = [&records](VideoService& v) { return v.commitBatchUpload("b1", "Vendas", Texts{"x"}, false, records); };
 
+  // Any 2xx is a commit, whatever its body: read as failed, the next start
+  // would register the same videos again.
+  for (const Reply& saved : {Reply::json(200, json::array()), Reply::text(201, "ok"), Reply::empty(204)}) {
+    backend.on("POST", "/api/b2b/videos/batch-commit", saved);
+    EXPECT_EQ(run(commit(*videos)), json::object());
+  }
+  backend.reset();
   backend.on("POST", "/api/b2b/videos/batch-commit", Reply::json(201, {{"created", 1}}));
   EXPECT_EQ(run(commit(*videos)), json({{"created", 1}}));
   EXPECT_EQ(onlyRequestTo("/api/b2b/videos/batch-commit").body,
@@ -331,7 +337,6 @@ TEST_F(VideoServiceTest, BatchCommitRaisesEveryFailureAfterLoggingIt) {
   const std::vector<Case> failures = {
       {"refusal with a reason", Reply::json(400, {{"error", "Lote inválido"}}), "Lote inválido"},
       {"refusal without a reason", Reply::json(500, json::object()), "Falha ao salvar lote de vídeos."},
-      {"success that is not an object", Reply::json(200, json::array()), ""},
       {"refused connection", std::nullopt, ""},
   };
   for (const auto& c : failures) {
@@ -356,7 +361,7 @@ TEST_F(VideoServiceTest, TitleCheckEncodesTheTitleAndOnlyAClearNoBlocksPublishin
   struct Case {
     std::string name;
     Reply reply;
-    bool available;
+    std::optional<bool> available;  // none: the check could not be made
   };
   const std::vector<Case> cases = {
       {"available", Reply::json(200, {{"available", true}}), true},
@@ -364,7 +369,10 @@ TEST_F(VideoServiceTest, TitleCheckEncodesTheTitleAndOnlyAClearNoBlocksPublishin
       {"no answer in the reply", Reply::json(200, json::object()), false},
       {"null answer", Reply::json(200, {{"available", nullptr}}), false},
       {"answer that is not a flag", Reply::json(200, {{"available", "no"}}), true},
-      {"other status", Reply::json(404, {{"available", true}}), false},
+      // A refusal is no verdict on the title.
+      {"not found", Reply::json(404, {{"available", true}}), std::nullopt},
+      {"signed out", Reply::json(401, {{"error", "x"}}), std::nullopt},
+      {"forbidden", Reply::json(403, {{"error", "x"}}), std::nullopt},
       {"server failure", Reply::json(500, {{"available", false}}), true},
       {"gateway failure", Reply::text(502, "Bad Gateway"), true},
   };
@@ -373,7 +381,13 @@ TEST_F(VideoServiceTest, TitleCheckEncodesTheTitleAndOnlyAClearNoBlocksPublishin
     SCOPED_TRACE(c.name);
     backend.reset();
     backend.on("GET", "/videos/check-title", c.reply);
-    EXPECT_EQ(run(videos->checkTitleAvailability(title)), c.available);
+    std::optional<bool> available;
+    try {
+      available = run(videos->checkTitleAvailability(title));
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "Não foi possível verificar o título. Tente novamente.");
+    }
+    EXPECT_EQ(available, c.available);
     EXPECT_EQ(onlyRequestTo("/videos/check-title").queryValue("title"), title);
   }
   EXPECT_TRUE(run(refusingVideos->checkTitleAvailability(title)));

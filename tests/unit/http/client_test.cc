@@ -183,13 +183,53 @@ TEST_F(HttpClientTest, TimeLimitCoversTheWholeExchange) {
   auto error = failureOf(task);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->kind(), Error::Kind::Timeout);
-  EXPECT_STREQ(error->what(), "Request timed out after 3000 ms");
+  EXPECT_STREQ(error->what(), "O servidor não respondeu a tempo.");
 
   // A request that finishes in time leaves no timer behind.
   Request quick("GET", url("/quick"));
   quick.timeout = 3000ms;
   EXPECT_EQ(test::await(timed.send(std::move(quick))).status(), 200);
   EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+// An id that came back empty must not turn ".../ugc/<id>/moderate" into
+// another endpoint: the request fails as invalid and nothing is sent.
+TEST_F(HttpClientTest, AnEmptyIdInThePathSendsNothing) {
+  backend.on("*", "/api/b2b/ugc/moderate", Reply::json(200, {{"ok", true}}));
+  auto error = failureOf(client.send(Request("POST", Url(url("/api/b2b/ugc")).segment("").path("/moderate").str())));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind(), Error::Kind::InvalidRequest);
+  backend.roundTrip();
+  EXPECT_EQ(backend.requestCount(), 0u);
+}
+
+// Whoever built the request, a person is waiting on it: without a limit of
+// its own it ends at the default deadline, in the text the program shows.
+TEST_F(HttpClientTest, RequestWithoutItsOwnLimitEndsAtTheDefaultDeadline) {
+  async::FakeClock clock;
+  Client::setDefaultClock(&clock);
+  Client timed;
+  Client::setDefaultClock(nullptr);
+  backend.on("*", "/never", Reply::never());
+  setTimeoutText("The server did not respond in time.");
+
+  std::size_t sent = 0;
+  for (const std::string method : {"GET", "POST"}) {
+    SCOPED_TRACE(method);
+    Request request(method, url("/never"));
+    if (method == "POST") request.setJson({{"giftId", "g1"}});
+    auto task = timed.send(std::move(request));
+    ASSERT_TRUE(backend.waitForRequests(++sent));
+    clock.advance(Request::kDefaultTimeout - 1ms);
+    backend.roundTrip();
+    EXPECT_FALSE(task.done());
+    clock.advance(1ms);
+    auto error = failureOf(task);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), Error::Kind::Timeout);
+    EXPECT_STREQ(error->what(), "The server did not respond in time.");
+  }
+  setTimeoutText("O servidor não respondeu a tempo.");
 }
 
 TEST(HttpTimeoutRealTime, NeverAnsweringRouteTimesOutAfterThreeSecondsWhileTheLoopKeepsRunning) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/async/fake_clock.h"
 #include "platform/http/client.h"
 #include "platform/http/error.h"
 #include "tests/backend/test_backend.h"
@@ -293,6 +294,72 @@ TEST_F(HttpTransferTest, DownloadStreamsIntoTheTargetWithProgress) {
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), std::make_pair(static_cast<std::uint64_t>(content.size()), c.total));
   }
+}
+
+// A transfer has no overall deadline (a large file on a slow line may take
+// long) but ends once nothing moved for the stall limit: a download cut off
+// mid-body, an upload whose reply never comes.
+TEST_F(HttpTransferTest, TransfersEndWhenNoByteMovedForTheStallLimit) {
+  async::FakeClock clock;
+  Client timed(clock);
+  const std::string content = randomBytes(1 << 20);
+  backend.on("GET", "/stalls.mp4", Reply::bytes(200, content, "video/mp4").stallingAfter(200 * 1024));
+  backend.on("GET", "/held.mp4", Reply::never());
+  backend.on("POST", "/upload", Reply::never());
+  const auto target = dir.path() / "video.mp4";
+
+  // Held well past the exchange deadline, then answered: it completes.
+  auto held = timed.download(Request("GET", url("/held.mp4")), target);
+  ASSERT_TRUE(backend.waitForRequests(1));
+  clock.advance(Request::kDefaultStallLimit - 1ms);
+  backend.roundTrip();
+  EXPECT_FALSE(held.done());
+  backend.answerHeld(Reply::bytes(200, "done", "video/mp4"));
+  EXPECT_EQ(test::await(held).status(), 200);
+  EXPECT_EQ(readFile(target), "done");
+
+  // Cut off mid-body: counted from the last bytes that came in.
+  std::uint64_t received = 0;
+  Request stalling("GET", url("/stalls.mp4"));
+  stalling.onDownloadProgress = [&](std::uint64_t got, std::int64_t) { received = got; };
+  auto cut = timed.download(std::move(stalling), target);
+  ASSERT_TRUE(test::pumpUntil([&] { return received >= 200 * 1024; }));
+  clock.advance(Request::kDefaultStallLimit - 1ms);
+  backend.roundTrip();
+  EXPECT_FALSE(cut.done());
+  clock.advance(1ms);
+  try {
+    test::await(cut);
+    ADD_FAILURE() << "a stalled download finished";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.kind(), Error::Kind::Timeout);
+  }
+  EXPECT_EQ(readFile(target), "done");
+  EXPECT_EQ(listDir(dir.path()), (std::vector<std::string>{"video.mp4"}));
+
+  // An upload whose reply never comes, and one with a limit of its own.
+  for (const auto limit : {Request::kDefaultStallLimit, std::chrono::milliseconds(5000)}) {
+    SCOPED_TRACE(limit.count());
+    MultipartBody form;
+    form.field("api_key", "k").bytes("file", randomBytes(256 * 1024), "clip.mp4", "video/mp4");
+    Request upload("POST", url("/upload"));
+    upload.setMultipart(std::move(form));
+    if (limit != Request::kDefaultStallLimit) upload.stallLimit = limit;
+    const std::size_t before = backend.requestCount();
+    auto sending = timed.send(std::move(upload));
+    ASSERT_TRUE(backend.waitForRequests(before + 1));
+    clock.advance(limit - 1ms);
+    backend.roundTrip();
+    EXPECT_FALSE(sending.done());
+    clock.advance(1ms);
+    try {
+      test::await(sending);
+      ADD_FAILURE() << "a stalled upload finished";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), Error::Kind::Timeout);
+    }
+  }
+  EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
 TEST_F(HttpTransferTest, FailedDownloadLeavesTheTargetAlone) {

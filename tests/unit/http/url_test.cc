@@ -31,5 +31,12 @@ TEST(UrlBuilder, EncodesSegmentsAndQueryValues) {
   EXPECT_EQ(Url::encodeQueryValue("a b&c=d"), "a+b%26c%3Dd");
 }
 
+TEST(UrlBuilder, RefusesAnEmptySegmentRatherThanReachAnotherEndpoint) {
+  const std::string base = "http://127.0.0.1:3000";
+  EXPECT_EQ(Url(base).path("/api/b2b/ugc").segment("").path("/moderate").str(), "");
+  EXPECT_EQ(Url(base).path("/api/b2b/video").segment("").path("/translate").query("a", "b").str(), "");
+  EXPECT_EQ(Url(base).path("/api/b2b/ugc").segment(" ").path("/moderate").str(), base + "/api/b2b/ugc/%20/moderate");
+}
+
 }  // namespace
 }  // namespace quorlen::http

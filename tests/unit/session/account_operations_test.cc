@@ -283,10 +283,14 @@ TEST_F(AccountOperationsTest, OperationsTurnEveryReplyIntoTheirResultTexts) {
        "Falha ao atualizar perfil.", nullptr, 40},
       {"recharge 200", recharge, "POST", "/auth/recharge", Reply::json(200, {{"newBalance", 65}}), std::nullopt,
        nullptr, 65},
+      // Credited by the backend: a reply without a readable balance is still
+      // a top-up made (a retry would buy twice); the balance shown stays.
       {"recharge 200 without balance", recharge, "POST", "/auth/recharge", Reply::json(200, {{"ok", true}}),
-       "Erro de conexão.", "Recharge error: ", 40},
+       std::nullopt, nullptr, 40},
       {"recharge 200 real balance", recharge, "POST", "/auth/recharge", Reply::json(200, {{"newBalance", 65.0}}),
-       "Erro de conexão.", "Recharge error: ", 40},
+       std::nullopt, nullptr, 40},
+      {"recharge 200 page", recharge, "POST", "/auth/recharge", Reply::text(200, "<h1>", "text/html"), std::nullopt,
+       nullptr, 40},
       {"recharge 402 bare", recharge, "POST", "/auth/recharge", Reply::json(402, json::object()), "Falha na recarga.",
        nullptr, 40},
       {"recharge 400", recharge, "POST", "/auth/recharge", Reply::json(400, {{"error", "Valor inválido."}}),
@@ -313,6 +317,40 @@ TEST_F(AccountOperationsTest, OperationsTurnEveryReplyIntoTheirResultTexts) {
     const auto lines = logs.lines();
     const bool logged = c.logPrefix && lines.size() > mark && lines.back().starts_with(c.logPrefix);
     EXPECT_EQ(logged, c.logPrefix != nullptr) << logs.joined();
+  }
+}
+
+// The backend's 200 is the purchase: a local store that fails afterwards (a
+// locked keyring) is logged and tried again, never a failed purchase.
+TEST_F(AccountOperationsTest, AConfirmedTopUpOrGiftStandsWhenStoringItLocallyFails) {
+  struct Case {
+    const char* name;
+    std::function<async::Task<Text>()> start;
+    std::string path;
+    std::int64_t balance;
+  };
+  const std::vector<Case> cases = {
+      {"top-up", [this] { return auth->recharge(25); }, "/auth/recharge", 65},
+      {"gift", [this] { return auth->sendGift("v1", "rose"); }, "/social/gift", 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    adopt(learnerRecord(40));
+    backend.on("POST", c.path, Reply::json(200, {{"newBalance", c.balance}}));
+    const std::size_t sent = requestsTo(c.path).size();
+    secure.failNext("Secure storage unavailable: the collection is locked");
+    EXPECT_EQ(run(c.start()), std::nullopt);
+    EXPECT_EQ(requestsTo(c.path).size(), sent + 1);
+    EXPECT_EQ(auth->currentUser()->coins(), c.balance);
+    EXPECT_TRUE(logs.contains("Error storing the user after a confirmed change: ")) << logs.joined();
+
+    // Tried again on the clock, with the user as it is then.
+    const int calls = secure.callCount();
+    clock.advance(5s);
+    ASSERT_TRUE(test::pumpUntil([&] { return secure.callCount() > calls; })) << logs.joined();
+    backend.roundTrip();
+    EXPECT_EQ(storedUser()["coins"], c.balance);
+    EXPECT_EQ(secure.contents().at("token"), "sso-token-77");
   }
 }
 

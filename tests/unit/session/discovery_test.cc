@@ -166,7 +166,7 @@ TEST_F(DiscoveryTest, EachAttemptIsLimitedToFifteenSeconds) {
   }
   run(std::move(task));
   EXPECT_TRUE(auth->hasConfigError());
-  EXPECT_TRUE(logs.contains("timed out"));
+  EXPECT_TRUE(logs.contains("O servidor não respondeu a tempo."));
 }
 
 TEST_F(DiscoveryTest, DemoTenantsAreDiscoveredByTheirKeys) {

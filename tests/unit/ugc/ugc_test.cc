@@ -181,7 +181,7 @@ TEST_F(UgcTest, TitleCheckOutcomes) {
   struct Case {
     const char* name;
     Reply reply;
-    bool available;
+    std::optional<bool> available;  // none: the check could not be made
     bool logged;
   };
   const std::vector<Case> cases = {
@@ -189,8 +189,9 @@ TEST_F(UgcTest, TitleCheckOutcomes) {
       {"taken", Reply::json(200, Json{{"available", false}}), false, false},
       {"flag missing", Reply::json(200, Json::object()), false, false},
       {"flag null", Reply::json(200, Json{{"available", nullptr}}), false, false},
-      {"not found", Reply::json(404, Json{{"error", "x"}}), false, false},
-      {"refused", Reply::json(403, Json{{"error", "x"}}), false, false},
+      // A refusal is no verdict on the title.
+      {"not found", Reply::json(404, Json{{"error", "x"}}), std::nullopt, true},
+      {"refused", Reply::json(403, Json{{"error", "x"}}), std::nullopt, true},
       // A check that could not be made leaves the judgement to the submission.
       {"server error", Reply::json(500, Json{{"error", "x"}}), true, true},
       {"unavailable", Reply::text(503, "down"), true, true},
@@ -202,7 +203,13 @@ TEST_F(UgcTest, TitleCheckOutcomes) {
     SCOPED_TRACE(c.name);
     backend.on("GET", kCheck, c.reply);
     const std::size_t before = logs.lines().size();
-    EXPECT_EQ(test::await(service->checkTitleAvailability("Dica & truque/1")), c.available);
+    std::optional<bool> available;
+    try {
+      available = test::await(service->checkTitleAvailability("Dica & truque/1"));
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "Não foi possível verificar o título. Tente novamente.");
+    }
+    EXPECT_EQ(available, c.available);
     EXPECT_EQ(logs.lines().size() > before &&
                   logs.lines().back().find("Error checking title availability: ") != std::string::npos,
               c.logged)
@@ -219,10 +226,13 @@ TEST_F(UgcTest, OnlyATakenTitleOrARefusedCheckStopsTheSubmissionBeforeAnyUpload)
     const char* name;
     Reply reply;
     bool goesOn;
+    const char* failure = nullptr;
   };
   const std::vector<Case> cases = {
-      {"taken", Reply::json(200, Json{{"available", false}}), false},
-      {"client error", Reply::json(404, Json{{"error", "x"}}), false},
+      {"taken", Reply::json(200, Json{{"available", false}}), false, "Erro de upload: DUPLICATE_TITLE"},
+      // A refusal is no verdict on the title, and says so.
+      {"client error", Reply::json(404, Json{{"error", "x"}}), false,
+       "Erro de upload: Não foi possível verificar o título. Tente novamente."},
       {"server error", Reply::json(500, Json{{"error", "x"}}), true},
   };
   int n = 0;
@@ -235,7 +245,7 @@ TEST_F(UgcTest, OnlyATakenTitleOrARefusedCheckStopsTheSubmissionBeforeAnyUpload)
     if (c.goesOn) {
       EXPECT_EQ(provider->error(), std::nullopt);
     } else {
-      EXPECT_EQ(provider->error(), "Erro de upload: DUPLICATE_TITLE");
+      EXPECT_EQ(provider->error(), c.failure);
       EXPECT_EQ(uploadCount(), 0u);
       EXPECT_EQ(tipRequests().size(), 1u);
     }
@@ -299,8 +309,12 @@ TEST_F(UgcTest, CallsThatNeedAUserSendNothingWhenSignedOut) {
   EXPECT_EQ(test::await(service->getPendingVideos()), std::nullopt);
   EXPECT_FALSE(test::await(service->moderateVideo("a", "approved", std::nullopt)));
   EXPECT_EQ(backend.requestCount(), 0u);
-  // The title check needs no user: it goes without the token.
-  test::await(service->checkTitleAvailability("T"));
+  // The title check needs no user: it goes without the token (and what the
+  // backend answers to that does not matter here).
+  try {
+    test::await(service->checkTitleAvailability("T"));
+  } catch (const std::runtime_error&) {
+  }
   ASSERT_EQ(backend.requestCount(), 1u);
   EXPECT_EQ(backend.requests()[0].header("Authorization"), std::nullopt);
 }
