@@ -843,6 +843,8 @@ PoaProvider* VideoPlayerItem::poaProvider() {
 
 AttentionPopupWidget* VideoPlayerItem::attentionPopup() { return poaPopup_ ? poaPopup_->popup() : nullptr; }
 
+bool VideoPlayerItem::holdsFeed() { return !isDisposed_ && (quiz_->showing() || attentionPopup() != nullptr); }
+
 OfflineVideoProvider* VideoPlayerItem::offlineProvider() {
   try {
     return ui::StateScope::maybeRead<OfflineVideoProvider>(*this);

@@ -121,6 +121,8 @@ class VideoPlayerItem : public Gtk::Stack {
   QuizGate& quizGate() { return *quiz_; }
   // The attention popup while a checkpoint is open on this page.
   AttentionPopupWidget* attentionPopup();
+  // A quiz or an attention checkpoint is open: the feed stays on this page.
+  bool holdsFeed();
 
   // Subtitles and the second audio track (none without a main player).
   PlayerSubtitles& subtitles() { return *subtitles_; }
