@@ -189,6 +189,9 @@ class VideoPlayerItem : public Gtk::Stack {
 
   std::shared_ptr<media::MediaPlayer> player_;
   std::optional<std::string> playerFailure_;
+  // Found while the page is in its window: the page reads connectivity from
+  // it also once it has left the widget tree (the record made on closing).
+  std::weak_ptr<OfflineVideoProvider> offlineState_;
   std::vector<sigc::connection> subscriptions_;
 
   bool started_ = false;
