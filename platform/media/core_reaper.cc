@@ -24,13 +24,21 @@ constexpr std::size_t kWorkers = 4;
 
 class Reaper {
  public:
+  // Work handed over at exit still runs. A job may hand over another (a
+  // free that lets go of the last reference to its core): workers started
+  // for it meanwhile are joined in the next round.
   ~Reaper() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
+    for (;;) {
+      std::vector<std::thread> joining;
+      {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        joining.swap(threads_);
+      }
+      wake_.notify_all();
+      if (joining.empty()) return;
+      for (auto& thread : joining) thread.join();
     }
-    wake_.notify_all();
-    for (auto& thread : threads_) thread.join();
   }
 
   void push(Job job) {
