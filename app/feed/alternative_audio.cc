@@ -15,6 +15,19 @@ std::string audioLangKey(const std::string& text) {
   return lower;
 }
 
+// Counts one switch under way for as long as its coroutine runs, however it
+// ends (done, overtaken, failed or destroyed).
+class SwitchUnderWay {
+ public:
+  explicit SwitchUnderWay(int& count) : count_(count) { ++count_; }
+  ~SwitchUnderWay() { --count_; }
+  SwitchUnderWay(const SwitchUnderWay&) = delete;
+  SwitchUnderWay& operator=(const SwitchUnderWay&) = delete;
+
+ private:
+  int& count_;
+};
+
 }  // namespace
 
 AlternativeAudio::AlternativeAudio(std::shared_ptr<media::MediaPlayer> main, PlayerMaker makePlayer,
@@ -54,6 +67,7 @@ async::Task<void> AlternativeAudio::switchTo(std::string url, std::string mode, 
                                              std::uint64_t generation) {
   // Held here: a later switch may not replace the player, but the page may
   // let this object go while a step is pending.
+  SwitchUnderWay underWay(switching_);
   std::shared_ptr<media::MediaPlayer> main = main_;
   if (!second_) second_ = makePlayer_();
   std::shared_ptr<media::MediaPlayer> player = second_;
@@ -87,6 +101,7 @@ async::Task<void> AlternativeAudio::switchTo(std::string url, std::string mode, 
 
 async::Task<void> AlternativeAudio::switchToOriginalAudio() {
   const std::uint64_t generation = ++generation_;
+  SwitchUnderWay underWay(switching_);
   std::shared_ptr<media::MediaPlayer> main = main_;
   if (std::shared_ptr<media::MediaPlayer> player = second_) {
     async::Task<void> pausing = player->pause();
@@ -114,7 +129,7 @@ void AlternativeAudio::onPosition(Milliseconds mainPosition) {
   if (!second_ || !mode_) return;
   const Milliseconds drift = mainPosition - second_->position();
   if (std::abs(drift.count()) > kDriftTolerance.count()) async::detach(second_->seek(mainPosition));
-  if (*mode_ != kDescription) return;
+  if (*mode_ != kDescription || switching_ > 0) return;
   // Of every eight seconds, the description leads for three.
   const bool speaking = (std::max<std::int64_t>(mainPosition.count(), 0) / 1000) % 8 <= 2;
   async::detach(main_->setVolume(speaking ? 20 : 100));

@@ -67,6 +67,9 @@ class AlternativeAudio {
   std::shared_ptr<media::MediaPlayer> second_;
   std::optional<std::string> mode_;
   std::uint64_t generation_ = 0;
+  // Switches under way: the description's ducking waits for them, or it
+  // would set volumes between their steps and outlast the last choice.
+  int switching_ = 0;
   // Last: its parked switches go before the members they use.
   async::TaskScope tasks_;
 };

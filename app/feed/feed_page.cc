@@ -2,6 +2,7 @@
 
 #include "app/core/services/api_service.h"
 #include "platform/http/url.h"
+#include "platform/log/log.h"
 
 namespace quorlen::app {
 
@@ -28,12 +29,21 @@ http::Request FeedPage::request(const services::ApiService& api, const Selection
   return request;
 }
 
-std::vector<VideoModel> FeedPage::decode(const http::Response& reply) {
+FeedPage::Decoded FeedPage::decode(const http::Response& reply) {
   const nlohmann::json list = reply.jsonList();
-  std::vector<VideoModel> videos;
+  Decoded decoded;
+  decoded.records = list.size();
+  std::vector<VideoModel>& videos = decoded.videos;
   videos.reserve(list.size());
-  for (const auto& record : list) videos.push_back(VideoModel::fromJson(record));
-  return videos;
+  // One record the client cannot read must not hide the others.
+  for (std::size_t at = 0; at < list.size(); ++at) {
+    try {
+      videos.push_back(VideoModel::fromJson(list[at]));
+    } catch (const std::exception& e) {
+      log::warning("Vídeo ignorado na posição " + std::to_string(at) + " da página: " + e.what());
+    }
+  }
+  return decoded;
 }
 
 }  // namespace quorlen::app

@@ -39,10 +39,16 @@ class FeedPage {
   static http::Request request(const services::ApiService& api, const Selection& selection, int page,
                                std::optional<std::string> token, std::optional<std::string> apiKey);
 
-  // A 200 reply's JSON list as videos. Throws (http::DecodeError,
-  // ModelDecodeError) when the body is not a list or a record does not decode:
-  // one bad record fails the page.
-  static std::vector<VideoModel> decode(const http::Response& reply);
+  struct Decoded {
+    std::vector<VideoModel> videos;
+    // Records in the reply, the skipped ones included: a full page means
+    // another may follow.
+    std::size_t records = 0;
+  };
+
+  // A 200 reply's JSON list as videos. Throws http::DecodeError when the body
+  // is not a list; a record that does not decode is logged and skipped.
+  static Decoded decode(const http::Response& reply);
 };
 
 }  // namespace quorlen::app

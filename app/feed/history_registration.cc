@@ -24,8 +24,9 @@ async::Task<void> queueRecord(HistoryRegistration::Record record) {
   std::string company = record.companyId.value_or("");
   std::string device = "linux";
   const double rate = record.quizPassed ? 1.0 : record.completionRate;
-  async::Task<void> queued = sync->queueOfflineAttempt(record.videoId, std::move(company), record.watchSeconds, rate,
-                                                       record.quizPassed, std::move(device), record.tags);
+  async::Task<void> queued =
+      sync->queueOfflineAttempt(record.videoId, std::move(company), record.watchSeconds, rate, record.quizPassed,
+                                std::move(device), record.tags, record.viewerId);
   co_await queued;
 }
 
@@ -73,6 +74,14 @@ async::Task<HistoryRegistration::Outcome> HistoryRegistration::send(Record recor
   }
   std::shared_ptr<services::VideoService> videos = sl().get<services::VideoService>();
   std::shared_ptr<services::AuthService> auth = sl().get<services::AuthService>();
+  if (!auth->currentUser() || auth->currentUser()->id() != record.viewerId) {
+    // Another learner signed in meanwhile: the record waits for its viewer.
+    log::info("📴 Histórico de outro usuário. Enfileirando localmente.");
+    async::Task<void> queued = queueRecord(record);
+    co_await queued;
+    outcome.queued = true;
+    co_return outcome;
+  }
   const double rate = record.quizPassed ? 1.0 : record.completionRate;
   std::string failure;
   bool noReply = false;

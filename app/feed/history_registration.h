@@ -24,12 +24,14 @@ class HistoryRegistration : public std::enable_shared_from_this<HistoryRegistrat
  public:
   struct Record {
     std::string videoId;
+    // The learner who watched: the record is posted or queued as theirs only.
+    std::string viewerId;
     std::optional<std::string> companyId;
     std::vector<std::string> tags;
     double watchSeconds = 0;
     double completionRate = 0;
     bool quizPassed = false;
-    // Connectivity said none when the record was made.
+    // The connectivity service said none when the record was made.
     bool offline = false;
     bool complete() const { return quizPassed || completionRate >= 0.95; }
   };

@@ -19,7 +19,9 @@
 namespace quorlen::services {
 namespace {
 
-constexpr std::size_t kDecryptBlock = 1u << 20;
+// Both buffers stay in the CPU's cache: with blocks of a megabyte every byte
+// went to memory and back twice, at half the speed of the openssl command.
+constexpr std::size_t kDecryptBlock = 64u << 10;
 
 // Closes a descriptor on every way out.
 class DecryptorFd {

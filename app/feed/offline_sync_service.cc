@@ -60,8 +60,8 @@ const std::vector<nlohmann::ordered_json>& OfflineSyncService::pendingAttempts()
 
 async::Task<void> OfflineSyncService::queueOfflineAttempt(std::string videoId, std::string companyId,
                                                           double watchDuration, double completionRate, bool quizPassed,
-                                                          std::string deviceType,
-                                                          std::vector<std::string> metadataTags) {
+                                                          std::string deviceType, std::vector<std::string> metadataTags,
+                                                          std::string viewerId) {
   try {
     std::vector<Json> queue = readQueue();
     Json record;
@@ -73,7 +73,7 @@ async::Task<void> OfflineSyncService::queueOfflineAttempt(std::string videoId, s
     record["deviceType"] = deviceType;
     record["metadataTags"] = metadataTags;
     record["queuedAt"] = OfflineLocalTime::now();
-    if (const auto& user = auth_.currentUser()) record[kOwnerMember] = user->id();
+    record[kOwnerMember] = viewerId;
     queue.push_back(std::move(record));
     // The store holds the new queue at once; the task only waits for the disk.
     async::Task<bool> saving = saveQueue(std::move(queue));

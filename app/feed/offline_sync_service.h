@@ -38,10 +38,11 @@ class OfflineSyncService {
   OfflineSyncService& operator=(const OfflineSyncService&) = delete;
 
   // Appends one history record (the keys of the online post, then
-  // "queuedAt"). Never fails (logs).
+  // "queuedAt") of the learner `viewerId`, who watched it, whoever is signed
+  // in by now. Never fails (logs).
   async::Task<void> queueOfflineAttempt(std::string videoId, std::string companyId, double watchDuration,
                                         double completionRate, bool quizPassed, std::string deviceType,
-                                        std::vector<std::string> metadataTags);
+                                        std::vector<std::string> metadataTags, std::string viewerId);
   // Posts the signed-in learner's records; those answered 200/201 with a
   // JSON object leave the queue as it is stored when the replay ends, so
   // records queued meanwhile stay. One replay runs at a time: a request

@@ -342,13 +342,28 @@ async::Task<void> PoaProvider::answerCheckpoint(std::optional<int> choice, std::
 
 async::Task<void> PoaProvider::verifyCompletionAndCertify() {
   if (!isEnabled_ || !(durationSeconds_ > 0)) co_return;
-  // The share and watch time are this client's own figures; the backend
-  // certifies on the client's word.
-  const double share = std::min(maxWatchedSeconds_ / durationSeconds_ * 100.0, 100.0);
+  // Every position from 80 % asks: the request in flight takes them all.
+  if (certifying_) {
+    certifyAgain_ = true;
+    co_return;
+  }
+  certifying_ = true;
   const async::LifetimeToken::Weak alive = lifetime_.weak();
-  async::Task<std::optional<PoaStatusModel>> certifying = poa_.certifyCompletion(watchSeconds_, videoId_, share);
-  co_await certifying;
-  if (alive.alive()) notifyListeners();
+  const std::uint64_t generation = generation_;
+  do {
+    certifyAgain_ = false;
+    // The share and watch time are this client's own figures; the backend
+    // certifies on the client's word.
+    const double share = std::min(maxWatchedSeconds_ / durationSeconds_ * 100.0, 100.0);
+    const Certified figures{generation, watchSeconds_, share};
+    if (certified_ == figures) break;
+    async::Task<std::optional<PoaStatusModel>> certifying = poa_.certifyCompletion(watchSeconds_, videoId_, share);
+    const std::optional<PoaStatusModel> reply = co_await certifying;
+    if (!alive.alive()) co_return;
+    if (reply) certified_ = figures;
+    notifyListeners();
+  } while (certifyAgain_ && generation == generation_ && isEnabled_ && durationSeconds_ > 0);
+  certifying_ = false;
 }
 
 }  // namespace quorlen::app

@@ -69,7 +69,9 @@ class PoaProvider : public ui::ChangeNotifier {
   virtual void checkPosition(std::shared_ptr<media::MediaPlayer> player, double positionSeconds);
   // The open checkpoint's answer: an option's index, or none for presence.
   async::Task<void> answerCheckpoint(std::optional<int> choice, std::shared_ptr<media::MediaPlayer> player);
-  // Sends the certification with the figures of the moment.
+  // Sends the certification with the figures of the moment. One request is
+  // in flight at a time: calls meanwhile send the figures of the moment it
+  // ends, once; figures already certified are not sent again.
   virtual async::Task<void> verifyCompletionAndCertify();
   // Stops both timers and lets go of the session hub.
   void dispose();
@@ -131,6 +133,15 @@ class PoaProvider : public ui::ChangeNotifier {
 
   std::uint64_t generation_ = 0;
   std::uint64_t openedCount_ = 0;
+  struct Certified {
+    std::uint64_t generation;
+    std::int64_t watchSeconds;
+    double share;
+    bool operator==(const Certified&) const = default;
+  };
+  bool certifying_ = false;
+  bool certifyAgain_ = false;
+  std::optional<Certified> certified_;
   async::LifetimeToken lifetime_;
 };
 

@@ -22,11 +22,6 @@ using nlohmann::ordered_json;
 
 void logPoaFailure(const char* failure, const std::exception& e) { log::error(std::string(failure) + e.what()); }
 
-async::Task<http::Response> sendPoa(http::Request request) {
-  http::Client client;
-  co_return co_await client.send(std::move(request));
-}
-
 // A position read past the end (or no duration yet) must not send more than a
 // whole viewing, nor a value the backend cannot read.
 double percentageToSend(double watched) {
@@ -46,7 +41,7 @@ http::Request PoaService::request(std::string method, std::string url) const {
 
 async::Task<std::optional<app::PoaStatusModel>> PoaService::statusReply(http::Request request, const char* failure) {
   try {
-    http::Response reply = co_await sendPoa(std::move(request));
+    http::Response reply = co_await client_.send(std::move(request));
     if (reply.status() == 200) co_return app::PoaStatusModel::fromJson(reply.jsonObject());
   } catch (const std::exception& e) {
     logPoaFailure(failure, e);
@@ -90,7 +85,7 @@ async::Task<PoaService::Report> PoaService::getPoaReport() {
   if (!auth_.isAuthenticated()) co_return report;
   try {
     http::Request read = request("GET", api_.baseUrl() + "/api/b2b/poa/report");
-    http::Response reply = co_await sendPoa(std::move(read));
+    http::Response reply = co_await client_.send(std::move(read));
     if (reply.status() != 200) {
       report.failed = true;
       co_return report;

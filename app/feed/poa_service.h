@@ -8,6 +8,7 @@
 #include "app/core/models/poa_report_model.h"
 #include "app/core/models/poa_status_model.h"
 #include "platform/async/task.h"
+#include "platform/http/client.h"
 #include "platform/http/request.h"
 
 namespace quorlen::services {
@@ -49,10 +50,12 @@ class PoaService {
 
  private:
   http::Request request(std::string method, std::string url) const;
-  static async::Task<std::optional<app::PoaStatusModel>> statusReply(http::Request request, const char* failure);
+  async::Task<std::optional<app::PoaStatusModel>> statusReply(http::Request request, const char* failure);
 
   AuthService& auth_;
   ApiService& api_;
+  // One session for every request: no new connection per position report.
+  http::Client client_;
 };
 
 }  // namespace quorlen::services

@@ -215,12 +215,14 @@ void QuizGate::resetAttempts() {
 }
 
 void QuizGate::submit() {
-  if (answers_.empty()) return;
+  if (answers_.empty() || sending_) return;
   std::vector<int> answers;
   for (const auto& slot : answers_) {
     if (!slot) return;
     answers.push_back(*slot);
   }
+  sending_ = true;
+  refreshSelection();
   tasks_.spawn(send(std::move(answers)));
 }
 
@@ -228,7 +230,17 @@ async::Task<void> QuizGate::send(std::vector<int> answers) {
   std::shared_ptr<services::QuizService> service = sl().get<services::QuizService>();
   nlohmann::json list = answers;
   async::Task<std::optional<nlohmann::json>> submitting = service->submitQuiz(videoId_, std::move(list));
-  std::optional<nlohmann::json> reply = co_await submitting;
+  std::optional<nlohmann::json> reply;
+  try {
+    reply = co_await submitting;
+  } catch (const std::exception& e) {
+    sending_ = false;
+    refreshSelection();
+    log::error(std::string("Error submitting quiz: ") + e.what());
+    co_return;
+  }
+  sending_ = false;
+  refreshSelection();
   try {
     if (reply && reply->is_object() && reply->value("success", nlohmann::json()) == true) {
       passed_ = true;
@@ -361,7 +373,7 @@ void QuizGate::refreshSelection() {
       }
     }
   }
-  send_.set_sensitive(complete);
+  send_.set_sensitive(complete && !sending_);
 }
 
 }  // namespace quorlen::app

@@ -89,6 +89,8 @@ class QuizGate : public Gtk::EventBox {
   bool passed_ = false;
   bool showing_ = false;
   bool loading_ = false;
+  // An answer is on its way: the send control waits for its reply.
+  bool sending_ = false;
   int attempts_ = 0;
   std::optional<nlohmann::json> quiz_;
   std::vector<std::optional<int>> answers_;

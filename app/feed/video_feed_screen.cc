@@ -77,7 +77,8 @@ VideoFeedScreen::VideoFeedScreen(Params params, Environment environment)
       topBar_(Gtk::ORIENTATION_HORIZONTAL, 4),
       actions_(Gtk::ORIENTATION_HORIZONTAL, 0),
       pager_(ui::VerticalPager::Delegate{[this](int i) { return pageKey(i); }, [this](int i) { return buildPage(i); },
-                                         [this](int i, Gtk::Widget& page) { updatePage(i, page); }},
+                                         [this](int i, Gtk::Widget& page) { updatePage(i, page); },
+                                         [this] { return currentPageHoldsFeed(); }},
              startIndexOf(params_), *environment.clock),
       emptyPage_(Gtk::ORIENTATION_VERTICAL, 12),
       failurePage_(Gtk::ORIENTATION_VERTICAL, 16),
@@ -364,6 +365,7 @@ async::Task<void> VideoFeedScreen::fetchPage(std::uint64_t generation, FeedPage:
   std::optional<std::string> key;
   if (!auth->currentApiKey().empty()) key = auth->currentApiKey();
   std::vector<VideoModel> received;
+  std::size_t records = 0;
   std::optional<std::string> failure;
   try {
     http::Request request = FeedPage::request(*api, selection, page, auth->getToken(), key);
@@ -371,7 +373,9 @@ async::Task<void> VideoFeedScreen::fetchPage(std::uint64_t generation, FeedPage:
     async::Task<http::Response> sending = client.send(std::move(request));
     http::Response reply = co_await sending;
     if (reply.status() == 200) {
-      received = FeedPage::decode(reply);
+      FeedPage::Decoded decoded = FeedPage::decode(reply);
+      received = std::move(decoded.videos);
+      records = decoded.records;
     } else {
       failure = std::to_string(reply.status());
     }
@@ -397,8 +401,8 @@ async::Task<void> VideoFeedScreen::fetchPage(std::uint64_t generation, FeedPage:
   }
   log::info("✅ Loaded " + std::to_string(added) + " new videos (Total: " + std::to_string(videos_->size()) +
             ") for Feed: " + selection.feed);
-  // Counted before repeats were dropped.
-  if (received.size() >= static_cast<size_t>(FeedPage::kLimit)) {
+  // Counted before repeats and unreadable records were dropped.
+  if (records >= static_cast<size_t>(FeedPage::kLimit)) {
     ++page_;
   } else {
     hasMore_ = false;
@@ -490,6 +494,12 @@ void VideoFeedScreen::replaceVideo(const std::string& id, const VideoModel::Chan
     if (v.id() == id) v = v.copyWith(changes);
   }
   pager_.refreshPages();
+}
+
+// An open quiz or attention checkpoint must be answered where it is.
+bool VideoFeedScreen::currentPageHoldsFeed() {
+  VideoPlayerItem* item = itemAt(pager_.currentPage());
+  return item && item->holdsFeed();
 }
 
 VideoPlayerItem* VideoFeedScreen::itemAt(int index) { return dynamic_cast<VideoPlayerItem*>(pager_.pageAt(index)); }

@@ -104,6 +104,7 @@ class VideoFeedScreen : public Gtk::Box {
   // What the screen shows, for tests and the accessibility tree.
   ui::VerticalPager& pager() { return pager_; }
   // The page of video `index`, when it exists as a widget.
+  bool currentPageHoldsFeed();
   VideoPlayerItem* itemAt(int index);
   // The last page, when it exists as a widget.
   LoadMorePage* loadMorePage();

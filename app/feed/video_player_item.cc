@@ -404,6 +404,7 @@ void VideoPlayerItem::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
 
 void VideoPlayerItem::start() {
   started_ = true;
+  offlineProvider();
   poaPopup_ = PoaPopupHost::attach(
       *this, page_, [this] { return params_.isActive; }, [this] { return player_; });
   tasks_.spawn(initPlayer());
@@ -843,9 +844,16 @@ PoaProvider* VideoPlayerItem::poaProvider() {
 
 AttentionPopupWidget* VideoPlayerItem::attentionPopup() { return poaPopup_ ? poaPopup_->popup() : nullptr; }
 
+bool VideoPlayerItem::holdsFeed() { return !isDisposed_ && (quiz_->showing() || attentionPopup() != nullptr); }
+
 OfflineVideoProvider* VideoPlayerItem::offlineProvider() {
+  if (auto kept = offlineState_.lock()) return kept.get();
   try {
-    return ui::StateScope::maybeRead<OfflineVideoProvider>(*this);
+    ui::StateScope* scope = ui::StateScope::of(*this);
+    if (!scope || !scope->isRegistered<OfflineVideoProvider>()) return nullptr;
+    std::shared_ptr<OfflineVideoProvider> found = scope->getShared<OfflineVideoProvider>();
+    offlineState_ = found;
+    return found.get();
   } catch (const std::exception&) {
     return nullptr;
   }
@@ -899,6 +907,7 @@ void VideoPlayerItem::registerHistory(std::optional<double> forcedRate, bool qui
 
   HistoryRegistration::Record record;
   record.videoId = id;
+  record.viewerId = auth->currentUser()->id();
   record.companyId = auth->companyId();
   record.tags = params_.video.tags();
   record.watchSeconds = seconds;

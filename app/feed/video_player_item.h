@@ -121,6 +121,8 @@ class VideoPlayerItem : public Gtk::Stack {
   QuizGate& quizGate() { return *quiz_; }
   // The attention popup while a checkpoint is open on this page.
   AttentionPopupWidget* attentionPopup();
+  // A quiz or an attention checkpoint is open: the feed stays on this page.
+  bool holdsFeed();
 
   // Subtitles and the second audio track (none without a main player).
   PlayerSubtitles& subtitles() { return *subtitles_; }
@@ -187,6 +189,9 @@ class VideoPlayerItem : public Gtk::Stack {
 
   std::shared_ptr<media::MediaPlayer> player_;
   std::optional<std::string> playerFailure_;
+  // Found while the page is in its window: the page reads connectivity from
+  // it also once it has left the widget tree (the record made on closing).
+  std::weak_ptr<OfflineVideoProvider> offlineState_;
   std::vector<sigc::connection> subscriptions_;
 
   bool started_ = false;

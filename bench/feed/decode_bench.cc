@@ -75,7 +75,7 @@ int main() {
     for (int i = 0; i < kRepeats; ++i) sink += nlohmann::json::parse(bytes).size();
     bare.push_back(quorlen::bench::ms(Clock::now() - start) * 1000.0 / kRepeats);
     start = Clock::now();
-    for (int i = 0; i < kRepeats; ++i) sink += quorlen::app::FeedPage::decode(reply).size();
+    for (int i = 0; i < kRepeats; ++i) sink += quorlen::app::FeedPage::decode(reply).videos.size();
     feed.push_back(quorlen::bench::ms(Clock::now() - start) * 1000.0 / kRepeats);
   }
   std::printf("Feed page of 10 records (%zu bytes), microseconds per page, %d runs of %d:\n", bytes.size(), kRuns,

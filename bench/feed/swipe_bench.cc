@@ -1,4 +1,4 @@
-// Swiping through the feed with real players: 50 videos from the test
+// Swiping through the feed with real players: 120 videos from the test
 // backend, the later pages loaded through the "load more" page, each swipe
 // waiting for the new page's first video frame. Prints resident memory and
 // live player cores after every swipe. Run under a display:
@@ -42,7 +42,7 @@ using quorlen::bench::Clock;
 using quorlen::bench::ms;
 using quorlen::bench::pumpUntil;
 
-constexpr int kClips = 60;
+constexpr int kClips = 120;
 
 double residentMb() {
   std::ifstream statm("/proc/self/statm");
@@ -145,6 +145,16 @@ int main(int argc, char** argv) {
     }
     std::printf("swipe  page  first frame (ms)  resident (MB)  live cores  cached players\n");
     double peak = 0;
+    double afterTenth = 0;
+    // Cores alive at any moment, sampled on the loop: the three kept pages
+    // and at most one shutting down.
+    int mostCores = 0;
+    sigc::connection sampling = Glib::signal_timeout().connect(
+        [&] {
+          mostCores = std::max(mostCores, quorlen::media::MpvCore::liveCount());
+          return true;
+        },
+        2);
     for (int s = 1; s <= swipes && status == 0; ++s) {
       const auto start = Clock::now();
       feed.pager().nextPage();
@@ -156,11 +166,15 @@ int main(int argc, char** argv) {
       if (status == 0 && !firstFrameOf(feed.currentIndex())) status = 1;
       const double rss = residentMb();
       peak = std::max(peak, rss);
+      if (s == 10) afterTenth = rss;
       std::printf("%5d  %4d  %16.1f  %13.1f  %10d  %14zu\n", s, feed.currentIndex(), ms(Clock::now() - start), rss,
                   quorlen::media::MpvCore::liveCount(),
                   quorlen::app::sl().get<quorlen::services::VideoPreloadService>()->cachedVideoIds().size());
     }
+    sampling.disconnect();
     std::printf("peak resident: %.1f MB\n", peak);
+    std::printf("most live cores at any moment: %d (aim: at most 4)\n", mostCores);
+    if (swipes > 10) std::printf("growth after swipe 10: %+.1f MB (aim: at most 5 MB)\n", residentMb() - afterTenth);
     shell.navigator().pop();
     pumpUntil([] { return false; }, std::chrono::seconds(1));
     quorlen::media::CoreReaper::waitIdle();

@@ -1,9 +1,12 @@
 #include "platform/media/core_reaper.h"
 
+#include <malloc.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <mpv/client.h>
 
@@ -13,47 +16,63 @@ namespace {
 
 using Job = std::function<void()>;
 
+// A shutdown waits for the core's threads; one at a time, shutdowns fell
+// behind a quick swiper and engines piled up. Cores are independent, and a
+// render context's free holds its core until it is done, so the order
+// between them needs no single worker.
+constexpr std::size_t kWorkers = 4;
+
 class Reaper {
  public:
+  // Work handed over at exit still runs. A job may hand over another (a
+  // free that lets go of the last reference to its core): workers started
+  // for it meanwhile are joined in the next round.
   ~Reaper() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
+    for (;;) {
+      std::vector<std::thread> joining;
+      {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        joining.swap(threads_);
+      }
+      wake_.notify_all();
+      if (joining.empty()) return;
+      for (auto& thread : joining) thread.join();
     }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
   }
 
   void push(Job job) {
     {
       std::lock_guard lock(mutex_);
       queue_.push_back(std::move(job));
-      if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+      if (threads_.size() < kWorkers && queue_.size() > idleWorkers_) threads_.emplace_back([this] { run(); });
     }
-    wake_.notify_all();
+    wake_.notify_one();
   }
 
   void waitIdle() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    idle_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
   }
 
  private:
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
+      ++idleWorkers_;
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      --idleWorkers_;
       if (queue_.empty()) return;
       Job job = std::move(queue_.front());
       queue_.pop_front();
-      busy_ = true;
+      ++busy_;
       lock.unlock();
       job();
       // Whatever the work held goes before the worker says it is idle.
       job = nullptr;
       lock.lock();
-      busy_ = false;
-      if (queue_.empty()) idle_.notify_all();
+      --busy_;
+      if (queue_.empty() && busy_ == 0) idle_.notify_all();
     }
   }
 
@@ -61,9 +80,10 @@ class Reaper {
   std::condition_variable wake_;
   std::condition_variable idle_;
   std::deque<Job> queue_;
-  bool busy_ = false;
+  std::size_t busy_ = 0;
+  std::size_t idleWorkers_ = 0;
   bool stopping_ = false;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 Reaper& reaper() {
@@ -77,6 +97,9 @@ void CoreReaper::terminate(mpv_handle* handle, std::function<void()> done) {
   if (!handle) return;
   reaper().push([handle, done = std::move(done)] {
     mpv_terminate_destroy(handle);
+    // A core frees tens of megabytes (buffers, decoder frames) that glibc
+    // keeps in its arenas; a feed swiping through engines kept growing.
+    malloc_trim(0);
     if (done) done();
   });
 }

@@ -50,9 +50,8 @@ class MediaPlayer {
   virtual async::Task<void> setPlaylistMode(PlaylistMode mode) = 0;
   virtual void dispose() = 0;
   // The picture on screen, encoded as JPEG (the bytes start FF D8). Fails
-  // with MediaError (CommandFailed) while no picture is shown: nothing open,
-  // an audio-only player, or no video renderer attached yet (players decode
-  // no video without one); Disposed after dispose().
+  // with MediaError (CommandFailed) while no picture is shown: nothing open
+  // or an audio-only player; Disposed after dispose().
   virtual async::Task<std::vector<std::uint8_t>> captureJpegFrame() = 0;
 
   // The source opened last (URL or path), while it is loading or loaded;

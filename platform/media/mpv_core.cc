@@ -64,13 +64,20 @@ std::shared_ptr<MpvCore> MpvCore::start(const PlayerSettings& settings, bool aud
   set("pause", "yes", true);
   // The last frame stays up at the end instead of going black.
   set("keep-open", "yes", true);
-  set("vo", settings.videoOutput, true);
+  // A core without a render context decodes video to the null output, so a
+  // preloaded clip that has only video still plays; the renderer switches
+  // the output over while it exists.
+  set("vo", drawsThroughRenderer ? "null" : settings.videoOutput, true);
   if (!settings.audioOutput.empty()) set("ao", settings.audioOutput, true);
+  if (!settings.audioDevice.empty()) set("audio-device", settings.audioDevice, true);
+  // Without a sound device (no sound server, a broken set-up) audio goes
+  // nowhere and the video still plays, silently.
+  set("audio-fallback-to-null", "yes", false);
   set("hwdec", settings.hardwareDecoding ? "auto-safe" : "no", true);
   // Frames are rendered on the UI loop: without this the render call waits
   // up to 50 ms for each frame's display time there.
   set("video-timing-offset", "0", false);
-  set("vid", audioOnly || drawsThroughRenderer ? "no" : "auto", true);
+  set("vid", audioOnly ? "no" : "auto", true);
   set("network-timeout", std::to_string(settings.networkTimeout.count()), false);
   // A feed keeps several players open: bound each one's read-ahead.
   set("demuxer-max-bytes", "32MiB", false);

@@ -22,8 +22,8 @@ class MpvCore {
   MpvCore& operator=(const MpvCore&) = delete;
 
   mpv_handle* handle() const { return handle_; }
-  // Video goes through a render context: video stays off until one exists,
-  // or loading would run without a video output.
+  // Video goes through a render context while one exists, and to the null
+  // output otherwise.
   bool drawsThroughRenderer() const { return drawsThroughRenderer_; }
 
   // A core has one render context at a time, and a software one is freed

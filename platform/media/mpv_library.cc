@@ -123,6 +123,9 @@ int mpv_observe_property(mpv_handle* mpv, uint64_t reply_userdata, const char* n
 int mpv_set_property_async(mpv_handle* ctx, uint64_t reply_userdata, const char* name, mpv_format format, void* data) {
   QUORLEN_MPV_FORWARD(mpv_set_property_async)(ctx, reply_userdata, name, format, data);
 }
+int mpv_set_property(mpv_handle* ctx, const char* name, mpv_format format, void* data) {
+  QUORLEN_MPV_FORWARD(mpv_set_property)(ctx, name, format, data);
+}
 void mpv_set_wakeup_callback(mpv_handle* ctx, void (*cb)(void* d), void* d) {
   QUORLEN_MPV_FORWARD(mpv_set_wakeup_callback)(ctx, cb, d);
 }

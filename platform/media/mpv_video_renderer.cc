@@ -36,11 +36,20 @@ void* glProcAddress(void*, const char* name) {
   return nullptr;
 }
 
-// Video stays off while no render context exists (see MpvCore), and comes
-// back on when one does. A property set needs no reply; id 0 is ignored.
-void selectVideo(mpv_handle* handle, bool on) {
-  const char* value = on ? "auto" : "no";
-  mpv_set_property_async(handle, 0, "vid", MPV_FORMAT_STRING, &value);
+// Video goes to the null output while no render context exists (see
+// MpvCore). Switching the output keeps the video track: a clip without audio
+// goes on playing. A property set needs no reply; id 0 is ignored.
+void drawThroughContext(mpv_handle* handle) {
+  const char* value = "libmpv";
+  mpv_set_property_async(handle, 0, "vo", MPV_FORMAT_STRING, &value);
+}
+
+// Must finish before the context is freed: freeing a context in use drops the
+// video track for good (and a clip without audio ends with an error). Waits
+// for the engine's core thread only, never for the renderer's thread.
+void drawToNullOutput(mpv_handle* handle) {
+  const char* value = "null";
+  mpv_set_property(handle, "vo", MPV_FORMAT_STRING, &value);
 }
 
 }  // namespace
@@ -64,16 +73,16 @@ MpvVideoRenderer::MpvVideoRenderer(std::shared_ptr<MpvCore> core, std::shared_pt
   wakeup_ = std::make_unique<MainLoopWakeup>([this] { onUpdate(); });
   // Runs on engine threads: it only queues the coalesced idle.
   mpv_render_context_set_update_callback(context_, &MainLoopWakeup::notifyCallback, wakeup_.get());
-  selectVideo(core_->handle(), true);
+  drawThroughContext(core_->handle());
 }
 
 MpvVideoRenderer::~MpvVideoRenderer() {
   if (link_->renderer == this) link_->renderer = nullptr;
   mpv_render_context_set_update_callback(context_, nullptr, nullptr);
   wakeup_.reset();
-  selectVideo(core_->handle(), false);
   if (api_ == Api::OpenGl) {
     // Needs the GL context, current on this thread.
+    drawToNullOutput(core_->handle());
     mpv_render_context_free(context_);
     return;
   }
@@ -82,6 +91,7 @@ MpvVideoRenderer::~MpvVideoRenderer() {
   // worker, which holds the core until it is done.
   core_->renderContextLeaving();
   CoreReaper::run([core = core_, context = context_] {
+    drawToNullOutput(core->handle());
     mpv_render_context_free(context);
     core->renderContextGone();
   });

@@ -11,6 +11,8 @@ struct PlayerSettings {
   bool hardwareDecoding = false;
   // Audio output driver; empty lets the engine pick the system's.
   std::string audioOutput;
+  // Device of that driver; empty is the driver's default.
+  std::string audioDevice;
   // "libmpv" draws through a VideoSurface; "null" decodes and drops frames
   // (headless tools and tests).
   std::string videoOutput = "libmpv";

@@ -58,6 +58,9 @@ struct DemoVideo {
   std::optional<std::string> shoppableLink;
   std::optional<Json> dynamicProduct;   // the shop's product the video sells
   std::optional<std::string> mediaUrl;  // as uploaded; none: the demo's own address
+  // The demo's own address ends in it: ".mp4", or a clip of another kind
+  // (".silent.mp4": no sound, indexed at its end; ".webm").
+  std::string clipEnding = ".mp4";
   std::optional<std::string> thumbnailUrl;
   Json restrictedToUsers = Json::array();
   Json targetedDepartments = Json::array();
@@ -210,7 +213,9 @@ class CatalogueDemo {
     // No quiz: a presence check at 30 s.
     sales.requiresPoa = true;
     sales.comments.push_back(comment("b2b-mgr", "carla", "Pratiquem a escuta ativa nesta semana!", 20));
-    add(1, "demo-acme-3", "Boas-vindas à Acme Academy", {"onboarding"}, "b2b-adm", "diego", 25, 4, 140);
+    // A screen recording: no sound track, as cameras write MP4 (index last).
+    add(1, "demo-acme-3", "Boas-vindas à Acme Academy", {"onboarding"}, "b2b-adm", "diego", 25, 4, 140).clipEnding =
+        ".silent.mp4";
     // Opens once its prerequisite is done; the feed shows it locked.
     DemoVideo& leadership =
         add(1, "demo-acme-4", "Liderança de equipes: módulo avançado", {"liderança"}, "b2b-mgr", "carla", 4, 0, 12);
@@ -230,7 +235,8 @@ class CatalogueDemo {
                              "niche-mgr", "otavio", 310, 41, 5120);
     risotto.shoppableLink = "https://loja.chefclub.demo/panela-risoto";
     risotto.dynamicProduct = Json{{"id", "chef-p3"}, {"name", "Panela de Risoto Antiaderente"}};
-    add(2, "demo-chef-2", "Afiando facas como um profissional", {"técnicas"}, "niche-mgr", "otavio", 145, 17, 2300);
+    add(2, "demo-chef-2", "Afiando facas como um profissional", {"técnicas"}, "niche-mgr", "otavio", 145, 17, 2300)
+        .clipEnding = ".webm";
     add(2, "demo-chef-3", "Molho de tomate da nonna", {"receitas"}, "niche-adm", "paula", 88, 9, 990);
 
     for (std::size_t tenant = 0; tenant < tenants_.size(); ++tenant) {
@@ -442,7 +448,7 @@ class CatalogueDemo {
     const std::string host = hostOf(request);
     auto who = caller(request);
     Json out{{"public_id", v.id},
-             {"url", v.mediaUrl.value_or(host + "/media/" + v.id + (v.requiresPoa ? ".60s" : "") + ".mp4")},
+             {"url", v.mediaUrl.value_or(host + "/media/" + v.id + (v.requiresPoa ? ".60s.mp4" : v.clipEnding))},
              {"thumbnailUrl", v.thumbnailUrl ? Json(*v.thumbnailUrl) : Json()},
              {"titulo", v.title},
              {"likes", v.likes},

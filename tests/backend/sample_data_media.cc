@@ -88,6 +88,30 @@ ClipEncoder::Options minuteClipOptions() {
 
 constexpr std::string_view kMinuteClipSuffix = ".60s.mp4";
 
+// Clips of other kinds than the usual ones: without sound (an MP4 indexed
+// at its end, as screen recorders write it) and WebM.
+constexpr std::string_view kSilentClipSuffix = ".silent.mp4";
+constexpr std::string_view kWebmExtension = ".webm";
+
+ClipEncoder::Options silentClipOptions() {
+  ClipEncoder::Options silent;
+  silent.duration = 10000ms;
+  silent.width = 320;
+  silent.height = 180;
+  silent.audio = false;
+  silent.container = ClipEncoder::Container::Mp4;
+  return silent;
+}
+
+ClipEncoder::Options webmClipOptions() {
+  ClipEncoder::Options webm;
+  webm.duration = 10000ms;
+  webm.width = 320;
+  webm.height = 180;
+  webm.container = ClipEncoder::Container::WebM;
+  return webm;
+}
+
 std::string readWhole(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("Cannot read test clip " + path.string());
@@ -218,12 +242,20 @@ void installMediaSampleData(TestBackend& backend, std::filesystem::path clipDire
   auto clips = std::make_shared<const std::vector<std::string>>(std::move(bytes));
   auto audio = std::make_shared<const std::string>(readWhole(ClipEncoder::cached(clipDirectory, audioTrackOptions())));
   auto minute = std::make_shared<const std::string>(readWhole(ClipEncoder::cached(clipDirectory, minuteClipOptions())));
+  auto silent = std::make_shared<const std::string>(readWhole(ClipEncoder::cached(clipDirectory, silentClipOptions())));
+  auto webm = std::make_shared<const std::string>(readWhole(ClipEncoder::cached(clipDirectory, webmClipOptions())));
 
-  backend.onHandler("GET", "/media/:file", [clips, audio, minute](const RecordedRequest& request) {
+  backend.onHandler("GET", "/media/:file", [clips, audio, minute, silent, webm](const RecordedRequest& request) {
     const std::string& name = request.params.at("file");
     // WebVTT is UTF-8 by definition: no charset parameter.
     if (auto lang = trackLanguage(name, ".vtt")) return Reply::text(200, subtitleFile(*lang), "text/vtt");
     if (trackLanguage(name, ".mp3")) return serveClip(*audio, request, kAudioType);
+    if (name.size() > kWebmExtension.size() && name.ends_with(kWebmExtension)) {
+      return serveClip(*webm, request, "video/webm");
+    }
+    if (name.size() > kSilentClipSuffix.size() && name.ends_with(kSilentClipSuffix)) {
+      return serveClip(*silent, request, "video/mp4");
+    }
     constexpr std::string_view kExtension = ".mp4";
     if (name.size() <= kExtension.size() || !name.ends_with(kExtension)) {
       return Reply::json(404, nlohmann::ordered_json{{"error", "Not found"}});

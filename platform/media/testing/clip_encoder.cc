@@ -30,6 +30,19 @@ std::string sourceFor(const ClipEncoder::Options& options) {
   return "av://lavfi:" + (options.video ? video : audio);
 }
 
+// The muxer is told by "of"; the name only keeps the cached clips apart.
+std::string extension(const ClipEncoder::Options& options) {
+  switch (options.container) {
+    case ClipEncoder::Container::Mp4:
+      return ".mp4";
+    case ClipEncoder::Container::WebM:
+      return ".webm";
+    case ClipEncoder::Container::Matroska:
+      break;
+  }
+  return ".mkv";
+}
+
 [[noreturn]] void fail(const std::string& message) { throw MediaError(MediaError::Kind::LoadFailed, message); }
 
 }  // namespace
@@ -50,9 +63,24 @@ void ClipEncoder::encode(const std::filesystem::path& path, const Options& optio
   set("load-scripts", "no");
   set("ytdl", "no");
   set("o", path.string());
-  set("of", "matroska");
-  set("ovc", "mpeg4");
-  set("oac", "mp2");
+  switch (options.container) {
+    case Container::Matroska:
+      set("of", "matroska");
+      set("ovc", "mpeg4");
+      set("oac", "mp2");
+      break;
+    case Container::Mp4:
+      set("of", "mp4");
+      set("ovc", "mpeg4");
+      set("oac", "aac");
+      break;
+    case Container::WebM:
+      set("of", "webm");
+      set("ovc", "libvpx");
+      set("ovcopts", "b=300000,deadline=realtime,cpu-used=8");
+      set("oac", "libvorbis");
+      break;
+  }
   set("oacopts", "b=64000");
   if (mpv_initialize(handle) < 0) {
     mpv_terminate_destroy(handle);
@@ -94,12 +122,12 @@ void ClipEncoder::encode(const std::filesystem::path& path, const Options& optio
 std::filesystem::path ClipEncoder::cached(const std::filesystem::path& directory, const Options& options) {
   const std::string name = "clip-" + std::to_string(options.width) + "x" + std::to_string(options.height) + "-" +
                            std::to_string(options.framesPerSecond) + "fps-" + std::to_string(options.duration.count()) +
-                           "ms" + (options.video ? "-v" : "") + (options.audio ? "-a" : "") + ".mkv";
+                           "ms" + (options.video ? "-v" : "") + (options.audio ? "-a" : "") + extension(options);
   const auto path = directory / name;
   std::error_code ec;
   if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0) return path;
   std::filesystem::create_directories(directory, ec);
-  const auto temporary = directory / (name + "." + std::to_string(::getpid()) + ".tmp.mkv");
+  const auto temporary = directory / (name + "." + std::to_string(::getpid()) + ".tmp" + extension(options));
   encode(temporary, options);
   std::filesystem::rename(temporary, path, ec);
   if (ec) {

@@ -10,6 +10,16 @@ namespace quorlen::media {
 // players themselves refuse lavfi sources.
 class ClipEncoder {
  public:
+  enum class Container {
+    // MPEG-4 video, MP2 audio.
+    Matroska,
+    // MPEG-4 video, AAC audio, the index at the end of the file (as cameras
+    // and most encoders write it).
+    Mp4,
+    // VP8 video, Vorbis audio.
+    WebM,
+  };
+
   struct Options {
     std::chrono::milliseconds duration{12000};
     int width = 160;
@@ -17,9 +27,10 @@ class ClipEncoder {
     int framesPerSecond = 25;
     bool video = true;
     bool audio = true;
+    Container container = Container::Matroska;
   };
 
-  // Writes a Matroska clip (MPEG-4 video, MP2 audio) to `path`. Blocks the
+  // Writes a clip in the container of `options` to `path`. Blocks the
   // calling thread (about 0.1 s for 12 s of 160x90). Throws MediaError.
   static void encode(const std::filesystem::path& path, const Options& options);
 

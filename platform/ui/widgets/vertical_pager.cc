@@ -137,6 +137,7 @@ void VerticalPager::showCurrent(bool animate) {
 }
 
 bool VerticalPager::on_key_press_event(GdkEventKey* event) {
+  if (held()) return Gtk::EventBox::on_key_press_event(event);
   switch (event->keyval) {
     case GDK_KEY_Down:
     case GDK_KEY_KP_Down:
@@ -164,6 +165,13 @@ bool VerticalPager::on_scroll_event(GdkEventScroll* event) {
       scrollSpent_ = false;
     });
   };
+  if (held()) {
+    // What was scrolled before the hold does not add up with what comes after.
+    scrollCooldown_.cancel();
+    scrollDelta_ = 0;
+    scrollSpent_ = false;
+    return true;
+  }
   int step = 0;
   if (event->direction == GDK_SCROLL_SMOOTH) {
     if (gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event))) {
@@ -189,7 +197,7 @@ bool VerticalPager::on_scroll_event(GdkEventScroll* event) {
 
 void VerticalPager::onDragEnd(double dx, double dy) {
   const double threshold = std::max(1, get_allocated_height()) * kDragShare;
-  if (std::abs(dy) < threshold || std::abs(dy) < std::abs(dx)) return;
+  if (held() || std::abs(dy) < threshold || std::abs(dy) < std::abs(dx)) return;
   drag_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
   // Dragging the content up shows the next page.
   moveTo(current_ + (dy < 0 ? 1 : -1), true);

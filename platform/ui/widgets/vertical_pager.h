@@ -21,7 +21,8 @@ namespace quorlen::ui {
 //
 // Input: Up/Down and Page Up/Down, one wheel notch or one touchpad gesture
 // per page, and a vertical drag past a fifth of the height. A move animates
-// (when the desktop allows animations); jumpToPage() does not.
+// (when the desktop allows animations); jumpToPage() does not. The user's
+// input moves nothing while the delegate says the pager is held.
 //
 // On a move the pages leaving the window go first, then pageChanged fires,
 // then the newcomers are built: whatever the handler prepares for the new
@@ -34,6 +35,10 @@ class VerticalPager : public Gtk::EventBox {
     std::function<std::unique_ptr<Gtk::Widget>(int index)> build;
     // Runs for every existing page after each change of the window or count.
     std::function<void(int index, Gtk::Widget& page)> update;
+    // True while the current page holds the pager (a dialog of its own is
+    // open): drags, keys, the wheel and the touchpad move nothing. Calls
+    // from code still move. None: never held.
+    std::function<bool()> held;
   };
 
   static constexpr async::Milliseconds kTransition{250};
@@ -80,6 +85,7 @@ class VerticalPager : public Gtk::EventBox {
   void buildWindow();
   void showCurrent(bool animate);
   void onDragEnd(double dx, double dy);
+  bool held() const { return delegate_.held && delegate_.held(); }
 
   Delegate delegate_;
   async::Clock& clock_;

@@ -8,6 +8,7 @@
 #include "app/account/profile_screen.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/auth_service.h"
+#include "app/feed/history_registration.h"
 #include "app/feed/offline_sync_service.h"
 #include "tests/ui/feed/player_item_fixture.h"
 
@@ -152,6 +153,60 @@ TEST_F(PlayerHistoryTest, OfflineRecordIsQueuedAndCounts) {
   EXPECT_EQ(countLogged("📴 Dispositivo OFFLINE. Enfileirando histórico localmente."), 1u);
   backend.roundTrip();
   EXPECT_TRUE(historyPosts().empty());
+}
+
+// The record made when the page closes is judged by the connectivity at
+// that moment, though the page has left the widget tree; it is queued as the
+// viewer's, and another learner's replay leaves it alone.
+TEST_F(PlayerHistoryTest, PageClosedWhileOfflineQueuesItsRecordForItsViewerOnly) {
+  VideoPlayerItem& page = show(params(video(), true, config(true)));
+  ASSERT_TRUE(test::pumpUntil([&] { return page.isInitialized(); }));
+  connectivity->set(services::ConnectivityResult::None);
+  test::pumpPending();
+  player().emitDuration(100s);
+  playThrough(0ms, 40s);
+  const std::string viewer = sl().get<services::AuthService>()->currentUser()->id();
+  closePage();
+  test::pumpPending();
+  auto sync = sl().get<services::OfflineSyncService>();
+  ASSERT_EQ(sync->pendingAttempts().size(), 1u) << logs.joined();
+  EXPECT_EQ(sync->pendingAttempts()[0]["videoId"], "vid-1");
+  EXPECT_EQ(sync->pendingAttempts()[0][services::OfflineSyncService::kOwnerMember], viewer);
+  backend.roundTrip();
+  EXPECT_TRUE(historyPosts().empty());
+
+  test::await(sl().get<services::AuthService>()->logout());
+  signIn(kB2bUser);
+  connectivity->set(services::ConnectivityResult::Wifi);
+  test::await(sync->syncPendingAttempts());
+  backend.roundTrip();
+  EXPECT_TRUE(historyPosts().empty()) << "never posted under another learner";
+  ASSERT_EQ(sync->pendingAttempts().size(), 1u);
+  EXPECT_EQ(sync->pendingAttempts()[0][services::OfflineSyncService::kOwnerMember], viewer);
+}
+
+// A record that reaches the backend after its viewer left waits for them
+// instead of going out with the next learner's token.
+TEST_F(PlayerHistoryTest, RecordOfALearnerWhoLeftWaitsForThem) {
+  auto registration = std::make_shared<HistoryRegistration>(HistoryRegistration::Outward{});
+  HistoryRegistration::Record record;
+  record.videoId = "vid-1";
+  record.viewerId = "learner-who-left";
+  record.watchSeconds = 30;
+  record.completionRate = 1.0;
+  bool done = false;
+  HistoryRegistration::Outcome outcome;
+  registration->start(record, [&](const HistoryRegistration::Record&, const HistoryRegistration::Outcome& o) {
+    outcome = o;
+    done = true;
+  });
+  ASSERT_TRUE(test::pumpUntil([&] { return done; }));
+  EXPECT_TRUE(outcome.queued);
+  backend.roundTrip();
+  EXPECT_TRUE(historyPosts().empty());
+  auto sync = sl().get<services::OfflineSyncService>();
+  ASSERT_EQ(sync->pendingAttempts().size(), 1u);
+  EXPECT_EQ(sync->pendingAttempts()[0][services::OfflineSyncService::kOwnerMember], "learner-who-left");
 }
 
 TEST_F(PlayerHistoryTest, RecordThatGetsNoReplyAtAllIsQueuedAndCounts) {

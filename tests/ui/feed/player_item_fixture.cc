@@ -141,6 +141,12 @@ VideoPlayerItem& PlayerItemTest::show(VideoPlayerItem::Params params) {
   return *item;
 }
 
+void PlayerItemTest::closePage() {
+  if (!item) return;
+  if (Gtk::Container* parent = item->get_parent()) parent->remove(*item);
+  item.reset();
+}
+
 media::FakeMediaPlayer& PlayerItemTest::player() {
   auto* fake = dynamic_cast<media::FakeMediaPlayer*>(item->player().get());
   if (!fake) throw std::runtime_error("the page has no fake player");

@@ -57,6 +57,9 @@ class PlayerItemTest : public ::testing::Test {
 
   // Shows the page on a page of its own above a home page.
   VideoPlayerItem& show(VideoPlayerItem::Params params);
+  // Takes the page away as the pager and the navigator do: out of the
+  // widget tree first, then destroyed.
+  void closePage();
   // The page's player as the fake it is.
   media::FakeMediaPlayer& player();
   // The bodies of the POST /history requests so far.

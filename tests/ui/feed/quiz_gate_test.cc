@@ -158,6 +158,30 @@ TEST_F(QuizGateTest, PassIsRecordedWithCoinsOrACertificate) {
   }
 }
 
+// A second click (or a key press) while the answer is on its way sends
+// nothing more; the reply then counts once.
+TEST_F(QuizGateTest, ASecondClickWhileTheAnswerIsOnItsWaySendsNothing) {
+  backend.on("GET", kQuizPath, Reply::json(200, quizOf(2)));
+  backend.on("POST", kSubmitPath, Reply::never());
+  VideoPlayerItem& page = openAtTheEnd();
+  QuizGate& gate = page.quizGate();
+  ASSERT_TRUE(gate.showing());
+  answerAll(gate, {0, 0});
+  gate.sendButton().clicked();
+  EXPECT_FALSE(gate.sendButton().get_sensitive());
+  gate.sendButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return requests("POST", kSubmitPath) == 1; }));
+  backend.roundTrip();
+  test::pumpPending();
+  EXPECT_EQ(requests("POST", kSubmitPath), 1u);
+  backend.answerHeld(Reply::json(200, {{"success", false}}));
+  ASSERT_TRUE(test::pumpUntil([&] { return gate.attempts() == 1; }));
+  backend.roundTrip();
+  test::pumpPending();
+  EXPECT_EQ(gate.attempts(), 1);
+  EXPECT_EQ(requests("POST", kSubmitPath), 1u);
+}
+
 TEST_F(QuizGateTest, EveryQuestionHasItsOwnAnswer) {
   backend.on("GET", kQuizPath, Reply::json(200, quizOf(2)));
   backend.on("POST", kSubmitPath, Reply::json(200, {{"success", false}}));

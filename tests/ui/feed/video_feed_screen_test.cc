@@ -11,12 +11,16 @@
 #include "app/core/locator/service_locator.h"
 #include "app/core/root/placeholder_screen.h"
 #include "app/core/services/auth_service.h"
+#include "app/feed/attention_popup_widget.h"
 #include "app/feed/load_more_page.h"
+#include "app/feed/poa_service.h"
+#include "app/feed/quiz_gate.h"
 #include "app/feed/video_preload_service.h"
 #include "app/feed/video_social_actions.h"
 #include "app/learning/notifications_screen.h"
 #include "platform/ui/messenger/messenger.h"
 #include "platform/ui/navigation/navigator.h"
+#include "tests/backend/sample_data_catalogue.h"
 #include "tests/ui/feed/player_item_fixture.h"
 #include "tests/ui/toolkit/test_events.h"
 
@@ -259,10 +263,9 @@ TEST_F(VideoFeedScreenTest, PagesComeOnlyThroughTheLoadMorePage) {
   EXPECT_EQ(countLogged("✅ Loaded 9 new videos (Total: 19) for Feed: Descobrir"), 1u) << logs.joined();
 }
 
-TEST_F(VideoFeedScreenTest, RepeatsAddNothingAndABadRecordFailsOnlyItsPage) {
+TEST_F(VideoFeedScreenTest, RepeatsAddNothingAndABodyThatIsNoListFailsOnlyItsPage) {
   signIn();
-  Json bad = records(ids("b", 10));
-  bad[4]["likes"] = "many";
+  Json bad = Json{{"videos", records(ids("b", 10))}};
   backend.onSequence("GET", "/videos",
                      {Reply::json(200, records(ids("a", 10))), Reply::json(200, records(ids("a", 10))),
                       Reply::json(200, bad), Reply::json(200, records(ids("c", 3)))});
@@ -296,6 +299,25 @@ TEST_F(VideoFeedScreenTest, RepeatsAddNothingAndABadRecordFailsOnlyItsPage) {
   waitIdle();
   EXPECT_EQ(screen.videos().size(), 13u);
   EXPECT_FALSE(screen.failed());
+}
+
+// Records the client cannot read are skipped one by one, each logged; the
+// rest of the page shows.
+TEST_F(VideoFeedScreenTest, UnreadableRecordsAreSkippedAndTheRestShows) {
+  signIn();
+  Json bad = record("x");
+  bad["public_id"] = Json::array({"x"});
+  Json wrongUrl = record("y");
+  wrongUrl["url"] = 42;
+  Json list = Json::array({bad, "text", nullptr, record("g1"), wrongUrl, record("g2")});
+  backend.onSequence("GET", "/videos", {Reply::json(200, list)});
+  VideoFeedScreen& screen = open(feedConfig("social"));
+  waitIdle();
+  EXPECT_FALSE(screen.failed());
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"g1", "g2"}));
+  EXPECT_EQ(screen.bodyShown(), "pager");
+  EXPECT_EQ(countLogged("Vídeo ignorado na posição "), 4u);
+  EXPECT_EQ(countLogged("Erro ao carregar vídeos: "), 0u);
 }
 
 TEST_F(VideoFeedScreenTest, FailedFirstPageShowsTheFailureAndARetry) {
@@ -395,6 +417,74 @@ TEST_F(VideoFeedScreenTest, PagerKeepsThreeLivePlayersAndOneActivePageAndReaches
   closeFeed();
   EXPECT_EQ(livePlayers(), 0u);
   EXPECT_TRUE(sl().get<services::VideoPreloadService>()->cachedVideoIds().empty());
+}
+
+// An open attention checkpoint or quiz is answered where it is: a drag over
+// it or Page_Down from one of its controls leaves the feed where it is and
+// prepares no other video. Once it closes, the same key moves on.
+TEST_F(VideoFeedScreenTest, AnOpenCheckpointOrQuizHoldsTheFeed) {
+  test::installCatalogueSampleData(backend);
+  PoaProvider::Environment poaEnvironment;
+  poaEnvironment.clock = &clock;
+  poaEnvironment.random = [] { return 0.5; };
+  attention = std::make_shared<PoaProvider>(*sl().get<services::PoaService>(), std::move(poaEnvironment));
+  signIn(kB2bUser);
+  Json first = record("demo-acme-2");
+  first["requiresPoa"] = true;
+  first["hasQuiz"] = true;
+  Json list = Json::array({first, record("v1"), record("v2"), record("v3")});
+  backend.on("GET", "/videos", Reply::json(200, list));
+  backend.on("GET", "/api/b2b/quiz/demo-acme-2",
+             Reply::json(200, {{"questions", {{{"text", "Pergunta"}, {"options", {"A", "B"}}, {"correctIndex", 1}}}}}));
+  VideoFeedScreen& screen = open(feedConfig("b2b", {}, true));
+  waitIdle();
+  VideoPlayerItem* page = screen.itemAt(0);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(test::pumpUntil([&] { return page->isInitialized(); }));
+  auto fake = std::dynamic_pointer_cast<media::FakeMediaPlayer>(page->player());
+  ASSERT_NE(fake, nullptr);
+  fake->emitDuration(60s);
+  ASSERT_TRUE(test::pumpUntil([&] { return !attention->checkpoints().empty(); }));
+  fake->emitPlaying(true);
+  for (auto at = 1s; at <= 30s; at += 1s) {
+    clock.advance(1s);
+    fake->emitPosition(at);
+  }
+  test::pumpPending();
+  ASSERT_NE(page->attentionPopup(), nullptr);
+
+  const size_t playersBefore = players->created().size();
+  auto tryToLeave = [&](Gtk::Widget& over, Gtk::Widget& focus, const char* what) {
+    SCOPED_TRACE(what);
+    const int height = over.get_allocated_height();
+    ui::dragAcross(over, over.get_allocated_width() / 2.0, height * 0.8, 0, -height * 0.6);
+    test::pumpPending();
+    EXPECT_EQ(screen.currentIndex(), 0) << "a drag";
+    focus.grab_focus();
+    ui::pressKey(window, GDK_KEY_Page_Down);
+    test::pumpPending();
+    EXPECT_EQ(screen.currentIndex(), 0) << "Page_Down";
+    EXPECT_EQ(players->created().size(), playersBefore) << "no further video is prepared";
+    EXPECT_TRUE(page->isActive());
+  };
+  AttentionPopupWidget& popup = *page->attentionPopup();
+  tryToLeave(popup, popup.presenceButton(), "checkpoint");
+
+  popup.presenceButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] {
+    test::pumpPending();
+    return page->attentionPopup() == nullptr;
+  }));
+  page->quizButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return page->quizGate().showing() && page->quizGate().optionButton(0, 0); }));
+  test::pumpPending();
+  tryToLeave(page->quizGate(), *page->quizGate().optionButton(0, 0), "quiz");
+
+  page->quizGate().backButton().clicked();
+  test::pumpPending();
+  screen.pager().grab_focus();
+  ui::pressKey(window, GDK_KEY_Page_Down);
+  ASSERT_TRUE(test::pumpUntil([&] { return screen.currentIndex() == 1; }));
 }
 
 TEST_F(VideoFeedScreenTest, FixedListOpensOnItsTargetAndAsksNothingUntilAChip) {

@@ -8,7 +8,11 @@
 
 #include "app/feed/alternative_audio.h"
 #include "platform/async/error_hook.h"
+#include "platform/media/core_reaper.h"
 #include "platform/media/fake_media_player.h"
+#include "platform/media/mpv_player.h"
+#include "tests/backend/sample_data_media.h"
+#include "tests/backend/test_backend.h"
 #include "tests/support/test_support.h"
 
 namespace quorlen::app {
@@ -221,6 +225,57 @@ TEST_F(AlternativeAudioTest, GoingAwayPausesAndDisposesOnlyTheSecondPlayer) {
   EXPECT_EQ(std::vector<std::string>(second->calls().end() - 2, second->calls().end()),
             (std::vector<std::string>{"pause", "dispose"}));
   EXPECT_FALSE(main->disposed());
+}
+
+// With the real engine every step of a switch waits for the engine's reply,
+// and the main player reports positions all the while: the description's
+// ducking must not land between the steps of a switch away from it.
+TEST(AlternativeAudioEngineTest, DescriptionThenDubThenOriginalEndWithTheChosenVolumes) {
+  test::TestBackend backend;
+  test::installMediaSampleData(backend, test::buildDir() / "test-media");
+  const std::string base = backend.baseUrl() + "/media/v";
+  const VideoModel video = VideoModel::fromJson({{"public_id", "v"},
+                                                 {"url", base + ".mp4"},
+                                                 {"translations", {{{"lang", "en"}, {"audioUrl", base + ".en.mp3"}}}},
+                                                 {"audioDescriptionUrl", base + ".ad.mp3"}});
+  media::PlayerSettings settings;
+  settings.videoOutput = "null";
+  settings.audioOutput = "null";
+  std::shared_ptr<media::MediaPlayer> main = media::MpvPlayer::create(settings);
+  std::shared_ptr<media::MediaPlayer> second;
+  auto audio = std::make_unique<AlternativeAudio>(
+      main,
+      [&] {
+        second = media::MpvPlayer::create(settings, true);
+        return second;
+      },
+      [] {});
+  test::await(main->open(video.url(), true));
+  ASSERT_TRUE(test::pumpUntil([&] { return main->playing(); }));
+  // A position in the description's three seconds, reported on every pass
+  // of the loop until the choice is in force.
+  auto choose = [&](std::optional<std::string> mode) {
+    audio->choose(video, mode);
+    return test::pumpUntil([&] {
+      audio->onPosition(milliseconds(10400));
+      return audio->mode() == mode;
+    });
+  };
+  ASSERT_TRUE(choose("ad"));
+  EXPECT_EQ(main->volume(), 20);
+  EXPECT_EQ(second->volume(), 100);
+  ASSERT_TRUE(choose("en"));
+  audio->onPosition(milliseconds(10400));
+  EXPECT_EQ(main->volume(), 0) << "the video stays muted under the dub";
+  EXPECT_EQ(second->volume(), 100);
+  ASSERT_TRUE(choose(std::nullopt));
+  audio->onPosition(milliseconds(10400));
+  EXPECT_EQ(main->volume(), 100);
+  EXPECT_FALSE(second->playing());
+  audio.reset();
+  second.reset();
+  main.reset();
+  media::CoreReaper::waitIdle();
 }
 
 }  // namespace

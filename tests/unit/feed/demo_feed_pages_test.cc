@@ -24,7 +24,7 @@ class DemoFeedPagesTest : public FeedFixture {
     http::Client client;
     http::Response reply = run(client.send(FeedPage::request(*live.api, selection, page, auth->getToken(), key)));
     EXPECT_EQ(reply.status(), 200) << reply.body();
-    return reply.status() == 200 ? FeedPage::decode(reply) : std::vector<app::VideoModel>{};
+    return reply.status() == 200 ? FeedPage::decode(reply).videos : std::vector<app::VideoModel>{};
   }
 };
 

@@ -504,6 +504,37 @@ TEST_F(PoaProviderTest, CertificationSendsTheWatchedShareCappedAtAHundredAndTheT
   EXPECT_TRUE(last["totalWatchTimeSeconds"].is_number_integer());
 }
 
+// From 80 % every position asks for a certification: one request is in
+// flight at a time, the figures of the moment it ends follow once (the final
+// 100 % among them), and figures already certified are not sent again.
+TEST_F(PoaProviderTest, CertificationsGoOneAtATimeAndTheLatestFiguresFollow) {
+  setUp(video("poa-cert"), 20);
+  watch(0, 17);
+  backend.on("POST", "/api/b2b/poa/certify", test::Reply::never());
+  for (int s = 17; s <= 20; ++s) {
+    provider->checkPosition(player, s);
+    async::detach(provider->verifyCompletionAndCertify());
+  }
+  auto sent = [&] { return requestsTo("/api/b2b/poa/certify"); };
+  ASSERT_TRUE(test::pumpUntil([&] { return sent().size() == 1; }));
+  backend.roundTrip();
+  ASSERT_EQ(sent().size(), 1u);
+  EXPECT_NEAR(Json::parse(sent()[0].body)["watchedPercentage"].get<double>(), 85.0, 1e-9);
+  const test::Reply certified = test::Reply::json(200, Json{{"videoId", "poa-cert"}, {"certified", true}});
+  backend.answerHeld(certified);
+  ASSERT_TRUE(test::pumpUntil([&] { return sent().size() == 2; }));
+  backend.roundTrip();
+  ASSERT_EQ(sent().size(), 2u);
+  EXPECT_EQ(Json::parse(sent()[1].body)["watchedPercentage"].get<double>(), 100.0);
+  backend.on("POST", "/api/b2b/poa/certify", certified);
+  backend.answerHeld(certified);
+  backend.roundTrip();
+  test::pumpPending();
+  run(provider->verifyCompletionAndCertify());
+  backend.roundTrip();
+  EXPECT_EQ(sent().size(), 2u) << "the same figures again";
+}
+
 TEST_F(PoaProviderTest, ASessionChangeStopsBothTimersAndDropsRepliesOfTheFormerSession) {
   setUp(video("poa-session"), 60);
   watch(0, 30);

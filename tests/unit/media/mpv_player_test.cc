@@ -335,5 +335,115 @@ TEST_F(MpvPlayerTest, CapturesTheShownFrameAsJpegAndFailsWithoutAPicture) {
   }
 }
 
+// Draws every frame the renderer announces into a small image, as the
+// surface's software path does.
+class SoftwareCanvas {
+ public:
+  explicit SoftwareCanvas(std::unique_ptr<VideoRenderer> renderer)
+      : renderer_(std::move(renderer)), pixels_(kWidth * kHeight, 0) {
+    redraw_ = renderer_->signalRedraw().connect([this] {
+      renderer_->renderSoftware(kWidth, kHeight, kWidth * 4, pixels_.data());
+      if (renderer_->hasFrame()) ++framesDrawn;
+    });
+  }
+  ~SoftwareCanvas() { redraw_.disconnect(); }
+  bool showsAPicture() const {
+    return framesDrawn > 0 && std::any_of(pixels_.begin(), pixels_.end(), [](std::uint32_t p) { return p != 0; });
+  }
+  int framesDrawn = 0;
+
+ private:
+  static constexpr int kWidth = 64;
+  static constexpr int kHeight = 36;
+  std::unique_ptr<VideoRenderer> renderer_;
+  std::vector<std::uint32_t> pixels_;
+  sigc::connection redraw_;
+};
+
+// Clips as learners' videos come: video only (screen recordings), audio
+// only, both, an MP4 indexed at its end and a WebM, played by the engine as
+// the feed sets it up (video through a render context) on a machine whose
+// sound output cannot open. Preloaded: opened before any surface exists, the
+// surface comes later and may go again; direct: the surface is there first.
+TEST_F(MpvPlayerTest, EveryKindOfClipPlaysPreloadedAndDirectWithoutASoundDevice) {
+  using Container = ClipEncoder::Container;
+  struct Case {
+    const char* name;
+    bool video;
+    bool audio;
+    Container container;
+  };
+  const Case cases[] = {
+      {"video only", true, false, Container::Matroska},
+      {"audio only", false, true, Container::Matroska},
+      {"video and audio", true, true, Container::Matroska},
+      {"MP4 indexed at the end", true, true, Container::Mp4},
+      {"WebM", true, true, Container::WebM},
+  };
+  PlayerSettings settings;
+  settings.audioOutput = "alsa";
+  settings.audioDevice = "alsa/quorlen-no-such-device";
+  // All at once, so the case takes about as long as one clip.
+  struct Run {
+    std::string name;
+    bool video;
+    bool preloaded;
+    std::shared_ptr<MpvPlayer> player;
+    std::unique_ptr<Recorder> events;
+    std::unique_ptr<SoftwareCanvas> canvas;
+    Ms leftAt{0};
+    bool failed() const { return !events->errors.empty(); }
+  };
+  std::vector<Run> runs;
+  for (const Case& c : cases) {
+    const auto path =
+        clip(ClipEncoder::Options{.duration = 10000ms, .video = c.video, .audio = c.audio, .container = c.container});
+    for (const bool preloaded : {true, false}) {
+      Run run{std::string(c.name) + (preloaded ? ", preloaded" : ", direct"), c.video, preloaded,
+              MpvPlayer::create(settings)};
+      run.events = std::make_unique<Recorder>(*run.player);
+      if (!preloaded)
+        run.canvas = std::make_unique<SoftwareCanvas>(run.player->createVideoRenderer(VideoRenderer::Api::Software));
+      test::await(run.player->openLocalFile(path, !preloaded));
+      runs.push_back(std::move(run));
+    }
+  }
+  auto all = [&](const std::function<bool(Run&)>& done) {
+    return test::pumpUntil(
+        [&] { return std::all_of(runs.begin(), runs.end(), [&](Run& run) { return run.failed() || done(run); }); });
+  };
+  ASSERT_TRUE(all([](Run& run) { return !run.preloaded || !run.player->buffering(); }));
+  for (Run& run : runs) {
+    if (!run.preloaded) continue;
+    run.canvas = std::make_unique<SoftwareCanvas>(run.player->createVideoRenderer(VideoRenderer::Api::Software));
+    async::detach(run.player->play());
+  }
+  auto showsAPicture = [](Run& run) { return !run.video || run.canvas->showsAPicture(); };
+  ASSERT_TRUE(all([&](Run& run) { return run.player->position() >= 400ms && showsAPicture(run); }));
+  // The surface of a preloaded page goes (the page scrolled away) and comes back.
+  for (Run& run : runs) {
+    if (!run.preloaded) continue;
+    run.canvas.reset();
+    run.leftAt = run.player->position();
+  }
+  ASSERT_TRUE(all([](Run& run) { return run.player->position() >= run.leftAt + 200ms; }));
+  for (Run& run : runs) {
+    if (run.preloaded)
+      run.canvas = std::make_unique<SoftwareCanvas>(run.player->createVideoRenderer(VideoRenderer::Api::Software));
+  }
+  ASSERT_TRUE(all(showsAPicture));
+  for (Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    EXPECT_TRUE(run.events->errors.empty()) << run.events->errors.front();
+    EXPECT_TRUE(run.player->playing());
+    EXPECT_TRUE(run.events->completed.empty());
+  }
+  for (Run& run : runs) {
+    run.canvas.reset();
+    run.events.reset();
+    run.player.reset();
+  }
+}
+
 }  // namespace
 }  // namespace quorlen::media

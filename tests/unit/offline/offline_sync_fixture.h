@@ -49,7 +49,9 @@ class OfflineSyncFixture : public ::testing::Test {
   void signOut() { test::await(auth->logout()); }
 
   void queue(const std::string& videoId, double rate = 0.5) {
-    test::await(sync->queueOfflineAttempt(videoId, "company-acme", 12.5, rate, false, "linux", {"tag-1", "tag-2"}));
+    const std::string viewer = auth->currentUser() ? auth->currentUser()->id() : "";
+    test::await(
+        sync->queueOfflineAttempt(videoId, "company-acme", 12.5, rate, false, "linux", {"tag-1", "tag-2"}, viewer));
   }
 
   std::vector<std::string> queuedIds() {
