@@ -51,7 +51,7 @@ programs=(
   "bench_profile_layout|display|"
   "bench_media_item|display|9"
   "bench_media_first_frame|display|21"
-  "bench_feed_swipe|display|50"
+  "bench_feed_swipe|display|100"
   "bench_offline|plain|@build"
   "bench_feed_decode|plain|"
   "bench_leaderboard_decode|plain|"
