@@ -16,6 +16,7 @@
 #include "app/core/controls/activity_spinner.h"
 #include "app/core/controls/app_network_image.h"
 #include "app/core/controls/brand_color.h"
+#include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/models/app_config.h"
 #include "app/core/services/auth_service.h"
@@ -128,7 +129,8 @@ RankingScreen::RankingScreen()
   if (worksCouncil_) tab_ = kDepartmentsTab;
   brand_ = ui::ThemeData::kDefaultSeed;
 
-  ui::PlainText::set(title_, "Leaderboards & Rankings");
+  LocalizationScope::applyTexts(
+      title_, [this](const AppLocalizations& texts) { ui::PlainText::set(title_, texts.rankingTitle()); });
   ui::addWidgetCss(title_, "* { font-weight: bold; font-size: larger; }");
   title_.set_halign(Gtk::ALIGN_CENTER);
   title_.set_margin_top(12);

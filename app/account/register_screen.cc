@@ -119,21 +119,10 @@ RegisterScreen::RegisterScreen(AppConfig config)
   scroller->add(card_);
   pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
 
-  applyTexts();
-  // The language is found once the page is in the window.
-  signal_map().connect([this] { followLanguage(); });
+  LocalizationScope::applyTexts(*this, [this](const AppLocalizations&) { applyTexts(); });
 }
 
 RegisterScreen::~RegisterScreen() { tasks_.cancelAll(); }
-
-void RegisterScreen::followLanguage() {
-  if (followingLanguage_) return;
-  auto* scope = LocalizationScope::of(*this);
-  if (!scope) return;
-  followingLanguage_ = true;
-  ui::WidgetLifetime::listen(*this, *scope, [this] { applyTexts(); });
-  applyTexts();
-}
 
 void RegisterScreen::applyTexts() {
   const L10nRegisterFallback texts(AppLocalizations::of(*this));

@@ -42,7 +42,6 @@ class RegisterScreen : public Gtk::Box {
 
  private:
   void applyTexts();
-  void followLanguage();
   void close();
   void setLoading(bool loading);
   bool isOpen() const;
@@ -51,7 +50,6 @@ class RegisterScreen : public Gtk::Box {
   AppConfig config_;
   ui::Color accent_;
   bool loading_ = false;
-  bool followingLanguage_ = false;
 
   Gtk::Box topBar_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Button back_;

@@ -9,6 +9,7 @@
 #include "app/commerce/ecommerce_service.h"
 #include "app/commerce/shop_admin_style.h"
 #include "app/console/console_language.h"
+#include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/storage_service.h"
 #include "platform/async/offload.h"
@@ -105,15 +106,11 @@ AddProductDialog::AddProductDialog() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
   });
   pack_start(cancel_, Gtk::PACK_SHRINK);
   show_all_children();
+  LocalizationScope::applyTexts(*this, [this](const AppLocalizations&) { applyLanguage(); });
   for (Gtk::Label* error : {&nameError_, &descriptionError_, &priceError_, &tagsError_}) error->hide();
 }
 
 AddProductDialog::~AddProductDialog() = default;
-
-void AddProductDialog::on_map() {
-  Gtk::Box::on_map();
-  applyLanguage();
-}
 
 void AddProductDialog::applyLanguage() {
   const AppLocalizations& texts = ConsoleLanguage::of(*this);

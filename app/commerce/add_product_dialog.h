@@ -65,9 +65,6 @@ class AddProductDialog : public Gtk::Box {
   static constexpr int kPhotoWidth = 400;
   static constexpr int kPhotoHeight = 120;
 
- protected:
-  void on_map() override;
-
  private:
   // The texts that follow the active language.
   void applyLanguage();

@@ -10,6 +10,7 @@
 #include "app/core/controls/activity_spinner.h"
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/l10n/locale.h"
+#include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/api_service.h"
 #include "app/core/services/auth_service.h"
@@ -52,11 +53,10 @@ Gtk::Label* billingLabel(Gtk::Box& box, const std::string& text, const std::stri
 
 BillingUsageTab::BillingUsageTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   get_style_context()->add_class("billing-usage-tab");
-  const AppLocalizations* l10n = AppLocalizations::of(*this);
-  const AppLocalizations& texts = l10n ? *l10n : lookupAppLocalizations(Locale("pt"));
 
   auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-  ui::PlainText::set(title_, texts.usageTitle());
+  LocalizationScope::applyTexts(
+      title_, [this](const AppLocalizations& texts) { ui::PlainText::set(title_, texts.usageTitle()); });
   title_.set_halign(Gtk::ALIGN_START);
   ui::addWidgetCss(title_, "* { font-size: 24px; font-weight: bold; }");
   heading->pack_start(title_, Gtk::PACK_SHRINK);

@@ -15,6 +15,7 @@
 #include "app/core/controls/activity_spinner.h"
 #include "app/core/controls/brand_color.h"
 #include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/preferences/theme_provider.h"
 #include "app/core/services/auth_service.h"
@@ -64,18 +65,14 @@ Gtk::Label* catalogMessageLabel(const std::string& text) {
 CatalogScreen::CatalogScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   get_style_context()->add_class("page");
   get_style_context()->add_class("catalog-screen");
-  const AppLocalizations& texts = catalogTexts(*this);
 
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
   back_.set_relief(Gtk::RELIEF_NONE);
-  back_.set_tooltip_text(texts.catalogBack());
-  back_.get_accessible()->set_name(texts.catalogBack());
   back_.signal_clicked().connect([this] {
     if (ui::Route* route = ui::Route::of(*this)) route->leave();
   });
   bar_.property_margin() = 8;
   bar_.pack_start(back_, Gtk::PACK_SHRINK);
-  ui::PlainText::set(title_, texts.catalogTitle());
   ui::addWidgetCss(title_, "* { font-weight: bold; font-size: 18px; }");
   bar_.set_center_widget(title_);
 
@@ -109,6 +106,17 @@ CatalogScreen::CatalogScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   show_all();
   body_.set_visible_child("loading");
   spinner_->start();
+  LocalizationScope::applyTexts(*this, [this](const AppLocalizations& texts) {
+    back_.set_tooltip_text(texts.catalogBack());
+    back_.get_accessible()->set_name(texts.catalogBack());
+    ui::PlainText::set(title_, texts.catalogTitle());
+    updateCoins();
+    if (state_ == State::Failed) showMessage(state_);
+    for (Gtk::Label* label : emptyReply_) ui::PlainText::set(*label, texts.catalogEmpty());
+    for (Gtk::Label* label : pageEmpty_) {
+      if (label) ui::PlainText::set(*label, texts.catalogEmptyCategory());
+    }
+  });
   tasks_.spawn(loadProducts());
 }
 
@@ -175,7 +183,9 @@ void CatalogScreen::showProducts(std::vector<nlohmann::ordered_json> products) {
     if (products.empty()) {
       pageEmpty_.push_back(nullptr);
       grids_.push_back(nullptr);
-      return catalogMessageLabel(texts.catalogEmpty());
+      Gtk::Label* label = catalogMessageLabel(texts.catalogEmpty());
+      emptyReply_.push_back(label);
+      return label;
     }
     std::vector<nlohmann::ordered_json> shown;
     for (const auto& product : products)

@@ -55,6 +55,8 @@ class CatalogScreen : public Gtk::Box {
   bool open() const;
 
   State state_ = State::Loading;
+  // The pages' texts for an empty reply.
+  std::vector<Gtk::Label*> emptyReply_;
   std::vector<std::string> categories_;
   Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Button back_;

@@ -13,6 +13,7 @@
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
+#include "app/core/models/date_text.h"
 #include "platform/services/clipboard_service.h"
 #include "platform/services/url_launcher.h"
 #include "platform/ui/messenger/snack_bar.h"
@@ -68,17 +69,7 @@ MyVouchersView::~MyVouchersView() = default;
 
 std::string MyVouchersView::formatDate(const std::string& isoDate) {
   if (isoDate.empty()) return "--";
-  GTimeZone* utc = g_time_zone_new_utc();
-  GDateTime* parsed = g_date_time_new_from_iso8601(isoDate.c_str(), utc);
-  g_time_zone_unref(utc);
-  if (!parsed) return isoDate;
-  GDateTime* local = g_date_time_to_local(parsed);
-  g_date_time_unref(parsed);
-  if (!local) return isoDate;
-  std::string text = std::to_string(g_date_time_get_day_of_month(local)) + "/" +
-                     std::to_string(g_date_time_get_month(local)) + "/" + std::to_string(g_date_time_get_year(local));
-  g_date_time_unref(local);
-  return text;
+  return DateText::shortDay(isoDate).value_or(isoDate);
 }
 
 std::unique_ptr<Gtk::Widget> MyVouchersView::buildContent(ui::Rebuilder& rebuilder) {

@@ -8,6 +8,7 @@
 #include "app/console/console_language.h"
 #include "app/console/management_provider.h"
 #include "app/core/l10n/localization_scope.h"
+#include "app/core/models/date_text.h"
 #include "platform/ui/widgets/plain_text.h"
 
 namespace quorlen::app {
@@ -56,18 +57,7 @@ SalesTab::SalesTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), body_([this](ui::Reb
 
 std::string SalesTab::formatDate(const std::optional<std::string>& text) {
   if (!text) return "--";
-  GTimeZone* local = g_time_zone_new_local();
-  GDateTime* parsed = g_date_time_new_from_iso8601(text->c_str(), local);
-  g_time_zone_unref(local);
-  if (!parsed) return *text;
-  GDateTime* shown = g_date_time_to_local(parsed);
-  g_date_time_unref(parsed);
-  if (!shown) return *text;
-  gchar* formatted = g_date_time_format(shown, "%d/%m %H:%M");
-  g_date_time_unref(shown);
-  std::string result = formatted ? formatted : *text;
-  g_free(formatted);
-  return result;
+  return DateText::dayMonthTime(*text).value_or(*text);
 }
 
 std::string SalesTab::shortOrderNumber(const std::string& id) {

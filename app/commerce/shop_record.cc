@@ -46,6 +46,14 @@ std::optional<std::string> priceText(const Json& product) {
   if (!product.is_object()) return std::nullopt;
   auto it = product.find("price");
   if (it == product.end() || !it->is_number()) return std::nullopt;
+  // Coins are whole numbers: a price sent as 25.0 reads "25"; a real
+  // fraction keeps its digits.
+  if (it->is_number_float()) {
+    const double value = it->get<double>();
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
+      return std::to_string(static_cast<long long>(value));
+    }
+  }
   return it->dump();
 }
 

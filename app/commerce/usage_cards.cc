@@ -7,6 +7,7 @@
 #include <gtkmm/image.h>
 
 #include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/localization_scope.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 
@@ -20,11 +21,6 @@ std::string usagePercentText(double percent) {
   char buffer[64];
   auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, percent, std::chars_format::fixed, 1);
   return (error == std::errc() ? std::string(buffer, end) : std::string("0.0")) + "%";
-}
-
-const AppLocalizations& usageTexts(const Gtk::Widget& widget) {
-  const AppLocalizations* l10n = AppLocalizations::of(widget);
-  return l10n ? *l10n : lookupAppLocalizations(Locale("pt"));
 }
 
 }  // namespace
@@ -55,15 +51,23 @@ std::int64_t UsageCards::readCount(const json& usage, const char* key, std::int6
 UsageCards::UsageCards() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 20) {
   set_homogeneous(true);
   get_style_context()->add_class("usage-cards");
+  LocalizationScope::applyTexts(*this, [this](const AppLocalizations& texts) { build(texts); });
 }
 
 void UsageCards::setUsage(const json& usageLimits) {
+  usage_ = usageLimits;
+  build(LocalizationScope::textsOf(*this));
+}
+
+void UsageCards::build(const AppLocalizations& texts) {
+  // The old cards are destroyed, not just taken out (they would live on).
   for (Gtk::Widget* child : get_children()) {
     remove(*child);
+    delete child;
   }
   figures_.clear();
+  const json& usageLimits = usage_;
   if (!usageLimits.is_object() || usageLimits.empty()) return;
-  const AppLocalizations& texts = usageTexts(*this);
   struct Row {
     std::string label;
     std::int64_t used;

@@ -13,6 +13,8 @@
 
 namespace quorlen::app {
 
+class AppLocalizations;
+
 // Seats, storage and AI tokens used against the plan's limits, from the
 // tenant configuration's usage map. Shows nothing for an empty map.
 class UsageCards : public Gtk::Box {
@@ -35,7 +37,7 @@ class UsageCards : public Gtk::Box {
   // from zero; anything else is `fallback`.
   static std::int64_t readCount(const nlohmann::json& usage, const char* key, std::int64_t fallback);
 
-  // Texts follow the active language when the cards are made.
+  // Texts follow the active language, also after a switch.
   UsageCards();
   void setUsage(const nlohmann::json& usageLimits);
 
@@ -43,6 +45,9 @@ class UsageCards : public Gtk::Box {
   const std::vector<Figure>& figures() const { return figures_; }
 
  private:
+  void build(const AppLocalizations& texts);
+
+  nlohmann::json usage_;
   std::vector<Figure> figures_;
 };
 

@@ -140,7 +140,7 @@ AdminChangePasswordDialog::AdminChangePasswordDialog() : Gtk::Box(Gtk::ORIENTATI
   pack_start(*actions, Gtk::PACK_SHRINK);
 
   show_all_children();
-  signal_map().connect([this] { applyTexts(); });
+  LocalizationScope::applyTexts(*this, [this](const AppLocalizations&) { applyTexts(); });
   update();
 }
 

@@ -12,6 +12,7 @@
 #include "app/console/csv_formula_guard.h"
 #include "app/console/training_report_export.h"
 #include "app/core/locator/service_locator.h"
+#include "app/core/models/date_text.h"
 #include "app/core/services/api_service.h"
 #include "app/core/services/auth_service.h"
 #include "platform/services/file_chooser.h"
@@ -96,17 +97,7 @@ std::string AuditLogTab::shortHash(std::string_view hash) {
 }
 
 std::string AuditLogTab::localDate(std::string_view timestamp) {
-  const std::string text(timestamp);
-  GDateTime* parsed = g_date_time_new_from_iso8601(text.c_str(), nullptr);
-  if (!parsed) return text;
-  GDateTime* local = g_date_time_to_local(parsed);
-  g_date_time_unref(parsed);
-  if (!local) return text;
-  gchar* formatted = g_date_time_format(local, "%d/%m/%Y %H:%M:%S");
-  g_date_time_unref(local);
-  std::string shown = formatted ? formatted : text;
-  g_free(formatted);
-  return shown;
+  return DateText::dayTime(timestamp).value_or(std::string(timestamp));
 }
 
 std::int64_t AuditLogTab::csvRecordCount(std::string_view csv) {

@@ -14,6 +14,8 @@
 #include "app/console/collaborator_pdi_card.h"
 #include "app/console/employee_directory.h"
 #include "app/core/controls/app_network_image.h"
+#include "app/core/models/date_text.h"
+#include "platform/text/percentage.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 
@@ -157,24 +159,12 @@ std::string EmployeeRow::nextRole(const nlohmann::json& employee) {
 std::string EmployeeRow::formatDate(const nlohmann::json& value) {
   if (value.is_null()) return "--";
   const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
-  GTimeZone* local = g_time_zone_new_local();
-  GDateTime* parsed = g_date_time_new_from_iso8601(text.c_str(), local);
-  g_time_zone_unref(local);
-  if (!parsed) return text;
-  GDateTime* shown = g_date_time_to_local(parsed);
-  g_date_time_unref(parsed);
-  gchar* formatted = g_date_time_format(shown, "%d/%m %H:%M");
-  g_date_time_unref(shown);
-  std::string out = formatted ? formatted : text;
-  g_free(formatted);
-  return out;
+  return DateText::dayMonthTime(text).value_or(text);
 }
 
 std::string EmployeeRow::entryStatus(const nlohmann::json& entry, const AppLocalizations& texts) {
   if (EmployeeDirectory::isComplete(entry)) return texts.empComplete();
-  // Truncated; the small nudge keeps 0.29 at 29 rather than 28.999….
-  const double percent = EmployeeDirectory::completionRate(entry) * 100 + 1e-9;
-  return std::to_string(static_cast<long long>(std::trunc(percent))) + "%";
+  return text::Percentage::text(EmployeeDirectory::completionRate(entry));
 }
 
 EmployeeRow::EmployeeRow(const nlohmann::json& employee, const std::vector<const nlohmann::json*>& entries,

@@ -7,6 +7,7 @@
 #include "app/console/companies_usage_tab.h"
 #include "app/console/health_tab.h"
 #include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/localization_scope.h"
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/navigation/route.h"
 #include "platform/ui/theme/widget_css.h"
@@ -43,8 +44,6 @@ GlobalUsageDashboard::GlobalUsageDashboard(int initialTab, bool standalone, Impe
   if (withHealth) health_ = Gtk::make_managed<HealthTab>();
 
   if (standalone_) {
-    const AppLocalizations* l10n = AppLocalizations::of(*this);
-    const AppLocalizations& texts = l10n ? *l10n : lookupAppLocalizations(Locale("pt"));
     back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
     back_.set_relief(Gtk::RELIEF_NONE);
     back_.set_tooltip_text("Voltar");
@@ -54,7 +53,8 @@ GlobalUsageDashboard::GlobalUsageDashboard(int initialTab, bool standalone, Impe
       if (route && route->isCurrent() && !route->isFirst()) route->navigator()->pop();
     });
     bar_.pack_start(back_, Gtk::PACK_SHRINK);
-    ui::PlainText::set(title_, texts.opsDashboardTitle());
+    LocalizationScope::applyTexts(
+        title_, [this](const AppLocalizations& texts) { ui::PlainText::set(title_, texts.opsDashboardTitle()); });
     ui::addWidgetCss(title_, "* { font-weight: bold; font-size: 18px; }");
     bar_.pack_start(title_, Gtk::PACK_SHRINK);
     refresh_.set_image_from_icon_name("view-refresh-symbolic", Gtk::ICON_SIZE_BUTTON);

@@ -24,6 +24,7 @@
 #include "app/core/controls/help_tooltip_widget.h"
 #include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
+#include "app/core/models/date_text.h"
 #include "app/core/models/iso_date_time.h"
 #include "app/core/services/api_service.h"
 #include "app/core/services/auth_service.h"
@@ -117,16 +118,8 @@ std::string ComplianceTab::shortHash(const std::string& hash) { return hash.size
 std::string ComplianceTab::completionDateOf(const nlohmann::json& record) {
   auto found = record.find("completedAt");
   if (found == record.end() || !found->is_string()) return "-";
-  std::optional<DateTime> when = IsoDateTime::parse(found->get<std::string>());
-  if (!when) return "-";
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when->time_since_epoch()).count();
-  GDateTime* local = g_date_time_new_from_unix_local(seconds);
-  if (!local) return "-";
-  gchar* text = g_date_time_format(local, "%Y-%m-%d");
-  std::string date = text ? text : "-";
-  g_free(text);
-  g_date_time_unref(local);
-  return date;
+  // Day/month/year like every other date of the console.
+  return DateText::day(found->get<std::string>()).value_or("-");
 }
 
 std::string ComplianceTab::rateText(double rate) {

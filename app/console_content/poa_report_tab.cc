@@ -156,19 +156,11 @@ PoaReportTab::PoaReportTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   stack_.add(content_, "content");
   pack_start(stack_, Gtk::PACK_EXPAND_WIDGET);
   show_all();
-  applyTexts();
+  LocalizationScope::applyTexts(*this, [this](const AppLocalizations&) { applyTexts(); });
   fetchReport();
 }
 
 PoaReportTab::~PoaReportTab() = default;
-
-void PoaReportTab::on_map() {
-  Gtk::Box::on_map();
-  if (!language_.connected()) {
-    if (auto* scope = LocalizationScope::of(*this)) language_ = scope->addListener([this] { applyTexts(); });
-  }
-  applyTexts();
-}
 
 void PoaReportTab::applyTexts() {
   const AppLocalizations& l10n = ConsoleLanguage::of(*this);

@@ -70,9 +70,6 @@ class PoaReportTab : public Gtk::Box {
 
   void fetchReport();
 
- protected:
-  void on_map() override;
-
  private:
   void applyTexts();
   void applyFilters();
@@ -106,7 +103,6 @@ class PoaReportTab : public Gtk::Box {
   ui::VirtualList* list_ = nullptr;
   async::TaskScope tasks_;
   async::LifetimeToken lifetime_;
-  ui::ListenerHandle language_;
 };
 
 }  // namespace quorlen::app

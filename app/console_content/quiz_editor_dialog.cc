@@ -83,8 +83,6 @@ QuizEditorDialog::QuizEditorDialog(ui::DialogHandle<bool> handle, std::shared_pt
   set_border_width(20);
   set_size_request(520, 600);
   get_style_context()->add_class("dialog");
-  // Texts come with the language above the dialog, known once it is in the
-  // widget tree: applyTexts() on the first map.
 
   title_.set_xalign(0);
   title_.get_style_context()->add_class("title");
@@ -145,20 +143,12 @@ QuizEditorDialog::QuizEditorDialog(ui::DialogHandle<bool> handle, std::shared_pt
   pack_end(actions_, Gtk::PACK_SHRINK);
   show_all();
   body_.set_visible_child("cards");
+  LocalizationScope::applyTexts(*this, [this](const AppLocalizations&) { applyTexts(); });
 }
 
 QuizEditorDialog::~QuizEditorDialog() = default;
 
 const AppLocalizations& QuizEditorDialog::texts() const { return ConsoleLanguage::of(*this); }
-
-void QuizEditorDialog::on_map() {
-  Gtk::Box::on_map();
-  if (listening_) return;
-  listening_ = true;
-  applyTexts();
-  if (LocalizationScope* scope = LocalizationScope::of(*this))
-    ui::WidgetLifetime::listen(*this, *scope, [this] { applyTexts(); });
-}
 
 void QuizEditorDialog::applyTexts() {
   const AppLocalizations& l10n = texts();

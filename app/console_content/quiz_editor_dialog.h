@@ -62,7 +62,6 @@ class QuizEditorDialog : public Gtk::Box {
     Gtk::RadioButton none;
   };
 
-  void on_map() override;
   void applyTexts();
   const AppLocalizations& texts() const;
   void showQuestion(int index);
@@ -79,7 +78,6 @@ class QuizEditorDialog : public Gtk::Box {
   std::vector<nlohmann::ordered_json> questions_;
   std::function<void()> reload_;
   bool generating_ = false;
-  bool listening_ = false;
   Gtk::Box titleRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Label title_;
   Gtk::Button ai_;

@@ -2,6 +2,7 @@
 
 #include <atkmm/object.h>
 
+#include "app/core/controls/player_control_names.h"
 #include "platform/log/log.h"
 #include "platform/ui/theme/widget_css.h"
 
@@ -29,6 +30,7 @@ void TipPreviewSlot::start(std::string tipId, std::string url) {
   cleanup();
   tipId_ = std::move(tipId);
   surface_ = std::make_unique<media::VideoSurface>();
+  PlayerControlNames::follow(*surface_);
   surface_->set_size_request(-1, 200);
   surface_->set_name("tip_preview_surface");
   surface_->get_accessible()->set_name("Preview");

@@ -19,6 +19,7 @@
 #include "app/core/controls/help_tooltip_widget.h"
 #include "app/core/controls/web_safe_blur.h"
 #include "app/learning/track_provider.h"
+#include "platform/text/percentage.h"
 #include "platform/ui/messenger/messenger.h"
 #include "platform/ui/overlays/dialogs.h"
 #include "platform/ui/state/state_scope.h"
@@ -98,11 +99,7 @@ TracksTab::TracksTab()
 
 TracksTab::~TracksTab() { firstLoad_.disconnect(); }
 
-int TracksTab::percent(double rate) {
-  const double value = std::floor(rate * 100 + 1e-9);
-  if (!std::isfinite(value) || value <= 0) return 0;
-  return value >= 1e9 ? 1000000000 : static_cast<int>(value);
-}
+int TracksTab::percent(double rate) { return text::Percentage::of(rate); }
 
 std::unique_ptr<Gtk::Widget> TracksTab::build(ui::Rebuilder& self) {
   AppLocalizations::watch(self);

@@ -32,21 +32,12 @@ UnifiedComplianceTab::UnifiedComplianceTab() : Gtk::Box(Gtk::ORIENTATION_VERTICA
     tabs_[static_cast<std::size_t>(i)] = button;
   }
   pack_start(bar_, Gtk::PACK_SHRINK);
-  applyTexts();
+  LocalizationScope::applyTexts(*this, [this](const AppLocalizations&) { applyTexts(); });
   select(0);
   show_all();
 }
 
 UnifiedComplianceTab::~UnifiedComplianceTab() = default;
-
-void UnifiedComplianceTab::on_map() {
-  Gtk::Box::on_map();
-  // The console keeps this view across a language switch: only the names change.
-  if (!language_.connected()) {
-    if (auto* scope = LocalizationScope::of(*this)) language_ = scope->addListener([this] { applyTexts(); });
-  }
-  applyTexts();
-}
 
 void UnifiedComplianceTab::applyTexts() {
   const AppLocalizations& l10n = ConsoleLanguage::of(*this);

@@ -26,7 +26,6 @@ class UnifiedComplianceTab : public Gtk::Box {
   void select(int index);
 
  protected:
-  void on_map() override;
   bool on_key_press_event(GdkEventKey* event) override;
 
  private:
@@ -37,7 +36,6 @@ class UnifiedComplianceTab : public Gtk::Box {
   std::array<Gtk::Label*, 3> labels_{};
   std::unique_ptr<Gtk::Widget> view_;
   int index_ = -1;
-  ui::ListenerHandle language_;
 };
 
 }  // namespace quorlen::app

@@ -8,6 +8,7 @@
 #include "app/console/console_language.h"
 #include "app/console_content/moderation_tab.h"
 #include "app/console_content/ugc_moderation_tab.h"
+#include "app/core/l10n/localization_scope.h"
 #include "platform/ui/theme/widget_css.h"
 
 namespace quorlen::app {
@@ -40,8 +41,7 @@ UnifiedModerationTab::UnifiedModerationTab()
     if (!syncing_) select(1);
   });
   pack_start(bar_, Gtk::PACK_SHRINK);
-  signal_realize().connect([this] { relabel(); });
-  relabel();
+  LocalizationScope::applyTexts(*this, [this](const AppLocalizations& texts) { relabel(texts); });
   select(0);
 }
 
@@ -52,8 +52,7 @@ UnifiedModerationTab::~UnifiedModerationTab() {
   page_.reset();
 }
 
-void UnifiedModerationTab::relabel() {
-  const AppLocalizations& texts = ConsoleLanguage::of(*this);
+void UnifiedModerationTab::relabel(const AppLocalizations& texts) {
   ugcTab_.set_label(texts.modTabUgc());
   ugcTab_.get_accessible()->set_name(texts.modTabUgc());
   reportsTab_.set_label(texts.modTabReports());

@@ -25,7 +25,7 @@ class UnifiedModerationTab : public Gtk::Box {
   bool on_key_press_event(GdkEventKey* event) override;
 
  private:
-  void relabel();
+  void relabel(const AppLocalizations& texts);
 
   Gtk::Box bar_;
   Gtk::ToggleButton ugcTab_;

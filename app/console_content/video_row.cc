@@ -34,7 +34,7 @@ std::string videoRowAudienceText(const nlohmann::json& record, const AppLocaliza
 }  // namespace
 
 VideoRow::VideoRow(Callbacks callbacks, const AppLocalizations& texts)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10), callbacks_(std::move(callbacks)), texts_(texts) {
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10), callbacks_(std::move(callbacks)), texts_(&texts) {
   set_border_width(6);
   get_style_context()->add_class("video-row");
   checkToggled_ = check_.signal_toggled().connect([this] {
@@ -78,7 +78,7 @@ void VideoRow::bind(std::shared_ptr<nlohmann::json> record, bool wide) {
   const nlohmann::json& video = *record_;
   const std::string id = CompanyVideoRecord::publicId(video);
   const std::optional<std::string> shown = CompanyVideoRecord::shownTitle(video);
-  const std::string title = shown.value_or(texts_.libNoTitle());
+  const std::string title = shown.value_or(texts_->libNoTitle());
 
   const bool selected = callbacks_.isSelected(id);
   checkToggled_.block();
@@ -88,7 +88,7 @@ void VideoRow::bind(std::shared_ptr<nlohmann::json> record, bool wide) {
     get_style_context()->add_class("selected");
   else
     get_style_context()->remove_class("selected");
-  check_.get_accessible()->set_name(std::string(texts_.libSelectVideo()) + ": " + title);
+  check_.get_accessible()->set_name(std::string(texts_->libSelectVideo()) + ": " + title);
 
   for (Gtk::Widget* child : thumbSlot_.get_children()) {
     thumbSlot_.remove(*child);
@@ -110,17 +110,17 @@ void VideoRow::bind(std::shared_ptr<nlohmann::json> record, bool wide) {
   switch (CompanyVideoRecord::audience(video)) {
     case CompanyVideoRecord::Audience::Hidden:
       audienceIcon_.set_from_icon_name("view-conceal-symbolic", Gtk::ICON_SIZE_MENU);
-      audience_.set_text(texts_.libHidden());
+      audience_.set_text(texts_->libHidden());
       audience_.get_style_context()->add_class("warning");
       break;
     case CompanyVideoRecord::Audience::Public:
       audienceIcon_.set_from_icon_name("network-workgroup-symbolic", Gtk::ICON_SIZE_MENU);
-      audience_.set_text(texts_.libEveryone());
+      audience_.set_text(texts_->libEveryone());
       audience_.get_style_context()->remove_class("warning");
       break;
     case CompanyVideoRecord::Audience::Restricted:
       audienceIcon_.set_from_icon_name("system-users-symbolic", Gtk::ICON_SIZE_MENU);
-      audience_.set_text(videoRowAudienceText(video, texts_));
+      audience_.set_text(videoRowAudienceText(video, *texts_));
       audience_.get_style_context()->remove_class("warning");
       break;
   }
@@ -149,18 +149,18 @@ void VideoRow::buildIcons(const nlohmann::json& record) {
   const bool comments = CompanyVideoRecord::allowComments(record);
   const bool visible = CompanyVideoRecord::isVisible(record);
   std::vector<VideoRowAction> actions = {
-      {"comments", texts_.libActComments(), comments ? "user-available-symbolic" : "user-busy-symbolic"},
-      {"visibility", texts_.libActVisible(), visible ? "view-reveal-symbolic" : "view-conceal-symbolic"},
-      {"target", texts_.libActAudience(), "contact-new-symbolic"},
-      {"quiz", texts_.libActQuiz(),
+      {"comments", texts_->libActComments(), comments ? "user-available-symbolic" : "user-busy-symbolic"},
+      {"visibility", texts_->libActVisible(), visible ? "view-reveal-symbolic" : "view-conceal-symbolic"},
+      {"target", texts_->libActAudience(), "contact-new-symbolic"},
+      {"quiz", texts_->libActQuiz(),
        CompanyVideoRecord::hasQuiz(record) ? "emblem-ok-symbolic" : "dialog-question-symbolic"},
-      {"edit", texts_.libActEdit(), "document-edit-symbolic"},
-      {"translate", texts_.libActTranslate(), "preferences-desktop-locale-symbolic"},
-      {"export", texts_.libActExport(), "package-x-generic-symbolic"},
-      {"delete", texts_.libActDelete(), "user-trash-symbolic"},
+      {"edit", texts_->libActEdit(), "document-edit-symbolic"},
+      {"translate", texts_->libActTranslate(), "preferences-desktop-locale-symbolic"},
+      {"export", texts_->libActExport(), "package-x-generic-symbolic"},
+      {"delete", texts_->libActDelete(), "user-trash-symbolic"},
   };
   if (CompanyVideoRecord::hasDueDate(record)) {
-    actions.push_back({"remind", texts_.libActRemind(), "alarm-symbolic"});
+    actions.push_back({"remind", texts_->libActRemind(), "alarm-symbolic"});
   }
   for (const VideoRowAction& action : actions) {
     auto* button = new Gtk::Button();
@@ -182,12 +182,12 @@ void VideoRow::buildIcons(const nlohmann::json& record) {
 void VideoRow::buildMenu(const nlohmann::json& record) {
   menu_ = std::make_unique<Gtk::Menu>();
   std::vector<std::pair<const char*, std::string>> entries = {
-      {"edit", texts_.libActEdit()},           {"target", texts_.libActAudience()},
-      {"visibility", texts_.libActVisible()},  {"quiz", texts_.libActQuiz()},
-      {"translate", texts_.libActTranslate()}, {"comments", texts_.libActComments()},
-      {"export", texts_.libActExport()},
+      {"edit", texts_->libActEdit()},           {"target", texts_->libActAudience()},
+      {"visibility", texts_->libActVisible()},  {"quiz", texts_->libActQuiz()},
+      {"translate", texts_->libActTranslate()}, {"comments", texts_->libActComments()},
+      {"export", texts_->libActExport()},
   };
-  if (CompanyVideoRecord::hasDueDate(record)) entries.push_back({"remind", texts_.libActRemind()});
+  if (CompanyVideoRecord::hasDueDate(record)) entries.push_back({"remind", texts_->libActRemind()});
   auto addItem = [this](const std::string& key, const std::string& label) {
     auto* item = Gtk::make_managed<Gtk::MenuItem>(label);
     item->set_size_request(-1, 48);
@@ -199,12 +199,12 @@ void VideoRow::buildMenu(const nlohmann::json& record) {
   };
   for (const auto& [key, label] : entries) addItem(key, label);
   menu_->append(*Gtk::make_managed<Gtk::SeparatorMenuItem>());
-  addItem("delete", texts_.libActDelete());
+  addItem("delete", texts_->libActDelete());
   menu_->show_all();
   auto* button = new Gtk::MenuButton();
   button->set_image_from_icon_name("view-more-symbolic", Gtk::ICON_SIZE_BUTTON);
   button->set_relief(Gtk::RELIEF_NONE);
-  button->get_accessible()->set_name(texts_.libActions());
+  button->get_accessible()->set_name(texts_->libActions());
   button->set_popup(*menu_);
   actions_.pack_start(*button, Gtk::PACK_SHRINK);
   menuButton_ = button;

@@ -38,6 +38,8 @@ class VideoRow : public Gtk::Box {
 
   // Shows `record`; `wide` picks the icon row over the menu.
   void bind(std::shared_ptr<nlohmann::json> record, bool wide);
+  // The texts of the next bind (a language switch rebinds the rows).
+  void setTexts(const AppLocalizations& texts) { texts_ = &texts; }
 
   const std::shared_ptr<nlohmann::json>& record() const { return record_; }
   bool wide() const { return wide_; }
@@ -56,7 +58,7 @@ class VideoRow : public Gtk::Box {
   void clearActions();
 
   Callbacks callbacks_;
-  const AppLocalizations& texts_;
+  const AppLocalizations* texts_;
   std::shared_ptr<nlohmann::json> record_;
   bool wide_ = true;
   Gtk::CheckButton check_;

@@ -18,6 +18,7 @@
 #include "app/console_content/video_audience_dialog.h"
 #include "app/console_content/video_row.h"
 #include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/models/iso_date_time.h"
 #include "app/core/services/api_service.h"
@@ -121,20 +122,22 @@ VideosTab::VideosTab()
             return row;
           },
           [this](std::size_t index, Gtk::Widget& row) {
+            static_cast<VideoRow&>(row).setTexts(texts());
             if (index < listed_.size()) static_cast<VideoRow&>(row).bind(listed_[index], wide_);
           }}) {
   set_border_width(16);
-  const AppLocalizations& l10n = texts();
 
-  auto total = [](Gtk::Label& number, const std::string& caption) {
+  auto total = [](Gtk::Label& number, Gtk::Label& caption) {
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     number.get_style_context()->add_class("title");
     column->pack_start(number, Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::make_managed<Gtk::Label>(caption), Gtk::PACK_SHRINK);
+    column->pack_start(caption, Gtk::PACK_SHRINK);
     return column;
   };
-  header_.pack_start(*total(total_, l10n.libTotalVideos()), Gtk::PACK_SHRINK);
-  header_.pack_start(*total(targeted_, l10n.libTargetAudience()), Gtk::PACK_SHRINK);
+  auto* totalCaption = Gtk::make_managed<Gtk::Label>();
+  auto* targetedCaption = Gtk::make_managed<Gtk::Label>();
+  header_.pack_start(*total(total_, *totalCaption), Gtk::PACK_SHRINK);
+  header_.pack_start(*total(targeted_, *targetedCaption), Gtk::PACK_SHRINK);
   upload_.set_label("Upload em Lote");
   upload_.get_accessible()->set_name("Upload em Lote");
   upload_.set_valign(Gtk::ALIGN_CENTER);
@@ -200,19 +203,15 @@ VideosTab::VideosTab()
   bulkBar_.pack_end(bulkSpinner_, Gtk::PACK_SHRINK);
   pack_start(bulkBar_, Gtk::PACK_SHRINK);
 
-  errorLabel_.set_text(l10n.libLoadFailed());
   errorLabel_.get_style_context()->add_class("error");
   errorLabel_.set_xalign(0);
   errorBar_.pack_start(errorLabel_, Gtk::PACK_EXPAND_WIDGET);
-  retry_.set_label(l10n.consoleTryAgain());
-  retry_.get_accessible()->set_name(l10n.consoleTryAgain());
   retry_.signal_clicked().connect([this] {
     if (provider_) async::detach(provider_->fetchVideos());
   });
   errorBar_.pack_end(retry_, Gtk::PACK_SHRINK);
   pack_start(errorBar_, Gtk::PACK_SHRINK);
 
-  empty_.set_text(l10n.libEmptyLibrary());
   body_.add(empty_, "empty");
   auto* icon = Gtk::make_managed<Gtk::Image>();
   icon->set_from_icon_name("edit-find-symbolic", Gtk::ICON_SIZE_DIALOG);
@@ -232,6 +231,15 @@ VideosTab::VideosTab()
   pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
   show_all();
   refresh();
+  LocalizationScope::applyTexts(*this, [this, totalCaption, targetedCaption](const AppLocalizations& l10n) {
+    totalCaption->set_text(l10n.libTotalVideos());
+    targetedCaption->set_text(l10n.libTargetAudience());
+    errorLabel_.set_text(l10n.libLoadFailed());
+    retry_.set_label(l10n.consoleTryAgain());
+    retry_.get_accessible()->set_name(l10n.consoleTryAgain());
+    empty_.set_text(l10n.libEmptyLibrary());
+    list_.refreshRows();
+  });
 }
 
 VideosTab::~VideosTab() {

@@ -24,6 +24,7 @@
 #include "platform/storage/secure_store.h"
 #include "platform/ui/embedding/binding.h"
 #include "platform/ui/embedding/plugin_registry.h"
+#include "platform/ui/theme/app_fonts.h"
 
 namespace quorlen::app {
 
@@ -60,6 +61,7 @@ void main(ui::Binding& binding) {
     setupLocator(std::move(options));
     log::debug("Firebase não é suportado nesta plataforma. Inicialização pulada.");
     HelpTooltipWidget::setAssetsDirectory(binding.assetsDirectory());
+    ui::AppFonts::addDirectory(binding.assetsDirectory() / "fonts");
     initializeMediaLibrary();
     // Plain video copies an earlier run could not remove.
     async::detach(services::OfflineVideoService::sweepPlainCopies());

@@ -112,7 +112,7 @@ AiDraftEditScreen::AiDraftEditScreen(nlohmann::ordered_json draft, std::shared_p
 
   ui::addWidgetCss(*this, "box.draft-option-correct { background-color: " + ui::colors::purple.withOpacity(0.08).css() +
                               "; border: 1px solid " + ui::colors::purple.css() + "; border-radius: 8px; }");
-  applyTexts();
+  LocalizationScope::applyTexts(*this, [this](const AppLocalizations&) { applyTexts(); });
   show_all();
   // The draft belongs to the session it was listed in: another user or tenant
   // must not approve it with their own token.
@@ -128,15 +128,6 @@ AiDraftEditScreen::~AiDraftEditScreen() = default;
 
 void AiDraftEditScreen::leavePage() {
   if (ui::Route* route = ui::Route::of(*this)) route->leave();
-}
-
-void AiDraftEditScreen::on_map() {
-  Gtk::Box::on_map();
-  if (listening_) return;
-  listening_ = true;
-  applyTexts();
-  if (LocalizationScope* scope = LocalizationScope::of(*this))
-    ui::WidgetLifetime::listen(*this, *scope, [this] { applyTexts(); });
 }
 
 const AppLocalizations& AiDraftEditScreen::texts() const {

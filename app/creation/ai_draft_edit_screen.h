@@ -66,9 +66,6 @@ class AiDraftEditScreen : public Gtk::Box {
   // What the publish button runs.
   void handleApprove();
 
- protected:
-  void on_map() override;
-
  private:
   static async::Task<void> awaitApproval(async::Task<bool> approving, async::LifetimeToken::Weak page,
                                          AiDraftEditScreen* self);
@@ -112,7 +109,6 @@ class AiDraftEditScreen : public Gtk::Box {
   Gtk::Image publishIcon_;
   Gtk::Widget* publishSpinner_ = nullptr;
   Gtk::Label publishText_;
-  bool listening_ = false;
   async::LifetimeToken lifetime_;
 };
 

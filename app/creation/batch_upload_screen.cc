@@ -18,6 +18,7 @@
 #include "app/core/services/storage_service.h"
 #include "app/core/services/video_service.h"
 #include "platform/services/file_chooser.h"
+#include "platform/text/percentage.h"
 #include "platform/text/text_trim.h"
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/state/state_scope.h"
@@ -58,7 +59,7 @@ std::string batchStatusLabel(const BatchUploadItem& item) {
     case BatchItemStatus::pending:
       return "Na Fila";
     case BatchItemStatus::uploading:
-      return std::to_string(static_cast<int>(std::trunc(item.progress * 100))) + "%";
+      return text::Percentage::text(item.progress);
     case BatchItemStatus::uploaded:
       return "Enviado";
     case BatchItemStatus::failed:
@@ -391,7 +392,7 @@ void BatchUploadScreen::showProgress() {
 
 void BatchUploadScreen::showOverallProgress() {
   const double overall = queue_->overallProgress();
-  ui::PlainText::set(progressPercent_, std::to_string(static_cast<int>(std::trunc(overall * 100))) + "%");
+  ui::PlainText::set(progressPercent_, text::Percentage::text(overall));
   progressBar_.set_fraction(overall);
 }
 

@@ -10,11 +10,13 @@
 #include <gtkmm/stylecontext.h>
 #include <pangomm/layout.h>
 
+#include "app/core/controls/player_control_names.h"
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/locator/service_locator.h"
 #include "app/creation/preview_frame.h"
 #include "app/creation/ugc_provider.h"
 #include "platform/log/log.h"
+#include "platform/text/percentage.h"
 #include "platform/text/text_trim.h"
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/navigation/navigator.h"
@@ -82,6 +84,7 @@ UgcCameraRecorder::UgcCameraRecorder(Environment environment)
     }
   }
   surface_ = std::make_unique<media::VideoSurface>(*environment_.clock);
+  PlayerControlNames::follow(*surface_);
   if (player_) surface_->setPlayer(player_);
   buildLayout();
   // The texts follow the language, known once the page is inside the window.
@@ -369,7 +372,7 @@ void UgcCameraRecorder::refreshSubmitArea() {
   if (!loading) return;
   const double fraction = std::clamp(provider->uploadProgress(), 0.0, 1.0);
   progress_.set_fraction(fraction);
-  progressText_.set_text("Enviando vídeo para o Cloudinary: " + std::to_string(int(std::floor(fraction * 100))) + "%");
+  progressText_.set_text("Enviando vídeo para o Cloudinary: " + text::Percentage::text(fraction));
 }
 
 void UgcCameraRecorder::showFrame(const Glib::RefPtr<Gdk::Pixbuf>& frame) {

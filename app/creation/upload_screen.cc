@@ -14,6 +14,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "app/account/profile_provider.h"
+#include "app/core/controls/player_control_names.h"
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/models/app_config.h"
@@ -26,6 +27,7 @@
 #include "platform/log/log.h"
 #include "platform/media/video_surface.h"
 #include "platform/services/file_chooser.h"
+#include "platform/text/percentage.h"
 #include "platform/text/text_trim.h"
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/navigation/navigator.h"
@@ -316,6 +318,7 @@ void UploadScreen::buildCard() {
 
   surface_ = Gtk::manage(new media::VideoSurface(clock_));
   nameUploadControl(*surface_, "Pré-visualização do vídeo");
+  PlayerControlNames::follow(*surface_);
   styleUploadWidget(previewFrame_, "* { background-color: #000000; }");
   previewFrame_.add(*surface_);
   editIcon_.set_from_icon_name("document-edit-symbolic", Gtk::ICON_SIZE_BUTTON);
@@ -420,7 +423,7 @@ void UploadScreen::setProgress(double fraction) {
   if (!std::isfinite(fraction)) return;
   progress_ = std::clamp(fraction, 0.0, 1.0);
   progressBar_.set_fraction(progress_);
-  progressText_.set_text("Enviando: " + std::to_string(static_cast<int>(progress_ * 100)) + "%");
+  progressText_.set_text("Enviando: " + text::Percentage::text(progress_));
 }
 
 bool UploadScreen::isShown() const { return ui::WidgetLifetime::pageShown(*this); }

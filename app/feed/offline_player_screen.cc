@@ -6,6 +6,7 @@
 
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/l10n/locale.h"
+#include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/auth_service.h"
 #include "platform/ui/navigation/navigator.h"
@@ -45,9 +46,7 @@ OfflinePlayerScreen::OfflinePlayerScreen(VideoModel video, VideoPlayerItem::Envi
 
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
   back_.set_relief(Gtk::RELIEF_NONE);
-  nameBackButton();
-  // The language is known once the page is inside the window.
-  signal_map().connect(sigc::mem_fun(*this, &OfflinePlayerScreen::nameBackButton));
+  LocalizationScope::applyTexts(back_, [this](const AppLocalizations&) { nameBackButton(); });
   back_.signal_clicked().connect([this] {
     ui::Navigator* navigator = ui::Navigator::of(*this);
     if (navigator && navigator->canPop()) navigator->pop();

@@ -5,6 +5,7 @@
 
 #include <gtkmm/cssprovider.h>
 
+#include "platform/text/percentage.h"
 #include "platform/ui/widgets/plain_text.h"
 
 namespace quorlen::app {
@@ -330,7 +331,7 @@ void PlayerSideColumn::setDownload(std::optional<double> progress, bool stored) 
   downloadRing_.set_visible(progress.has_value());
   downloadIcon_.set_visible(!progress);
   if (progress) {
-    downloadText_.set_text(std::to_string(int(std::clamp(*progress, 0.0, 1.0) * 100)) + "%");
+    downloadText_.set_text(text::Percentage::text(std::clamp(*progress, 0.0, 1.0)));
     downloadRing_.queue_draw();
     describeSideControl(downloadButton_, "Baixar vídeo", "Download em andamento: " + downloadText_.get_text());
   } else if (stored) {

@@ -8,6 +8,7 @@
 #include "app/account/profile_screen.h"
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/l10n/locale.h"
+#include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/api_service.h"
 #include "app/core/services/auth_service.h"
@@ -126,6 +127,14 @@ void VideoFeedScreen::buildChrome() {
   makeIconButton(offlineButton_, "network-offline-symbolic", "Biblioteca Offline");
   makeIconButton(profileButton_, "avatar-default-symbolic", "Perfil");
   bell_.set_tooltip_text("Notificações");
+  LocalizationScope::applyTexts(actions_, [this](const AppLocalizations& texts) {
+    for (auto [button, text] : {std::pair<Gtk::Widget*, const char*>{&searchButton_, texts.feedSearch()},
+                                {&profileButton_, texts.profileTitle()},
+                                {&bell_, texts.notifTitle()}}) {
+      button->set_tooltip_text(text);
+      button->get_accessible()->set_name(text);
+    }
+  });
   for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&searchButton_, &learningButton_, &recordButton_,
                                                             &uploadButton_, &bell_, &offlineButton_, &profileButton_}) {
     actions_.pack_start(*w, Gtk::PACK_SHRINK);

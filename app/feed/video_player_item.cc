@@ -11,6 +11,7 @@
 
 #include "app/account/profile_provider.h"
 #include "app/account/profile_screen.h"
+#include "app/core/controls/player_control_names.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/notifications/accessibility_service.h"
 #include "app/core/services/api_service.h"
@@ -197,6 +198,7 @@ void VideoPlayerItem::buildLayout() {
   media_.add(loadingSpinner_, "loading");
   surface_ = Gtk::manage(new media::VideoSurface(clock_));
   nameControl(*surface_, "Vídeo");
+  PlayerControlNames::follow(*surface_);
   if (player_) surface_->setPlayer(player_);
   surface_->signalTapped().connect([this] { return params_.video.isLocked(); });
   surface_->signalFullscreenChanged().connect([this](bool fullscreen) {

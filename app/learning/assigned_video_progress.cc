@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include "platform/text/percentage.h"
 
 namespace quorlen::app {
 
@@ -31,11 +32,7 @@ std::optional<std::int64_t> AssignedVideoProgress::resumeAt() const {
   return seconds_;
 }
 
-int AssignedVideoProgress::percent() const {
-  const double value = rate_ * 100;
-  if (!std::isfinite(value) || value <= 0) return 0;
-  return value >= 1e9 ? 1000000000 : static_cast<int>(value);
-}
+int AssignedVideoProgress::percent() const { return text::Percentage::of(rate_); }
 
 std::string AssignedVideoProgress::clock(std::int64_t seconds) {
   char text[32];

@@ -20,6 +20,7 @@
 #include "app/learning/learning_glass_card.h"
 #include "app/learning/learning_load_failure.h"
 #include "app/learning/my_learning_hub_screen.h"
+#include "platform/text/percentage.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
@@ -116,9 +117,7 @@ std::unique_ptr<Gtk::Widget> LearningHistoryTab::build(ui::Rebuilder& rebuilder)
         row.doneMark = check;
         line->pack_start(*check, Gtk::PACK_SHRINK);
       } else {
-        const double value = HistoryRows::rateOf(item.entry) * 100;
-        const int percent = std::isfinite(value) && value > 0 ? (value >= 1e9 ? 1000000000 : int(value)) : 0;
-        row.rateChip = historyLabel(std::to_string(percent) + "%",
+        row.rateChip = historyLabel(text::Percentage::text(HistoryRows::rateOf(item.entry)),
                                     "* { color: #5856D6; background-color: alpha(#5856D6, 0.15); border-radius: 8px; "
                                     "padding: 2px 8px; font-size: small; font-weight: bold; }");
         row.rateChip->set_valign(Gtk::ALIGN_CENTER);

@@ -15,6 +15,7 @@
 #include "app/learning/learning_load_failure.h"
 #include "app/learning/my_learning_hub_screen.h"
 #include "app/learning/track_provider.h"
+#include "platform/text/percentage.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
@@ -33,11 +34,7 @@ Gtk::Label* tracksLabel(std::string_view text, const std::string& css = {}) {
   return label;
 }
 
-int tracksPercent(double rate) {
-  const double value = rate * 100;
-  if (!std::isfinite(value) || value <= 0) return 0;
-  return value >= 1e9 ? 1000000000 : static_cast<int>(value);
-}
+int tracksPercent(double rate) { return text::Percentage::of(rate); }
 
 async::Task<void> tracksReload(TrackProvider* tracks) {
   if (tracks) co_await tracks->fetchMyTracks();

@@ -130,8 +130,11 @@ LtiPlayerScreen::LtiPlayerScreen(std::string videoId, std::optional<std::string>
   tabs_.append_page(videoTab_, *ltiTabLabel("media-playback-start-symbolic", "Vídeo"));
   tabs_.append_page(chatTab_, *ltiTabLabel("face-smile-big-symbolic", "Tirar Dúvidas"));
   tabs_.get_accessible()->set_name("Vídeo e dúvidas");
-  ui::addWidgetCss(tabs_, "notebook > header tab:checked { box-shadow: inset 0 -3px " +
-                              AiTutorAccent::of(ltiCurrentConfig()).css() + "; }");
+  tabs_.get_style_context()->add_provider(accent_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  applyAccent();
+  if (sl().isRegistered<services::AuthService>()) {
+    configWatch_ = sl().get<services::AuthService>()->configNotifier().addListener([this] { applyAccent(); });
+  }
   narrowLayout_.pack_start(tabs_, Gtk::PACK_EXPAND_WIDGET);
   playerView_.pack_start(narrowLayout_, Gtk::PACK_EXPAND_WIDGET);
   stack_.add(playerView_, "player");
@@ -140,6 +143,11 @@ LtiPlayerScreen::LtiPlayerScreen(std::string videoId, std::optional<std::string>
   show_all();
   showView(View::Loading);
   initializeAndLoad();
+}
+
+void LtiPlayerScreen::applyAccent() {
+  accent_->load_from_data("notebook > header tab:checked { box-shadow: inset 0 -3px " +
+                          AiTutorAccent::of(ltiCurrentConfig()).css() + "; }");
 }
 
 LtiPlayerScreen::~LtiPlayerScreen() {

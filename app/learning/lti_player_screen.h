@@ -7,6 +7,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/grid.h>
 #include <gtkmm/label.h>
 #include <gtkmm/notebook.h>
@@ -16,6 +17,7 @@
 #include "app/feed/video_player_item.h"
 #include "platform/async/lifetime_token.h"
 #include "platform/async/task.h"
+#include "platform/ui/state/listener_handle.h"
 
 namespace quorlen::app {
 
@@ -68,6 +70,9 @@ class LtiPlayerScreen : public Gtk::Box {
 
  private:
   async::Task<void> load(std::uint64_t run);
+  // The tabs' accent from the tenant configuration of now: the launch signs
+  // in after the page is built, and the tenant's colour comes with it.
+  void applyAccent();
   void fail(std::string text);
   void showPlayer(VideoModel video);
   void placeInLayout();
@@ -83,6 +88,8 @@ class LtiPlayerScreen : public Gtk::Box {
   std::uint64_t run_ = 0;
   bool wide_ = false;
   bool relayoutPending_ = false;
+  Glib::RefPtr<Gtk::CssProvider> accent_ = Gtk::CssProvider::create();
+  ui::ListenerHandle configWatch_;
 
   Gtk::Stack stack_;
   Gtk::Box loading_;

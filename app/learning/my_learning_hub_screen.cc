@@ -100,7 +100,7 @@ MyLearningHubScreen::MyLearningHubScreen(AppConfig config, int initialTab)
     selectTab(vx < 0 ? std::min(tab_ + 1, kHistoryTab) : std::max(tab_ - 1, kAssignedTab));
   });
 
-  applyTexts();
+  LocalizationScope::applyTexts(*this, [this](const AppLocalizations&) { applyTexts(); });
   show_all();
   showTab();
 }
@@ -109,7 +109,6 @@ MyLearningHubScreen::~MyLearningHubScreen() = default;
 
 void MyLearningHubScreen::on_map() {
   Gtk::Box::on_map();
-  applyTexts();
   if (loadedOnce_) return;
   loadedOnce_ = true;
   // Drawing goes before default-priority idles: this runs after the first frame.

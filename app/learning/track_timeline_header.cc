@@ -6,6 +6,7 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
 
+#include "platform/text/percentage.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
@@ -123,10 +124,6 @@ TrackTimelineHeader::TrackTimelineHeader(const TrackModel& track, std::string jo
 
 TrackTimelineHeader::~TrackTimelineHeader() = default;
 
-int TrackTimelineHeader::percentOf(double rate) {
-  // The small allowance keeps rates such as 0.29 (28.999… once multiplied)
-  // at their written percentage; a real fraction is still cut.
-  return static_cast<int>(std::floor(std::clamp(rate, 0.0, 1.0) * 100.0 + 1e-9));
-}
+int TrackTimelineHeader::percentOf(double rate) { return text::Percentage::of(std::clamp(rate, 0.0, 1.0)); }
 
 }  // namespace quorlen::app

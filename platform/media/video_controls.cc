@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+
+#include <atkmm/object.h>
 
 namespace quorlen::media {
 
@@ -66,11 +69,26 @@ VideoControls::VideoControls() : seekRange_(Gtk::Adjustment::create(0, 0, 0, 1, 
   set_visible_window(false);
   add(bar_);
   show_all_children();
+  applyNames();
+}
+
+void VideoControls::setNames(Names names) {
+  names_ = std::move(names);
+  applyNames();
+}
+
+void VideoControls::applyNames() {
+  playButton_.get_accessible()->set_name(playing_ ? names_.pause : names_.play);
+  seekBar_.get_accessible()->set_name(names_.seek);
+  volumeButton_.get_accessible()->set_name(names_.volume);
+  fullscreenButton_.get_accessible()->set_name(isFullscreen_ ? names_.exitFullscreen : names_.fullscreen);
 }
 
 void VideoControls::setPlaying(bool playing) {
   playIcon_.set_from_icon_name(playing ? "media-playback-pause-symbolic" : "media-playback-start-symbolic",
                                Gtk::ICON_SIZE_BUTTON);
+  playing_ = playing;
+  applyNames();
 }
 
 void VideoControls::setPosition(Milliseconds position) {
@@ -97,6 +115,8 @@ void VideoControls::setVolume(double volume) {
 void VideoControls::setFullscreen(bool fullscreen) {
   fullscreenIcon_.set_from_icon_name(fullscreen ? "view-restore-symbolic" : "view-fullscreen-symbolic",
                                      Gtk::ICON_SIZE_BUTTON);
+  isFullscreen_ = fullscreen;
+  applyNames();
 }
 
 void VideoControls::setCompact(bool compact) {

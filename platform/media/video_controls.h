@@ -21,8 +21,20 @@ class VideoControls : public Gtk::EventBox {
  public:
   using Milliseconds = std::chrono::milliseconds;
 
+  // What assistive technologies call the controls; the app gives them in
+  // the user's language (without it GTK names them in English).
+  struct Names {
+    std::string play = "Reproduzir";
+    std::string pause = "Pausar";
+    std::string seek = "Posição do vídeo";
+    std::string volume = "Volume";
+    std::string fullscreen = "Tela cheia";
+    std::string exitFullscreen = "Sair da tela cheia";
+  };
+
   VideoControls();
 
+  void setNames(Names names);
   void setPlaying(bool playing);
   void setPosition(Milliseconds position);
   void setDuration(Milliseconds duration);
@@ -61,6 +73,11 @@ class VideoControls : public Gtk::EventBox {
   Gtk::VolumeButton volumeButton_;
   Gtk::Button fullscreenButton_;
   Gtk::Image fullscreenIcon_;
+  void applyNames();
+
+  Names names_;
+  bool playing_ = false;
+  bool isFullscreen_ = false;
   bool dragging_ = false;
   bool settingVolume_ = false;
 

@@ -109,6 +109,11 @@ void VideoSurface::setPlayer(std::shared_ptr<MediaPlayer> player) {
   bindView();
 }
 
+void VideoSurface::setControlNames(VideoControls::Names names) {
+  controlNames_ = std::move(names);
+  if (controls_) controls_->setNames(controlNames_);
+}
+
 VideoControls& VideoSurface::controls() {
   buildControls();
   return *controls_;
@@ -118,6 +123,7 @@ void VideoSurface::buildControls() {
   pendingControls_.disconnect();
   if (controls_) return;
   controls_ = std::make_unique<VideoControls>();
+  controls_->setNames(controlNames_);
   controls_->signalPlayPause().connect([this] { togglePlayback(); });
   controls_->signalSeek().connect([this](MediaPlayer::Milliseconds position) {
     if (player_) async::detach(player_->seek(position));

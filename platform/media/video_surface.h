@@ -67,6 +67,8 @@ class VideoSurface : public Gtk::Box {
   bool softwareRendering() const { return softwareView_ != nullptr; }
   // Builds the controls now if they are not built yet.
   VideoControls& controls();
+  // The controls' names, kept for controls built later.
+  void setControlNames(VideoControls::Names names);
   SubtitleView& subtitleView() { return subtitle_; }
   // The picture with its overlays: the widget that takes taps and moves into
   // the full-screen view.
@@ -100,6 +102,7 @@ class VideoSurface : public Gtk::Box {
   SubtitleView subtitle_;
   Gtk::Revealer controlsRevealer_;
   std::unique_ptr<VideoControls> controls_;
+  VideoControls::Names controlNames_;
   sigc::connection pendingControls_;
   bool controlsEnabled_ = true;
   async::Timer hideTimer_;

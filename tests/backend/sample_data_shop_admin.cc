@@ -60,7 +60,8 @@ class ShopAdminDemo {
              {"paymentMethod", "simulation"},
              {"status", "pending"},
              {"totalAmount", 450},
-             {"createdAt", "2026-12-11T09:10:00Z"},
+             // Written without a zone, as some of the backend's writers do: UTC.
+             {"createdAt", "2026-12-11T09:10:00"},
              {"userId", nina}});
   }
 

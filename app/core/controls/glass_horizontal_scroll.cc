@@ -9,6 +9,7 @@
 
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/l10n/locale.h"
+#include "app/core/l10n/localization_scope.h"
 
 namespace quorlen::app {
 
@@ -74,8 +75,7 @@ GlassHorizontalScroll::GlassHorizontalScroll(int itemCount, const ItemBuilder& i
   rightArrow_.signal_clicked().connect([this] { scrollBy(kStep); });
   stack_.add_overlay(leftArrow_);
   stack_.add_overlay(rightArrow_);
-  setArrowTexts();
-  signal_hierarchy_changed().connect([this](Gtk::Widget*) { setArrowTexts(); });
+  LocalizationScope::applyTexts(*this, [this](const AppLocalizations&) { setArrowTexts(); });
 
   auto adjustment = scroller_.get_hadjustment();
   // Moves (by the arrows, a drag, the wheel) and layout changes (the first

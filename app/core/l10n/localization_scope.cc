@@ -38,4 +38,42 @@ LocalizationScope* LocalizationScope::of(const Gtk::Widget& widget) {
   return static_cast<LocalizationScope*>(ui::WidgetTree::find(widget, kScopeKey));
 }
 
+const AppLocalizations& LocalizationScope::textsOf(const Gtk::Widget& widget) {
+  if (LocalizationScope* scope = of(widget)) return scope->localizations();
+  return lookupAppLocalizations(Locale("pt"));
+}
+
+namespace {
+
+// One widget's texts and the scope they follow; owned by the widget.
+struct TextsBinding {
+  Gtk::Widget* widget;
+  std::function<void(const AppLocalizations&)> apply;
+  ui::ListenerHandle following;
+
+  void refresh() {
+    following.disconnect();
+    if (LocalizationScope* scope = LocalizationScope::of(*widget)) {
+      following = scope->addListener([this] { apply(LocalizationScope::textsOf(*widget)); });
+    }
+    apply(LocalizationScope::textsOf(*widget));
+  }
+};
+
+}  // namespace
+
+void LocalizationScope::applyTexts(Gtk::Widget& widget, std::function<void(const AppLocalizations&)> apply) {
+  auto* binding = new TextsBinding{&widget, std::move(apply), {}};
+  // Freed with the C++ widget (the page's own members the texts go to die
+  // with it). The signal handlers below never run after that: gtkmm calls
+  // them only while the widget has its C++ wrapper.
+  widget.add_destroy_notify_callback(binding, [](void* data) -> void* {
+    delete static_cast<TextsBinding*>(data);
+    return nullptr;
+  });
+  widget.signal_hierarchy_changed().connect([binding](Gtk::Widget*) { binding->refresh(); });
+  widget.signal_map().connect([binding] { binding->refresh(); });
+  binding->refresh();
+}
+
 }  // namespace quorlen::app

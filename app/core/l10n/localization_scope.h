@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <gtkmm/widget.h>
 
 #include "app/core/l10n/app_localizations.h"
@@ -33,6 +35,15 @@ class LocalizationScope : public ui::ChangeNotifier {
 
   // The nearest scope above `widget`, or nullptr.
   static LocalizationScope* of(const Gtk::Widget& widget);
+
+  // Sets a widget's texts and keeps them in its language: `apply` runs now
+  // (with Portuguese while no scope is above the widget, as before it is in
+  // a window), whenever the widget is mapped or moved under another scope,
+  // and after each language change of the scope above it, for as long as
+  // the widget lives. `apply` must only set texts: it may run many times.
+  static void applyTexts(Gtk::Widget& widget, std::function<void(const AppLocalizations&)> apply);
+  // The set above `widget`, Portuguese when there is none.
+  static const AppLocalizations& textsOf(const Gtk::Widget& widget);
 
  private:
   static Locale resolve(Locale locale);

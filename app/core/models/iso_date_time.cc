@@ -142,6 +142,7 @@ std::optional<IsoDateTime::Fields> IsoDateTime::parseFields(std::string_view tex
   fields.day = static_cast<unsigned>(day);
   if (!in.atEnd()) {
     if (!(in.eat('T') || in.eat('t') || in.eat(' '))) return std::nullopt;
+    fields.hasTime = true;
     if (!readTime(in, fields.hour, fields.minute, fields.second, fields.fraction)) return std::nullopt;
     if (fields.hour > 23 || fields.minute > 59 || fields.second > 59) return std::nullopt;
     bool offsetPresent = false;
@@ -166,6 +167,17 @@ std::optional<DateTime> IsoDateTime::parse(std::string_view text) {
   auto clock =
       std::chrono::hours(fields->hour) + std::chrono::minutes(fields->minute) + std::chrono::seconds(fields->second);
   return DateTime(std::chrono::sys_days(date)) + clock - *fields->offset + fields->fraction;
+}
+
+std::optional<DateTime> IsoDateTime::parseUtc(std::string_view text) {
+  auto fields = parseFields(text);
+  if (!fields) return std::nullopt;
+  std::chrono::year_month_day date{std::chrono::year(fields->year), std::chrono::month(fields->month),
+                                   std::chrono::day(fields->day)};
+  auto clock =
+      std::chrono::hours(fields->hour) + std::chrono::minutes(fields->minute) + std::chrono::seconds(fields->second);
+  return DateTime(std::chrono::sys_days(date)) + clock - fields->offset.value_or(std::chrono::seconds(0)) +
+         fields->fraction;
 }
 
 std::string IsoDateTime::format(DateTime time) {

@@ -21,6 +21,9 @@ class IsoDateTime {
   // A text without an offset is local time. Returns none for anything else,
   // including impossible dates ("2023-02-29", "24:00").
   static std::optional<DateTime> parse(std::string_view text);
+  // The same forms, a text without an offset read as UTC: the backend writes
+  // its timestamps in UTC, with or without the "Z".
+  static std::optional<DateTime> parseUtc(std::string_view text);
 
   // The calendar fields as written, with no conversion: a UTC time keeps its
   // UTC day. Accepts exactly what parse() accepts.
@@ -34,6 +37,8 @@ class IsoDateTime {
     std::chrono::microseconds fraction{0};
     // None: local time.
     std::optional<std::chrono::seconds> offset;
+    // False for a date alone ("2024-05-01").
+    bool hasTime = false;
   };
   static std::optional<Fields> parseFields(std::string_view text);
 

@@ -185,6 +185,14 @@ JsonReader JsonReader::child(std::string_view key) const {
   return JsonReader(*value, std::move(prefix));
 }
 
+std::optional<DateTime> JsonReader::backendDateTime(std::string_view key) const {
+  auto text = optionalText(key);
+  if (!text) return std::nullopt;
+  auto parsed = IsoDateTime::parseUtc(*text);
+  if (!parsed) fail(Kind::format, key, "an ISO 8601 date and time");
+  return parsed;
+}
+
 std::optional<DateTime> JsonReader::dateTime(std::string_view key) const {
   auto text = optionalText(key);
   if (!text) return std::nullopt;

@@ -50,6 +50,8 @@ class JsonReader {
   JsonReader child(std::string_view key) const;
   // An ISO 8601 text; an unreadable one is a format error.
   std::optional<DateTime> dateTime(std::string_view key) const;
+  // The same for a time the backend wrote: without an offset it is UTC.
+  std::optional<DateTime> backendDateTime(std::string_view key) const;
 
   // A JSON array decoded element by element with `decode` (a model's
   // fromJson); one bad element fails the whole read.

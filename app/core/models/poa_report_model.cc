@@ -10,7 +10,7 @@ PoaReportModel PoaReportModel::fromJson(const nlohmann::json& json) {
   Fields f;
   f.videoTitle = in.text("videoTitle");
   f.certified = in.flag("certified", false);
-  f.certifiedAt = in.dateTime("certifiedAt");
+  f.certifiedAt = in.backendDateTime("certifiedAt");
   f.watchedPercentage = in.real("watchedPercentage");
   f.totalWatchTimeSeconds = in.integer("totalWatchTimeSeconds");
   f.username = user.text("username", "Colaborador");

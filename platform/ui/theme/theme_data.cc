@@ -196,7 +196,12 @@ ThemeData ThemeData::light(Color seed) { return ThemeData(ColorSchemeBuilder(see
 ThemeData ThemeData::dark(Color seed) { return ThemeData(ColorSchemeBuilder(seed, Brightness::Dark).build()); }
 
 std::vector<std::string> ThemeData::defaultFontFamilies() {
-  return {"Outfit", "Noto Color Emoji", "Apple Color Emoji", "Segoe UI Emoji", "Roboto", "sans-serif"};
+  // Text faces only: Outfit ships with the program, Inter is installed beside
+  // it. Pango gives the digits (emoji keycap bases) to any colour-emoji face
+  // the list names, wherever it stands, and draws every number spaced and
+  // faded; unnamed, the emoji face comes from fontconfig's fallback after
+  // all text faces and serves the emoji alone.
+  return {"Outfit", "Inter", "Roboto", "sans-serif"};
 }
 
 std::string ThemeData::css() const {

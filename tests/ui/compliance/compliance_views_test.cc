@@ -21,6 +21,7 @@
 #include "app/console_content/poa_report_tab.h"
 #include "app/console_content/unified_compliance_tab.h"
 #include "app/core/l10n/localization_scope.h"
+#include "app/core/models/poa_report_model.h"
 #include "tests/ui/compliance/compliance_console_fixture.h"
 #include "tests/ui/toolkit/test_events.h"
 
@@ -104,7 +105,7 @@ TEST(ComplianceCellsTest, TextsOfRecordsFiguresAndFiles) {
   EXPECT_EQ(ComplianceTab::textOr({{"region", json::array()}}, "region", "N/A"), "N/A");
 
   underTimeZone("America/Sao_Paulo", [] {
-    EXPECT_EQ(ComplianceTab::completionDateOf({{"completedAt", "2024-04-01T02:00:00Z"}}), "2024-03-31");
+    EXPECT_EQ(ComplianceTab::completionDateOf({{"completedAt", "2024-04-01T02:00:00Z"}}), "31/03/2024");
     EXPECT_EQ(ComplianceTab::completionDateOf({{"completedAt", "ontem"}}), "-");
     EXPECT_EQ(ComplianceTab::completionDateOf({{"completedAt", 5}}), "-");
     EXPECT_EQ(ComplianceTab::completionDateOf(json::object()), "-");
@@ -145,6 +146,10 @@ TEST(PoaReportRowsTest, SearchSectorsAndTexts) {
   for (const char* zone : {"America/Sao_Paulo", "Asia/Tokyo"}) {
     underTimeZone(zone, [] {
       EXPECT_EQ(PoaReportTab::certificateDate(*IsoDateTime::parse("2024-03-05T23:30:00Z")), "05/03/2024");
+      // The backend writes UTC, with or without the zone: the same day.
+      const PoaReportModel zoneless = PoaReportModel::fromJson({{"certifiedAt", "2024-03-05T23:30:00"}});
+      ASSERT_TRUE(zoneless.certifiedAt());
+      EXPECT_EQ(PoaReportTab::certificateDate(*zoneless.certifiedAt()), "05/03/2024");
     });
   }
 }

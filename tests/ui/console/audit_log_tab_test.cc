@@ -96,6 +96,8 @@ TEST(AuditLogRules, ColoursHashesDatesAndCounts) {
   tzset();
   EXPECT_EQ(AuditLogTab::localDate("2024-03-05T09:07:02Z"), "05/03/2024 09:07:02");
   EXPECT_EQ(AuditLogTab::localDate("2024-03-05T09:07:02.123+02:00"), "05/03/2024 07:07:02");
+  // Without a zone: UTC, as the backend writes it, not shown raw.
+  EXPECT_EQ(AuditLogTab::localDate("2024-03-05T09:07:02"), "05/03/2024 09:07:02");
   EXPECT_EQ(AuditLogTab::localDate("ontem"), "ontem");
   EXPECT_EQ(AuditLogTab::localDate(""), "");
 

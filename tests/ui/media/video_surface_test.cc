@@ -1,5 +1,6 @@
 #include "platform/media/video_surface.h"
 
+#include <atkmm/object.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -318,6 +319,15 @@ TEST(VideoSurfaceControls, FollowThePlayerAndDriveIt) {
   auto& controls = surface.controls();
   auto* revealer = findChild<Gtk::Revealer>(surface.picture());
   ASSERT_NE(revealer, nullptr);
+  // Named by the app, never by GTK's English defaults.
+  auto nameOf = [](Gtk::Widget& widget) { return std::string(widget.get_accessible()->get_name()); };
+  EXPECT_EQ(nameOf(controls.playButton()), "Reproduzir");
+  EXPECT_EQ(nameOf(controls.volumeButton()), "Volume");
+  EXPECT_EQ(nameOf(controls.fullscreenButton()), "Tela cheia");
+  VideoControls::Names english;
+  english.play = "Play";
+  english.pause = "Pause";
+  surface.setControlNames(english);
 
   player->emitDuration(72s);
   player->emitPosition(5s);
@@ -326,6 +336,7 @@ TEST(VideoSurfaceControls, FollowThePlayerAndDriveIt) {
 
   controls.playButton().clicked();
   EXPECT_TRUE(player->playing());
+  EXPECT_EQ(nameOf(controls.playButton()), "Pause");
   EXPECT_TRUE(revealer->get_reveal_child());
   clock.advance(3s);
   EXPECT_FALSE(revealer->get_reveal_child()) << "controls stay over a playing video";

@@ -110,6 +110,9 @@ TEST_F(CatalogScreenTest, CardsShowBadgesPricesAndButtonsByKind) {
   EXPECT_EQ(retail[0]->badgeLabel()->get_text(), "⚡ ENTREGA INSTANTÂNEA");
   EXPECT_EQ(retail[1]->badgeLabel(), nullptr);
   EXPECT_EQ(retail[1]->buyButton().get_label(), "Comprar");
+  // Whole prices sent as real numbers (25.0, 1200.0) read as whole coins.
+  EXPECT_EQ(retail[0]->priceLabel().get_text(), "25 Moedas");
+  EXPECT_EQ(retail[1]->priceLabel().get_text(), "1200 Moedas");
 
   screen.tabs()->set_current_page(1);
   ASSERT_EQ(namesOn(screen, 1).size(), 1u);

@@ -5,6 +5,11 @@
 #include <optional>
 #include <string>
 
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+#include <pango/pango.h>
+
+#include "platform/ui/theme/app_fonts.h"
 #include "platform/ui/theme/color.h"
 #include "platform/ui/theme/color_scheme_builder.h"
 #include "platform/ui/theme/theme_controller.h"
@@ -100,12 +105,54 @@ TEST(ThemeData, CssCarriesTheFixedColoursAndFonts) {
   EXPECT_NE(dark.find("rgba(18,18,18,1)"), std::string::npos);
   EXPECT_EQ(light.find("rgba(18,18,18,1)"), std::string::npos);
   for (const std::string* css : {&light, &dark}) {
-    EXPECT_NE(css->find(R"("Outfit", "Noto Color Emoji", "Apple Color Emoji", "Segoe UI Emoji", "Roboto", sans-serif)"),
-              std::string::npos);
+    EXPECT_NE(css->find(R"(font-family: "Outfit", "Inter", "Roboto", sans-serif;)"), std::string::npos);
     for (const char* cls : {".filled", ".card", ".snackbar", ".dialog", ".bottom-sheet", ".scrim", ".headline-large"}) {
       EXPECT_NE(css->find(cls), std::string::npos) << cls;
     }
   }
+}
+
+// Runs of a laid-out label: its text and the family Pango chose for it.
+std::vector<std::pair<std::string, std::string>> fontRuns(Gtk::Label& label) {
+  std::vector<std::pair<std::string, std::string>> runs;
+  PangoLayout* layout = label.get_layout()->gobj();
+  const char* text = pango_layout_get_text(layout);
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+    if (!run) continue;
+    PangoFontDescription* described = pango_font_describe(run->item->analysis.font);
+    runs.emplace_back(std::string(text + run->item->offset, run->item->length),
+                      pango_font_description_get_family(described));
+    pango_font_description_free(described);
+  } while (pango_layout_iter_next_run(iter));
+  pango_layout_iter_free(iter);
+  return runs;
+}
+
+TEST(AppFonts, DigitsAreDrawnWithTheShippedTextFaceAndEmojiWithTheEmojiFace) {
+  ASSERT_TRUE(AppFonts::addDirectory(test::sourceDir() / "assets" / "fonts"));
+  Gtk::Window window;
+  Gtk::Label label("Faltam 0 vídeos. nr12 · 79% 🎉");
+  window.add(label);
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(ThemeData::light(Color(0xFFFF0050)).css());
+  label.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  window.show_all();
+  test::pumpPending();
+  bool sawDigits = false, sawEmoji = false;
+  for (const auto& [text, family] : fontRuns(label)) {
+    SCOPED_TRACE(text);
+    if (text.find("🎉") != std::string::npos) {
+      sawEmoji = true;
+      EXPECT_EQ(family, "Noto Color Emoji");
+    } else {
+      sawDigits = sawDigits || text.find_first_of("0123456789") != std::string::npos;
+      EXPECT_EQ(family, "Outfit");
+    }
+  }
+  EXPECT_TRUE(sawDigits);
+  EXPECT_TRUE(sawEmoji);
 }
 
 TEST(ThemeController, GtkAcceptsTheCssForEverySchemeAndMode) {

@@ -109,5 +109,49 @@ TEST_F(LocalizationScopeTest, ALanguageSwitchRebuildsEveryOpenPageAndKeepsTheSta
   EXPECT_EQ(nav.top(), &pushedRoute);
 }
 
+TEST_F(LocalizationScopeTest, AppliedTextsFollowTheScopeAboveTheWidgetForItsLifetime) {
+  localizations->setLocale(Locale("en"));
+  int applied = 0;
+  auto label = std::make_unique<Gtk::Label>();
+  LocalizationScope::applyTexts(*label, [&](const AppLocalizations& texts) {
+    ++applied;
+    label->set_text(texts.catalogTitle());
+  });
+  // Built before it is in a window: Portuguese, as no scope is above it yet.
+  EXPECT_EQ(label->get_text(), "Loja Oficial");
+
+  // In the window it takes the language in force, and then every switch.
+  Gtk::Box page;
+  page.add(*label);
+  shell.navigator().push(std::make_unique<Gtk::Box>());
+  Gtk::Box& host = dynamic_cast<Gtk::Box&>(shell.navigator().top()->page());
+  host.add(page);
+  host.show_all();
+  test::pumpPending();
+  EXPECT_EQ(label->get_text(), "Official Store");
+  localizations->setLocale(Locale("fr"));
+  EXPECT_EQ(label->get_text(), "Boutique Officielle");
+
+  // Moved under another scope, it follows that one only.
+  Gtk::Window other;
+  Gtk::Box otherRoot;
+  LocalizationScope spanish(otherRoot, Locale("es"));
+  other.add(otherRoot);
+  host.remove(page);
+  otherRoot.add(page);
+  EXPECT_EQ(label->get_text(), "Tienda Oficial");
+  localizations->setLocale(Locale("en"));
+  EXPECT_EQ(label->get_text(), "Tienda Oficial");
+
+  // Gone with its widget: a later switch calls nothing.
+  otherRoot.remove(page);
+  page.remove(*label);
+  label.reset();
+  const int before = applied;
+  spanish.setLocale(Locale("fr"));
+  localizations->setLocale(Locale("es"));
+  EXPECT_EQ(applied, before);
+}
+
 }  // namespace
 }  // namespace quorlen::app

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/models/date_text.h"
 #include "app/core/models/iso_date_time.h"
 
 namespace quorlen::app {
@@ -102,6 +103,49 @@ TEST_F(IsoDateTimeTest, FormatThenParseGivesTheSameInstant) {
                         DateTime(microseconds(0))}) {
     auto text = IsoDateTime::format(time);
     EXPECT_EQ(IsoDateTime::parse(text), time) << text;
+  }
+}
+
+// One rule for the dates the screens show: zone-less timestamps are UTC and
+// are shown in the local day; dates alone stay the day they name.
+TEST_F(IsoDateTimeTest, ScreenDatesReadZonelessTimesAsUtcAndKeepDatesAlone) {
+  struct Case {
+    const char* zone;
+    const char* text;
+    const char* day;
+    const char* dayMonthTime;
+    const char* dayTime;
+    const char* shortDay;
+    const char* asWritten;
+  };
+  const std::vector<Case> cases = {
+      // Three hours behind UTC: a certification at 23:30 UTC stays on its
+      // day where it is written, and is the evening of that day locally.
+      {"BRT3", "2024-03-05T23:30:00Z", "05/03/2024", "05/03 20:30", "05/03/2024 20:30:00", "5/3/2024", "05/03/2024"},
+      {"BRT3", "2024-03-05T23:30:00", "05/03/2024", "05/03 20:30", "05/03/2024 20:30:00", "5/3/2024", "05/03/2024"},
+      {"BRT3", "2024-03-01T02:00:00.250", "29/02/2024", "29/02 23:00", "29/02/2024 23:00:00", "29/2/2024",
+       "01/03/2024"},
+      {"BRT3", "2024-03-05T10:00:00+02:00", "05/03/2024", "05/03 05:00", "05/03/2024 05:00:00", "5/3/2024",
+       "05/03/2024"},
+      {"BRT3", "2025-03-07", "07/03/2025", "07/03", "07/03/2025", "7/3/2025", "07/03/2025"},
+      // One hour ahead of UTC.
+      {"CET-1", "2024-12-31T23:30:00", "01/01/2025", "01/01 00:30", "01/01/2025 00:30:00", "1/1/2025", "31/12/2024"},
+      {"CET-1", "2024-12-31T23:30:00Z", "01/01/2025", "01/01 00:30", "01/01/2025 00:30:00", "1/1/2025", "31/12/2024"},
+      {"CET-1", "2025-03-07", "07/03/2025", "07/03", "07/03/2025", "7/3/2025", "07/03/2025"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.text);
+    setenv("TZ", c.zone, 1);
+    tzset();
+    EXPECT_EQ(DateText::day(c.text), c.day);
+    EXPECT_EQ(DateText::dayMonthTime(c.text), c.dayMonthTime);
+    EXPECT_EQ(DateText::dayTime(c.text), c.dayTime);
+    EXPECT_EQ(DateText::shortDay(c.text), c.shortDay);
+    EXPECT_EQ(DateText::dayAsWritten(c.text), c.asWritten);
+  }
+  for (const char* text : {"", "yesterday", "31/12/2024", "2024-02-30T10:00:00Z"}) {
+    EXPECT_FALSE(DateText::day(text)) << text;
+    EXPECT_FALSE(DateText::dayMonthTime(text)) << text;
   }
 }
 
