@@ -9,6 +9,7 @@
 #include "app/core/l10n/app_localizations.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/widget_disposal.h"
 
 namespace quorlen::app {
 
@@ -58,9 +59,7 @@ UsageCards::UsageCards() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 20) {
 }
 
 void UsageCards::setUsage(const json& usageLimits) {
-  for (Gtk::Widget* child : get_children()) {
-    remove(*child);
-  }
+  ui::WidgetDisposal::takeOutChildren(*this);
   figures_.clear();
   if (!usageLimits.is_object() || usageLimits.empty()) return;
   const AppLocalizations& texts = usageTexts(*this);
