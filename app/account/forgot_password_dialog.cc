@@ -4,6 +4,7 @@
 #include <gtkmm/image.h>
 
 #include "platform/text/text_trim.h"
+#include "platform/ui/widgets/widget_disposal.h"
 
 namespace quorlen::app {
 
@@ -61,7 +62,7 @@ void ForgotPasswordDialog::send() {
   sending_ = true;
   cancel_.set_sensitive(false);
   send_.set_sensitive(false);
-  send_.remove();
+  ui::WidgetDisposal::takeOutChild(send_);
   send_.add(spinner_);
   spinner_.start();
   spinner_.show();

@@ -24,6 +24,7 @@
 #include "platform/ui/overlays/dialogs.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
+#include "platform/ui/widgets/widget_disposal.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -130,7 +131,7 @@ std::unique_ptr<Gtk::Widget> HelpSupportScreen::build(ui::Rebuilder& rebuilder) 
 
 void HelpSupportScreen::setUpEntry(Gtk::Button& button, const char* icon, const std::string& title) {
   // A language switch lays the entry out anew.
-  if (button.get_child()) button.remove();
+  ui::WidgetDisposal::takeOutChild(button);
   auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   line->pack_start(*Gtk::make_managed<Gtk::Image>(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR), Gtk::PACK_SHRINK);
   line->pack_start(helpPageLabel(title), Gtk::PACK_EXPAND_WIDGET);

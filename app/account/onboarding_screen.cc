@@ -12,7 +12,7 @@
 #include "app/core/controls/brand_color.h"
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/locator/service_locator.h"
-#include "app/core/root/auth_wrapper.h"
+#include "app/shell/auth_wrapper.h"
 #include "platform/log/log.h"
 #include "platform/storage/preferences_store.h"
 #include "platform/ui/navigation/navigator.h"

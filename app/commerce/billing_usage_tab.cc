@@ -17,6 +17,7 @@
 #include "platform/ui/theme/color.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/widget_disposal.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -180,9 +181,7 @@ void BillingUsageTab::showMetrics() {
     return;
   }
   metricsSpinner_->stop();
-  for (Gtk::Widget* child : grid_.get_children()) {
-    grid_.remove(*child);
-  }
+  ui::WidgetDisposal::takeOutChildren(grid_);
   metricLabels_.clear();
   const bool known = metrics_.has_value();
   const json figures =
@@ -229,9 +228,7 @@ void BillingUsageTab::showMetrics() {
 }
 
 void BillingUsageTab::showHistory() {
-  for (Gtk::Widget* child : history_.get_children()) {
-    history_.remove(*child);
-  }
+  ui::WidgetDisposal::takeOutChildren(history_);
   historyLines_.clear();
   const json* rows = nullptr;
   if (consumption_ && consumption_->is_object()) {

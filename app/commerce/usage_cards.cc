@@ -10,6 +10,7 @@
 #include "app/core/l10n/localization_scope.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/widget_disposal.h"
 
 namespace quorlen::app {
 
@@ -60,11 +61,7 @@ void UsageCards::setUsage(const json& usageLimits) {
 }
 
 void UsageCards::build(const AppLocalizations& texts) {
-  // The old cards are destroyed, not just taken out (they would live on).
-  for (Gtk::Widget* child : get_children()) {
-    remove(*child);
-    delete child;
-  }
+  ui::WidgetDisposal::takeOutChildren(*this);
   figures_.clear();
   const json& usageLimits = usage_;
   if (!usageLimits.is_object() || usageLimits.empty()) return;

@@ -26,6 +26,7 @@
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/widget_disposal.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -159,8 +160,15 @@ BrandingSettingsTab::BrandingSettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL)
   name_.get_accessible()->set_name("Nome de Exibição do Aplicativo");
   nameTitle->set_mnemonic_widget(name_);
   // Only the preview follows the typing: the field keeps its focus and caret.
-  name_.signal_changed().connect([this] { showPreview(); });
+  name_.signal_changed().connect([this] {
+    nameCounter_.set_text(std::to_string(name_.get_text().size()) + "/24");
+    showPreview();
+  });
   form_.pack_start(name_, Gtk::PACK_SHRINK);
+  nameCounter_.set_text(std::to_string(name_.get_text().size()) + "/24");
+  nameCounter_.set_xalign(1);
+  nameCounter_.get_style_context()->add_class("dim-label");
+  form_.pack_start(nameCounter_, Gtk::PACK_SHRINK);
   nameError_.set_xalign(0);
   nameError_.set_no_show_all(true);
   brandingCss(nameError_, "label { color: " + ui::colors::red.css() + "; }");
@@ -210,10 +218,17 @@ BrandingSettingsTab::BrandingSettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL)
   for (const std::string& code : suggestedColors()) {
     auto swatch = Gtk::make_managed<Gtk::Button>();
     swatch->set_size_request(28, 28);
+    // Round at its own size, not stretched to the flow box's column.
+    swatch->set_halign(Gtk::ALIGN_START);
+    swatch->set_valign(Gtk::ALIGN_CENTER);
     swatch->get_accessible()->set_name(code);
     swatch->set_tooltip_text(code);
-    brandingCss(*swatch,
-                "button { background: " + code + "; border-radius: 14px; min-width: 28px; min-height: 28px; }");
+    // The chosen one wears a white ring and a glow in its own colour.
+    brandingCss(*swatch, "button { background: " + code +
+                             "; border-radius: 14px; min-width: 28px; min-height: 28px; padding: 0; "
+                             "border: 2px solid transparent; background-image: none; border-image: none; } "
+                             "button.selected-swatch { border-color: #FFFFFF; box-shadow: 0 0 8px 2px " +
+                             ui::Color::fromHex(code).value_or(ui::colors::purple).withOpacity(0.6).css() + "; }");
     // The field keeps its text: only the colour changes.
     swatch->signal_clicked().connect([this, code] { updateColorFromHex(code); });
     swatchRow->add(*swatch);
@@ -232,13 +247,21 @@ BrandingSettingsTab::BrandingSettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL)
   for (const std::string& tag : availableTags()) {
     auto chip = Gtk::make_managed<Gtk::ToggleButton>(tag);
     chip->get_accessible()->set_name(tag);
+    // A selected chip shows a check mark before its label.
+    auto check = Gtk::make_managed<Gtk::Image>("object-select-symbolic", Gtk::ICON_SIZE_BUTTON);
+    check->set_no_show_all(true);
+    chip->set_image(*check);
+    chip->set_always_show_image(true);
     chip->set_active(std::find(selectedTags_.begin(), selectedTags_.end(), tag) != selectedTags_.end());
-    chip->signal_toggled().connect([this, chip, tag] {
+    check->set_visible(chip->get_active());
+    chip->signal_toggled().connect([this, chip, check, tag] {
       auto found = std::find(selectedTags_.begin(), selectedTags_.end(), tag);
       if (chip->get_active() && found == selectedTags_.end()) selectedTags_.push_back(tag);
       if (!chip->get_active() && found != selectedTags_.end()) selectedTags_.erase(found);
+      check->set_visible(chip->get_active());
       showPreview();
     });
+    chipChecks_.push_back(check);
     chipBox->add(*chip);
     chips_.push_back(chip);
   }
@@ -304,7 +327,10 @@ BrandingSettingsTab::BrandingSettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL)
   });
 }
 
-BrandingSettingsTab::~BrandingSettingsTab() = default;
+BrandingSettingsTab::~BrandingSettingsTab() {
+  // The logo's stack switches children while it is torn down.
+  previewLogoLoaded_.disconnect();
+}
 
 std::string BrandingSettingsTab::drawnHex() const {
   auto color = BrandingColors::parseHexColor(selectedHex_);
@@ -375,6 +401,11 @@ void BrandingSettingsTab::showColor() {
     }
   }
   tint(save_, "button { background: " + color + "; color: white; }");
+  for (Gtk::ToggleButton* chip : chips_) {
+    tint(*chip, "button:checked { background: " + color + "; border-color: " + color +
+                    "; color: #FFFFFF; } button:checked label { color: #FFFFFF; font-weight: bold; } "
+                    "button:not(:checked) label { color: #9E9E9E; }");
+  }
   // The inset is padding, not a container border: a border would come off the
   // 340 pixels and the drawn phone would be narrower than asked.
   tint(phone_,
@@ -396,16 +427,22 @@ std::vector<std::string> BrandingSettingsTab::previewPills() const {
 void BrandingSettingsTab::showPreview() {
   const std::string trimmed = text::trimBlanks(name_.get_text().raw());
   ui::PlainText::set(previewName_, trimmed.empty() ? "Quorlen" : trimmed);
-  for (Gtk::Widget* child : previewLogo_.get_children()) {
-    // Managed: destroying takes it out and frees it.
-    if (child != &previewName_) gtk_widget_destroy(child->gobj());
+  if (logoDark_ != previewLogoUrl_) {
+    previewLogoLoaded_.disconnect();
+    if (previewLogoImage_) ui::WidgetDisposal::takeOut(*previewLogoImage_);
+    previewLogoImage_ = nullptr;
+    previewLogoUrl_ = logoDark_;
+    if (logoDark_) {
+      auto* logo = Gtk::make_managed<AppNetworkImage>(logoDark_, 88, 22, "image-missing-symbolic");
+      // A logo that cannot be loaded gives its place back to the name.
+      previewLogoLoaded_ =
+          logo->property_visible_child_name().signal_changed().connect([this] { showPreviewIdentity(); });
+      previewLogo_.pack_start(*logo, Gtk::PACK_SHRINK);
+      previewLogoImage_ = logo;
+    }
   }
-  if (logoDark_) {
-    auto* logo = Gtk::make_managed<AppNetworkImage>(logoDark_, 88, 22, "image-missing-symbolic");
-    previewLogo_.pack_start(*logo, Gtk::PACK_SHRINK);
-    static_cast<Gtk::Widget*>(logo)->show();
-  }
-  for (Gtk::Widget* child : pills_.get_children()) gtk_widget_destroy(child->gobj());
+  showPreviewIdentity();
+  ui::WidgetDisposal::takeOutChildren(pills_);
   bool first = true;
   for (const std::string& pill : previewPills()) {
     auto* label = Gtk::make_managed<Gtk::Label>();
@@ -417,10 +454,18 @@ void BrandingSettingsTab::showPreview() {
   }
 }
 
+void BrandingSettingsTab::showPreviewIdentity() {
+  // The logo stands in place of the name, unless it could not be loaded.
+  auto* logo = static_cast<AppNetworkImage*>(previewLogoImage_);
+  const bool showsLogo = logo && !logo->showsPlaceholder();
+  if (logo) static_cast<Gtk::Widget*>(logo)->set_visible(showsLogo);
+  previewName_.set_visible(!showsLogo);
+}
+
 void BrandingSettingsTab::showSlots() {
   for (bool light : {true, false}) {
     Gtk::Button& slot = logoSlot(light);
-    if (Gtk::Widget* old = slot.get_child()) gtk_widget_destroy(old->gobj());
+    ui::WidgetDisposal::takeOutChild(slot);
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     content->set_valign(Gtk::ALIGN_CENTER);
     const std::optional<std::string>& url = logoUrl(light);

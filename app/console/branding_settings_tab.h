@@ -10,6 +10,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/togglebutton.h>
@@ -50,6 +51,10 @@ class BrandingSettingsTab : public Gtk::Box {
   Gtk::Label& nameError() { return nameError_; }
   Gtk::Label& contrastWarning() { return contrast_; }
   Gtk::Label& previewName() { return previewName_; }
+  // The dark-mode logo in the preview's bar, while one is set.
+  Gtk::Widget* previewLogo() const { return previewLogoImage_; }
+  Gtk::Box& previewBar() { return previewBar_; }
+  Gtk::Label& nameCounter() { return nameCounter_; }
   std::vector<std::string> previewPills() const;
   ColorWheelPicker& wheel() { return *wheel_; }
   Gtk::Button& swatch(size_t index) { return *swatches_[index]; }
@@ -65,6 +70,7 @@ class BrandingSettingsTab : public Gtk::Box {
  private:
   void showColor();
   void showPreview();
+  void showPreviewIdentity();
   void showSlots();
   void layoutFor(int windowWidth);
   async::Task<void> pickAndUploadLogo(bool light);
@@ -85,6 +91,7 @@ class BrandingSettingsTab : public Gtk::Box {
   Gtk::Box layout_{Gtk::ORIENTATION_VERTICAL, 48};
   Gtk::Box form_{Gtk::ORIENTATION_VERTICAL, 12};
   Gtk::Entry name_;
+  Gtk::Label nameCounter_;
   Gtk::Label nameError_;
   Gtk::Button lightSlot_;
   Gtk::Button darkSlot_;
@@ -94,11 +101,15 @@ class BrandingSettingsTab : public Gtk::Box {
   Gtk::Label contrast_;
   std::vector<Gtk::Button*> swatches_;
   std::vector<Gtk::ToggleButton*> chips_;
+  std::vector<Gtk::Image*> chipChecks_;
   Gtk::Button save_;
   Gtk::Box phone_{Gtk::ORIENTATION_VERTICAL, 10};
   Gtk::Box previewBar_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Label previewName_;
   Gtk::Box previewLogo_{Gtk::ORIENTATION_HORIZONTAL, 0};
+  Gtk::Widget* previewLogoImage_ = nullptr;
+  std::optional<std::string> previewLogoUrl_;
+  sigc::connection previewLogoLoaded_;
   Gtk::Box pills_{Gtk::ORIENTATION_HORIZONTAL, 6};
   std::vector<Gtk::Widget*> tinted_;
   std::map<Gtk::Widget*, Glib::RefPtr<Gtk::CssProvider>> tints_;

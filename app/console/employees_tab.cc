@@ -22,6 +22,7 @@
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/widget_disposal.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 #include "platform/ui/widgets/widget_tree.h"
 
@@ -385,13 +386,9 @@ void EmployeesTab::buildCards(const AppLocalizations& texts, bool training) {
 
 void EmployeesTab::setButtonContent(Gtk::Button& button, const char* icon, const std::string& text, bool highlighted,
                                     bool arrow) {
+  // Our own content, or a menu button's arrow that GTK made.
+  ui::WidgetDisposal::takeOutChild(button);
   auto& owned = buttonContents_[&button];
-  if (owned) {
-    button.remove();
-  } else if (button.get_child()) {
-    // A menu button's own arrow, made by GTK.
-    button.remove();
-  }
   auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   if (icon) box->pack_start(*Gtk::make_managed<Gtk::Image>(icon, Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
   box->pack_start(*tabLabel(text, highlighted ? kHighlight : ""), Gtk::PACK_SHRINK);

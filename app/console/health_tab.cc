@@ -16,6 +16,7 @@
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/pull_to_refresh.h"
+#include "platform/ui/widgets/widget_disposal.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -276,9 +277,8 @@ void HealthTab::render() {
 
 void HealthTab::renderNow() {
   if (chart_.get_parent()) chart_.get_parent()->remove(chart_);
-  // Bodies are managed: taking one out destroys it.
   if (body_) {
-    remove(*body_);
+    ui::WidgetDisposal::takeOut(*body_);
     body_ = nullptr;
   }
   windowChips_.clear();

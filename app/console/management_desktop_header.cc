@@ -6,6 +6,7 @@
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/auth_service.h"
 #include "platform/ui/theme/widget_css.h"
+#include "platform/ui/widgets/widget_disposal.h"
 
 namespace quorlen::app {
 namespace {
@@ -79,7 +80,7 @@ void ManagementDesktopHeader::update(const std::string& tabKey) {
   }
   badge_.set_visible(simulating);
 
-  for (Gtk::Widget* child : tenantSlot_.get_children()) tenantSlot_.remove(*child);
+  ui::WidgetDisposal::takeOutChildren(tenantSlot_);
   exit_ = nullptr;
   switch_ = nullptr;
   if (simulating) {

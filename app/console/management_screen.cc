@@ -47,6 +47,7 @@
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
+#include "platform/ui/widgets/widget_disposal.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -397,7 +398,7 @@ void ManagementScreen::buildDesktop() {
     made->show_all();
     kept[row.key] = made;
   }
-  for (auto& [key, view] : views_) stack_->remove(*view);
+  for (auto& [key, view] : views_) ui::WidgetDisposal::takeOut(*view);
   views_ = std::move(kept);
   if (found) stack_->set_visible_child(selectedDesktopTabKey_);
 
@@ -442,6 +443,7 @@ void ManagementScreen::buildNarrow() {
   const bool scrolls = tabs_.size() > 3;
   auto* strip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 2);
   strip->set_homogeneous(!scrolls);
+  strip->get_style_context()->add_class("tab-strip");
   std::vector<Gtk::Button*> buttons;
   for (int index = 0; index < int(tabs_.size()); ++index) {
     const TabDefinition& row = tabs_[index];
@@ -506,7 +508,7 @@ void ManagementScreen::showNarrowPage() {
       narrowIndex_ >= 0 && narrowIndex_ < int(tabs_.size()) ? tabs_[narrowIndex_].key : std::string();
   if (narrowPage_ && narrowPage_->get_name() == shownKey) return;
   // A page exists only while it is shown.
-  if (narrowPage_) narrowBody_->remove(*narrowPage_);
+  if (narrowPage_) ui::WidgetDisposal::takeOut(*narrowPage_);
   narrowPage_ = nullptr;
   for (int index = 0; index < int(narrowTabs_.size()); ++index) {
     auto style = narrowTabs_[index]->get_style_context();

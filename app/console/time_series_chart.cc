@@ -5,6 +5,7 @@
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/widget_disposal.h"
 
 namespace quorlen::app {
 
@@ -99,7 +100,7 @@ void TimeSeriesChart::layOut() {
   labels_.set_visible(!none);
   if (none) chips_.set_visible(false);
 
-  for (Gtk::Widget* child : labels_.get_children()) labels_.remove(*child);
+  ui::WidgetDisposal::takeOutChildren(labels_);
   const std::vector<std::size_t> indexes = time_series_plot::labelIndexes(values_.size());
   for (std::size_t j = 0; j < indexes.size(); ++j) {
     auto* label = Gtk::make_managed<Gtk::Label>();

@@ -14,6 +14,7 @@
 #include "app/feed/video_social_actions.h"
 #include "platform/log/log.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/widget_disposal.h"
 
 namespace quorlen::app {
 namespace {
@@ -164,7 +165,7 @@ async::Task<void> CommentSheet::load(std::uint64_t generation) {
 }
 
 void CommentSheet::showList(const json& list) {
-  for (Gtk::Widget* row : rows_.get_children()) rows_.remove(*row);
+  ui::WidgetDisposal::takeOutChildren(rows_);
   rowMentions_.clear();
   rowLabels_.clear();
   if (list.empty()) {

@@ -27,6 +27,7 @@
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/navigation/route.h"
+#include "platform/ui/widgets/widget_disposal.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -240,9 +241,7 @@ void VideoFeedScreen::refreshChrome() {
 }
 
 void VideoFeedScreen::rebuildEmptyPage() {
-  // Managed children: removing one destroys it, and the page's own
-  // destruction takes the rest.
-  for (Gtk::Widget* child : emptyPage_.get_children()) emptyPage_.remove(*child);
+  ui::WidgetDisposal::takeOutChildren(emptyPage_);
   auto* icon = Gtk::make_managed<Gtk::Image>();
   icon->set_from_icon_name("edit-find-symbolic", Gtk::ICON_SIZE_DIALOG);
   icon->set_pixel_size(80);

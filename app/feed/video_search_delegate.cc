@@ -9,6 +9,7 @@
 #include "app/core/services/api_service.h"
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/widget_disposal.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -156,7 +157,7 @@ async::Task<void> VideoSearchDelegate::fetchResults(std::string text, std::uint6
 }
 
 void VideoSearchDelegate::showResults(const json& list) {
-  for (Gtk::Widget* row : rows_.get_children()) rows_.remove(*row);
+  ui::WidgetDisposal::takeOutChildren(rows_);
   results_.clear();
   rowLabels_.clear();
   for (const json& result : list) {

@@ -18,13 +18,13 @@
 #include <string>
 
 #include "app/core/dot_env.h"
-#include "app/core/locator/locator_options.h"
 #include "app/core/locator/service_locator.h"
-#include "app/core/locator/setup_locator.h"
 #include "app/feed/load_more_page.h"
 #include "app/feed/video_feed_screen.h"
 #include "app/feed/video_player_item.h"
 #include "app/feed/video_preload_service.h"
+#include "app/shell/locator_options.h"
+#include "app/shell/setup_locator.h"
 #include "bench/media/bench_runs.h"
 #include "platform/media/core_reaper.h"
 #include "platform/media/malloc_arenas.h"

@@ -21,15 +21,15 @@
 #include <vector>
 
 #include "app/core/dot_env.h"
-#include "app/core/locator/locator_options.h"
 #include "app/core/locator/service_locator.h"
-#include "app/core/locator/setup_locator.h"
 #include "app/feed/alternative_audio.h"
 #include "app/feed/player_subtitles.h"
 #include "app/feed/poa_provider.h"
 #include "app/feed/poa_service.h"
 #include "app/feed/video_player_item.h"
 #include "app/feed/video_preload_service.h"
+#include "app/shell/locator_options.h"
+#include "app/shell/setup_locator.h"
 #include "bench/media/bare_mpv.h"
 #include "bench/media/bench_runs.h"
 #include "bench/media/dispatch_watch.h"

@@ -5,6 +5,11 @@
 #include <thread>
 #include <vector>
 
+// libatspi keeps the pending D-Bus call of a question whose answer came
+// after its own wait had ended (a busy program under AddressSanitizer): a
+// leak of the client library in this test process only, not of the program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:dbind_send_and_allow_reentry\n"; }
+
 namespace quorlen::test {
 namespace {
 
@@ -132,6 +137,43 @@ std::optional<AccessibilityTree> AccessibilityTree::ofProcess(pid_t pid, std::ch
 }
 
 std::optional<AccessibilityTree::Entry> AccessibilityTree::entryOf(AtspiAccessible* node) { return describe(node); }
+
+std::vector<AccessibilityTree::Entry> AccessibilityTree::readAloud() const {
+  // libatspi keeps what the program sent with its events; a screen reader
+  // asks again, and so does this.
+  atspi_accessible_set_cache_mask(application_.get(), ATSPI_CACHE_NONE);
+  atspi_accessible_clear_cache(application_.get());
+  std::vector<Entry> entries;
+  std::function<void(AtspiAccessible*)> readChildren = [&](AtspiAccessible* node) {
+    GError* error = nullptr;
+    const int count = atspi_accessible_get_child_count(node, &error);
+    if (error) {
+      g_error_free(error);
+      return;
+    }
+    for (int i = 0; i < count; ++i) {
+      Node child(atspi_accessible_get_child_at_index(node, i, &error));
+      if (error) {
+        g_clear_error(&error);
+        continue;
+      }
+      if (!child) continue;
+      auto entry = describe(child.get());
+      if (!entry) continue;
+      if (AtspiText* text = atspi_accessible_get_text_iface(child.get())) {
+        const int length = atspi_text_get_character_count(text, &error);
+        g_clear_error(&error);
+        if (length > 0) entry->text = takeText(atspi_text_get_text(text, 0, length, &error));
+        g_clear_error(&error);
+        g_object_unref(text);
+      }
+      entries.push_back(*entry);
+      if (entry->showing && !entry->defunct) readChildren(child.get());
+    }
+  };
+  readChildren(application_.get());
+  return entries;
+}
 
 std::vector<AccessibilityTree::Entry> AccessibilityTree::walk() const {
   std::vector<Entry> entries;

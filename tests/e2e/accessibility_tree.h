@@ -28,6 +28,8 @@ class AccessibilityTree {
     bool showing = false;
     // The program says the node's widget is gone.
     bool defunct = false;
+    // Filled by readAloud() for nodes with a text interface.
+    std::string text;
   };
 
   // The application of process `pid` once it is registered on the bus.
@@ -36,6 +38,10 @@ class AccessibilityTree {
   // Every node below the application, depth first, each asked for its role,
   // name and states.
   std::vector<Entry> walk() const;
+  // What a screen reader reads on a focus or structure change: every child
+  // of every showing node, each asked for its role, name, states and text,
+  // all of it asked of the program (nothing from the client's cache).
+  std::vector<Entry> readAloud() const;
   // The first visible node with this role (and name, when given), once
   // there is one. A node scrolled out of view is visible but not showing.
   Node waitFor(AtspiRole role, const std::optional<std::string>& name, std::chrono::milliseconds timeout) const;

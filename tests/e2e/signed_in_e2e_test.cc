@@ -15,7 +15,27 @@
 #include <gtest/gtest.h>
 
 #include "tests/backend/sample_data.h"
+#include "tests/backend/sample_data_ai_tutor.h"
+#include "tests/backend/sample_data_catalogue.h"
+#include "tests/backend/sample_data_certificates.h"
+#include "tests/backend/sample_data_compliance.h"
+#include "tests/backend/sample_data_console.h"
+#include "tests/backend/sample_data_content_factory.h"
+#include "tests/backend/sample_data_feed.h"
+#include "tests/backend/sample_data_gamification.h"
+#include "tests/backend/sample_data_library.h"
+#include "tests/backend/sample_data_media.h"
+#include "tests/backend/sample_data_notifications.h"
+#include "tests/backend/sample_data_operators.h"
+#include "tests/backend/sample_data_profile.h"
+#include "tests/backend/sample_data_settings.h"
+#include "tests/backend/sample_data_shop_admin.h"
+#include "tests/backend/sample_data_spaced_repetition.h"
 #include "tests/backend/sample_data_telemetry.h"
+#include "tests/backend/sample_data_tracks.h"
+#include "tests/backend/sample_data_ugc.h"
+#include "tests/backend/sample_data_uploads.h"
+#include "tests/backend/tenant_settings_store.h"
 #include "tests/backend/test_backend.h"
 #include "tests/e2e/accessibility_tree.h"
 #include "tests/e2e/child_process.h"
@@ -111,6 +131,90 @@ std::string describe(const std::vector<AccessibilityTree::Entry>& entries) {
   return text;
 }
 
+// Everything the demo server answers, as `scripts/demo.sh` runs it.
+void installDemoData(TestBackend& backend) {
+  installSampleData(backend);
+  installCatalogueSampleData(backend);
+  installOperatorsSampleData(backend);
+  installLibrarySampleData(backend);
+  installFeedSampleData(backend);
+  installTelemetrySampleData(backend);
+  installUploadSampleData(backend);
+  installMediaSampleData(backend);
+  installProfileSampleData(backend);
+  installGamificationSampleData(backend);
+  installTrackSampleData(backend);
+  installCertificateSampleData(backend);
+  installNotificationSampleData(backend);
+  installSpacedRepetitionSampleData(backend);
+  installContentFactorySampleData(backend);
+  installConsoleSampleData(backend);
+  installShopAdminSampleData(backend);
+  installAiTutorSampleData(backend);
+  installComplianceSampleData(backend);
+  installUgcSampleData(backend);
+  installSettingsSampleData(backend);
+}
+
+// A screen reader reads the page after a change; the page must have been
+// reached, which `expected` (a node's name) proves.
+void readAloudOn(const AccessibilityTree& tree, const std::string& expected) {
+  const auto entries = tree.readAloud();
+  const bool reached = std::any_of(entries.begin(), entries.end(),
+                                   [&](const AccessibilityTree::Entry& e) { return e.name == expected; });
+  EXPECT_TRUE(reached) << expected << "\n" << describe(entries);
+}
+
+// The installed program against the demo backend, in a home of its own, past
+// the onboarding, with the accessibility bridge on.
+struct ReturningUser {
+  explicit ReturningUser(TestBackend& backend)
+      : bundle("API_BASE_URL=" + backend.baseUrl() + "\n"), app(start(bundle, home)) {}
+
+  static ChildProcess start(const InstalledBundle& bundle, const TempDir& home) {
+    for (const char* sub : {"data", "config", "cache"}) std::filesystem::create_directories(home.path() / sub);
+    std::filesystem::create_directories(home.path() / "data" / "com.example.quorlen");
+    std::ofstream(home.path() / "data" / "com.example.quorlen" / "shared_preferences.json")
+        << "{\"onboarding_completed\": true}\n";
+    const ChildProcess::EnvironmentChanges environment{
+        {"HOME", home.path().string()},
+        {"XDG_DATA_HOME", (home.path() / "data").string()},
+        {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+        {"XDG_CACHE_HOME", (home.path() / "cache").string()},
+        {"NO_AT_BRIDGE", std::nullopt},
+        {"LSAN_OPTIONS", bundle.leakOptions()},
+    };
+    return ChildProcess(bundle.executable(), {}, bundle.root() / "out.log", environment);
+  }
+
+  // Signs in through the accessibility tree once the sign-in page shows.
+  void signIn(const AccessibilityTree& tree, const std::string& email) {
+    auto button = tree.waitFor(ATSPI_ROLE_PUSH_BUTTON, "ENTRAR", kDeadline);
+    ASSERT_TRUE(button) << describe(tree.walk()) << app.output();
+    auto emailField = tree.waitFor(ATSPI_ROLE_TEXT, kEmailLabel, kDeadline);
+    ASSERT_TRUE(emailField) << describe(tree.walk());
+    auto passwordField = tree.waitFor(ATSPI_ROLE_PASSWORD_TEXT, kPasswordLabel, kDeadline);
+    ASSERT_TRUE(passwordField) << describe(tree.walk());
+    AccessibilityTree::setText(emailField.get(), email);
+    AccessibilityTree::setText(passwordField.get(), kPassword);
+    AccessibilityTree::activate(button.get());
+  }
+
+  // Closes the window and expects a clean end: status 0, no toolkit
+  // complaint in the output.
+  void close(unsigned long window) {
+    requestClose(window);
+    auto status = app.waitForExit(kDeadline);
+    ASSERT_TRUE(status) << "the program did not end after its window was closed";
+    EXPECT_EQ(*status, 0) << app.output();
+    EXPECT_EQ(toolkitComplaints(app.output()), std::vector<std::string>{}) << app.output();
+  }
+
+  TempDir home;
+  InstalledBundle bundle;
+  ChildProcess app;
+};
+
 TEST(SignedInLauncher, LearnerSignsInThroughTheAccessibilityTreeAndTheTokenLandsOnlyInTheKeyring) {
   TestBackend backend;
   installSampleData(backend);
@@ -158,6 +262,7 @@ TEST(SignedInLauncher, LearnerSignsInThroughTheAccessibilityTreeAndTheTokenLands
   // The learner's home is the feed, its first chip the discovery feed.
   ASSERT_TRUE(tree->waitFor(ATSPI_ROLE_PUSH_BUTTON, "Descobrir", kDeadline)) << describe(tree->walk()) << app.output();
   ASSERT_TRUE(sawRequest(backend, "POST", "/auth/login"));
+  readAloudOn(*tree, "Descobrir");
   // A screen reader that walks the whole window after the page change meets
   // nothing of the sign-in page.
   const auto entries = tree->walk();
@@ -237,6 +342,66 @@ TEST(SignedInLauncher, FirstStartWithAnEmptyDataDirectoryShowsTheOnboardingThenT
   ASSERT_TRUE(status) << "the program did not end after its window was closed";
   EXPECT_EQ(*status, 0) << app.output();
   EXPECT_EQ(toolkitComplaints(app.output()), std::vector<std::string>{}) << app.output();
+}
+
+// The b2b learner's dashboard, his feed and the feed's failure page, each
+// read by a screen reader that asks the program about every node it shows.
+TEST(SignedInLauncher, AScreenReaderReadsTheB2bDashboardFeedAndFailurePageCleanly) {
+  TestBackend backend;
+  installSampleData(backend);
+  installTelemetrySampleData(backend);
+  // Bruno signs in with his password rather than through Acme's identity provider.
+  TenantSettingsStore::of(backend)->saveSso("company-acme", {{"enabled", false}});
+  ReturningUser user(backend);
+  ASSERT_GT(user.app.pid(), 0);
+  auto window = waitForViewableWindow(user.app.pid(), kDeadline);
+  ASSERT_TRUE(window) << user.app.output();
+  auto tree = AccessibilityTree::ofProcess(user.app.pid(), kDeadline);
+  ASSERT_TRUE(tree) << "the program never appeared on the accessibility bus\n" << user.app.output();
+  user.signIn(*tree, "bruno@acme.demo");
+
+  auto feed = tree->waitFor(ATSPI_ROLE_PUSH_BUTTON, "Feed", kDeadline);
+  ASSERT_TRUE(feed) << describe(tree->walk()) << user.app.output();
+  readAloudOn(*tree, "Feed");
+
+  AccessibilityTree::activate(feed.get());
+  auto quickTips = tree->waitFor(ATSPI_ROLE_PUSH_BUTTON, "Dicas Rápidas", kDeadline);
+  ASSERT_TRUE(quickTips) << describe(tree->walk()) << user.app.output();
+  readAloudOn(*tree, "Dicas Rápidas");
+
+  // Every later page of videos fails: the next feed shows the failure page.
+  backend.on("GET", "/videos", test::Reply::json(500, {{"error", "indisponível"}}));
+  AccessibilityTree::activate(quickTips.get());
+  ASSERT_TRUE(tree->waitFor(ATSPI_ROLE_PUSH_BUTTON, "Tentar novamente", kDeadline))
+      << describe(tree->walk()) << user.app.output();
+  readAloudOn(*tree, "Tentar novamente");
+
+  user.close(window->id);
+  EXPECT_FALSE(sawRequest(backend, "POST", "/api/telemetry/client-error")) << "the program reported client errors";
+}
+
+// The console of a company's administrator, read the same way.
+TEST(SignedInLauncher, AScreenReaderReadsTheConsoleCleanly) {
+  TestBackend backend;
+  installDemoData(backend);
+  TenantSettingsStore::of(backend)->saveSso("company-acme", {{"enabled", false}});
+  ReturningUser user(backend);
+  ASSERT_GT(user.app.pid(), 0);
+  auto window = waitForViewableWindow(user.app.pid(), kDeadline);
+  ASSERT_TRUE(window) << user.app.output();
+  auto tree = AccessibilityTree::ofProcess(user.app.pid(), kDeadline);
+  ASSERT_TRUE(tree) << "the program never appeared on the accessibility bus\n" << user.app.output();
+  user.signIn(*tree, "carla@acme.demo");
+
+  auto console = tree->waitFor(ATSPI_ROLE_PUSH_BUTTON, "Painel", kDeadline);
+  ASSERT_TRUE(console) << describe(tree->walk()) << user.app.output();
+  AccessibilityTree::activate(console.get());
+  ASSERT_TRUE(tree->waitFor(ATSPI_ROLE_PUSH_BUTTON, "Atualizar Dados", kDeadline))
+      << describe(tree->walk()) << user.app.output();
+  readAloudOn(*tree, "Atualizar Dados");
+
+  user.close(window->id);
+  EXPECT_FALSE(sawRequest(backend, "POST", "/api/telemetry/client-error")) << "the program reported client errors";
 }
 
 }  // namespace

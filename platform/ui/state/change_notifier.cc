@@ -13,4 +13,6 @@ void ChangeNotifier::notifyListeners() { changed_.emit(); }
 
 bool ChangeNotifier::hasListeners() const { return !changed_.empty(); }
 
+std::size_t ChangeNotifier::listenerCount() const { return changed_.size(); }
+
 }  // namespace quorlen::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include <sigc++/sigc++.h>
@@ -23,6 +24,8 @@ class ChangeNotifier {
   [[nodiscard]] ListenerHandle addListener(std::function<void()> listener);
   void notifyListeners();
   bool hasListeners() const;
+  // Listeners connected now (a leaked view still listening shows here).
+  std::size_t listenerCount() const;
 
  private:
   sigc::signal<void()> changed_;

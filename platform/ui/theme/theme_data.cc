@@ -187,6 +187,18 @@ tooltip, tooltip.background { background-color: ${inverseSurface}; color: ${onIn
 }
 )css";
 
+// Selection marks: the current item of a tab strip is underlined and drawn
+// in the primary colour.
+constexpr const char* kSelectionRules = R"css(
+.tab-strip > button.selected, .tab-strip > button.selected:hover {
+  background-color: alpha(${primary}, 0.12);
+  color: ${primary};
+  box-shadow: inset 0 -3px ${primary};
+}
+.tab-strip > button.selected label { color: ${primary}; font-weight: bold; }
+.tab-strip > button.selected image { color: ${primary}; }
+)css";
+
 }  // namespace
 
 ThemeData::ThemeData(ColorScheme scheme) : scheme_(scheme), fontFamilies_(defaultFontFamilies()) {}
@@ -230,6 +242,7 @@ std::string ThemeData::css() const {
   css.imbue(std::locale::classic());
   css << "* { font-family: " << cssFontList(fontFamilies_) << "; }\n";
   css << fill(kRules, roles);
+  css << fill(kSelectionRules, roles);
   for (const auto& style : kTypeScale) {
     css << '.' << style.name << " { font-size: " << style.size << "px; font-weight: " << style.weight << "; }\n";
   }

@@ -10,12 +10,12 @@
 #include "app/commerce/catalog_screen.h"
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
-#include "app/core/locator/setup_locator.h"
 #include "app/core/root/placeholder_screen.h"
 #include "app/core/services/auth_service.h"
 #include "app/core/telemetry/telemetry_service.h"
 #include "app/learning/micro_challenge_screen.h"
 #include "app/learning/spaced_repetition_provider.h"
+#include "app/shell/setup_locator.h"
 #include "platform/storage/memory_secure_store.h"
 #include "tests/backend/sample_data.h"
 

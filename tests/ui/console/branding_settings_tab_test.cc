@@ -5,14 +5,18 @@
 #include <fstream>
 #include <string>
 
+#include <gdkmm/pixbuf.h>
 #include <gtest/gtest.h>
 
 #include "app/console/color_wheel_picker.h"
+#include "app/core/controls/app_network_image.h"
 #include "app/core/locator/service_locator.h"
+#include "app/core/models/app_config.h"
 #include "app/core/services/auth_service.h"
 #include "platform/ui/messenger/messenger.h"
 #include "platform/ui/theme/colors.h"
 #include "tests/ui/console/console_fixture.h"
+#include "tests/ui/toolkit/widget_image.h"
 
 namespace quorlen::app {
 namespace {
@@ -41,6 +45,34 @@ class BrandingTabTest : public ConsoleTest {
   }
   test::TempDir files;
 };
+
+// The share of `widget`'s drawn pixels within a few steps of `color`.
+double shareDrawnIn(Gtk::Widget& widget, ui::Color color) {
+  auto image = test::widgetImage(widget);
+  const int width = image->get_width();
+  const int height = image->get_height();
+  if (width <= 0 || height <= 0) return 0;
+  const int stride = image->get_stride();
+  const unsigned char* data = image->get_data();
+  int near = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      // ARGB32 in native order: blue, green, red, alpha on little-endian.
+      const unsigned char* p = data + y * stride + x * 4;
+      if (p[3] != 255) continue;
+      near += std::abs(p[2] - color.red()) <= 6 && std::abs(p[1] - color.green()) <= 6 &&
+              std::abs(p[0] - color.blue()) <= 6;
+    }
+  }
+  return double(near) / (width * height);
+}
+
+// A pixel as drawn, opaque or not.
+ui::Color drawnPixel(Gtk::Widget& widget, int x, int y) {
+  auto image = test::widgetImage(widget);
+  const unsigned char* p = image->get_data() + y * image->get_stride() + x * 4;
+  return ui::Color::fromArgb(p[3], p[2], p[1], p[0]);
+}
 
 TEST(BrandingContentTypes, ComeFromTheLowerCasedLastExtension) {
   struct Case {
@@ -240,6 +272,80 @@ TEST_F(BrandingTabTest, ThePreviewStandsBesideTheFormFromAThousandPixels) {
   EXPECT_FALSE(tab.sideBySide());
   window.resize(1000, 700);
   ASSERT_TRUE(test::pumpUntil([&] { return window.get_allocated_width() == 1000 && tab.sideBySide(); }));
+}
+
+// What shows a choice is drawn: the chosen swatch's white ring, a selected
+// chip filled with the colour and its check mark, the name's counter, and
+// the dark logo in the preview's bar in place of the name.
+TEST_F(BrandingTabTest, SelectionsCounterAndLogoAreDrawn) {
+  BrandingSettingsTab& tab = openTab();
+  tab.swatch(1).clicked();
+  test::pumpPending();
+  Gtk::Button& chosen = tab.swatch(1);
+  Gtk::Button& other = tab.swatch(2);
+  ASSERT_GT(chosen.get_allocated_height(), 8);
+  const int middle = chosen.get_allocated_height() / 2;
+  EXPECT_EQ(drawnPixel(chosen, 0, middle), ui::Color(0xFFFFFFFF));
+  // Any other swatch is its colour to the edge.
+  EXPECT_EQ(drawnPixel(other, 0, middle), ui::Color(0xFF00B0FF)) << drawnPixel(other, 0, middle).hex();
+  EXPECT_EQ(drawnPixel(chosen, chosen.get_allocated_width() / 2, middle), ui::Color(0xFF1E88E5));
+
+  tab.chip(3).set_active(true);
+  test::pumpPending();
+  const ui::Color blue(0xFF1E88E5);
+  EXPECT_GT(shareDrawnIn(tab.chip(3), blue), 0.3);
+  EXPECT_LT(shareDrawnIn(tab.chip(4), blue), 0.01);
+  ASSERT_NE(tab.chip(3).get_image(), nullptr);
+  EXPECT_TRUE(tab.chip(3).get_image()->get_is_drawable());
+  EXPECT_FALSE(tab.chip(4).get_image()->get_is_drawable());
+  tab.chip(3).set_active(false);
+  test::pumpPending();
+  EXPECT_LT(shareDrawnIn(tab.chip(3), blue), 0.01);
+  EXPECT_FALSE(tab.chip(3).get_image()->get_is_drawable());
+
+  tab.nameField().set_text("Acme");
+  EXPECT_EQ(tab.nameCounter().get_text(), "4/24");
+  EXPECT_TRUE(tab.nameCounter().get_is_drawable());
+  tab.nameField().set_text(std::string(30, 'x'));
+  EXPECT_EQ(tab.nameCounter().get_text(), "24/24");
+  EXPECT_EQ(tab.previewLogo(), nullptr);
+  EXPECT_TRUE(tab.previewName().get_is_drawable());
+}
+
+TEST_F(BrandingTabTest, TheDarkLogoStandsInPlaceOfTheNameUnlessItCannotBeLoaded) {
+  auto red = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 88, 22);
+  red->fill(0xFF0000FF);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  red->save_to_buffer(buffer, size, "png");
+  backend.on("GET", "/files/logo-dark.png", Reply::bytes(200, std::string(buffer, size), "image/png"));
+  g_free(buffer);
+  backend.on("GET", "/files/missing.png", Reply::json(404, BrandingJson::object()));
+  signIn(kManager);
+  for (const char* path : {"/files/logo-dark.png", "/files/missing.png"}) {
+    SCOPED_TRACE(path);
+    const bool loads = std::string(path) == "/files/logo-dark.png";
+    nlohmann::json config = {{"app_name", "Acme Academy"}, {"model", "b2b"}, {"logo_dark", backend.baseUrl() + path}};
+    sl().get<services::AuthService>()->configNotifier().setValue(AppConfig::fromMap(config));
+    BrandingSettingsTab& tab = show(std::make_unique<BrandingSettingsTab>());
+    ASSERT_NE(tab.previewLogo(), nullptr);
+    ASSERT_TRUE(test::pumpUntil([&] {
+      auto* logo = dynamic_cast<AppNetworkImage*>(tab.previewLogo());
+      return logo && (loads ? logo->showsImage() : logo->showsPlaceholder());
+    }));
+    EXPECT_EQ(tab.previewLogo()->get_is_drawable(), loads);
+    EXPECT_EQ(tab.previewName().get_is_drawable(), !loads);
+    const ui::Color red(0xFFFF0000);
+    if (loads) {
+      // Painted once laid out anew with the picture.
+      EXPECT_TRUE(test::pumpUntil([&] { return shareDrawnIn(tab.previewBar(), red) > 0.05; }));
+    } else {
+      ASSERT_TRUE(test::pumpUntil([&] { return tab.previewName().get_allocated_width() > 1; }));
+      EXPECT_EQ(shareDrawnIn(tab.previewBar(), red), 0);
+    }
+    shell->navigator().pop();
+    test::pumpPending();
+  }
 }
 
 }  // namespace

@@ -26,8 +26,10 @@
 #include "app/creation/ai_curator_dashboard_screen.h"
 #include "app/creation/content_factory_screen.h"
 #include "platform/ui/overlays/overlay_host.h"
+#include "platform/ui/theme/theme_controller.h"
 #include "tests/ui/console/console_fixture.h"
 #include "tests/ui/toolkit/test_events.h"
+#include "tests/ui/toolkit/widget_image.h"
 
 namespace quorlen::app {
 namespace {
@@ -61,6 +63,28 @@ std::string viewName(Gtk::Widget* view) {
   auto* placeholder = dynamic_cast<PlaceholderScreen*>(view);
   return placeholder ? placeholder->screenName() : "";
 }
+
+// Counts which of the widgets it was shown are still alive (finalized ones
+// leave on their own).
+class LiveWidgets {
+ public:
+  LiveWidgets() = default;
+  LiveWidgets(const LiveWidgets&) = delete;
+  LiveWidgets& operator=(const LiveWidgets&) = delete;
+  ~LiveWidgets() {
+    for (GObject* object : alive_) g_object_weak_unref(object, &LiveWidgets::gone, this);
+  }
+  void watch(Gtk::Widget* widget) {
+    if (!widget) return;
+    GObject* object = G_OBJECT(widget->gobj());
+    if (alive_.insert(object).second) g_object_weak_ref(object, &LiveWidgets::gone, this);
+  }
+  size_t count() const { return alive_.size(); }
+
+ private:
+  static void gone(gpointer self, GObject* object) { static_cast<LiveWidgets*>(self)->alive_.erase(object); }
+  std::set<GObject*> alive_;
+};
 
 Keys tableKeys(ManagementScreen& screen) {
   Keys keys;
@@ -418,6 +442,103 @@ TEST_F(ConsoleTest, IconOnlyButtonsAreNamedByTheirTooltips) {
     EXPECT_EQ(button->get_accessible()->get_name(), button->get_tooltip_text());
   }
   EXPECT_EQ(screen.narrowSwitchTenantButton()->get_tooltip_text(), "Simular Vertical");
+}
+
+TEST_F(ConsoleTest, TabViewsThatLeaveAreDestroyedAndStopListening) {
+  signIn(kManager);
+  setFlags(true, true);
+  ManagementScreen& screen = open();
+  ASSERT_TRUE(resize(screen, 480));
+  const size_t tabs = screen.narrowTabKeys().size();
+  ASSERT_GT(tabs, 3u);
+  LiveWidgets narrowPages;
+  narrowPages.watch(screen.narrowPage());
+  const size_t listeners = provider().listenerCount();
+  for (int step = 1; step <= 300; ++step) {
+    const int index = step % int(tabs);
+    screen.narrowTab(index)->clicked();
+    ASSERT_TRUE(test::pumpUntil([&] {
+      return !screen.buildPending() && screen.narrowPage() &&
+             screen.narrowPage()->get_name() == screen.narrowTabKeys().at(size_t(index));
+    })) << step;
+    narrowPages.watch(screen.narrowPage());
+  }
+  // Only the page shown lives, and only what is shown listens.
+  EXPECT_EQ(narrowPages.count(), 1u);
+  screen.narrowTab(0)->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return !screen.buildPending() && screen.narrowIndex() == 0; }));
+  EXPECT_EQ(provider().listenerCount(), listeners);
+}
+
+TEST_F(ConsoleTest, TabsThatLeaveTheDesktopTableAndTheirTenantButtonsAreDestroyed) {
+  signIn(kOperator);
+  ManagementScreen& screen = open();
+  const size_t listeners = provider().listenerCount();
+  auto* dashboard = dynamic_cast<GlobalUsageDashboard*>(screen.desktopViews().at("tabCompanies"));
+  ASSERT_NE(dashboard, nullptr);
+  dashboard->onImpersonate()(kAcmeKey, "Acme");
+  ASSERT_TRUE(settle(screen, 2));
+  ASSERT_TRUE(test::pumpUntil([&] { return screen.header() && screen.header()->exitSimulationButton(); }));
+  LiveWidgets companyViews;
+  for (const auto& [key, view] : screen.desktopViews()) companyViews.watch(view);
+  ASSERT_GT(companyViews.count(), 2u);
+  // The header lays out its tenant button anew at each build; the former goes.
+  LiveWidgets tenantButtons;
+  for (const char* key : {"tabEmployees", "tabContent", "tabSkillGap"}) {
+    tenantButtons.watch(screen.header()->exitSimulationButton());
+    screen.onItemSelected(key);
+    ASSERT_TRUE(test::pumpUntil([&] { return !screen.buildPending() && screen.selectedDesktopTabKey() == key; }));
+  }
+  tenantButtons.watch(screen.header()->exitSimulationButton());
+  EXPECT_EQ(tenantButtons.count(), 1u);
+
+  // Rows that leave the table (the tenant's flags went off) take their views along.
+  setFlags(false, false);
+  provider().notifyListeners();
+  ASSERT_TRUE(test::pumpUntil(
+      [&] { return !screen.buildPending() && screen.desktopViews().size() == kPlainCompanyTabs.size(); }));
+  EXPECT_EQ(companyViews.count(), kPlainCompanyTabs.size());
+
+  screen.header()->exitSimulationButton()->clicked();
+  ASSERT_TRUE(settle(screen, 3));
+  ASSERT_TRUE(test::pumpUntil([&] {
+    return screen.selectedDesktopTabKey() == "tabObservability" && screen.header() &&
+           screen.header()->switchTenantButton();
+  }));
+  EXPECT_EQ(companyViews.count(), 0u);
+  EXPECT_EQ(provider().listenerCount(), listeners);
+}
+
+// The current narrow tab is drawn as such, in both schemes: underlined in
+// the theme's primary colour, which no other tab shows.
+TEST_F(ConsoleTest, TheNarrowTabBarDrawsItsCurrentTab) {
+  signIn(kManager);
+  setFlags(false, false);
+  ManagementScreen& screen = open();
+  ASSERT_TRUE(resize(screen, 480));
+  // The bottom row of a tab, in the middle.
+  auto underline = [&](int index) {
+    Gtk::Button& tab = *screen.narrowTab(index);
+    auto image = test::widgetImage(tab);
+    const unsigned char* p =
+        image->get_data() + (image->get_height() - 2) * image->get_stride() + (image->get_width() / 2) * 4;
+    return ui::Color::fromArgb(p[3], p[2], p[1], p[0]);
+  };
+  for (ui::ThemeMode mode : {ui::ThemeMode::Light, ui::ThemeMode::Dark}) {
+    ui::ThemeController theme(ui::Color(0xFF1E5EFF), mode);
+    test::pumpPending();
+    const ui::Color primary = theme.current().scheme().primary;
+    ASSERT_EQ(screen.narrowIndex(), 0);
+    EXPECT_EQ(underline(0), primary) << underline(0).hex();
+    EXPECT_NE(underline(1), primary);
+    screen.narrowTab(1)->clicked();
+    ASSERT_TRUE(test::pumpUntil([&] { return !screen.buildPending() && screen.narrowIndex() == 1; }));
+    test::pumpPending();
+    EXPECT_EQ(underline(1), primary) << underline(1).hex();
+    EXPECT_NE(underline(0), primary);
+    screen.narrowTab(0)->clicked();
+    ASSERT_TRUE(test::pumpUntil([&] { return !screen.buildPending() && screen.narrowIndex() == 0; }));
+  }
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-#include "app/core/root/home_choice.h"
-#include "app/core/tamsy_app.h"
+#include "app/shell/home_choice.h"
+#include "app/shell/tamsy_app.h"
 #include "platform/async/fake_clock.h"
 #include "platform/media/media_player_factory.h"
 #include "platform/services/fake_desktop_notifier.h"

@@ -5,7 +5,6 @@
 #include "app/account/profile_provider.h"
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
-#include "app/core/locator/setup_locator.h"
 #include "app/core/services/api_service.h"
 #include "app/core/services/auth_service.h"
 #include "app/core/services/video_service.h"
@@ -16,6 +15,7 @@
 #include "app/feed/poa_service.h"
 #include "app/learning/track_provider.h"
 #include "app/learning/track_service.h"
+#include "app/shell/setup_locator.h"
 #include "platform/storage/memory_secure_store.h"
 #include "tests/backend/sample_data.h"
 

@@ -6,6 +6,7 @@
 #include <gtkmm.h>
 
 #include "platform/ui/navigation/navigator.h"
+#include "platform/ui/widgets/widget_disposal.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/toolkit/shell_test.h"
 
@@ -59,6 +60,50 @@ TEST_F(WidgetLifetimeTest, APageOfANestedNavigatorFollowsItsOwnStack) {
   EXPECT_FALSE(WidgetLifetime::pageShown(secondLabel)) << "the outer page holding the navigator is still shown";
   EXPECT_TRUE(WidgetLifetime::pageShown(firstLabel));
   test::pumpPending();
+}
+
+// A label that says when its C++ object goes.
+class CountedLabel : public Gtk::Label {
+ public:
+  explicit CountedLabel(int& alive) : alive_(alive) { ++alive_; }
+  ~CountedLabel() override { --alive_; }
+
+ private:
+  int& alive_;
+};
+
+// Managed children (ours, and those GTK made and gtkmm wrapped) are
+// destroyed when taken out; a child its C++ owner holds is only taken out.
+TEST(WidgetDisposal, DestroysManagedChildrenAndLeavesOwnedOnesToTheirOwner) {
+  int alive = 0;
+  Gtk::Box box;
+  auto* managed = Gtk::make_managed<CountedLabel>(alive);
+  auto owned = std::make_unique<CountedLabel>(alive);
+  box.add(*managed);
+  box.add(*owned);
+  sigc::connection handler = managed->signal_size_allocate().connect([](Gtk::Allocation&) {});
+  ASSERT_EQ(alive, 2);
+  WidgetDisposal::takeOutChildren(box);
+  EXPECT_EQ(alive, 1);
+  EXPECT_FALSE(handler.connected());
+  EXPECT_TRUE(box.get_children().empty());
+  EXPECT_EQ(owned->get_parent(), nullptr);
+  // Still whole: it can go in again.
+  box.add(*owned);
+  EXPECT_EQ(owned->get_parent(), &box);
+  owned.reset();
+  EXPECT_EQ(alive, 0);
+
+  // A button's own label, made by GTK.
+  Gtk::Button button("x");
+  Gtk::Widget* label = button.get_child();
+  ASSERT_NE(label, nullptr);
+  GObject* object = G_OBJECT(label->gobj());
+  g_object_add_weak_pointer(object, reinterpret_cast<gpointer*>(&object));
+  WidgetDisposal::takeOutChild(button);
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(button.get_child(), nullptr);
+  WidgetDisposal::takeOutChild(button);
 }
 
 }  // namespace

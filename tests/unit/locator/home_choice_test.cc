@@ -1,4 +1,4 @@
-#include "app/core/root/home_choice.h"
+#include "app/shell/home_choice.h"
 
 #include <string>
 #include <vector>

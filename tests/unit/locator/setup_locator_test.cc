@@ -1,4 +1,4 @@
-#include "app/core/locator/setup_locator.h"
+#include "app/shell/setup_locator.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -21,8 +21,6 @@
 #include "app/core/app_settings.h"
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
-#include "app/core/locator/state_holder_scope.h"
-#include "app/core/main.h"
 #include "app/core/notifications/accessibility_service.h"
 #include "app/core/notifications/notification_service.h"
 #include "app/core/preferences/language_provider.h"
@@ -50,6 +48,8 @@
 #include "app/learning/spaced_repetition_service.h"
 #include "app/learning/track_provider.h"
 #include "app/learning/track_service.h"
+#include "app/shell/main.h"
+#include "app/shell/state_holder_scope.h"
 #include "platform/async/fake_clock.h"
 #include "platform/services/clipboard_service.h"
 #include "platform/services/fake_desktop_notifier.h"

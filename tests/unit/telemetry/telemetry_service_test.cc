@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/locator/service_locator.h"
-#include "app/core/locator/setup_locator.h"
+#include "app/shell/setup_locator.h"
 #include "platform/async/clock.h"
 #include "platform/async/fake_clock.h"
 #include "platform/log/log.h"

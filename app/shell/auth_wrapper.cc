@@ -1,4 +1,4 @@
-#include "app/core/root/auth_wrapper.h"
+#include "app/shell/auth_wrapper.h"
 
 #include "app/account/login_screen.h"
 #include "app/account/profile_screen.h"

@@ -1,8 +1,8 @@
-#include "app/core/root/home_page.h"
+#include "app/shell/home_page.h"
 
 #include "app/account/onboarding_screen.h"
-#include "app/core/root/auth_wrapper.h"
 #include "app/learning/lti_player_screen.h"
+#include "app/shell/auth_wrapper.h"
 
 namespace quorlen::app {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/locator/locator_options.h"
+#include "app/shell/locator_options.h"
 
 namespace quorlen::app {
 

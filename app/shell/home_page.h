@@ -5,7 +5,7 @@
 #include <gtkmm/box.h>
 
 #include "app/core/models/app_config.h"
-#include "app/core/root/home_choice.h"
+#include "app/shell/home_choice.h"
 
 namespace quorlen::app {
 

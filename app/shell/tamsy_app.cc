@@ -1,4 +1,4 @@
-#include "app/core/tamsy_app.h"
+#include "app/shell/tamsy_app.h"
 
 #include <glibmm/main.h>
 
@@ -8,8 +8,8 @@
 #include "app/core/preferences/language_provider.h"
 #include "app/core/preferences/theme_provider.h"
 #include "app/core/root/global_navigation.h"
-#include "app/core/root/home_page.h"
 #include "app/core/services/auth_service.h"
+#include "app/shell/home_page.h"
 #include "platform/async/error_hook.h"
 #include "platform/http/error.h"
 #include "platform/log/log.h"

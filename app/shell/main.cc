@@ -1,4 +1,4 @@
-#include "app/core/main.h"
+#include "app/shell/main.h"
 
 #include <clocale>
 #include <stdexcept>
@@ -9,13 +9,13 @@
 #include "app/core/controls/help_tooltip_widget.h"
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
-#include "app/core/locator/setup_locator.h"
-#include "app/core/locator/state_holder_scope.h"
 #include "app/core/notifications/notification_service.h"
 #include "app/core/services/auth_service.h"
-#include "app/core/tamsy_app.h"
 #include "app/core/telemetry/telemetry_service.h"
 #include "app/feed/offline_video_service.h"
+#include "app/shell/setup_locator.h"
+#include "app/shell/state_holder_scope.h"
+#include "app/shell/tamsy_app.h"
 #include "platform/async/error_hook.h"
 #include "platform/log/log.h"
 #include "platform/media/media_player_factory.h"

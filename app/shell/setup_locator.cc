@@ -1,4 +1,4 @@
-#include "app/core/locator/setup_locator.h"
+#include "app/shell/setup_locator.h"
 
 #include <stdexcept>
 

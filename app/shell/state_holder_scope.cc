@@ -1,4 +1,4 @@
-#include "app/core/locator/state_holder_scope.h"
+#include "app/shell/state_holder_scope.h"
 
 #include "app/account/gamification_provider.h"
 #include "app/account/profile_provider.h"
