@@ -412,8 +412,10 @@ std::unique_ptr<Gtk::Widget> AiChatScreen::buildBody(ui::Rebuilder& rebuilder) {
     page->pack_start(*list_, Gtk::PACK_EXPAND_WIDGET);
     // A conversation opened shows its newest message, and the typing row
     // comes into view.
-    if (!listOffset || chat->currentSessionId() != listSession_ || chat->isTyping()) followEnd_ = true;
+    const bool reopened = chat->currentSessionId() != listSession_ || chat->messages().size() < listCount_;
+    if (!listOffset || reopened || chat->isTyping()) followEnd_ = true;
     listSession_ = chat->currentSessionId();
+    listCount_ = chat->messages().size();
     keepListPlace(listOffset);
   }
   if (chat && chat->error()) {
@@ -511,6 +513,7 @@ std::unique_ptr<Gtk::Widget> AiChatScreen::buildHistory(ui::Rebuilder& rebuilder
       row->get_accessible()->set_name(title + ", " + date);
       if (selected) ui::addWidgetCss(*row, "button { background-color: rgba(127,127,127,0.15); }");
       row->signal_clicked().connect([this, id = session.id()] {
+        followEnd_ = true;
         if (AiChatProvider* current = holder()) async::detach(current->loadSession(id));
         closeHistory();
       });

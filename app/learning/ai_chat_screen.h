@@ -118,6 +118,7 @@ class AiChatScreen : public Gtk::Overlay {
   bool followEnd_ = true;
   std::optional<double> pendingOffset_;
   std::optional<std::string> listSession_;
+  std::size_t listCount_ = 0;
   bool settingListValue_ = false;
   guint scrollTick_ = 0;
   gint64 scrollStartUs_ = -1;

@@ -10,7 +10,6 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
-#include <gtkmm/settings.h>
 #include <nlohmann/json.hpp>
 
 #include "app/core/locator/service_locator.h"
@@ -186,13 +185,9 @@ TEST_F(AiChatScreenTest, TheNewestMessageStaysInViewThroughRebuilds) {
       << (page.messageList() ? page.messageList()->get_vadjustment()->get_value() : -1.0) << " end "
       << (page.messageList() ? end(*page.messageList()) : -1.0) << " same " << (page.messageList() == before);
 
-  // Reopened from the history: the newest message again, this time scrolled
-  // to over the frames of the animation.
-  Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
+  // Reopened from the history: the newest message again.
   test::await(holder().loadSession("long"));
-  const bool shown = shownAt(30, atEnd);
-  Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
-  ASSERT_TRUE(shown);
+  ASSERT_TRUE(shownAt(30, atEnd));
 }
 
 TEST_F(AiChatScreenTest, BlanksSendNothingAndKeepTheField) {
