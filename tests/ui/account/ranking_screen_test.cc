@@ -375,15 +375,15 @@ TEST_F(RankingScreenTest, ThePodiumRisesInOncePerPage) {
     Animations() { Gtk::Settings::get_default()->property_gtk_enable_animations() = true; }
     ~Animations() { Gtk::Settings::get_default()->property_gtk_enable_animations() = false; }
   } animations;
+  // Built from the held ranking in a hidden window, whose frame clock stands
+  // still: the entrances wait for their first frame.
+  test::await(state().fetchLeaderboard());
+  window.hide();
   RankingScreen& screen = open();
-  // Read as soon as the podium is first built, long before the shortest rise ends.
+  ASSERT_TRUE(test::pumpUntil([&] { return screen.podium().size() == 3 && !screen.body().rebuildPending(); }));
   std::vector<std::optional<ui::EntranceAnimation::Motion>> motions;
-  ASSERT_TRUE(test::pumpUntil([&] {
-    if (screen.podium().size() != 3) return false;
-    for (const auto& place : screen.podium())
-      motions.push_back(place ? ui::EntranceAnimation::motion(*place->widget) : std::nullopt);
-    return true;
-  }));
+  for (const auto& place : screen.podium())
+    motions.push_back(place ? ui::EntranceAnimation::motion(*place->widget) : std::nullopt);
   const int durations[] = {1000, 1200, 1400};
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -392,6 +392,8 @@ TEST_F(RankingScreenTest, ThePodiumRisesInOncePerPage) {
     EXPECT_EQ(motions[i]->curve, ui::EntranceAnimation::Curve::Elastic);
     EXPECT_EQ(motions[i]->duration, std::chrono::milliseconds(durations[i]));
   }
+  // Shown, the page loads again: the rise goes on through those builds and ends.
+  window.show();
   ASSERT_TRUE(test::pumpUntil([&] {
     return !screen.podium().empty() &&
            std::none_of(screen.podium().begin(), screen.podium().end(),
