@@ -39,6 +39,7 @@ void GamificationProvider::reset() {
   badgesFailed_ = false;
   leaderboard_.clear();
   departmentLeaderboard_.clear();
+  departmentsFailed_ = false;
   userRank_ = 0;
   userXp_ = 0;
   isLoading_ = false;
@@ -89,6 +90,7 @@ async::Task<void> GamificationProvider::fetchDepartmentLeaderboard(std::string t
   start();
   std::optional<json> reply = co_await gamification_.getDepartmentLeaderboard(std::move(type));
   if (!alive.alive() || generation != generation_) co_return;
+  departmentsFailed_ = true;
   if (!reply) {
     error_ = kRankingFailed;
   } else {
@@ -100,6 +102,7 @@ async::Task<void> GamificationProvider::fetchDepartmentLeaderboard(std::string t
         departments.push_back(entry);
       }
       departmentLeaderboard_ = std::move(departments);
+      departmentsFailed_ = false;
     } catch (const std::exception& e) {
       error_ = std::string("Erro ao carregar ranking de setores: ") + e.what();
     }

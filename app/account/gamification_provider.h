@@ -38,7 +38,7 @@ class GamificationProvider : public ui::ChangeNotifier {
   // ranking; a reply of the wrong shape keeps what was read before the fault.
   async::Task<void> fetchLeaderboard(std::string type = "monthly");
   // The departments' average points for the period. A failed read keeps the
-  // previous list.
+  // previous list and sets departmentsFailed().
   async::Task<void> fetchDepartmentLeaderboard(std::string type);
   // True when the backend confirmed it; changes no state.
   async::Task<bool> congratulateColleague(std::string recipientId);
@@ -48,6 +48,7 @@ class GamificationProvider : public ui::ChangeNotifier {
   const std::vector<UserModel>& leaderboard() const { return leaderboard_; }
   // JSON objects with "department", "averageXp" and "userCount", as received.
   const std::vector<nlohmann::json>& departmentLeaderboard() const { return departmentLeaderboard_; }
+  bool departmentsFailed() const { return departmentsFailed_; }
   std::int64_t userRank() const { return userRank_; }
   std::int64_t userXp() const { return userXp_; }
   bool isLoading() const { return isLoading_; }
@@ -64,6 +65,7 @@ class GamificationProvider : public ui::ChangeNotifier {
   bool badgesFailed_ = false;
   std::vector<UserModel> leaderboard_;
   std::vector<nlohmann::json> departmentLeaderboard_;
+  bool departmentsFailed_ = false;
   std::int64_t userRank_ = 0;
   std::int64_t userXp_ = 0;
   bool isLoading_ = false;

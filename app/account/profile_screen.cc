@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <atkmm/object.h>
+#include <glibmm/main.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 
@@ -105,6 +106,12 @@ ProfileScreen::ProfileScreen(AppConfig config, std::optional<std::string> userId
   overlay_.show_all();
 
   signal_map().connect([this] {
+    if (loadStarted_) {
+      // Shown again: the shared fields may have been read for someone else
+      // meanwhile (a visited author, the player reloading the own profile).
+      reloadedFor_.reset();
+      reloadIfAnotherUserShown();
+    }
     startFirstLoad();
     // Only the shown page answers the refresh keys: pages below it on the
     // navigator are unmapped.
@@ -118,6 +125,7 @@ ProfileScreen::ProfileScreen(AppConfig config, std::optional<std::string> userId
 
 ProfileScreen::~ProfileScreen() {
   keys_.disconnect();
+  userCheck_.disconnect();
   tasks_.cancelAll();
 }
 
@@ -139,6 +147,45 @@ void ProfileScreen::startFirstLoad() {
   if (auto* challenges = ui::StateScope::maybeRead<SpacedRepetitionProvider>(*this))
     async::detach(challenges->fetchActiveChallenge());
   body_.markNeedsBuild();
+  // Another user's load may end while this page is shown; the check runs
+  // outside the holder's notification.
+  ui::WidgetLifetime::listen(*this, *profile, [this] {
+    if (!userCheck_.connected())
+      userCheck_ = Glib::signal_idle().connect([this] {
+        reloadIfAnotherUserShown();
+        return false;
+      });
+  });
+}
+
+std::optional<std::string> ProfileScreen::otherUserShown(const ProfileProvider& profile) const {
+  const bool me = isMe();
+  // The learner's own dashboard shows no per-user field of the holder.
+  if (me && isB2B()) return std::nullopt;
+  std::optional<std::string> shownId = userId_;
+  if (me) {
+    const auto& current = sl().get<services::AuthService>()->currentUser();
+    if (!current) return std::nullopt;
+    shownId = current->id();
+  }
+  if (profile.userVideosUserId() && profile.userVideosUserId() != shownId) return profile.userVideosUserId();
+  if (!me && profile.visitedUser() && profile.visitedUser()->id() != *shownId) return profile.visitedUser()->id();
+  return std::nullopt;
+}
+
+void ProfileScreen::reloadIfAnotherUserShown() {
+  userCheck_.disconnect();
+  if (!loadStarted_ || !get_mapped()) return;
+  // Only the page on top: one being covered or taken off stays mapped for
+  // its transition.
+  if (const ui::Route* route = ui::Route::of(*this); route && !(route->isActive() && route->isCurrent())) return;
+  auto* profile = ui::StateScope::maybeRead<ProfileProvider>(*this);
+  // A load under way decides first; its end notifies again.
+  if (!profile || profile->isLoading()) return;
+  std::optional<std::string> other = otherUserShown(*profile);
+  if (!other || other == reloadedFor_) return;
+  reloadedFor_ = other;
+  async::detach(profile->loadProfile(userId_, isB2B()));
 }
 
 namespace {

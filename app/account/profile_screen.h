@@ -87,6 +87,9 @@ class ProfileScreen : public Gtk::Box {
   Gtk::Widget& buildSettings(const AppLocalizations& texts);
   bool isB2B() const;
   void startFirstLoad();
+  // The user other than this page's whom the provider's shown fields name.
+  std::optional<std::string> otherUserShown(const ProfileProvider& profile) const;
+  void reloadIfAnotherUserShown();
   void push(std::unique_ptr<Gtk::Widget> page, std::string name);
   void showLanguageDialog();
   void openRecharge();
@@ -102,6 +105,10 @@ class ProfileScreen : public Gtk::Box {
   std::optional<std::string> userId_;
   bool loadStarted_ = false;
   bool headerEntered_ = false;
+  // The other user a reload was started for while shown, so that a reload
+  // whose reads fail is not repeated.
+  std::optional<std::string> reloadedFor_;
+  sigc::connection userCheck_;
 
   Gtk::Overlay overlay_;
   Gtk::ScrolledWindow scroller_;

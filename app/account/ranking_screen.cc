@@ -16,6 +16,8 @@
 #include "app/core/controls/activity_spinner.h"
 #include "app/core/controls/app_network_image.h"
 #include "app/core/controls/brand_color.h"
+#include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/locale.h"
 #include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/models/app_config.h"
@@ -247,6 +249,8 @@ std::unique_ptr<Gtk::Widget> RankingScreen::build(ui::Rebuilder& rebuilder) {
   footerName_ = footerRank_ = footerXp_ = nullptr;
   departments_.clear();
   noDepartments_ = nullptr;
+  departmentsFailure_ = nullptr;
+  departmentsRetry_ = nullptr;
   shownBoard_.clear();
 
   auto page = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
@@ -254,6 +258,7 @@ std::unique_ptr<Gtk::Widget> RankingScreen::build(ui::Rebuilder& rebuilder) {
   GamificationProvider* state = ui::StateScope::maybeRead<GamificationProvider>(rebuilder);
   if (!state) return page;
   rebuilder.watch(*state);
+  if (auto* scope = LocalizationScope::of(rebuilder)) rebuilder.watch(*scope);
 
   if (state->isLoading() && state->leaderboard().empty() && state->departmentLeaderboard().empty()) {
     auto* spinner = Gtk::make_managed<ActivitySpinner>(32);
@@ -264,7 +269,8 @@ std::unique_ptr<Gtk::Widget> RankingScreen::build(ui::Rebuilder& rebuilder) {
     spinner->start();
     page->pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
     spinnerShown_ = true;
-  } else if (!state->error().empty()) {
+  } else if (!state->error().empty() && !worksCouncil_ && tab_ == kCollaboratorsTab) {
+    // The departments' view shows its own failure, with a retry.
     error_ = rankingLabel(state->error());
     rankingColorText(*error_, ui::Color(0xFFF44336));
     error_->set_line_wrap(true);
@@ -353,6 +359,7 @@ Gtk::Widget* RankingScreen::buildPlace(const UserModel& user, int position) {
   ui::addWidgetCss(*shown.xp, "* { color: " + medal.css() + "; background-color: " + medal.withOpacity(0.15).css() +
                                   "; border-radius: 12px; padding: 2px 10px; font-weight: bold; }");
   place->pack_start(*shown.xp, Gtk::PACK_SHRINK);
+  shown.widget = place;
   podium_.push_back(shown);
   return place;
 }
@@ -390,6 +397,18 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildCollaborators(const Gamificatio
     }
   }
   column->pack_start(*podium, Gtk::PACK_SHRINK);
+  // The places rise in once per page; a build during the rise goes on with
+  // it from where it was.
+  const gint64 now = g_get_monotonic_time();
+  if (!podiumRiseUs_) podiumRiseUs_ = now;
+  const std::chrono::milliseconds risen((now - *podiumRiseUs_) / 1000);
+  for (const auto& place : podium_) {
+    if (!place) continue;
+    const std::chrono::milliseconds rise(place->position == 2 ? 1000 : place->position == 1 ? 1200 : 1400);
+    if (risen >= rise) continue;
+    ui::EntranceAnimation::play(*place->widget, {ui::EntranceAnimation::Effect::SlideUp, rise, -risen, 80,
+                                                 ui::EntranceAnimation::Curve::Elastic});
+  }
 
   if (board.size() > 3) {
     rowList_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
@@ -539,6 +558,30 @@ async::Task<void> RankingScreen::congratulate(async::LifetimeToken::Weak alive, 
 std::unique_ptr<Gtk::Widget> RankingScreen::buildDepartments(const GamificationProvider& state) {
   auto view = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   const std::vector<nlohmann::json>& list = state.departmentLeaderboard();
+  if (state.departmentsFailed()) {
+    // Never the list of another period; the toggle stays, as does a way to
+    // read again (in works-council tenants the only one).
+    const AppLocalizations* texts = AppLocalizations::of(*this);
+    if (!texts) texts = &lookupAppLocalizations(Locale("pt"));
+    view->pack_start(*buildTypeToggle(), Gtk::PACK_SHRINK);
+    auto* failure = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+    failure->set_valign(Gtk::ALIGN_CENTER);
+    failure->set_vexpand(true);
+    departmentsFailure_ = rankingLabel(texts->rankingDepartmentsFailed());
+    rankingColorText(*departmentsFailure_, ui::Color(0xFFF44336));
+    departmentsFailure_->set_line_wrap(true);
+    departmentsFailure_->set_justify(Gtk::JUSTIFY_CENTER);
+    departmentsFailure_->set_margin_start(24);
+    departmentsFailure_->set_margin_end(24);
+    failure->pack_start(*departmentsFailure_, Gtk::PACK_SHRINK);
+    departmentsRetry_ = Gtk::make_managed<Gtk::Button>(texts->rankingRetry());
+    departmentsRetry_->set_halign(Gtk::ALIGN_CENTER);
+    departmentsRetry_->set_sensitive(!state.isLoading());
+    departmentsRetry_->signal_clicked().connect(lifetime_.wrap([this] { fetchData(); }));
+    failure->pack_start(*departmentsRetry_, Gtk::PACK_SHRINK);
+    view->pack_start(*failure, Gtk::PACK_EXPAND_WIDGET);
+    return view;
+  }
   if (list.empty()) {
     noDepartments_ = rankingLabel("Nenhum dado setorial disponível no momento.", "* { opacity: 0.6; }");
     noDepartments_->set_valign(Gtk::ALIGN_CENTER);

@@ -53,6 +53,7 @@ class RankingScreen : public Gtk::Box {
 
   // What the page shows, for tests and the accessibility tree.
   struct Place {
+    Gtk::Widget* widget = nullptr;
     int position = 0;
     Gtk::Label* name = nullptr;
     Gtk::Label* department = nullptr;
@@ -93,6 +94,9 @@ class RankingScreen : public Gtk::Box {
   Gtk::Label* footerXp() const { return footerXp_; }
   const std::vector<DepartmentEntry>& departments() const { return departments_; }
   Gtk::Label* noDepartmentsLabel() const { return noDepartments_; }
+  // A failed read of the departments' ranking: its text and retry.
+  Gtk::Label* departmentsFailureLabel() const { return departmentsFailure_; }
+  Gtk::Button* departmentsRetryButton() const { return departmentsRetry_; }
 
  protected:
   void on_map() override;
@@ -143,6 +147,11 @@ class RankingScreen : public Gtk::Box {
   bool footerEntered_ = false;
   std::vector<DepartmentEntry> departments_;
   Gtk::Label* noDepartments_ = nullptr;
+  Gtk::Label* departmentsFailure_ = nullptr;
+  Gtk::Button* departmentsRetry_ = nullptr;
+  // The podium rises in once per page; a build during the rise goes on with
+  // it (monotonic microseconds of its start, none before it).
+  std::optional<gint64> podiumRiseUs_;
   // The leaderboard the rows are made from (a copy: the state may change
   // between batches).
   std::vector<UserModel> shownBoard_;

@@ -1,5 +1,7 @@
 #include "app/learning/ai_chat_screen.h"
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <functional>
 #include <utility>
@@ -24,6 +26,7 @@
 #include "platform/ui/navigation/route.h"
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/widget_css.h"
+#include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
 
 namespace quorlen::app {
@@ -32,6 +35,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double kChatBubbleWidth = 0.8;
+constexpr gint64 kChatScrollUs = 300000;
 constexpr int kChatDrawerWidth = 300;
 
 AppConfig chatCurrentConfig() {
@@ -93,7 +97,7 @@ AiChatScreen::AiChatScreen()
   show();
 }
 
-AiChatScreen::~AiChatScreen() = default;
+AiChatScreen::~AiChatScreen() { stopListScroll(); }
 
 void AiChatScreen::buildChrome() {
   chatIconButton(back_, "go-previous-symbolic", "Voltar");
@@ -247,9 +251,79 @@ void AiChatScreen::closeHistory() {
 }
 
 void AiChatScreen::scrollToBottom() {
+  followEnd_ = true;
+  // A rebuild on its way scrolls the list it makes.
+  if (list_ && !body_.rebuildPending()) animateToEnd();
+}
+
+void AiChatScreen::keepListPlace(std::optional<double> offset) {
+  pendingOffset_ = offset;
+  Glib::RefPtr<Gtk::Adjustment> adjustment = list_->get_vadjustment();
+  listChanged_ = adjustment->signal_changed().connect([this] { onListChanged(); });
+  listMoved_ = adjustment->signal_value_changed().connect([this] { onListMoved(); });
+}
+
+void AiChatScreen::onListChanged() {
   if (!list_) return;
   Glib::RefPtr<Gtk::Adjustment> adjustment = list_->get_vadjustment();
-  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+  const double end = std::max(0.0, adjustment->get_upper() - adjustment->get_page_size());
+  // The new list starts where the one before stood, once it is as tall.
+  if (pendingOffset_) {
+    setListValue(std::min(*pendingOffset_, end));
+    if (*pendingOffset_ <= end) pendingOffset_.reset();
+  }
+  if (followEnd_ && adjustment->get_value() < end - 0.5) animateToEnd();
+}
+
+void AiChatScreen::onListMoved() {
+  if (settingListValue_ || !list_) return;
+  // The learner scrolled: away from the end the list stays where it is put.
+  Glib::RefPtr<Gtk::Adjustment> adjustment = list_->get_vadjustment();
+  pendingOffset_.reset();
+  followEnd_ = adjustment->get_value() >= adjustment->get_upper() - adjustment->get_page_size() - 1;
+  if (!followEnd_ && scrollTick_) {
+    list_->remove_tick_callback(scrollTick_);
+    scrollTick_ = 0;
+  }
+}
+
+void AiChatScreen::animateToEnd() {
+  if (!list_) return;
+  Glib::RefPtr<Gtk::Adjustment> adjustment = list_->get_vadjustment();
+  if (!ui::EntranceAnimation::enabled()) {
+    setListValue(adjustment->get_upper() - adjustment->get_page_size());
+    return;
+  }
+  // A scroll under way follows the end as it grows.
+  if (scrollTick_) return;
+  scrollFrom_ = adjustment->get_value();
+  scrollStartUs_ = -1;
+  scrollTick_ = list_->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    const gint64 now = clock->get_frame_time();
+    if (scrollStartUs_ < 0) scrollStartUs_ = now;
+    const double t = std::min(1.0, double(now - scrollStartUs_) / double(kChatScrollUs));
+    Glib::RefPtr<Gtk::Adjustment> adjustment = list_->get_vadjustment();
+    // The end plus 100 pixels, which the adjustment holds at its end.
+    const double target = adjustment->get_upper() - adjustment->get_page_size() + 100;
+    const double eased = 1 - std::pow(1 - t, 3);
+    setListValue(scrollFrom_ + (target - scrollFrom_) * eased);
+    if (t < 1) return true;
+    scrollTick_ = 0;
+    return false;
+  });
+}
+
+void AiChatScreen::setListValue(double value) {
+  settingListValue_ = true;
+  list_->get_vadjustment()->set_value(value);
+  settingListValue_ = false;
+}
+
+void AiChatScreen::stopListScroll() {
+  listChanged_.disconnect();
+  listMoved_.disconnect();
+  if (list_ && scrollTick_) list_->remove_tick_callback(scrollTick_);
+  scrollTick_ = 0;
 }
 
 void AiChatScreen::openSource(const AiSource& source) {
@@ -272,6 +346,11 @@ void AiChatScreen::close() {
 }
 
 std::unique_ptr<Gtk::Widget> AiChatScreen::buildBody(ui::Rebuilder& rebuilder) {
+  // Where the list stood, for the one this build makes (a list replaced
+  // before it was laid out passes on the place it was to take).
+  std::optional<double> listOffset;
+  if (list_) listOffset = pendingOffset_ ? *pendingOffset_ : list_->get_vadjustment()->get_value();
+  stopListScroll();
   list_ = nullptr;
   suggestions_.clear();
   bubbles_.clear();
@@ -331,8 +410,13 @@ std::unique_ptr<Gtk::Widget> AiChatScreen::buildBody(ui::Rebuilder& rebuilder) {
     }
     list_->add(*rows);
     page->pack_start(*list_, Gtk::PACK_EXPAND_WIDGET);
-    // Each new answer and the typing row come into view.
-    if (chat->isTyping()) Glib::signal_idle().connect_once(lifetime_.wrap([this] { scrollToBottom(); }));
+    // A conversation opened shows its newest message, and the typing row
+    // comes into view.
+    const bool reopened = chat->currentSessionId() != listSession_ || chat->messages().size() < listCount_;
+    if (!listOffset || reopened || chat->isTyping()) followEnd_ = true;
+    listSession_ = chat->currentSessionId();
+    listCount_ = chat->messages().size();
+    keepListPlace(listOffset);
   }
   if (chat && chat->error()) {
     error_ = chatLabel(*chat->error(), "label { color: #F44336; }");
@@ -429,6 +513,7 @@ std::unique_ptr<Gtk::Widget> AiChatScreen::buildHistory(ui::Rebuilder& rebuilder
       row->get_accessible()->set_name(title + ", " + date);
       if (selected) ui::addWidgetCss(*row, "button { background-color: rgba(127,127,127,0.15); }");
       row->signal_clicked().connect([this, id = session.id()] {
+        followEnd_ = true;
         if (AiChatProvider* current = holder()) async::detach(current->loadSession(id));
         closeHistory();
       });

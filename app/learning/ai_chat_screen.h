@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ class AiChatScreen : public Gtk::Overlay {
   const std::vector<AiChatBubble*>& bubbles() const { return bubbles_; }
   Gtk::Label* errorLabel() const { return error_; }
   Gtk::Widget* typingRow() const { return typing_; }
+  Gtk::ScrolledWindow* messageList() const { return list_; }
   // The history's rows, in list order.
   const std::vector<Gtk::Button*>& historyRows() const { return historyRows_; }
 
@@ -78,6 +80,14 @@ class AiChatScreen : public Gtk::Overlay {
   void openSource(const AiSource& source);
   void startNewChat();
   void scrollToBottom();
+  // Each build makes a new list: it takes the place of the one before, and
+  // follows the newest message while the learner has not scrolled away.
+  void keepListPlace(std::optional<double> offset);
+  void onListChanged();
+  void onListMoved();
+  void animateToEnd();
+  void setListValue(double value);
+  void stopListScroll();
   void close();
 
   Gtk::Box column_;
@@ -105,6 +115,16 @@ class AiChatScreen : public Gtk::Overlay {
   std::vector<Gtk::Button*> historyRows_;
   bool opened_ = false;
   int lastWidth_ = 0;
+  bool followEnd_ = true;
+  std::optional<double> pendingOffset_;
+  std::optional<std::string> listSession_;
+  std::size_t listCount_ = 0;
+  bool settingListValue_ = false;
+  guint scrollTick_ = 0;
+  gint64 scrollStartUs_ = -1;
+  double scrollFrom_ = 0;
+  sigc::connection listChanged_;
+  sigc::connection listMoved_;
   async::LifetimeToken lifetime_;
 };
 

@@ -38,6 +38,8 @@ struct TrackProvider::State {
   std::vector<TrackModel> myTracks;
   bool myTracksFailed = false;
   std::optional<TrackModel> currentTrack;
+  // The track a timeline asked for last.
+  std::optional<std::string> askedTrack;
   std::vector<TrackModel> adminTracks;
   bool adminTracksFailed = false;
   std::map<std::string, std::vector<nlohmann::json>> progressReports;
@@ -66,6 +68,7 @@ struct TrackProvider::State {
     myTracks.clear();
     myTracksFailed = false;
     currentTrack.reset();
+    askedTrack.reset();
     adminTracks.clear();
     adminTracksFailed = false;
     progressReports.clear();
@@ -106,20 +109,29 @@ async::Task<void> TrackProvider::fetchMyTracks() {
 }
 
 async::Task<void> TrackProvider::fetchTrackDetails(std::string trackId) {
+  state_->askedTrack = trackId;
+  return loadTrackDetails(std::move(trackId));
+}
+
+async::Task<void> TrackProvider::loadTrackDetails(std::string trackId) {
   async::LifetimeToken::Weak alive = state_->lifetime.weak();
   const std::uint64_t generation = state_->generation;
   state_->start(*this);
   try {
-    services::TrackService::Read reply = co_await tracks_.getTrackDetails(std::move(trackId));
+    std::string id = trackId;
+    services::TrackService::Read reply = co_await tracks_.getTrackDetails(std::move(id));
     if (!alive.alive() || generation != state_->generation) co_return;
-    if (reply.ok()) {
-      state_->currentTrack = TrackModel::fromJson(*reply.json);
-    } else {
-      state_->error = kTrackDetailsFailedText;
+    // A reply for a track left since ends its loading cycle and nothing more.
+    if (state_->askedTrack == trackId) {
+      if (reply.ok()) {
+        state_->currentTrack = TrackModel::fromJson(*reply.json);
+      } else {
+        state_->error = kTrackDetailsFailedText;
+      }
     }
   } catch (const std::exception& e) {
     if (!alive.alive() || generation != state_->generation) co_return;
-    state_->error = std::string("Erro ao carregar trilha: ") + e.what();
+    if (state_->askedTrack == trackId) state_->error = std::string("Erro ao carregar trilha: ") + e.what();
   }
   state_->finish(*this);
 }
@@ -137,8 +149,10 @@ async::Task<bool> TrackProvider::joinTrack(std::string trackId) {
       async::Task<void> mine = fetchMyTracks();
       co_await mine;
       if (!alive.alive() || generation != state_->generation) co_return joined;
-      if (state_->currentTrack && state_->currentTrack->id() == trackId) {
-        async::Task<void> details = fetchTrackDetails(trackId);
+      // Not while a timeline waits for another track: it keeps waiting for
+      // that one.
+      if (state_->currentTrack && state_->currentTrack->id() == trackId && state_->askedTrack == trackId) {
+        async::Task<void> details = loadTrackDetails(trackId);
         co_await details;
         if (!alive.alive() || generation != state_->generation) co_return joined;
       }

@@ -41,7 +41,8 @@ class TrackProvider : public ui::ChangeNotifier {
 
   async::Task<void> fetchMyTracks();
   // Until the reply arrives, currentTrack() may still be the track shown
-  // before; a failed read leaves it as it was.
+  // before; a failed read leaves it as it was. Only the track asked for last
+  // is kept: a late reply for another track changes nothing.
   async::Task<void> fetchTrackDetails(std::string trackId);
   // True when the backend accepted the enrolment; then reloads the learner's
   // tracks, and the details when currentTrack() is the joined track.
@@ -76,6 +77,9 @@ class TrackProvider : public ui::ChangeNotifier {
   struct State;
   enum class AdminChange { Create, Update, Delete };
 
+  // Reads the details; stores them (or the failure) only while `trackId` is
+  // the track asked for last.
+  async::Task<void> loadTrackDetails(std::string trackId);
   async::Task<bool> changeAdminTrack(AdminChange change, std::string trackId, nlohmann::ordered_json fields);
 
   services::TrackService& tracks_;

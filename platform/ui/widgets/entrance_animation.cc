@@ -47,6 +47,21 @@ bool EntranceAnimation::running(const Gtk::Widget& widget) {
   return g_object_get_data(G_OBJECT(widget.gobj()), kRunKey) != nullptr;
 }
 
+std::optional<EntranceAnimation::Motion> EntranceAnimation::motion(const Gtk::Widget& widget) {
+  auto* run = static_cast<Run*>(g_object_get_data(G_OBJECT(widget.gobj()), kRunKey));
+  if (!run) return std::nullopt;
+  return run->motion;
+}
+
+double EntranceAnimation::progressAt(Curve curve, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  if (curve == Curve::EaseOut) return easeOutCubic(t);
+  if (t == 0 || t == 1) return t;
+  // Damped sine with a period of 0.4 of the duration.
+  constexpr double kPeriod = 0.4;
+  return std::pow(2, -10 * t) * std::sin((t - kPeriod / 4) * 2 * std::numbers::pi / kPeriod) + 1;
+}
+
 void EntranceAnimation::finish(GtkWidget* widget) {
   auto* run = static_cast<Run*>(g_object_get_data(G_OBJECT(widget), kRunKey));
   if (!run) return;
@@ -61,7 +76,7 @@ gboolean EntranceAnimation::onTick(GtkWidget* widget, GdkFrameClock* clock, gpoi
   auto* run = static_cast<Run*>(g_object_get_data(G_OBJECT(widget), kRunKey));
   if (!run) return G_SOURCE_REMOVE;
   const gint64 now = gdk_frame_clock_get_frame_time(clock);
-  if (run->startUs < 0) run->startUs = now + std::chrono::microseconds(run->motion.delay).count();
+  if (run->startUs < 0) run->startUs = std::max<gint64>(0, now + std::chrono::microseconds(run->motion.delay).count());
   const double elapsed = double(now - run->startUs);
   const double total = double(std::chrono::microseconds(run->motion.duration).count());
   if (elapsed >= total) {
@@ -71,8 +86,10 @@ gboolean EntranceAnimation::onTick(GtkWidget* widget, GdkFrameClock* clock, gpoi
     finish(widget);
     return G_SOURCE_REMOVE;
   }
-  run->progress = easeOutCubic(std::clamp(elapsed / total, 0.0, 1.0));
-  if (entranceFades(run->motion.effect)) gtk_widget_set_opacity(widget, elapsed < 0 ? 0 : run->progress);
+  run->progress = progressAt(run->motion.curve, elapsed / total);
+  // An elastic movement passes its place; the fade does not.
+  if (entranceFades(run->motion.effect))
+    gtk_widget_set_opacity(widget, elapsed < 0 ? 0 : std::clamp(run->progress, 0.0, 1.0));
   gtk_widget_queue_draw(widget);
   return G_SOURCE_CONTINUE;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include <gtkmm/widget.h>
 
@@ -29,12 +30,21 @@ class EntranceAnimation {
     Spin,
   };
 
+  enum class Curve {
+    EaseOut,
+    // Overshoots its place and settles back in a few damped swings.
+    Elastic,
+  };
+
   struct Motion {
     Effect effect = Effect::Fade;
     std::chrono::milliseconds duration{400};
+    // Negative: the entrance starts that far along (it goes on from where a
+    // widget built anew left it).
     std::chrono::milliseconds delay{0};
     // How far a slide starts from the final place.
     double distance = 24;
+    Curve curve = Curve::EaseOut;
   };
 
   // Plays the entrance once, starting with the widget's first frame on
@@ -43,6 +53,10 @@ class EntranceAnimation {
   static void play(Gtk::Widget& widget, Motion motion);
   // Whether an entrance is still running (or waiting for its first frame).
   static bool running(const Gtk::Widget& widget);
+  // The running entrance's motion; none when it is not running.
+  static std::optional<Motion> motion(const Gtk::Widget& widget);
+  // How far along the movement is at `t` (0 to 1) of its duration.
+  static double progressAt(Curve curve, double t);
   static bool enabled();
 
  private:

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "app/account/b2b_dashboard.h"
+#include "app/account/edit_profile_screen.h"
+#include "app/account/language_dialog.h"
 #include "app/account/login_screen.h"
 #include "app/account/profile_header_info.h"
 #include "app/account/profile_provider.h"
@@ -462,6 +464,140 @@ TEST_F(ProfileScreenTest, AFailedVisitShowsNothingOfThePreviousOne) {
   ASSERT_NE(b.videosGrid(), nullptr);
   EXPECT_TRUE(b.videosGrid()->cells().empty());
   EXPECT_TRUE(showsText(*b.videosGrid(), "Não foi possível carregar. Atualize para tentar novamente."));
+}
+
+// The holder's user fields are shared: a page shown again after another
+// user's load (an author opened from the player, the player reloading the own
+// profile) reads its own user again, once, even when that read fails.
+TEST_F(ProfileScreenTest, APageShownAgainReadsItsUserAgain) {
+  startAs("ana@quorlen.demo");
+  const std::string me = auth().currentUser()->id();
+  auto videos = [](const std::string& prefix, int count) {
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i)
+      list.push_back({{"id", prefix + std::to_string(i)}, {"url", "https://media.example.test/" + prefix + ".mp4"}});
+    return list;
+  };
+  backend.on("GET", "/users/u-a", Reply::json(200, {{"username", "alice"}, {"followersCount", 9}}));
+  backend.on("GET", "/social/status/u-a", Reply::json(200, {{"following", true}}));
+  backend.on("GET", "/videos/user/u-a", Reply::json(200, videos("a", 1)));
+  backend.on("GET", "/users/u-b", Reply::json(200, {{"username", "bob"}}));
+  backend.on("GET", "/videos/user/u-b", Reply::json(200, videos("b", 3)));
+  backend.on("GET", "/videos/user/" + me, Reply::json(200, videos("m", 2)));
+  auto showsAlice = [](ProfileScreen& page) {
+    return !page.showsSpinner() && page.headerInfo() && page.headerInfo()->nameLabel().get_text() == "alice" &&
+           page.headerInfo()->hasFollow() && page.videosGrid() && page.videosGrid()->cells().size() == 1;
+  };
+  auto visitBob = [&] {
+    ProfileScreen& bob = push("u-b");
+    EXPECT_TRUE(test::pumpUntil([&] { return bob.headerInfo()->nameLabel().get_text() == "bob"; })) << logs.joined();
+    navigator().pop();
+  };
+
+  ProfileScreen& alice = push("u-a");
+  ASSERT_TRUE(test::pumpUntil([&] { return showsAlice(alice); })) << logs.joined();
+  size_t before = requestsTo("/users/u-a");
+  visitBob();
+  ASSERT_TRUE(test::pumpUntil([&] { return requestsTo("/users/u-a") > before && showsAlice(alice); })) << logs.joined();
+  EXPECT_EQ(alice.statValue("followers")->get_text(), "9");
+  EXPECT_EQ(alice.headerInfo()->followButton().get_label(), "Seguindo");
+
+  // The own profile reloaded while the page is covered.
+  navigator().push(std::make_unique<Gtk::Box>());
+  test::pumpPending();
+  test::await(provider().loadProfile(std::nullopt, false));
+  ASSERT_EQ(provider().userVideosUserId(), me);
+  before = requestsTo("/users/u-a");
+  navigator().pop();
+  ASSERT_TRUE(test::pumpUntil([&] { return requestsTo("/users/u-a") > before && showsAlice(alice); })) << logs.joined();
+
+  // Alice's reads now fail: one reload, then the failure stays.
+  backend.on("GET", "/users/u-a", Reply::json(500, {{"error", "boom"}}));
+  backend.on("GET", "/videos/user/u-a", Reply::json(500, {{"error", "boom"}}));
+  const size_t reads = requestsTo("/users/u-a");
+  visitBob();
+  ASSERT_TRUE(test::pumpUntil([&] { return requestsTo("/users/u-a") == reads + 1 && !provider().isLoading(); }));
+  ASSERT_TRUE(test::pumpUntil([&] { return !alice.showsSpinner() && alice.headerInfo(); }));
+  backend.roundTrip();
+  test::pumpPending();
+  EXPECT_EQ(requestsTo("/users/u-a"), reads + 1);
+  EXPECT_EQ(alice.headerInfo()->nameLabel().get_text(), "Usuário");
+  EXPECT_TRUE(showsText(*alice.videosGrid(), "Não foi possível carregar. Atualize para tentar novamente."));
+  navigator().pop();
+
+  // The own social page after a visit shows its own videos again.
+  ProfileScreen& own = push();
+  ASSERT_TRUE(test::pumpUntil([&] { return own.videosGrid() && own.videosGrid()->cells().size() == 2; }));
+  before = requestsTo("/videos/user/" + me);
+  visitBob();
+  ASSERT_TRUE(test::pumpUntil([&] {
+    return requestsTo("/videos/user/" + me) > before && !own.showsSpinner() && own.videosGrid() &&
+           own.videosGrid()->cells().size() == 2;
+  })) << logs.joined();
+  EXPECT_EQ(own.statValue("likes")->get_text(), "0");
+}
+
+TEST_F(ProfileScreenTest, TheLanguageChipSetsTheChosenLanguage) {
+  startAs("bruno@acme.demo");
+  ProfileScreen& screen = home();
+  ASSERT_NE(screen.languageChip(), nullptr);
+  screen.languageChip()->clicked();
+  LanguageDialog* dialog = nullptr;
+  ASSERT_TRUE(test::pumpUntil([&] {
+    auto* host = ui::OverlayHost::of(screen);
+    return host && (dialog = dynamic_cast<LanguageDialog*>(host->topContent())) != nullptr;
+  }));
+  EXPECT_EQ(dialog->currentCode(), "pt");
+  ASSERT_EQ(dialog->optionButtons().size(), 4u);
+  dialog->optionButtons()[1]->clicked();
+  auto& language = ui::StateScope::read<LanguageProvider>(screen);
+  ASSERT_TRUE(test::pumpUntil([&] {
+    return language.locale().languageCode() == "en" && screen.languageChipLabel() &&
+           screen.languageChipLabel()->get_text() == "EN";
+  }));
+  EXPECT_EQ(ui::OverlayHost::of(screen)->modalCount(), 0u);
+  EXPECT_EQ(screen.settingsHeading()->get_text(), "Settings");
+  // Sent for the signed-in user, who keeps it.
+  ASSERT_TRUE(test::pumpUntil([&] { return auth().currentUser()->preferredLanguage() == "en"; })) << logs.joined();
+}
+
+TEST_F(ProfileScreenTest, ASavedEditShowsTheRefreshedUser) {
+  startAs("bruno@acme.demo");
+  ProfileScreen& screen = home();
+  ASSERT_TRUE(screen.headerInfo()->hasEdit());
+  screen.headerInfo()->editButton().clicked();
+  EditProfileScreen* editor = nullptr;
+  ASSERT_TRUE(test::pumpUntil([&] { return (editor = top<EditProfileScreen>()) != nullptr; }));
+  editor->fullNameEntry().set_text("Bruno Atualizado");
+  const size_t reads = requestsTo("/auth/me");
+  editor->saveButton().clicked();
+  // The home page is the root's (a page of its own), and so is the one shown now.
+  ASSERT_TRUE(test::pumpUntil([&] { return navigator().depth() == 1 && requestsTo("/auth/me") > reads; }))
+      << logs.joined();
+  // The signed-in user is read again after the save.
+  const auto all = backend.requests();
+  auto saved = std::find_if(all.rbegin(), all.rend(), [](const auto& r) { return r.method == "PATCH"; });
+  ASSERT_NE(saved, all.rend());
+  EXPECT_TRUE(std::any_of(all.rbegin(), saved, [](const auto& r) { return r.path == "/auth/me"; }));
+  ProfileScreen& shown = home();
+  ASSERT_TRUE(test::pumpUntil(
+      [&] { return shown.headerInfo() && shown.headerInfo()->nameLabel().get_text() == "Bruno Atualizado"; }));
+  EXPECT_EQ(auth().currentUser()->fullName(), std::optional<std::string>("Bruno Atualizado"));
+}
+
+TEST_F(ProfileScreenTest, ClosingTheConsoleReloadsTheProfile) {
+  startAs("carla@acme.demo");
+  ProfileScreen& screen = push();
+  ASSERT_TRUE(screen.headerInfo()->hasConsole());
+  backend.roundTrip();
+  const std::string videos = "/videos/user/" + auth().currentUser()->id();
+  const size_t reads = requestsTo(videos);
+  screen.headerInfo()->consoleButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return navigator().top()->name() == "ManagementScreen"; }));
+  backend.roundTrip();
+  EXPECT_EQ(requestsTo(videos), reads) << "nothing while the console is open";
+  navigator().pop();
+  ASSERT_TRUE(test::pumpUntil([&] { return requestsTo(videos) > reads && !provider().isLoading(); }));
 }
 
 TEST_F(ProfileScreenTest, SocialHeaderInfoForms) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 #include <nlohmann/json.hpp>
 
@@ -21,6 +22,7 @@
 #include "platform/ui/shell/app_shell.h"
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/theme_data.h"
+#include "platform/ui/widgets/entrance_animation.h"
 #include "tests/backend/sample_data.h"
 #include "tests/backend/sample_data_gamification.h"
 #include "tests/backend/test_backend.h"
@@ -313,16 +315,97 @@ TEST_F(RankingScreenTest, EmptyRankingShowsItsTextAndNoFooter) {
   EXPECT_NE(screen.monthlyButton(), nullptr);
 }
 
+// The colleagues' failure shows the holder's text instead of the views; the
+// departments' shows a text of its own under the period toggle, with a retry.
 TEST_F(RankingScreenTest, AFailedLoadShowsTheRedTextInsteadOfTheViews) {
   signIn();
+  backend.on("GET", kLeaderboard, test::Reply::json(500, Json::object()));
   RankingScreen& screen = openLoaded();
-  ASSERT_FALSE(screen.rows().empty());
-  backend.on("GET", kDepartments, test::Reply::json(500, Json::object()));
-  screen.selectTab(RankingScreen::kDepartmentsTab);
-  settle(screen);
   ASSERT_NE(screen.errorLabel(), nullptr);
   EXPECT_EQ(screen.errorLabel()->get_text(), "Erro ao processar dados de ranking.");
+  EXPECT_EQ(screen.monthlyButton(), nullptr);
+
+  backend.on("GET", kDepartments, test::Reply::json(500, Json::object()));
+  screen.selectTab(RankingScreen::kDepartmentsTab);
+  ASSERT_TRUE(test::pumpUntil([&] { return gamificationRequests(kDepartments).size() >= 1; }));
+  settle(screen);
+  EXPECT_EQ(screen.errorLabel(), nullptr);
+  ASSERT_NE(screen.departmentsFailureLabel(), nullptr);
+  EXPECT_EQ(screen.departmentsFailureLabel()->get_text(), "Não foi possível carregar o ranking dos setores.");
+  ASSERT_NE(screen.departmentsRetryButton(), nullptr);
+  EXPECT_EQ(screen.departmentsRetryButton()->get_label(), "Tentar novamente");
   EXPECT_EQ(screen.noDepartmentsLabel(), nullptr);
+  EXPECT_NE(screen.monthlyButton(), nullptr);
+}
+
+// In works-council tenants the departments are the only view: a failed read
+// keeps a way to read again, and a failed change of period never shows the
+// former period's figures.
+TEST_F(RankingScreenTest, WorksCouncilModeRetriesAFailedDepartmentsRead) {
+  signIn();
+  setConfig({{"works_council_mode_enabled", true}});
+  backend.on("GET", kDepartments, test::Reply::json(500, Json::object()));
+  RankingScreen& screen = openLoaded();
+  ASSERT_NE(screen.departmentsRetryButton(), nullptr);
+  EXPECT_TRUE(screen.departments().empty());
+
+  backend.reset();
+  test::installSampleData(backend);
+  test::installGamificationSampleData(backend);
+  click(screen.departmentsRetryButton());
+  ASSERT_TRUE(test::pumpUntil([&] { return gamificationRequests(kDepartments).size() == 1; }));
+  settle(screen);
+  EXPECT_EQ(screen.departmentsFailureLabel(), nullptr);
+  ASSERT_FALSE(screen.departments().empty());
+
+  backend.on("GET", kDepartments, test::Reply::json(500, Json::object()));
+  click(screen.totalButton());
+  ASSERT_TRUE(test::pumpUntil([&] { return gamificationRequests(kDepartments).size() == 2; }));
+  settle(screen);
+  EXPECT_EQ(gamificationRequests(kDepartments).back().queryValue("type"), std::optional<std::string>("total"));
+  EXPECT_NE(screen.departmentsFailureLabel(), nullptr);
+  EXPECT_TRUE(screen.departments().empty());
+}
+
+// The podium's places rise in, elastic, second, first and third in turn; a
+// build during the rise goes on with it, and builds after it leave the
+// podium in place.
+TEST_F(RankingScreenTest, ThePodiumRisesInOncePerPage) {
+  signIn();
+  struct Animations {
+    Animations() { Gtk::Settings::get_default()->property_gtk_enable_animations() = true; }
+    ~Animations() { Gtk::Settings::get_default()->property_gtk_enable_animations() = false; }
+  } animations;
+  // Built from the held ranking in a hidden window, whose frame clock stands
+  // still: the entrances wait for their first frame.
+  test::await(state().fetchLeaderboard());
+  window.hide();
+  RankingScreen& screen = open();
+  ASSERT_TRUE(test::pumpUntil([&] { return screen.podium().size() == 3 && !screen.body().rebuildPending(); }));
+  std::vector<std::optional<ui::EntranceAnimation::Motion>> motions;
+  for (const auto& place : screen.podium())
+    motions.push_back(place ? ui::EntranceAnimation::motion(*place->widget) : std::nullopt);
+  const int durations[] = {1000, 1200, 1400};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(motions[i].has_value());
+    EXPECT_EQ(motions[i]->effect, ui::EntranceAnimation::Effect::SlideUp);
+    EXPECT_EQ(motions[i]->curve, ui::EntranceAnimation::Curve::Elastic);
+    EXPECT_EQ(motions[i]->duration, std::chrono::milliseconds(durations[i]));
+  }
+  // Shown, the page loads again: the rise goes on through those builds and ends.
+  window.show();
+  ASSERT_TRUE(test::pumpUntil([&] {
+    return !screen.podium().empty() &&
+           std::none_of(screen.podium().begin(), screen.podium().end(),
+                        [](const auto& place) { return ui::EntranceAnimation::running(*place->widget); });
+  }));
+  settle(screen);
+  click(screen.totalButton());
+  ASSERT_TRUE(test::pumpUntil([&] { return gamificationRequests(kLeaderboard).size() == 2; }));
+  settle(screen);
+  ASSERT_EQ(screen.podium().size(), 3u);
+  for (const auto& place : screen.podium()) EXPECT_FALSE(ui::EntranceAnimation::running(*place->widget));
 }
 
 TEST_F(RankingScreenTest, Departments) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,59 @@ TEST_F(AiChatScreenTest, ASuggestionAsksExactlyItsTextAndTheTypingRowHoldsTheSen
   // The learner's bubble on the right, the tutor's on the left.
   EXPECT_EQ(page.bubbles()[0]->get_halign(), Gtk::ALIGN_END);
   EXPECT_EQ(page.bubbles()[1]->get_halign(), Gtk::ALIGN_START);
+}
+
+// Every answer, summary refresh and stored conversation builds the list
+// anew: the newest message stays in view, and a place the learner scrolled
+// to stays through a refresh.
+TEST_F(AiChatScreenTest, TheNewestMessageStaysInViewThroughRebuilds) {
+  signIn(kB2bUser);
+  AiChatScreen& page = open();
+  auto message = [](const char* sender, const std::string& text) {
+    return Json{{"sender", sender}, {"text", text}, {"timestamp", "2025-03-01T10:00:00Z"}, {"sources", Json::array()}};
+  };
+  Json messages = Json::array();
+  for (int i = 0; i < 30; ++i) messages.push_back(message(i % 2 ? "ai" : "user", "Mensagem " + std::to_string(i)));
+  backend.on("GET", "/api/ai/sessions/long", Reply::json(200, Json{{"messages", messages}}));
+  backend.on("POST", kAsk, Reply::json(200, Json{{"sessionId", "long"}, {"message", message("ai", "Resposta")}}));
+  auto end = [&](Gtk::ScrolledWindow& list) {
+    auto adjustment = list.get_vadjustment();
+    return adjustment->get_upper() - adjustment->get_page_size();
+  };
+  auto shownAt = [&](std::size_t bubbles, const std::function<bool(Gtk::ScrolledWindow&)>& where) {
+    return test::pumpUntil([&] {
+      Gtk::ScrolledWindow* list = page.messageList();
+      return list && !page.content().rebuildPending() && page.bubbles().size() == bubbles && end(*list) > 300 &&
+             where(*list);
+    });
+  };
+  auto atEnd = [&](Gtk::ScrolledWindow& list) { return list.get_vadjustment()->get_value() >= end(list) - 0.5; };
+
+  // A stored conversation opens on its newest message.
+  test::await(holder().loadSession("long"));
+  ASSERT_TRUE(shownAt(30, atEnd)) << logs.joined();
+
+  // An answer, then the summaries it refreshes.
+  const std::size_t reads = sessionReads();
+  page.input().get_buffer()->set_text("Qual a política de reembolso?");
+  page.sendMessage();
+  ASSERT_TRUE(test::pumpUntil([&] { return sessionReads() > reads && !holder().isLoading() && !holder().isTyping(); }));
+  settle(page);
+  ASSERT_TRUE(shownAt(32, atEnd));
+
+  // Scrolled up by the learner: a refresh keeps that place.
+  Gtk::ScrolledWindow* before = page.messageList();
+  before->get_vadjustment()->set_value(150);
+  test::await(holder().fetchSessions());
+  settle(page);
+  ASSERT_TRUE(shownAt(
+      32, [&](Gtk::ScrolledWindow& list) { return &list != before && list.get_vadjustment()->get_value() == 150; }))
+      << (page.messageList() ? page.messageList()->get_vadjustment()->get_value() : -1.0) << " end "
+      << (page.messageList() ? end(*page.messageList()) : -1.0) << " same " << (page.messageList() == before);
+
+  // Reopened from the history: the newest message again.
+  test::await(holder().loadSession("long"));
+  ASSERT_TRUE(shownAt(30, atEnd));
 }
 
 TEST_F(AiChatScreenTest, BlanksSendNothingAndKeepTheField) {

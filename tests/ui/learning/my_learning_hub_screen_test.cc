@@ -168,11 +168,30 @@ TEST_F(HubTest, AssignedCardsShowProgressAndResumeFromTheFirstHistoryEntry) {
   EXPECT_EQ(feed->videos()[0].id(), "half");
   backend.roundTrip();
   EXPECT_EQ(assignedRequests(), before);
+  // The feed starts that video at the second it was left at.
+  EXPECT_EQ(feed->params().targetVideoId, std::optional<std::string>("half"));
+  EXPECT_EQ(feed->params().startAtSeconds, 125);
   shell->navigator().pop();
   ASSERT_TRUE(test::pumpUntil([&] { return assignedRequests() == before + 1; }));
   ASSERT_TRUE(test::pumpUntil([&] { return settled(); }));
   backend.roundTrip();
   EXPECT_EQ(assignedRequests(), before + 1);
+
+  // Every card opens its own video at its own second; without one, at the start.
+  for (std::size_t index : {0u, 2u, 3u}) {
+    built(tab.body());
+    const auto& card = tab.cards().at(index);
+    SCOPED_TRACE(card.videoId);
+    const std::string id = card.videoId;
+    const std::optional<std::int64_t> startAt = card.startAt;
+    card.button->clicked();
+    auto* opened = dynamic_cast<VideoFeedScreen*>(topPage());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->params().targetVideoId, std::optional<std::string>(id));
+    EXPECT_EQ(opened->params().startAtSeconds, startAt.value_or(0));
+    shell->navigator().pop();
+    ASSERT_TRUE(test::pumpUntil([&] { return settled(); }));
+  }
 }
 
 TEST_F(HubTest, SearchAndSortReorderTheAssignedCards) {

@@ -1,5 +1,7 @@
 #include "platform/ui/widgets/entrance_animation.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
@@ -55,6 +57,27 @@ TEST_F(EntranceAnimationTest, OnRunsOnTheFrameClockAndEndsOpaque) {
     EXPECT_DOUBLE_EQ(label.get_opacity(), 1);
     box.remove(label);
   }
+}
+
+TEST_F(EntranceAnimationTest, ElasticPassesItsPlaceThenSettlesOpaque) {
+  using Curve = EntranceAnimation::Curve;
+  EXPECT_DOUBLE_EQ(EntranceAnimation::progressAt(Curve::Elastic, 0), 0);
+  EXPECT_DOUBLE_EQ(EntranceAnimation::progressAt(Curve::Elastic, 1), 1);
+  double highest = 0;
+  for (int i = 0; i <= 100; ++i) highest = std::max(highest, EntranceAnimation::progressAt(Curve::Elastic, i / 100.0));
+  EXPECT_GT(highest, 1.05);
+  EXPECT_NEAR(EntranceAnimation::progressAt(Curve::Elastic, 0.9), 1, 0.01);
+
+  setAnimations(true);
+  Gtk::Label label("Olá");
+  box.pack_start(label);
+  EntranceAnimation::play(label, {EntranceAnimation::Effect::SlideUp, 100ms, 0ms, 40, Curve::Elastic});
+  window.show_all();
+  ASSERT_TRUE(test::pumpUntil([&] {
+    EXPECT_LE(label.get_opacity(), 1);
+    return !EntranceAnimation::running(label);
+  }));
+  EXPECT_DOUBLE_EQ(label.get_opacity(), 1);
 }
 
 TEST_F(EntranceAnimationTest, WidgetDestroyedWhileRunning) {

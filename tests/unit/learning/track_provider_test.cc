@@ -296,6 +296,52 @@ TEST_F(TrackProviderTest, ADetailsFailureKeepsTheTrackShownBefore) {
   EXPECT_EQ(provider->error().rfind("Erro ao carregar trilha: ", 0), 0u) << provider->error();
 }
 
+// A timeline left for another one: the reply of the track left, whenever it
+// arrives and however it ends, changes neither the track nor the error.
+TEST_F(TrackProviderTest, ALateReplyForATrackLeftChangesNothing) {
+  signIn("bruno@acme.demo");
+  const struct {
+    const char* name;
+    test::Reply late;
+  } cases[] = {
+      {"a track",
+       test::Reply::json(200, Json{{"_id", "track-vendas"}, {"title", "Vendas"}, {"videos", Json::array()}})},
+      {"a refusal", test::Reply::json(404, Json{{"error", "Trilha não encontrada."}})},
+      {"a bad track", test::Reply::json(200, Json{{"_id", "track-vendas"}, {"videos", 3}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.on("GET", "/api/tracks/track-vendas", test::Reply::never());
+    const std::size_t before = backend.requestCount();
+    auto left = provider->fetchTrackDetails("track-vendas");
+    ASSERT_TRUE(backend.waitForRequests(before + 1));
+    test::await(provider->fetchTrackDetails("track-integracao"));
+    ASSERT_TRUE(provider->currentTrack().has_value());
+    ASSERT_EQ(provider->currentTrack()->id(), "track-integracao");
+
+    backend.answerHeld(c.late);
+    test::await(left);
+    EXPECT_EQ(provider->currentTrack()->id(), "track-integracao");
+    EXPECT_EQ(provider->error(), "");
+    EXPECT_FALSE(provider->isLoading());
+  }
+
+  // Joining the track shown while another one is awaited reloads only the list.
+  backend.on("GET", "/api/tracks/track-vendas", test::Reply::never());
+  const std::size_t before = backend.requestCount();
+  auto asked = provider->fetchTrackDetails("track-vendas");
+  ASSERT_TRUE(backend.waitForRequests(before + 1));
+  const std::size_t from = trackRequests().size();
+  EXPECT_TRUE(test::await(provider->joinTrack("track-integracao")));
+  EXPECT_EQ(linesOf(trackRequests(), from),
+            (std::vector<std::string>{"POST /api/tracks/track-integracao/join", "GET /api/tracks/my-tracks"}));
+  EXPECT_EQ(provider->currentTrack()->id(), "track-integracao");
+  backend.answerHeld(
+      test::Reply::json(200, Json{{"_id", "track-vendas"}, {"title", "Vendas"}, {"videos", Json::array()}}));
+  test::await(asked);
+  EXPECT_EQ(provider->currentTrack()->id(), "track-vendas");
+}
+
 TEST_F(TrackProviderTest, AnotherLearnerNeverSeesTheFormerLearnersTracks) {
   signIn("bruno@acme.demo");
   test::await(provider->fetchMyTracks());
