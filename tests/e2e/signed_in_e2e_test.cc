@@ -221,22 +221,10 @@ TEST(SignedInLauncher, LearnerSignsInThroughTheAccessibilityTreeAndTheTokenLands
   installTelemetrySampleData(backend);
   InstalledBundle bundle("API_BASE_URL=" + backend.baseUrl() + "\n");
 
-  // Its own home and XDG directories; past the onboarding, as a returning user.
+  // Its own home and XDG directories; past the onboarding, as a returning
+  // user, with the accessibility bridge on.
   TempDir home;
-  for (const char* sub : {"data", "config", "cache"}) std::filesystem::create_directories(home.path() / sub);
-  std::filesystem::create_directories(home.path() / "data" / "com.example.quorlen");
-  std::ofstream(home.path() / "data" / "com.example.quorlen" / "shared_preferences.json")
-      << "{\"onboarding_completed\": true}\n";
-  const ChildProcess::EnvironmentChanges environment{
-      {"HOME", home.path().string()},
-      {"XDG_DATA_HOME", (home.path() / "data").string()},
-      {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-      {"XDG_CACHE_HOME", (home.path() / "cache").string()},
-      // The accessibility bridge on, as for a screen-reader user.
-      {"NO_AT_BRIDGE", std::nullopt},
-      {"LSAN_OPTIONS", bundle.leakOptions()},
-  };
-  ChildProcess app(bundle.executable(), {}, bundle.root() / "out.log", environment);
+  ChildProcess app = ReturningUser::start(bundle, home);
   ASSERT_GT(app.pid(), 0);
 
   auto window = waitForViewableWindow(app.pid(), kDeadline);

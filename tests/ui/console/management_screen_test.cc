@@ -210,12 +210,12 @@ std::shared_ptr<std::set<std::string>> watchDestruction(const std::map<std::stri
   auto destroyed = std::make_shared<std::set<std::string>>();
   for (const auto& [key, view] : views) {
     g_signal_connect_data(
-        view->gobj(), "destroy",
-        G_CALLBACK(+[](GtkWidget*, gpointer data) {
+        view->gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
           auto* watch = static_cast<Watch*>(data);
           watch->destroyed->insert(watch->key);
         }),
-        new Watch{destroyed, key}, [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); }, GConnectFlags(0));
+        new Watch{destroyed, key}, [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); },
+        GConnectFlags(0));
   }
   return destroyed;
 }
