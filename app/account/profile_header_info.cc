@@ -172,7 +172,7 @@ void ProfileHeaderInfo::buildB2B(const ProfileProvider& profile, const std::opti
   progressBox->pack_start(*progressLines, Gtk::PACK_EXPAND_WIDGET);
 
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  headerButton(feed_, "compass-symbolic", texts.profileFeed(), actions_.feed);
+  headerButton(feed_, "find-location-symbolic", texts.profileFeed(), actions_.feed);
   buttons->pack_start(feed_, Gtk::PACK_SHRINK);
   if (headerIsManager(user)) {
     headerButton(console_, "x-office-presentation-symbolic", texts.profileConsole(), actions_.console);

@@ -371,7 +371,7 @@ Gtk::Widget& ProfileScreen::buildStats(const std::optional<UserModel>& user, std
   else
     tile("coins", texts.profileStatCoins(), coins, "emblem-favorite-symbolic", ranking);
   if (config_.enableShoppableLink())
-    tile("shop", texts.profileStatShop(), texts.profileStatShopValue(), "emblem-package-symbolic",
+    tile("shop", texts.profileStatShop(), texts.profileStatShopValue(), "package-x-generic-symbolic",
          [this] { push(std::make_unique<CatalogScreen>(), "CatalogScreen"); });
   return *card;
 }
@@ -420,7 +420,7 @@ Gtk::Widget& ProfileScreen::buildSettings(const AppLocalizations& texts) {
   }
   if (current && current->role() == "admin") {
     // The companies tab, as a page of its own.
-    row("health", "utilities-system-monitor-symbolic", texts.profileGlobalHealth(),
+    row("health", "network-server-symbolic", texts.profileGlobalHealth(),
         [this] { push(std::make_unique<GlobalUsageDashboard>(0, true), "GlobalUsageDashboard"); });
   }
 

@@ -80,7 +80,7 @@ CatalogScreen::CatalogScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   bar_.set_center_widget(title_);
 
   auto* coin = Gtk::make_managed<Gtk::Image>();
-  coin->set_from_icon_name("emblem-money-symbolic", Gtk::ICON_SIZE_MENU);
+  coin->set_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_MENU);
   coinBadge_.pack_start(*coin, Gtk::PACK_SHRINK);
   coinBadge_.pack_start(coins_, Gtk::PACK_SHRINK);
   coinBadge_.set_valign(Gtk::ALIGN_CENTER);

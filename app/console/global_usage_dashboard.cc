@@ -65,7 +65,7 @@ GlobalUsageDashboard::GlobalUsageDashboard(int initialTab, bool standalone, Impe
     bar_.property_margin() = 8;
     pack_start(bar_, Gtk::PACK_SHRINK);
     tabs_.append_page(*companies_, *dashboardTabLabel("go-home-symbolic", "Empresas & Limites"));
-    tabs_.append_page(*health_, *dashboardTabLabel("utilities-system-monitor-symbolic", "Saúde & Telemetria"));
+    tabs_.append_page(*health_, *dashboardTabLabel("network-server-symbolic", "Saúde & Telemetria"));
     tabs_.set_vexpand(true);
     pack_start(tabs_, Gtk::PACK_EXPAND_WIDGET);
   } else if (companies_) {

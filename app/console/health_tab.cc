@@ -385,7 +385,7 @@ Gtk::Widget* HealthTab::buildSeriesCard() {
   Gtk::Box* card = healthCardBox();
   auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   auto* icon = Gtk::make_managed<Gtk::Image>();
-  icon->set_from_icon_name("utilities-system-monitor-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  icon->set_from_icon_name("network-server-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
   ui::addWidgetCss(*icon, "* { color: " + colour.css() + "; }");
   head->pack_start(*icon, Gtk::PACK_SHRINK);
   auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);

@@ -118,7 +118,7 @@ std::vector<ManagementScreen::TabDefinition> ManagementScreen::initializeDesktop
     auto impersonate = lifetime_.wrap([this](std::string apiKey, std::string appName) {
       handleImpersonateCompany(std::move(apiKey), std::move(appName));
     });
-    table.push_back({"tabObservability", "utilities-system-monitor-symbolic",
+    table.push_back({"tabObservability", "network-server-symbolic",
                      [impersonate] { return std::make_unique<GlobalUsageDashboard>(1, false, impersonate); }});
     table.push_back({"tabCompanies", "network-workgroup-symbolic",
                      [impersonate] { return std::make_unique<GlobalUsageDashboard>(0, false, impersonate); }});
@@ -127,7 +127,7 @@ std::vector<ManagementScreen::TabDefinition> ManagementScreen::initializeDesktop
   const AppConfig config = auth->configNotifier().value();
   const bool training = config.enableTrainingProgress();
   const bool shop = config.enableShoppableLink();
-  table.push_back({"tabSkillGap", "utilities-system-monitor-symbolic", consoleView<SkillGapDashboard>()});
+  table.push_back({"tabSkillGap", "x-office-presentation-symbolic", consoleView<SkillGapDashboard>()});
   table.push_back({"tabEmployees", "system-users-symbolic", consoleView<EmployeesTab>()});
   if (training) {
     table.push_back({"tabFactory", "camera-video-symbolic", consoleView<ContentFactoryScreen>()});
@@ -143,7 +143,7 @@ std::vector<ManagementScreen::TabDefinition> ManagementScreen::initializeDesktop
   table.push_back({"tabNudges", "alarm-symbolic", consoleView<NudgeSettingsTab>()});
   table.push_back({"tabCompliance", "emblem-documents-symbolic", consoleView<UnifiedComplianceTab>()});
   if (shop) table.push_back({"tabCommerce", "emblem-shared-symbolic", consoleView<UnifiedCommerceTab>()});
-  table.push_back({"tabBilling", "wallet-symbolic", consoleView<BillingUsageTab>()});
+  table.push_back({"tabBilling", "accessories-calculator-symbolic", consoleView<BillingUsageTab>()});
   table.push_back({"tabBranding", "applications-graphics-symbolic", consoleView<BrandingSettingsTab>()});
   table.push_back({"tabSecurity", "security-high-symbolic", consoleView<SecuritySettingsTab>()});
   return table;

@@ -143,7 +143,7 @@ void ManagementSidebar::build() {
   }
   if (isAdmin && !simulating) {
     buildCategoryHeader(*list, "Observabilidade & Infraestrutura");
-    buildSidebarItem(*list, "utilities-system-monitor-symbolic", "tabObservability", "Saúde & Telemetria");
+    buildSidebarItem(*list, "network-server-symbolic", "tabObservability", "Saúde & Telemetria");
     buildSidebarItem(*list, "network-workgroup-symbolic", "tabCompanies", "Empresas & Limites");
   } else {
     struct Section {
@@ -152,7 +152,7 @@ void ManagementSidebar::build() {
     };
     std::vector<Section> sections = {
         {"diagnostics",
-         {{"tabSkillGap", "utilities-system-monitor-symbolic"}, {"tabEmployees", "system-users-symbolic"}}},
+         {{"tabSkillGap", "x-office-presentation-symbolic"}, {"tabEmployees", "system-users-symbolic"}}},
         {"learning",
          {{"tabFactory", "camera-video-symbolic"},
           {"tabCurator", "document-edit-symbolic"},
@@ -165,7 +165,7 @@ void ManagementSidebar::build() {
           {"tabNudges", "alarm-symbolic"}}},
         {"reports", {{"tabCompliance", "emblem-documents-symbolic"}}},
         {"settings",
-         {{"tabBilling", "wallet-symbolic"},
+         {{"tabBilling", "accessories-calculator-symbolic"},
           {"tabBranding", "applications-graphics-symbolic"},
           {"tabSecurity", "security-high-symbolic"}}},
     };
