@@ -11,6 +11,7 @@
 #include "app/account/profile_provider.h"
 #include "app/core/controls/app_network_image.h"
 #include "app/core/l10n/app_localizations.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 
 namespace quorlen::app {
@@ -128,6 +129,8 @@ Gtk::Widget& ProfileHeaderInfo::buildAvatar(const std::optional<UserModel>& user
     edit_.set_halign(Gtk::ALIGN_END);
     edit_.set_valign(Gtk::ALIGN_END);
     edit_.get_style_context()->add_class("circular");
+    // A small badge on the avatar's corner, clear of the initial.
+    ui::addWidgetCss(edit_, "button { padding: 2px; min-width: 22px; min-height: 22px; border-radius: 50%; }");
     edit_.signal_clicked().connect([this] {
       if (actions_.edit) actions_.edit();
     });

@@ -280,6 +280,7 @@ Gtk::Widget& ProfileScreen::buildHeader(bool me, const AppLocalizations& texts) 
   const ui::Route* route = ui::Route::of(*this);
   if (route && route->isActive() && !route->isFirst()) {
     back_ = &profileIconButton("go-previous-symbolic", texts.profileBack());
+    ui::Navigator::markBackControl(*back_);
     back_->signal_clicked().connect([this] {
       ui::Route* route = ui::Route::of(*this);
       if (route && route->isActive() && route->isCurrent() && !route->isFirst()) route->navigator()->pop();

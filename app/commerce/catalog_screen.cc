@@ -67,6 +67,7 @@ CatalogScreen::CatalogScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   const AppLocalizations& texts = catalogTexts(*this);
 
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  ui::Navigator::markBackControl(back_);
   back_.set_relief(Gtk::RELIEF_NONE);
   back_.set_tooltip_text(texts.catalogBack());
   back_.get_accessible()->set_name(texts.catalogBack());

@@ -46,6 +46,7 @@ GlobalUsageDashboard::GlobalUsageDashboard(int initialTab, bool standalone, Impe
     const AppLocalizations* l10n = AppLocalizations::of(*this);
     const AppLocalizations& texts = l10n ? *l10n : lookupAppLocalizations(Locale("pt"));
     back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+    ui::Navigator::markBackControl(back_);
     back_.set_relief(Gtk::RELIEF_NONE);
     back_.set_tooltip_text("Voltar");
     back_.get_accessible()->set_name("Voltar");

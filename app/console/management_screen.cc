@@ -370,6 +370,8 @@ void ManagementScreen::buildDesktop() {
     sideways->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
     sideways->set_propagate_natural_width(true);
     sideways->set_shadow_type(Gtk::SHADOW_NONE);
+    // A last resort: at the desktop widths a tab fits without it.
+    sideways->get_style_context()->add_class("fallback-scroller");
     sideways->add(*column);
     if (auto* viewport = dynamic_cast<Gtk::Viewport*>(sideways->get_child()))
       viewport->set_shadow_type(Gtk::SHADOW_NONE);
@@ -417,6 +419,7 @@ void ManagementScreen::buildNarrow() {
   bar->set_border_width(8);
   auto* back = Gtk::make_managed<Gtk::Button>();
   consoleIconButton(*back, "go-previous-symbolic", "Voltar");
+  ui::Navigator::markBackControl(*back);
   back->signal_clicked().connect([this] { goBack(); });
   bar->pack_start(*back, Gtk::PACK_SHRINK);
   auto* title = Gtk::make_managed<Gtk::Label>(texts.consoleNarrowTitle());

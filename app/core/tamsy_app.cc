@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 
+#include "app/core/l10n/app_localizations.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/notifications/notification_service.h"
 #include "app/core/preferences/language_provider.h"
@@ -198,6 +199,7 @@ void TamsyApp::buildThemed() {
       if (auto* page = dynamic_cast<HomePage*>(&navigator.routeAt(0).page())) page->update(std::move(home), config);
     }
   }
+  shell_->navigator().setBackLabel(std::string(lookupAppLocalizations(localization_.locale()).profileBack()));
   setContent(*shell_);
   phase_ = Phase::Themed;
   splash_.reset();

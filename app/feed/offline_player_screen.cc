@@ -44,6 +44,7 @@ OfflinePlayerScreen::OfflinePlayerScreen(VideoModel video, VideoPlayerItem::Envi
   playerPageStyle(title_, "* { color: #ffffff; font-weight: bold; }");
 
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  ui::Navigator::markBackControl(back_);
   back_.set_relief(Gtk::RELIEF_NONE);
   nameBackButton();
   // The language is known once the page is inside the window.
