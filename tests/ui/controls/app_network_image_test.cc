@@ -94,6 +94,7 @@ TEST_F(AppNetworkImageTest, PlaceholderPaintsOnlyItsOwnBox) {
   for (double radius : {0.0, 8.0}) {
     SCOPED_TRACE(radius);
     Drawn image(std::nullopt, 40, 40, "camera-video-symbolic", radius);
+    image.Gtk::Widget::show();
     int minimum = 0, natural = 0;
     image.get_preferred_width(minimum, natural);
     image.get_preferred_height(minimum, natural);

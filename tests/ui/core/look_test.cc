@@ -215,6 +215,8 @@ class LookTest : public RootViewTest {
     start();
     window.resize(kWidth, kHeight);
     ASSERT_TRUE(waitForPhase(TamsyApp::Phase::Themed)) << logs.joined();
+    // Drawn only once the window and the home page are on screen.
+    ASSERT_TRUE(test::pumpUntil([&] { return window.get_mapped() && homeScreen() && homeScreen()->get_mapped(); }));
   }
 
   // Lets the page's reads land and its layout settle.
@@ -240,6 +242,8 @@ class LookTest : public RootViewTest {
       if (make) navigator.push(make(), ui::RouteSettings{name, {}});
       settle();
       const std::string shot = name + (dark ? "-dark" : "-light");
+      // Checks of a page that is not on screen would pass on nothing.
+      if (!navigator.top() || !navigator.top()->page().get_mapped()) faults_.push_back(shot + ": not shown");
       renderPng(window, shot);
       const bool contrastKnownLow = kContrastStillLow.count(shot) > 0;
       for (const std::string& fault : lookFaults(window)) {
