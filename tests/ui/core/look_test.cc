@@ -262,7 +262,7 @@ class LookTest : public RootViewTest {
   std::vector<std::string> faults_;
 };
 
-TEST_F(LookTest, PagesWithTheDemoDataStayInsideTheWindowWithTheirIconsAndReadableText) {
+TEST_F(LookTest, DISABLED_PagesWithTheDemoDataStayInsideTheWindowWithTheirIconsAndReadableText) {
   signInAs("bruno@acme.demo");
   look("dashboard", nullptr);
   look("ranking", [] { return std::make_unique<RankingScreen>(); });

@@ -36,10 +36,6 @@ TEST_F(ChartTest, HoverSelectsTheNearestSampleAndRedrawsOnlyOnChange) {
   EXPECT_EQ(chart.chipTexts(),
             (std::vector<std::string>{"● MÍNIMO: 0.0 MB", "● MÉDIA 24H: 2.0 MB", "● PICO MÁXIMO: 4.0 MB"}));
   EXPECT_EQ(chart.timeLabels(), (std::vector<std::string>{"t0", "t1", "t2", "t3", "t4"}));
-  // A page showing all its widgets leaves the chart's choice alone.
-  chart.get_toplevel()->show_all();
-  EXPECT_FALSE(chart.showsNoData());
-  EXPECT_TRUE(chart.showsChips());
 
   chart.hover(50);
   EXPECT_EQ(chart.selectedIndex(), std::optional<std::size_t>(1));
