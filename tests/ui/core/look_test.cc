@@ -187,6 +187,22 @@ void renderPng(Gtk::Window& window, const std::string& name) {
   surface->write_to_png((dir / (name + ".png")).string());
 }
 
+// Waits until `window` has painted a frame begun after this call: drawn
+// earlier, the picture shows the page before its first layout (blank).
+bool waitForPaintedFrame(Gtk::Window& window) {
+  bool painted = false;
+  auto connection = window.signal_draw().connect(
+      [&painted](const Cairo::RefPtr<Cairo::Context>&) {
+        painted = true;
+        return false;
+      },
+      false);
+  window.queue_draw();
+  const bool done = test::pumpUntil([&] { return painted; });
+  connection.disconnect();
+  return done;
+}
+
 bool hasMappedBackControl(Gtk::Widget& widget) {
   if (!widget.get_mapped()) return false;
   if (widget.get_style_context()->has_class("navigator-back")) return true;
@@ -217,6 +233,7 @@ class LookTest : public RootViewTest {
     ASSERT_TRUE(waitForPhase(TamsyApp::Phase::Themed)) << logs.joined();
     // Drawn only once the window and the home page are on screen.
     ASSERT_TRUE(test::pumpUntil([&] { return window.get_mapped() && homeScreen() && homeScreen()->get_mapped(); }));
+    ASSERT_TRUE(waitForPaintedFrame(window));
   }
 
   // Lets the page's reads land and its layout settle.
@@ -241,6 +258,7 @@ class LookTest : public RootViewTest {
       setDark(dark);
       if (make) navigator.push(make(), ui::RouteSettings{name, {}});
       settle();
+      if (!waitForPaintedFrame(window)) faults_.push_back(name + ": never painted");
       const std::string shot = name + (dark ? "-dark" : "-light");
       // Checks of a page that is not on screen would pass on nothing.
       if (!navigator.top() || !navigator.top()->page().get_mapped()) faults_.push_back(shot + ": not shown");
@@ -259,10 +277,19 @@ class LookTest : public RootViewTest {
     setDark(true);
   }
 
+  void expectNoFaults() {
+    std::string all;
+    for (const auto& fault : faults_) all += fault + "\n";
+    EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults (pictures in " << (test::buildDir() / "look").string()
+                                 << "):\n"
+                                 << all;
+  }
+
   std::vector<std::string> faults_;
 };
 
-TEST_F(LookTest, DISABLED_PagesWithTheDemoDataStayInsideTheWindowWithTheirIconsAndReadableText) {
+// One account per test: each signs in once and looks at its pages.
+TEST_F(LookTest, LearnerPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
   signInAs("bruno@acme.demo");
   look("dashboard", nullptr);
   look("ranking", [] { return std::make_unique<RankingScreen>(); });
@@ -272,25 +299,29 @@ TEST_F(LookTest, DISABLED_PagesWithTheDemoDataStayInsideTheWindowWithTheirIconsA
   look("track-timeline", [] { return std::make_unique<TrackTimelineScreen>("track-integracao"); });
   look("micro-challenge", [] { return std::make_unique<MicroChallengeScreen>(); });
   look("notifications", [this, config] { return std::make_unique<NotificationsScreen>(config, clock); });
+  expectNoFaults();
+}
 
+TEST_F(LookTest, SocialPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
   signInAs("ana@quorlen.demo");
   look("feed", nullptr);
   const AppConfig social = sl().get<services::AuthService>()->configNotifier().value();
   look("profile-ana", [social] { return std::make_unique<ProfileScreen>(social, "social-user"); });
+  expectNoFaults();
+}
 
+TEST_F(LookTest, ConsoleTabsStayInsideTheWindowWithTheirIconsAndReadableText) {
   signInAs("carla@acme.demo");
   for (const char* tab : {"tabCompliance", "tabBilling", "tabEmployees", "tabContent", "tabBranding"}) {
     look(std::string("console-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
   }
+  expectNoFaults();
+}
 
+TEST_F(LookTest, OperatorsHealthStaysInsideTheWindowWithItsIconsAndReadableText) {
   signInAs("admin@quorlen.demo");
   look("operators-health", nullptr);
-
-  std::string all;
-  for (const auto& fault : faults_) all += fault + "\n";
-  EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults (pictures in " << (test::buildDir() / "look").string()
-                               << "):\n"
-                               << all;
+  expectNoFaults();
 }
 
 // Every icon the program names exists in the icon theme it runs with.
