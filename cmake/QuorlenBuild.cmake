@@ -88,7 +88,7 @@ endfunction()
 # for the whole program with ONE_PROCESS.
 # DISPLAY tests need the Xvfb display the test command provides.
 function(quorlen_add_test name)
-  cmake_parse_arguments(ARG "DISPLAY;KEYRING;GL_DRIVER;ONE_PROCESS" "TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;KEYRING;GL_DRIVER;ONE_PROCESS;FAST_UNWIND" "TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
   set(kind unit)
   if(ARG_DISPLAY)
     set(kind ui)
@@ -129,6 +129,14 @@ function(quorlen_add_test name)
     # These processes keep every AddressSanitizer check but the exit-time
     # leak scan; the player's own teardown is leak-checked by the GL-free
     # player tests. Without the scan, full malloc stacks only cost time.
+    list(APPEND props ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0:fast_unwind_on_malloc=1")
+  endif()
+  if(ARG_FAST_UNWIND AND NOT ARG_GL_DRIVER)
+    # Full malloc stacks make every allocation unwind through GTK's frames: a
+    # test that lays out whole pages takes minutes instead of seconds. Short
+    # stacks cannot match the suppressions of the system libraries' leaks, so
+    # these processes skip the exit-time leak scan and keep every other
+    # AddressSanitizer check; the pages' own tests leak-check them.
     list(APPEND props ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0:fast_unwind_on_malloc=1")
   endif()
   if(ARG_ONE_PROCESS)

@@ -65,6 +65,7 @@ HelpSupportScreen::HelpSupportScreen()
 
   backIcon_.set_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
   back_.set_image(backIcon_);
+  ui::Navigator::markBackControl(back_);
   back_.set_relief(Gtk::RELIEF_NONE);
   back_.signal_clicked().connect([this] {
     if (ui::Route* route = ui::Route::of(*this)) route->leave();

@@ -87,6 +87,7 @@ LoginScreen::LoginScreen(AppConfig config)
   get_style_context()->add_class("login-screen");
 
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  ui::Navigator::markBackControl(back_);
   back_.set_relief(Gtk::RELIEF_NONE);
   back_.set_no_show_all(true);
   back_.signal_clicked().connect([this] {

@@ -11,6 +11,7 @@
 #include "app/account/profile_provider.h"
 #include "app/core/controls/app_network_image.h"
 #include "app/core/l10n/app_localizations.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 
 namespace quorlen::app {
@@ -128,6 +129,8 @@ Gtk::Widget& ProfileHeaderInfo::buildAvatar(const std::optional<UserModel>& user
     edit_.set_halign(Gtk::ALIGN_END);
     edit_.set_valign(Gtk::ALIGN_END);
     edit_.get_style_context()->add_class("circular");
+    // A small badge on the avatar's corner, clear of the initial.
+    ui::addWidgetCss(edit_, "button { padding: 2px; min-width: 22px; min-height: 22px; border-radius: 50%; }");
     edit_.signal_clicked().connect([this] {
       if (actions_.edit) actions_.edit();
     });
@@ -172,7 +175,7 @@ void ProfileHeaderInfo::buildB2B(const ProfileProvider& profile, const std::opti
   progressBox->pack_start(*progressLines, Gtk::PACK_EXPAND_WIDGET);
 
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  headerButton(feed_, "compass-symbolic", texts.profileFeed(), actions_.feed);
+  headerButton(feed_, "find-location-symbolic", texts.profileFeed(), actions_.feed);
   buttons->pack_start(feed_, Gtk::PACK_SHRINK);
   if (headerIsManager(user)) {
     headerButton(console_, "x-office-presentation-symbolic", texts.profileConsole(), actions_.console);

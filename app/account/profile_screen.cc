@@ -327,6 +327,7 @@ Gtk::Widget& ProfileScreen::buildHeader(bool me, const AppLocalizations& texts) 
   const ui::Route* route = ui::Route::of(*this);
   if (route && route->isActive() && !route->isFirst()) {
     back_ = &profileIconButton("go-previous-symbolic", texts.profileBack());
+    ui::Navigator::markBackControl(*back_);
     back_->signal_clicked().connect([this] {
       ui::Route* route = ui::Route::of(*this);
       if (route && route->isActive() && route->isCurrent() && !route->isFirst()) route->navigator()->pop();
@@ -418,7 +419,7 @@ Gtk::Widget& ProfileScreen::buildStats(const std::optional<UserModel>& user, std
   else
     tile("coins", texts.profileStatCoins(), coins, "emblem-favorite-symbolic", ranking);
   if (config_.enableShoppableLink())
-    tile("shop", texts.profileStatShop(), texts.profileStatShopValue(), "emblem-package-symbolic",
+    tile("shop", texts.profileStatShop(), texts.profileStatShopValue(), "package-x-generic-symbolic",
          [this] { push(std::make_unique<CatalogScreen>(), "CatalogScreen"); });
   return *card;
 }
@@ -467,7 +468,7 @@ Gtk::Widget& ProfileScreen::buildSettings(const AppLocalizations& texts) {
   }
   if (current && current->role() == "admin") {
     // The companies tab, as a page of its own.
-    row("health", "utilities-system-monitor-symbolic", texts.profileGlobalHealth(),
+    row("health", "network-server-symbolic", texts.profileGlobalHealth(),
         [this] { push(std::make_unique<GlobalUsageDashboard>(0, true), "GlobalUsageDashboard"); });
   }
 

@@ -444,6 +444,7 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildCollaborators(const Gamificatio
   footer->set_margin_end(16);
   footer->set_margin_bottom(16);
   ui::addWidgetCss(*footer, "* { border-radius: 16px; padding: 12px; background-color: rgba(30, 30, 30, 0.92); }");
+  footer->get_style_context()->add_class("on-dark");
   std::optional<std::string> ownPicture = me && *me ? (**me).profilePicture() : std::nullopt;
   footer->pack_start(*rankingAvatar(ownPicture, ownName, 22, brand_), Gtk::PACK_SHRINK);
   auto* who = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);

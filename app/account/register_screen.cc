@@ -48,6 +48,7 @@ RegisterScreen::RegisterScreen(AppConfig config)
                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  ui::Navigator::markBackControl(back_);
   back_.set_relief(Gtk::RELIEF_NONE);
   ui::addWidgetCss(back_, "button { color: white; }", GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   back_.signal_clicked().connect([this] { close(); });

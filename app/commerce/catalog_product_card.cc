@@ -109,7 +109,7 @@ CatalogProductCard::CatalogProductCard(const nlohmann::ordered_json& product, ui
 
   auto* priceRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
   auto* coin = Gtk::make_managed<Gtk::Image>();
-  coin->set_from_icon_name("emblem-money-symbolic", Gtk::ICON_SIZE_MENU);
+  coin->set_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_MENU);
   ui::addWidgetCss(*coin, "* { color: " + ui::colors::amber.css() + "; }");
   priceRow->pack_start(*coin, Gtk::PACK_SHRINK);
   // The price as the reply wrote it: the checkout charges its integer part.

@@ -67,6 +67,7 @@ CatalogScreen::CatalogScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   get_style_context()->add_class("catalog-screen");
 
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  ui::Navigator::markBackControl(back_);
   back_.set_relief(Gtk::RELIEF_NONE);
   back_.signal_clicked().connect([this] {
     if (ui::Route* route = ui::Route::of(*this)) route->leave();
@@ -77,7 +78,7 @@ CatalogScreen::CatalogScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   bar_.set_center_widget(title_);
 
   auto* coin = Gtk::make_managed<Gtk::Image>();
-  coin->set_from_icon_name("emblem-money-symbolic", Gtk::ICON_SIZE_MENU);
+  coin->set_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_MENU);
   coinBadge_.pack_start(*coin, Gtk::PACK_SHRINK);
   coinBadge_.pack_start(coins_, Gtk::PACK_SHRINK);
   coinBadge_.set_valign(Gtk::ALIGN_CENTER);

@@ -95,7 +95,10 @@ void UsageCards::build(const AppLocalizations& texts) {
     top->pack_start(*icon, Gtk::PACK_SHRINK);
     auto* label = Gtk::make_managed<Gtk::Label>();
     ui::PlainText::set(*label, row.label);
-    top->pack_start(*label, Gtk::PACK_SHRINK);
+    // Three cards share the width: long texts shorten rather than widen the page.
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_xalign(0);
+    top->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
     auto* percent = Gtk::make_managed<Gtk::Label>();
     ui::PlainText::set(*percent, figure.percent);
     ui::addWidgetCss(*percent, "* { color: " + figure.color.css() + "; font-weight: bold; }");
@@ -104,6 +107,7 @@ void UsageCards::build(const AppLocalizations& texts) {
     auto* amount = Gtk::make_managed<Gtk::Label>();
     ui::PlainText::set(*amount, figure.amount);
     amount->set_halign(Gtk::ALIGN_START);
+    amount->set_ellipsize(Pango::ELLIPSIZE_END);
     ui::addWidgetCss(*amount, "* { font-size: 22px; font-weight: bold; }");
     card->pack_start(*amount, Gtk::PACK_SHRINK);
     auto* bar = Gtk::make_managed<Gtk::LevelBar>();

@@ -195,7 +195,8 @@ BrandingSettingsTab::BrandingSettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL)
   auto colorColumn = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   Gtk::Label* hexTitle = brandingLabel(*colorColumn, "Código Hexadecimal", true);
   auto hexRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-  hexPrefix_.set_text("# ");
+  // The field holds the "#" itself; beside it a dot in the chosen colour.
+  hexPrefix_.set_text("●");
   hexRow->pack_start(hexPrefix_, Gtk::PACK_SHRINK);
   hex_.set_text(selectedHex_);
   hex_.get_accessible()->set_name("Código Hexadecimal");
@@ -278,6 +279,8 @@ BrandingSettingsTab::BrandingSettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL)
   phone_.set_size_request(340, 620);
   phone_.set_halign(Gtk::ALIGN_CENTER);
   phone_.set_name("branding-preview");
+  // A dark phone in either scheme: its text stays light.
+  phone_.get_style_context()->add_class("on-dark");
   previewBar_.pack_start(*Gtk::make_managed<Gtk::Image>("open-menu-symbolic", Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
   previewBar_.set_center_widget(previewLogo_);
   previewLogo_.pack_start(previewName_, Gtk::PACK_SHRINK);

@@ -45,6 +45,7 @@ GlobalUsageDashboard::GlobalUsageDashboard(int initialTab, bool standalone, Impe
 
   if (standalone_) {
     back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+    ui::Navigator::markBackControl(back_);
     back_.set_relief(Gtk::RELIEF_NONE);
     back_.set_tooltip_text("Voltar");
     back_.get_accessible()->set_name("Voltar");
@@ -65,7 +66,7 @@ GlobalUsageDashboard::GlobalUsageDashboard(int initialTab, bool standalone, Impe
     bar_.property_margin() = 8;
     pack_start(bar_, Gtk::PACK_SHRINK);
     tabs_.append_page(*companies_, *dashboardTabLabel("go-home-symbolic", "Empresas & Limites"));
-    tabs_.append_page(*health_, *dashboardTabLabel("utilities-system-monitor-symbolic", "Saúde & Telemetria"));
+    tabs_.append_page(*health_, *dashboardTabLabel("network-server-symbolic", "Saúde & Telemetria"));
     tabs_.set_vexpand(true);
     pack_start(tabs_, Gtk::PACK_EXPAND_WIDGET);
   } else if (companies_) {

@@ -99,7 +99,7 @@ std::vector<ComponentCard> componentCards(const json& report) {
                            .value_or(healthText(healthObject(report, "memory"), "heapUsed").value_or("N/A"));
   cards.push_back({"Processo Node.js Backend", "ONLINE",
                    "Uptime: " + time_series_plot::oneDecimal(seconds / 60) + " min | Memória Usada: " + memory + " MB",
-                   ui::Color(0xFF2196F3), "utilities-system-monitor-symbolic"});
+                   ui::Color(0xFF2196F3), "network-server-symbolic"});
 
   cards.push_back({"Armazenamento & CDN (Storage)", status.storage,
                    "Provedor ativo: " + healthText(storage, "provider").value_or("CLOUDINARY / S3 / R2"),

@@ -42,6 +42,8 @@ Gtk::Label* healthLabel(Gtk::Box& box, const std::string& text, const std::strin
 Gtk::Box* healthCardBox() {
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
   ui::addWidgetCss(*card, "* { background-color: #1E293B; border-radius: 16px; padding: 16px; }");
+  // Dark in either scheme: its text stays light.
+  card->get_style_context()->add_class("on-dark");
   return card;
 }
 
@@ -353,6 +355,7 @@ Gtk::Widget* HealthTab::buildReport() {
   for (const health_report::ComponentCard& card : health_report::componentCards(report_.value_or(json::object()))) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     ui::addWidgetCss(*box, "* { background-color: #1E293B; border-radius: 12px; padding: 12px; }");
+    box->get_style_context()->add_class("on-dark");
     auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name(card.icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
     ui::addWidgetCss(*icon, "* { color: " + card.color.css() + "; background-color: " +
@@ -390,7 +393,7 @@ Gtk::Widget* HealthTab::buildSeriesCard() {
   Gtk::Box* card = healthCardBox();
   auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   auto* icon = Gtk::make_managed<Gtk::Image>();
-  icon->set_from_icon_name("utilities-system-monitor-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  icon->set_from_icon_name("network-server-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
   ui::addWidgetCss(*icon, "* { color: " + colour.css() + "; }");
   head->pack_start(*icon, Gtk::PACK_SHRINK);
   auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);

@@ -119,7 +119,7 @@ std::vector<ManagementScreen::TabDefinition> ManagementScreen::initializeDesktop
     auto impersonate = lifetime_.wrap([this](std::string apiKey, std::string appName) {
       handleImpersonateCompany(std::move(apiKey), std::move(appName));
     });
-    table.push_back({"tabObservability", "utilities-system-monitor-symbolic",
+    table.push_back({"tabObservability", "network-server-symbolic",
                      [impersonate] { return std::make_unique<GlobalUsageDashboard>(1, false, impersonate); }});
     table.push_back({"tabCompanies", "network-workgroup-symbolic",
                      [impersonate] { return std::make_unique<GlobalUsageDashboard>(0, false, impersonate); }});
@@ -128,7 +128,7 @@ std::vector<ManagementScreen::TabDefinition> ManagementScreen::initializeDesktop
   const AppConfig config = auth->configNotifier().value();
   const bool training = config.enableTrainingProgress();
   const bool shop = config.enableShoppableLink();
-  table.push_back({"tabSkillGap", "utilities-system-monitor-symbolic", consoleView<SkillGapDashboard>()});
+  table.push_back({"tabSkillGap", "x-office-presentation-symbolic", consoleView<SkillGapDashboard>()});
   table.push_back({"tabEmployees", "system-users-symbolic", consoleView<EmployeesTab>()});
   if (training) {
     table.push_back({"tabFactory", "camera-video-symbolic", consoleView<ContentFactoryScreen>()});
@@ -144,7 +144,7 @@ std::vector<ManagementScreen::TabDefinition> ManagementScreen::initializeDesktop
   table.push_back({"tabNudges", "alarm-symbolic", consoleView<NudgeSettingsTab>()});
   table.push_back({"tabCompliance", "emblem-documents-symbolic", consoleView<UnifiedComplianceTab>()});
   if (shop) table.push_back({"tabCommerce", "emblem-shared-symbolic", consoleView<UnifiedCommerceTab>()});
-  table.push_back({"tabBilling", "wallet-symbolic", consoleView<BillingUsageTab>()});
+  table.push_back({"tabBilling", "accessories-calculator-symbolic", consoleView<BillingUsageTab>()});
   table.push_back({"tabBranding", "applications-graphics-symbolic", consoleView<BrandingSettingsTab>()});
   table.push_back({"tabSecurity", "security-high-symbolic", consoleView<SecuritySettingsTab>()});
   return table;
@@ -371,6 +371,8 @@ void ManagementScreen::buildDesktop() {
     sideways->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
     sideways->set_propagate_natural_width(true);
     sideways->set_shadow_type(Gtk::SHADOW_NONE);
+    // A last resort: at the desktop widths a tab fits without it.
+    sideways->get_style_context()->add_class("fallback-scroller");
     sideways->add(*column);
     if (auto* viewport = dynamic_cast<Gtk::Viewport*>(sideways->get_child()))
       viewport->set_shadow_type(Gtk::SHADOW_NONE);
@@ -418,6 +420,7 @@ void ManagementScreen::buildNarrow() {
   bar->set_border_width(8);
   auto* back = Gtk::make_managed<Gtk::Button>();
   consoleIconButton(*back, "go-previous-symbolic", "Voltar");
+  ui::Navigator::markBackControl(*back);
   back->signal_clicked().connect([this] { goBack(); });
   bar->pack_start(*back, Gtk::PACK_SHRINK);
   auto* title = Gtk::make_managed<Gtk::Label>(texts.consoleNarrowTitle());

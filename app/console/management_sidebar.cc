@@ -10,6 +10,7 @@
 #include "app/console/console_language.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/auth_service.h"
+#include "platform/ui/navigation/navigator.h"
 #include "platform/ui/theme/widget_css.h"
 
 namespace quorlen::app {
@@ -58,6 +59,7 @@ ManagementSidebar::ManagementSidebar(std::string selectedKey, std::function<void
 }
 
 ManagementSidebar::~ManagementSidebar() {
+  keepScroll_.disconnect();
   if (tickId_) remove_tick_callback(tickId_);
 }
 
@@ -110,6 +112,10 @@ std::string ManagementSidebar::translation(const AppLocalizations& texts, const 
 }
 
 void ManagementSidebar::build() {
+  // A new tab rebuilds the column: it keeps the place the user scrolled to.
+  const double scrolledTo = scroller_ ? scroller_->get_vadjustment()->get_value() : 0;
+  keepScroll_.disconnect();
+  scroller_ = nullptr;
   if (content_) remove(*content_);
   itemKeys_.clear();
   items_.clear();
@@ -132,6 +138,18 @@ void ManagementSidebar::build() {
 
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  // A visible bar says that more items lie below.
+  scroller->set_overlay_scrolling(false);
+  scroller_ = scroller;
+  if (scrolledTo > 0) {
+    // The new list's extent is known once it is laid out.
+    Gtk::Adjustment* adjustment = scroller->get_vadjustment().get();
+    keepScroll_ = adjustment->signal_changed().connect([this, adjustment, scrolledTo] {
+      if (adjustment->get_upper() - adjustment->get_page_size() < scrolledTo) return;
+      adjustment->set_value(scrolledTo);
+      keepScroll_.disconnect();
+    });
+  }
   auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   list->set_border_width(8);
   if (simulating) {
@@ -143,7 +161,7 @@ void ManagementSidebar::build() {
   }
   if (isAdmin && !simulating) {
     buildCategoryHeader(*list, "Observabilidade & Infraestrutura");
-    buildSidebarItem(*list, "utilities-system-monitor-symbolic", "tabObservability", "Saúde & Telemetria");
+    buildSidebarItem(*list, "network-server-symbolic", "tabObservability", "Saúde & Telemetria");
     buildSidebarItem(*list, "network-workgroup-symbolic", "tabCompanies", "Empresas & Limites");
   } else {
     struct Section {
@@ -151,8 +169,7 @@ void ManagementSidebar::build() {
       std::vector<SidebarEntry> entries;
     };
     std::vector<Section> sections = {
-        {"diagnostics",
-         {{"tabSkillGap", "utilities-system-monitor-symbolic"}, {"tabEmployees", "system-users-symbolic"}}},
+        {"diagnostics", {{"tabSkillGap", "x-office-presentation-symbolic"}, {"tabEmployees", "system-users-symbolic"}}},
         {"learning",
          {{"tabFactory", "camera-video-symbolic"},
           {"tabCurator", "document-edit-symbolic"},
@@ -165,7 +182,7 @@ void ManagementSidebar::build() {
           {"tabNudges", "alarm-symbolic"}}},
         {"reports", {{"tabCompliance", "emblem-documents-symbolic"}}},
         {"settings",
-         {{"tabBilling", "wallet-symbolic"},
+         {{"tabBilling", "accessories-calculator-symbolic"},
           {"tabBranding", "applications-graphics-symbolic"},
           {"tabSecurity", "security-high-symbolic"}}},
     };
@@ -246,7 +263,11 @@ void ManagementSidebar::buildSidebarItem(Gtk::Box& into, const std::string& icon
   button->set_size_request(-1, 48);
   button->get_style_context()->add_class("sidebar-item");
   if (key == selectedKey_) button->get_style_context()->add_class("selected");
-  if (key == "go_back") button->get_style_context()->add_class("back");
+  if (key == "go_back") {
+    button->get_style_context()->add_class("back");
+    // The console's own way back: no second one above it, and the back keys press it.
+    ui::Navigator::markBackControl(*button);
+  }
   auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   auto& image = sidebarIcon(icon);
   if (collapsed_) {

@@ -52,6 +52,8 @@ class ManagementSidebar : public Gtk::Box {
   // The width the column is heading for, and the one it has now.
   int targetWidth() const { return targetWidth_; }
   int currentWidth() const { return int(width_); }
+  // The scrolled list of items.
+  Gtk::ScrolledWindow* itemScroller() const { return scroller_; }
 
   // A section title or item text by key: "diagnostics", "learning",
   // "engagement", "reports", "settings", "commerce", "back_to_dashboard".
@@ -73,6 +75,8 @@ class ManagementSidebar : public Gtk::Box {
   std::function<void()> onToggleCollapse_;
 
   std::unique_ptr<Gtk::Box> content_;
+  Gtk::ScrolledWindow* scroller_ = nullptr;
+  sigc::connection keepScroll_;
   std::vector<std::string> itemKeys_;
   std::map<std::string, Gtk::Button*> items_;
   std::map<std::string, std::string> labels_;

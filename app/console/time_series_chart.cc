@@ -66,6 +66,11 @@ TimeSeriesChart::TimeSeriesChart() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   labels_.set_margin_top(8);
   pack_start(labels_, Gtk::PACK_SHRINK);
   show_all();
+  // The chart alone decides which of its parts show: a page's show_all()
+  // must not bring back the "no data" line over drawn samples.
+  for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{&empty_, &chips_, &readoutBox_, &area_, &labels_}) {
+    part->set_no_show_all(true);
+  }
   layOut();
 }
 

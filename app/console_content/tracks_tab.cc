@@ -260,7 +260,7 @@ std::unique_ptr<Gtk::Widget> TracksTab::buildTrackCard(const TrackModel& track) 
   actions->set_halign(Gtk::ALIGN_END);
   auto* report = Gtk::make_managed<Gtk::Button>(texts.trkReport());
   report->set_name("btn_report_" + track.id());
-  report->set_image_from_icon_name("utilities-system-monitor-symbolic", Gtk::ICON_SIZE_BUTTON);
+  report->set_image_from_icon_name("x-office-presentation-symbolic", Gtk::ICON_SIZE_BUTTON);
   report->set_always_show_image(true);
   report->set_relief(Gtk::RELIEF_NONE);
   report->get_accessible()->set_name(texts.trkReport() + std::string(": ") + track.title());

@@ -1,6 +1,7 @@
 #include "app/console_content/video_row.h"
 
 #include <gtkmm/separatormenuitem.h>
+#include <gtkmm/sizegroup.h>
 
 #include "app/console_content/company_video_record.h"
 #include "app/core/controls/app_network_image.h"
@@ -176,6 +177,14 @@ void VideoRow::buildIcons(const nlohmann::json& record) {
     if (std::string(action.key) == "visibility" && visible) button->get_style_context()->add_class("active");
     actions_.pack_start(*button, Gtk::PACK_SHRINK);
     buttons_.emplace_back(key, button);
+  }
+  if (!CompanyVideoRecord::hasDueDate(record) && !buttons_.empty()) {
+    // An empty slot where the reminder goes, so every row's icons line up.
+    auto* slot = new Gtk::Box();
+    auto sameSize = Gtk::SizeGroup::create(Gtk::SIZE_GROUP_BOTH);
+    sameSize->add_widget(*buttons_.back().second);
+    sameSize->add_widget(*slot);
+    actions_.pack_start(*slot, Gtk::PACK_SHRINK);
   }
 }
 

@@ -60,6 +60,7 @@ AiDraftEditScreen::AiDraftEditScreen(nlohmann::ordered_json draft, std::shared_p
 
   // Title bar: it keeps the title the draft arrived with, whatever is typed.
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  ui::Navigator::markBackControl(back_);
   back_.set_relief(Gtk::RELIEF_NONE);
   back_.signal_clicked().connect([this] { leavePage(); });
   titleRow_.set_margin_start(4);

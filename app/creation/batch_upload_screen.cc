@@ -199,6 +199,7 @@ BatchUploadScreen::BatchUploadScreen()
   get_style_context()->add_class("page");
 
   batchIconOnly(back_, "go-previous-symbolic", "Voltar");
+  ui::Navigator::markBackControl(back_);
   back_.signal_clicked().connect([this] {
     if (ui::Navigator* navigator = ui::Navigator::of(*this)) navigator->pop();
   });

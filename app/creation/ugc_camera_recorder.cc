@@ -289,7 +289,7 @@ Gtk::Widget& UgcCameraRecorder::buildFields() {
 
   const char* tagsText = "Tags (separadas por vírgula. Ex: vendas, dicas)";
   tags_.set_placeholder_text(tagsText);
-  tags_.set_icon_from_icon_name("tag-symbolic", Gtk::ENTRY_ICON_PRIMARY);
+  tags_.set_icon_from_icon_name("user-bookmarks-symbolic", Gtk::ENTRY_ICON_PRIMARY);
   nameRecorderControl(tags_, tagsText);
   fields->pack_start(tags_, Gtk::PACK_SHRINK);
   return *fields;

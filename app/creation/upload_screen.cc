@@ -247,6 +247,7 @@ UploadScreen::~UploadScreen() {
 void UploadScreen::buildAppBar() {
   backIcon_.set_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
   back_.set_image(backIcon_);
+  ui::Navigator::markBackControl(back_);
   back_.set_relief(Gtk::RELIEF_NONE);
   nameUploadControl(back_, "Voltar");
   back_.set_tooltip_text("Voltar");

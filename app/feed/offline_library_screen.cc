@@ -56,6 +56,7 @@ OfflineLibraryScreen::OfflineLibraryScreen()
     if (navigator && navigator->canPop()) navigator->pop();
   });
   libraryIconButton(back_, "go-previous-symbolic", "Voltar");
+  ui::Navigator::markBackControl(back_);
   title_.set_xalign(0);
   libraryStyle(title_, "* { font-weight: bold; font-size: larger; }");
   bar_.set_margin_start(4);

@@ -45,6 +45,7 @@ OfflinePlayerScreen::OfflinePlayerScreen(VideoModel video, VideoPlayerItem::Envi
   playerPageStyle(title_, "* { color: #ffffff; font-weight: bold; }");
 
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  ui::Navigator::markBackControl(back_);
   back_.set_relief(Gtk::RELIEF_NONE);
   LocalizationScope::applyTexts(back_, [this](const AppLocalizations&) { nameBackButton(); });
   back_.signal_clicked().connect([this] {

@@ -102,6 +102,9 @@ PlayerOverlay::~PlayerOverlay() {
 
 void PlayerOverlay::addLayersTo(Gtk::Overlay& page) {
   page.add_overlay(progress_);
+  // Over the video: light text in either scheme.
+  left_.get_style_context()->add_class("on-dark");
+  side_.get_style_context()->add_class("on-dark");
   page.add_overlay(left_);
   page.add_overlay(shop_);
   page.add_overlay(side_);

@@ -44,6 +44,7 @@ VideoSearchDelegate::VideoSearchDelegate()
       failed_("Não foi possível buscar os vídeos. Verifique sua conexão e tente novamente.") {
   get_style_context()->add_class("video-search");
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  ui::Navigator::markBackControl(back_);
   back_.set_relief(Gtk::RELIEF_NONE);
   back_.get_accessible()->set_name("Voltar");
   back_.set_tooltip_text("Voltar");

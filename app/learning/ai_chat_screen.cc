@@ -101,6 +101,7 @@ AiChatScreen::~AiChatScreen() { stopListScroll(); }
 
 void AiChatScreen::buildChrome() {
   chatIconButton(back_, "go-previous-symbolic", "Voltar");
+  ui::Navigator::markBackControl(back_);
   back_.signal_clicked().connect([this] { close(); });
   appBar_.pack_start(back_, Gtk::PACK_SHRINK);
   title_.set_text("Assistente de IA");

@@ -279,6 +279,7 @@ std::unique_ptr<Gtk::Widget> MicroChallengeScreen::buildQuestion(const SpacedRep
   back_ = Gtk::make_managed<Gtk::Button>();
   back_->set_relief(Gtk::RELIEF_NONE);
   back_->add(*microIcon("go-previous-symbolic", 20));
+  ui::Navigator::markBackControl(*back_);
   back_->get_accessible()->set_name(l10n.microBack());
   back_->set_tooltip_text(l10n.microBack());
   back_->signal_clicked().connect([this] { close(); });

@@ -46,6 +46,7 @@ MyLearningHubScreen::MyLearningHubScreen(AppConfig config, int initialTab)
   get_style_context()->add_class("page");
 
   hubIconButton(back_, "go-previous-symbolic");
+  ui::Navigator::markBackControl(back_);
   back_.signal_clicked().connect([this] {
     if (ui::Navigator* navigator = ui::Navigator::of(*this)) navigator->pop();
   });

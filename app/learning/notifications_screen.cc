@@ -299,6 +299,7 @@ Gtk::Widget* NotificationsScreen::buildAppBar(const AppLocalizations& texts) {
 
   back_ = Gtk::make_managed<Gtk::Button>();
   back_->set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  ui::Navigator::markBackControl(*back_);
   back_->set_relief(Gtk::RELIEF_NONE);
   back_->set_tooltip_text(texts.notifBack());
   nameNotificationControl(*back_, texts.notifBack());

@@ -68,8 +68,12 @@ std::string certificateHolder() {
 }
 
 std::string certificateOrganisation() {
-  const auto& companyId = sl().get<services::AuthService>()->companyId();
-  return companyId && !companyId->empty() ? *companyId : "Quorlen Corp";
+  auto auth = sl().get<services::AuthService>();
+  const auto& companyId = auth->companyId();
+  if (!companyId || companyId->empty()) return "Quorlen Corp";
+  // The company's name as its tenant gives it; the id is internal.
+  const std::string& name = auth->configNotifier().value().appName();
+  return name.empty() ? *companyId : name;
 }
 
 // Day, month and year of the time as the backend wrote it (UTC), never moved

@@ -5,6 +5,7 @@
 
 #include <gtkmm/cssprovider.h>
 
+#include "platform/ui/navigation/navigator.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 
@@ -16,6 +17,7 @@ TrackTimelineTitleBar::TrackTimelineTitleBar(std::optional<std::string> title)
   set_valign(Gtk::ALIGN_START);
   ui::addWidgetCss(*this, "* { background-color: transparent; padding: 0 8px; }");
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  ui::Navigator::markBackControl(back_);
   back_.set_relief(Gtk::RELIEF_NONE);
   back_.set_valign(Gtk::ALIGN_END);
   back_.set_margin_bottom(8);

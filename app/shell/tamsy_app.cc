@@ -202,6 +202,7 @@ void TamsyApp::buildThemed() {
       if (auto* page = dynamic_cast<HomePage*>(&navigator.routeAt(0).page())) page->update(std::move(home), config);
     }
   }
+  shell_->navigator().setBackLabel(std::string(lookupAppLocalizations(localization_.locale()).profileBack()));
   setContent(*shell_);
   phase_ = Phase::Themed;
   splash_.reset();

@@ -11,27 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/backend/sample_data.h"
-#include "tests/backend/sample_data_ai_tutor.h"
-#include "tests/backend/sample_data_catalogue.h"
-#include "tests/backend/sample_data_certificates.h"
-#include "tests/backend/sample_data_compliance.h"
-#include "tests/backend/sample_data_console.h"
-#include "tests/backend/sample_data_content_factory.h"
-#include "tests/backend/sample_data_feed.h"
-#include "tests/backend/sample_data_gamification.h"
-#include "tests/backend/sample_data_library.h"
-#include "tests/backend/sample_data_media.h"
-#include "tests/backend/sample_data_notifications.h"
-#include "tests/backend/sample_data_operators.h"
-#include "tests/backend/sample_data_profile.h"
-#include "tests/backend/sample_data_settings.h"
-#include "tests/backend/sample_data_shop_admin.h"
-#include "tests/backend/sample_data_spaced_repetition.h"
-#include "tests/backend/sample_data_telemetry.h"
-#include "tests/backend/sample_data_tracks.h"
-#include "tests/backend/sample_data_ugc.h"
-#include "tests/backend/sample_data_uploads.h"
+#include "tests/backend/demo_data.h"
+
 #include "tests/backend/test_backend.h"
 
 namespace {
@@ -86,29 +67,7 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     quorlen::test::TestBackend backend(port);
-    quorlen::test::installSampleData(backend);
-    quorlen::test::installCatalogueSampleData(backend);
-    quorlen::test::installOperatorsSampleData(backend);
-    quorlen::test::installLibrarySampleData(backend);
-    quorlen::test::installFeedSampleData(backend);
-    quorlen::test::installTelemetrySampleData(backend);
-    quorlen::test::installUploadSampleData(backend);
-    quorlen::test::installMediaSampleData(backend);
-    quorlen::test::installProfileSampleData(backend);
-    quorlen::test::installGamificationSampleData(backend);
-    quorlen::test::installTrackSampleData(backend);
-    quorlen::test::installCertificateSampleData(backend);
-    quorlen::test::installNotificationSampleData(backend);
-    quorlen::test::installSpacedRepetitionSampleData(backend);
-    quorlen::test::installContentFactorySampleData(backend);
-    quorlen::test::installConsoleSampleData(backend);
-    // The learner's shop and, over the same products and orders, the console's
-    // administration of it.
-    quorlen::test::installShopAdminSampleData(backend);
-    quorlen::test::installAiTutorSampleData(backend);
-    quorlen::test::installComplianceSampleData(backend);
-    quorlen::test::installUgcSampleData(backend);
-    quorlen::test::installSettingsSampleData(backend);
+    quorlen::test::installDemoData(backend);
     // Added last, so these routes answer before the sample data's.
     for (const auto& [method, pattern] : held) backend.on(method, pattern, quorlen::test::Reply::never());
     std::cout << "QUORLEN_BACKEND_URL=" << backend.baseUrl() << std::endl;

@@ -573,12 +573,15 @@ class CatalogueDemo {
   }
 
   Reply search(const RecordedRequest& request) {
-    const std::string q = request.queryValue("q").value_or("");
+    std::string q = request.queryValue("q").value_or("");
     Json list = Json::array();
+    // A leading "#" searches the tags only, as the search page's hint says.
+    const bool tagOnly = q.starts_with('#');
+    if (tagOnly) q.erase(0, std::min(q.find_first_not_of('#'), q.size()));
     if (q.empty()) return Reply::json(200, list);
     for (const auto& v : videos_) {
       if (v.tenant != 0 || !v.isVisible) continue;
-      bool match = containsText(v.title, q) ||
+      bool match = (!tagOnly && containsText(v.title, q)) ||
                    std::any_of(v.tags.begin(), v.tags.end(), [&](const std::string& t) { return containsText(t, q); });
       if (match) list.push_back(record(v, request));
     }

@@ -255,10 +255,14 @@ void AppNetworkImage::show(Glib::RefPtr<Gdk::Pixbuf> pixbuf) {
 bool AppNetworkImage::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   double w = get_allocated_width(), h = get_allocated_height();
   double r = std::min({radius_, w / 2, h / 2});
+  // Never past its own box: GTK's clip for a child can be far larger (the
+  // union of what its children asked for), and paint() fills all of it.
   if (r > 0) {
     roundedRectanglePath(cr, w, h, r);
-    cr->clip();
+  } else {
+    cr->rectangle(0, 0, w, h);
   }
+  cr->clip();
   if (!showsImage()) {
     // Placeholder box: white at 5 %.
     cr->set_source_rgba(1, 1, 1, 0.05);

@@ -4,17 +4,40 @@
 #include <stdexcept>
 
 #include <glibmm/main.h>
+#include <gtkmm/window.h>
 
 #include "platform/async/error_hook.h"
 #include "platform/log/log.h"
+#include "platform/ui/overlays/overlay_host.h"
 
 namespace quorlen::ui {
 namespace {
 constexpr const char* kNavigatorKey = "quorlen-navigator";
-}
+constexpr const char* kBackControlClass = "navigator-back";
+constexpr unsigned kMouseBackButton = 8;
+}  // namespace
 
-Navigator::Navigator() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), self_(*this, kNavigatorKey, this) {
+Navigator::Navigator()
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), backBar_(Gtk::ORIENTATION_HORIZONTAL), self_(*this, kNavigatorKey, this) {
   get_style_context()->add_class("navigator");
+  backBar_.get_style_context()->add_class("navigator-back-bar");
+  backIcon_.set_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  content->pack_start(backIcon_, Gtk::PACK_SHRINK);
+  content->pack_start(backLabel_, Gtk::PACK_SHRINK);
+  backButton_.add(*content);
+  backButton_.get_style_context()->add_class("flat");
+  backButton_.set_halign(Gtk::ALIGN_START);
+  backButton_.signal_clicked().connect([this] {
+    if (canPop()) pop();
+  });
+  setBackLabel("Voltar");
+  backBar_.pack_start(backButton_, Gtk::PACK_SHRINK);
+  backBar_.show_all();
+  backBar_.set_no_show_all(true);
+  backBar_.hide();
+  pack_start(backBar_, Gtk::PACK_SHRINK);
+  signal_hierarchy_changed().connect(sigc::mem_fun(*this, &Navigator::onHierarchyChanged));
   stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
   stack_.set_hexpand(true);
   stack_.set_vexpand(true);
@@ -24,6 +47,9 @@ Navigator::Navigator() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), self_(*this, kNavi
 
 Navigator::~Navigator() {
   buryIdle_.disconnect();
+  backBarIdle_.disconnect();
+  windowKey_.disconnect();
+  windowButton_.disconnect();
   if (key_) key_->navigator_ = nullptr;
   // Each route completes a result still awaited from an idle (~Route):
   // awaiting code must not run while the navigator is half destroyed.
@@ -46,6 +72,7 @@ Route& Navigator::adopt(std::unique_ptr<Gtk::Widget> page, RouteSettings setting
 
 void Navigator::showTop() {
   if (Route* route = top()) stack_.set_visible_child(route->page());
+  updateBackBar();
 }
 
 std::unique_ptr<Route> Navigator::detach(size_t index) {
@@ -54,6 +81,8 @@ std::unique_ptr<Route> Navigator::detach(size_t index) {
   // Only the shown page hands over; a page below leaves unseen.
   if (stack_.get_visible_child() == &route->page()) showTop();
   stack_.remove(route->page());
+  // A page taken from under the top can leave the top page first.
+  updateBackBar();
   route->navigator_ = nullptr;
   return route;
 }
@@ -192,6 +221,94 @@ Navigator* Navigator::of(const Gtk::Widget& widget) {
 
 std::unique_ptr<WidgetTree::Attachment> Navigator::reachableFrom(Gtk::Widget& owner) {
   return std::make_unique<WidgetTree::Attachment>(owner, kNavigatorKey, this);
+}
+
+void Navigator::markBackControl(Gtk::Button& control) {
+  control.get_style_context()->add_class(kBackControlClass);
+  // Pages often build their header once shown.
+  auto update = [&control] {
+    if (Navigator* navigator = of(control)) navigator->queueBackBarUpdate();
+  };
+  control.signal_map().connect(update);
+  control.signal_unmap().connect(update);
+}
+
+void Navigator::setBackLabel(const std::string& label) {
+  backLabel_.set_text(label);
+  backButton_.get_accessible()->set_name(label);
+  backButton_.set_tooltip_text(label);
+}
+
+Gtk::Button* Navigator::ownBackControl(Gtk::Widget& widget) {
+  if (!widget.get_visible() || !widget.get_child_visible()) return nullptr;
+  if (widget.get_style_context()->has_class(kBackControlClass)) return dynamic_cast<Gtk::Button*>(&widget);
+  auto* container = dynamic_cast<Gtk::Container*>(&widget);
+  if (!container) return nullptr;
+  for (Gtk::Widget* child : container->get_children()) {
+    if (Gtk::Button* found = ownBackControl(*child)) return found;
+  }
+  return nullptr;
+}
+
+void Navigator::queueBackBarUpdate() {
+  if (backBarIdle_.connected()) return;
+  backBarIdle_ = Glib::signal_idle().connect(
+      [this] {
+        updateBackBar();
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE);
+}
+
+void Navigator::updateBackBar() {
+  Route* route = top();
+  const bool needed = route && canPop() && !ownBackControl(route->page());
+  if (needed != backBar_.get_visible()) backBar_.set_visible(needed);
+}
+
+void Navigator::onHierarchyChanged(Gtk::Widget*) {
+  windowKey_.disconnect();
+  windowButton_.disconnect();
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (!window) return;
+  // After the window's own handling: a focused widget that uses the key
+  // (an entry, an open modal) keeps it.
+  windowKey_ = window->signal_key_press_event().connect(sigc::mem_fun(*this, &Navigator::onWindowKey), true);
+  window->add_events(Gdk::BUTTON_PRESS_MASK);
+  windowButton_ = window->signal_button_press_event().connect(sigc::mem_fun(*this, &Navigator::onWindowButton), true);
+}
+
+bool Navigator::mayGoBack() const {
+  if (!get_mapped() || !canPop()) return false;
+  OverlayHost* host = OverlayHost::of(*this);
+  return !host || host->modalCount() == 0;
+}
+
+bool Navigator::onWindowKey(GdkEventKey* event) {
+  const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  const bool escape = event->keyval == GDK_KEY_Escape && modifiers == 0;
+  const bool altLeft =
+      (event->keyval == GDK_KEY_Left || event->keyval == GDK_KEY_KP_Left) && modifiers == GDK_MOD1_MASK;
+  const bool backKey = event->keyval == GDK_KEY_Back && modifiers == 0;
+  if (!escape && !altLeft && !backKey) return false;
+  if (!mayGoBack()) return false;
+  return goBack();
+}
+
+bool Navigator::onWindowButton(GdkEventButton* event) {
+  if (event->type != GDK_BUTTON_PRESS || event->button != kMouseBackButton || !mayGoBack()) return false;
+  return goBack();
+}
+
+bool Navigator::goBack() {
+  Route* route = top();
+  if (!route || !canPop()) return false;
+  if (Gtk::Button* own = ownBackControl(route->page())) {
+    if (!own->is_sensitive()) return true;
+    own->clicked();
+    return true;
+  }
+  return pop();
 }
 
 }  // namespace quorlen::ui

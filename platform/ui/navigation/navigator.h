@@ -7,6 +7,9 @@
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
 #include <gtkmm/stack.h>
 
 #include "platform/async/task.h"
@@ -24,6 +27,11 @@ namespace quorlen::ui {
 // stack. Routes that left are destroyed on the next idle (a page usually
 // pops itself from one of its own handlers). The first page cannot be
 // popped or removed; removeAllAndPush() or replace() swap it.
+//
+// Every page above the first has a way back: its own control, marked with
+// markBackControl(), or else the navigator's back bar above it. Escape,
+// Alt+Left and the mouse's back button go back too (through the page's own
+// control when it has one), unless a modal is open over the navigator.
 class Navigator : public Gtk::Box {
  public:
   Navigator();
@@ -72,6 +80,17 @@ class Navigator : public Gtk::Box {
   // shown beside it in the same root.
   std::unique_ptr<WidgetTree::Attachment> reachableFrom(Gtk::Widget& owner);
 
+  // Tells the navigator that `control` takes its page back, so it shows no
+  // back bar of its own over that page and the back keys press `control`.
+  static void markBackControl(Gtk::Button& control);
+  // What the back keys do: presses the top page's own back control, else
+  // pops. False when there is nothing to go back from.
+  bool goBack();
+  // The back bar's text and accessible name (the app's language).
+  void setBackLabel(const std::string& label);
+  bool backBarShown() const { return backBar_.get_visible(); }
+  Gtk::Button& backBarButton() { return backButton_; }
+
  private:
   friend class NavigatorKey;
   bool popWith(std::any result);
@@ -84,13 +103,27 @@ class Navigator : public Gtk::Box {
   bool buryDead();
   template <typename F>
   void notify(F f);
+  void queueBackBarUpdate();
+  void updateBackBar();
+  static Gtk::Button* ownBackControl(Gtk::Widget& widget);
+  void onHierarchyChanged(Gtk::Widget* previousToplevel);
+  bool onWindowKey(GdkEventKey* event);
+  bool onWindowButton(GdkEventButton* event);
+  bool mayGoBack() const;
 
+  Gtk::Box backBar_;
+  Gtk::Button backButton_;
+  Gtk::Image backIcon_;
+  Gtk::Label backLabel_;
   Gtk::Stack stack_;
   std::vector<std::unique_ptr<Route>> routes_;
   std::vector<std::unique_ptr<Route>> graveyard_;
   std::vector<NavigatorObserver*> observers_;
   NavigatorKey* key_ = nullptr;
   sigc::connection buryIdle_;
+  sigc::connection backBarIdle_;
+  sigc::connection windowKey_;
+  sigc::connection windowButton_;
   unsigned nextPageId_ = 1;
   WidgetTree::Attachment self_;
 };

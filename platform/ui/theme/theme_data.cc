@@ -199,6 +199,71 @@ constexpr const char* kSelectionRules = R"css(
 .tab-strip > button.selected image { color: ${primary}; }
 )css";
 
+// GTK's stock widgets, which otherwise keep the system theme's (light)
+// colours inside either scheme. Selectors are grouped: the whole sheet is
+// parsed at start-up.
+constexpr const char* kStockWidgetRules = R"css(
+@define-color theme_bg_color ${background};
+@define-color theme_fg_color ${onBackground};
+@define-color theme_base_color ${surface};
+@define-color theme_text_color ${onSurface};
+@define-color theme_selected_bg_color ${primary};
+@define-color theme_selected_fg_color ${onPrimary};
+@define-color insensitive_fg_color alpha(${onSurface}, 0.45);
+@define-color borders ${outlineVariant};
+list, row, treeview.view, iconview, viewport, scrolledwindow, notebook, notebook > stack, stack, textview,
+textview text, popover, popover.background, menu, .menu, dialog, messagedialog, filechooser, placessidebar,
+calendar, headerbar, .titlebar, actionbar, toolbar, infobar, frame > border, searchbar, .sidebar {
+  background-image: none;
+  color: ${onSurface};
+  text-shadow: none;
+  -gtk-icon-shadow: none;
+}
+list, treeview.view, iconview, notebook > stack, textview text, popover, popover.background, menu, .menu,
+dialog, messagedialog, filechooser, placessidebar, calendar, .sidebar { background-color: ${surface}; }
+row, viewport, scrolledwindow, stack, textview { background-color: transparent; }
+headerbar, .titlebar, actionbar, toolbar, searchbar, infobar, notebook > header, treeview.view header button,
+popover.menu, menu, .menu {
+  background-color: ${surfaceVariant};
+  color: ${onSurfaceVariant};
+  border-color: ${outlineVariant};
+  box-shadow: none;
+}
+treeview.view header button { border-radius: 0; padding: 4px 8px; }
+list row:hover, treeview.view:hover, menuitem:hover, modelbutton:hover, placessidebar row:hover {
+  background-color: alpha(${primary}, 0.08);
+}
+list row:selected, treeview.view:selected, iconview:selected, menuitem:selected, placessidebar row:selected,
+flowboxchild:selected {
+  background-color: alpha(${primary}, 0.24);
+  color: ${onSurface};
+}
+menuitem, modelbutton, menuitem label, modelbutton label, headerbar label, headerbar .title, .titlebar .title,
+notebook > header tab label, list row label, treeview.view, placessidebar label { color: inherit; }
+notebook, notebook > header, frame > border, scrolledwindow.frame, popover { border-color: ${outlineVariant}; }
+notebook > header tab { color: ${onSurfaceVariant}; background-color: transparent; box-shadow: none; }
+notebook > header tab:checked { color: ${primary}; box-shadow: inset 0 -3px ${primary}; }
+notebook > header tab:hover { background-color: alpha(${primary}, 0.08); }
+scrollbar, scrollbar trough, scrollbar contents { background-color: transparent; border-color: transparent; }
+scrollbar slider { min-width: 6px; min-height: 6px; border-radius: 6px; border: 2px solid transparent; }
+scrollbar slider:hover { background-color: alpha(${onSurface}, 0.6); }
+undershoot, overshoot, scrolledwindow junction { background-image: none; background-color: transparent; }
+check, radio {
+  background-image: none;
+  background-color: ${surface};
+  border: 1px solid ${outline};
+  color: ${onPrimary};
+}
+combobox button, combobox box button, spinbutton button {
+  background-color: ${surface};
+  color: ${onSurface};
+  border-color: ${outline};
+}
+label:disabled, menuitem:disabled, row:disabled label { color: alpha(${onSurface}, 0.45); }
+.on-dark, .on-dark label { color: #F1F5F9; }
+.on-dark .muted, .on-dark .dim-label { color: alpha(#F1F5F9, 0.7); }
+)css";
+
 }  // namespace
 
 ThemeData::ThemeData(ColorScheme scheme) : scheme_(scheme), fontFamilies_(defaultFontFamilies()) {}
@@ -242,6 +307,7 @@ std::string ThemeData::css() const {
   css.imbue(std::locale::classic());
   css << "* { font-family: " << cssFontList(fontFamilies_) << "; }\n";
   css << fill(kRules, roles);
+  css << fill(kStockWidgetRules, roles);
   css << fill(kSelectionRules, roles);
   for (const auto& style : kTypeScale) {
     css << '.' << style.name << " { font-size: " << style.size << "px; font-weight: " << style.weight << "; }\n";

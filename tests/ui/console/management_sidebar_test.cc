@@ -165,6 +165,27 @@ TEST_F(ConsoleTest, ChoosingATabTheTableLacksShowsTheFirstAndHighlightsIt) {
   ASSERT_TRUE(test::pumpUntil([&] { return screen.header()->title() == "Moderação de Conteúdo"; }));
 }
 
+// The column is built again for every tab: the list stays where the user
+// scrolled it, and its bar shows that more lies below.
+TEST_F(ConsoleTest, SidebarKeepsItsScrollPlaceAcrossATabChange) {
+  signIn(kManager);
+  ManagementScreen& screen = open();
+  Gtk::ScrolledWindow* scroller = screen.sidebar()->itemScroller();
+  ASSERT_NE(scroller, nullptr);
+  EXPECT_FALSE(scroller->get_overlay_scrolling());
+  auto adjustment = scroller->get_vadjustment();
+  ASSERT_TRUE(test::pumpUntil([&] { return adjustment->get_upper() > adjustment->get_page_size() + 40; }))
+      << "the 800×600 window shows only part of the list";
+  const double bottom = adjustment->get_upper() - adjustment->get_page_size();
+  adjustment->set_value(bottom);
+  screen.sidebar()->item("tabSecurity")->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return screen.sidebar()->isHighlighted("tabSecurity"); }));
+  Gtk::ScrolledWindow* rebuilt = screen.sidebar()->itemScroller();
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_TRUE(test::pumpUntil([&] { return rebuilt->get_vadjustment()->get_value() == bottom; }))
+      << rebuilt->get_vadjustment()->get_value() << " instead of " << bottom;
+}
+
 TEST_F(ConsoleTest, EndingTheSimulationFromTheSidebarReturnsToTheOperatorView) {
   signIn(kOperator);
   switchTenant(kAcmeKey);

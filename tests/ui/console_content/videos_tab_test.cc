@@ -337,6 +337,12 @@ TEST_F(VideosTabTest, ScormExportAndReminderEncodeTheIdAndReportTheOutcome) {
   VideosTab& tab = openLibrary(Json::array({{{"public_id", "a/b"}, {"titulo", "Aula"}, {"dueDate", nullptr}},
                                             {{"public_id", "c"}, {"titulo", "Beta"}, {"dueDate", "2030-05-01"}}}));
   EXPECT_EQ(row(tab, 0).actionButton("remind"), nullptr) << "no reminder without a due date";
+  // Its place stays, so both rows' icons line up.
+  ASSERT_TRUE(test::pumpUntil([&] { return row(tab, 1).actionButton("delete")->get_allocated_width() > 1; }));
+  int x0 = 0, x1 = 0, y = 0;
+  ASSERT_TRUE(row(tab, 0).actionButton("delete")->translate_coordinates(row(tab, 0), 0, 0, x0, y));
+  ASSERT_TRUE(row(tab, 1).actionButton("delete")->translate_coordinates(row(tab, 1), 0, 0, x1, y));
+  EXPECT_EQ(x0, x1);
 
   std::string zip("PK\x03\x04\x00\xff binary", 14);
   backend.on("GET", "/api/scorm/export/:id", Reply::bytes(200, zip, std::string("application/zip")));

@@ -84,6 +84,32 @@ TEST_F(AppNetworkImageTest, VideoOrMissingAddressShowsPlaceholderWithoutRequest)
   EXPECT_EQ(backend.requestCount(), 0u);
 }
 
+// GTK may hand a child a clip far larger than its box (the union of its
+// children's); the placeholder's tint stays inside the box, round or square.
+TEST_F(AppNetworkImageTest, PlaceholderPaintsOnlyItsOwnBox) {
+  struct Drawn : AppNetworkImage {
+    using AppNetworkImage::AppNetworkImage;
+    using AppNetworkImage::on_draw;
+  };
+  for (double radius : {0.0, 8.0}) {
+    SCOPED_TRACE(radius);
+    Drawn image(std::nullopt, 40, 40, "camera-video-symbolic", radius);
+    image.Gtk::Widget::show();
+    int minimum = 0, natural = 0;
+    image.get_preferred_width(minimum, natural);
+    image.get_preferred_height(minimum, natural);
+    Gtk::Allocation box(0, 0, 40, 40);
+    image.size_allocate(box);
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 200, 200);
+    image.on_draw(Cairo::Context::create(surface));
+    surface->flush();
+    auto alphaAt = [&](int x, int y) { return surface->get_data()[y * surface->get_stride() + x * 4 + 3]; };
+    EXPECT_GT(alphaAt(20, 20), 0) << "the tint inside";
+    EXPECT_EQ(alphaAt(100, 100), 0) << "nothing outside";
+    EXPECT_EQ(alphaAt(45, 10), 0);
+  }
+}
+
 TEST_F(AppNetworkImageTest, FailedLoadShowsPlaceholderAndLogsOnce) {
   backend.on("GET", "/missing.png", test::Reply::text(404, "gone"));
   backend.on("GET", "/broken.png", test::Reply::bytes(200, "not an image at all", "image/png"));

@@ -1,5 +1,6 @@
 #include "app/core/controls/help_tooltip_widget.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -56,11 +57,18 @@ TEST_F(HelpTooltipWidgetTest, PageForLanguageThenEnglishThenError) {
   }
 }
 
-TEST_F(HelpTooltipWidgetTest, ShippedPagesExistForEveryTopic) {
-  HelpTooltipWidget::setAssetsDirectory(test::sourceDir() / "assets");
+TEST_F(HelpTooltipWidgetTest, ShippedPagesExistForEveryTopicInEveryLanguage) {
+  const std::filesystem::path assets = test::sourceDir() / "assets";
+  HelpTooltipWidget::setAssetsDirectory(assets);
   for (const char* topic :
        {"ai_tracks", "compliance", "content_factory", "nudges", "ojt", "rewards", "skill_gap", "sso"}) {
-    EXPECT_EQ(test::await(HelpTooltipWidget::loadPage(topic, "en")).rfind("# Error", 0), std::string::npos) << topic;
+    for (const char* language : {"pt", "en", "es", "fr"}) {
+      const std::string file = std::string("faq_") + topic + "_" + language + ".md";
+      // Its own page, not the English one a missing file falls back to.
+      EXPECT_TRUE(std::filesystem::is_regular_file(assets / "help" / file)) << file;
+      EXPECT_EQ(test::await(HelpTooltipWidget::loadPage(topic, language)).rfind("# Error", 0), std::string::npos)
+          << file;
+    }
   }
 }
 

@@ -129,7 +129,7 @@ TEST_F(CertificateTest, HolderOrganisationAndDateComeFromTheSessionAndTheWritten
   };
   const Case cases[] = {
       {"signed out", "COLABORADOR", "Quorlen Corp"},
-      {"bruno", "Bruno Alves", "company-acme"},
+      {"bruno", "Bruno Alves", "Acme Academy"},
       // The company is the tenant's, which stays in use after the sign-out.
       {"ana without a full name", "ANA", nullptr},
   };

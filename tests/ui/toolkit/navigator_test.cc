@@ -10,6 +10,7 @@
 #include "platform/ui/overlays/dialogs.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/toolkit/shell_test.h"
+#include "tests/ui/toolkit/test_events.h"
 
 namespace quorlen::ui {
 namespace {
@@ -46,6 +47,84 @@ TEST_F(NavigatorTest, StackOperationsShowOnlyTheTopPage) {
   EXPECT_EQ(visibleText(), "G");
   EXPECT_TRUE(nav().top()->isCurrent());
   EXPECT_TRUE(nav().top()->isFirst());
+}
+
+// Every page above the first has a way back: its own marked control, or the
+// navigator's bar. The back keys use the page's control when it has one, and
+// leave the stack alone while a modal is open or on the first page.
+TEST_F(NavigatorTest, EveryPushedPageHasAWayBackByBarOrKeys) {
+  nav().push(page("A"), named("A"));
+  test::pumpPending();
+  EXPECT_FALSE(nav().backBarShown()) << "the first page has nowhere to go back to";
+  pressKey(window, GDK_KEY_Escape);
+  EXPECT_EQ(nav().routeNames(), (Names{"A"}));
+
+  nav().push(page("B"), named("B"));
+  test::pumpPending();
+  EXPECT_TRUE(nav().backBarShown());
+  EXPECT_TRUE(nav().backBarButton().get_mapped());
+  EXPECT_EQ(nav().backBarButton().get_accessible()->get_name(), "Voltar");
+  nav().backBarButton().clicked();
+  EXPECT_EQ(nav().routeNames(), (Names{"A"}));
+  test::pumpPending();
+  EXPECT_FALSE(nav().backBarShown());
+
+  // A page with its own back control: no bar, and the keys press that control.
+  auto own = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  auto* back = Gtk::make_managed<Gtk::Button>("<");
+  Navigator::markBackControl(*back);
+  int pressed = 0;
+  back->signal_clicked().connect([&] { ++pressed; });
+  own->pack_start(*back, Gtk::PACK_SHRINK);
+  nav().push(std::move(own), named("Own"));
+  test::pumpPending();
+  EXPECT_FALSE(nav().backBarShown());
+  pressKey(window, GDK_KEY_Escape);
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(nav().routeNames(), (Names{"A", "Own"}));
+  // Hidden, it no longer counts: the bar comes back.
+  back->hide();
+  test::pumpPending();
+  EXPECT_TRUE(nav().backBarShown());
+  back->show();
+  test::pumpPending();
+  EXPECT_FALSE(nav().backBarShown());
+  nav().pop();
+
+  struct Case {
+    const char* name;
+    guint key;
+    GdkModifierType modifiers;
+    bool pops;
+  };
+  const Case cases[] = {
+      {"Escape", GDK_KEY_Escape, GdkModifierType(0), true},
+      {"Alt+Left", GDK_KEY_Left, GDK_MOD1_MASK, true},
+      {"Left alone", GDK_KEY_Left, GdkModifierType(0), false},
+      {"Ctrl+Escape", GDK_KEY_Escape, GDK_CONTROL_MASK, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nav().push(page("C"), named("C"));
+    test::pumpPending();
+    pressKey(window, c.key, c.modifiers);
+    EXPECT_EQ(nav().routeNames(), c.pops ? (Names{"A"}) : (Names{"A", "C"}));
+    if (!c.pops) nav().pop();
+    test::pumpPending();
+  }
+
+  // Escape closes an open modal, never the page under it.
+  nav().push(page("D"), named("D"));
+  test::pumpPending();
+  auto dialog = showDialog<int>(*shell, [](DialogHandle<int>) { return std::make_unique<Gtk::Label>("modal"); });
+  test::pumpPending();
+  ASSERT_EQ(shell->modalCount(), 1u);
+  pressKey(window, GDK_KEY_Escape);
+  test::pumpPending();
+  EXPECT_EQ(shell->modalCount(), 0u);
+  EXPECT_EQ(nav().routeNames(), (Names{"A", "D"}));
+  pressKey(window, GDK_KEY_Escape);
+  EXPECT_EQ(nav().routeNames(), (Names{"A"}));
 }
 
 // A page that asks on its first map where it stands (the sign-in page's back

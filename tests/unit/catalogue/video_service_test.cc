@@ -479,6 +479,12 @@ TEST_F(VideoServiceTest, DemoCatalogueGivesEveryTenantDecodableVideos) {
     run(auth->logout());
   }
   EXPECT_FALSE(run(api->searchVideos("a")).value_or(json::array()).empty());
+  // "#" searches the tags: the same videos as the bare word when only tags carry it, none for a title word.
+  const json byWord = run(api->searchVideos("culinária")).value_or(json::array());
+  ASSERT_FALSE(byWord.empty());
+  EXPECT_EQ(run(api->searchVideos("#culinária")).value_or(json::array()), byWord);
+  EXPECT_FALSE(run(api->searchVideos("Pão")).value_or(json::array()).empty());
+  EXPECT_TRUE(run(api->searchVideos("#Pão")).value_or(json::array()).empty());
 }
 
 }  // namespace

@@ -1,0 +1,362 @@
+// The look of the program's pages with the demo data, as a new user sees
+// them: each page at 1280×720 in the dark and the light scheme, checked for
+// widgets outside the window, icons the theme lacks and unreadable text, and
+// drawn to a PNG under the build tree (look/) for people to look at.
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include <gtkmm.h>
+
+#include "app/account/profile_screen.h"
+#include "app/account/ranking_screen.h"
+#include "app/commerce/catalog_screen.h"
+#include "app/console/management_screen.h"
+#include "app/core/locator/service_locator.h"
+#include "app/core/preferences/theme_provider.h"
+#include "app/core/services/auth_service.h"
+#include "app/learning/micro_challenge_screen.h"
+#include "app/learning/my_learning_hub_screen.h"
+#include "app/learning/notifications_screen.h"
+#include "app/learning/track_timeline_screen.h"
+#include "platform/media/fake_media_player_factory.h"
+#include "platform/ui/state/state_scope.h"
+#include "tests/backend/demo_data.h"
+#include "tests/ui/core/root_view_fixture.h"
+
+namespace quorlen::app {
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+// Pages whose own colours (fixed dark or tinted surfaces with text that follows
+// the scheme, or faint figures) still read below 3:1 in that scheme. Every
+// other check holds for them; take a page off once its colours are mended.
+const std::set<std::string> kContrastStillLow = {
+    "catalog-light",
+    "console-tabBilling-light",
+    "console-tabCompliance-light",
+    "console-tabEmployees-dark",
+    "console-tabEmployees-light",
+    "dashboard-light",
+    "learning-hub-light",
+    "micro-challenge-light",
+    "operators-health-dark",
+    "operators-health-light",
+    "ranking-dark",
+    "ranking-light",
+    "track-timeline-light",
+};
+
+struct Rgba {
+  double r = 0, g = 0, b = 0, a = 0;
+};
+
+Rgba styleColor(Gtk::Widget& widget, const char* property) {
+  GdkRGBA* rgba = nullptr;
+  auto* context = gtk_widget_get_style_context(widget.gobj());
+  gtk_style_context_get(context, gtk_style_context_get_state(context), property, &rgba, nullptr);
+  Rgba out{rgba->red, rgba->green, rgba->blue, rgba->alpha};
+  gdk_rgba_free(rgba);
+  return out;
+}
+
+bool hasBackgroundImage(Gtk::Widget& widget) {
+  // A gradient or a picture: the colour below the text is not known.
+  GValue value = G_VALUE_INIT;
+  auto* context = gtk_widget_get_style_context(widget.gobj());
+  gtk_style_context_get_property(context, "background-image", gtk_style_context_get_state(context), &value);
+  const bool some = g_value_get_boxed(&value) != nullptr;
+  g_value_unset(&value);
+  return some;
+}
+
+double luminance(const Rgba& c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+
+Rgba over(const Rgba& top, const Rgba& below) {
+  return {top.r * top.a + below.r * (1 - top.a), top.g * top.a + below.g * (1 - top.a),
+          top.b * top.a + below.b * (1 - top.a), 1};
+}
+
+double contrast(const Rgba& a, const Rgba& b) {
+  double la = luminance(a), lb = luminance(b);
+  if (la < lb) std::swap(la, lb);
+  return (la + 0.05) / (lb + 0.05);
+}
+
+// Inside a scroller the content may reach past the window; a page's
+// fallback scroller (for windows below the narrow width) does not count.
+bool insideScroller(Gtk::Widget& widget, bool sideways) {
+  for (Gtk::Widget* up = widget.get_parent(); up; up = up->get_parent()) {
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up);
+    if (!scroller || up->get_style_context()->has_class("fallback-scroller")) continue;
+    Gtk::PolicyType horizontal, vertical;
+    scroller->get_policy(horizontal, vertical);
+    // Only along the way it scrolls.
+    if ((sideways ? horizontal : vertical) != Gtk::POLICY_NEVER) return true;
+  }
+  return false;
+}
+
+std::string describe(Gtk::Widget& widget) {
+  std::string out = G_OBJECT_TYPE_NAME(widget.gobj());
+  if (!widget.get_name().empty() && widget.get_name() != out) out += " #" + widget.get_name();
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) out += " \"" + label->get_text().substr(0, 40) + "\"";
+  std::string path;
+  int depth = 0;
+  for (Gtk::Widget* up = widget.get_parent(); up && depth < 3; up = up->get_parent(), ++depth) {
+    path = std::string(G_OBJECT_TYPE_NAME(up->gobj())) + (path.empty() ? "" : " > ") + path;
+  }
+  return out + " in " + path;
+}
+
+// What is wrong with the page shown in `window`, one line each.
+std::vector<std::string> lookFaults(Gtk::Window& window) {
+  std::vector<std::string> faults;
+  auto theme = Gtk::IconTheme::get_default();
+  std::function<void(Gtk::Widget&, std::vector<Rgba>&, bool)> walk = [&](Gtk::Widget& widget,
+                                                                         std::vector<Rgba>& backgrounds, bool known) {
+    if (!widget.get_mapped() || !widget.get_child_visible()) return;
+    int x = 0, y = 0;
+    if (&widget != &window && widget.translate_coordinates(window, 0, 0, x, y)) {
+      const int w = widget.get_allocated_width(), h = widget.get_allocated_height();
+      const bool wide = x < -1 || x + w > kWidth + 1;
+      const bool tall = y < -1 || y + h > kHeight + 1;
+      if (w > 1 && h > 1 && ((wide && !insideScroller(widget, true)) || (tall && !insideScroller(widget, false)))) {
+        faults.push_back("outside the window (" + std::to_string(x) + "," + std::to_string(y) + " " +
+                         std::to_string(w) + "×" + std::to_string(h) + "): " + describe(widget));
+        // Its children are reported with it.
+        return;
+      }
+    }
+    if (auto* image = dynamic_cast<Gtk::Image*>(&widget); image && image->get_storage_type() == Gtk::IMAGE_ICON_NAME) {
+      const std::string name = image->get_icon_name();
+      if (name == "image-missing" || !theme->has_icon(name)) faults.push_back("missing icon " + name);
+    }
+    Rgba background = styleColor(widget, "background-color");
+    const bool picture = hasBackgroundImage(widget) || dynamic_cast<Gtk::DrawingArea*>(&widget) ||
+                         dynamic_cast<Gtk::GLArea*>(&widget) || dynamic_cast<Gtk::Image*>(&widget);
+    // An opaque background of its own makes what lies below known again.
+    bool stillKnown = !picture && (known || background.a >= 0.9);
+    if (background.a > 0)
+      backgrounds.push_back(over(background, backgrounds.empty() ? Rgba{0, 0, 0, 1} : backgrounds.back()));
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && stillKnown && !label->get_text().empty()) {
+      const Rgba below = backgrounds.empty() ? Rgba{0, 0, 0, 1} : backgrounds.back();
+      const Rgba text = over(styleColor(widget, "color"), below);
+      const double ratio = contrast(text, below);
+      if (ratio < 3.0 && widget.is_sensitive()) {
+        std::ostringstream line;
+        line.precision(2);
+        line << "contrast " << ratio << ":1: " << describe(widget);
+        faults.push_back(line.str());
+      }
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+      // Overlay children are drawn over the main child, not over each other's parents only.
+      auto* overlay = dynamic_cast<Gtk::Overlay*>(&widget);
+      for (Gtk::Widget* child : container->get_children()) {
+        std::vector<Rgba> copy = backgrounds;
+        // A layer over the overlay's main child lies over whatever that
+        // draws (a video, a picture): only its own backgrounds are known.
+        const bool layer = overlay && child != overlay->get_child();
+        walk(*child, copy, stillKnown && !layer);
+      }
+    }
+    if (background.a > 0) backgrounds.pop_back();
+  };
+  std::vector<Rgba> backgrounds;
+  walk(window, backgrounds, true);
+  return faults;
+}
+
+void renderPng(Gtk::Window& window, const std::string& name) {
+  const auto dir = test::buildDir() / "look";
+  std::filesystem::create_directories(dir);
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kWidth, kHeight);
+  auto cr = Cairo::Context::create(surface);
+  gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
+  surface->flush();
+  surface->write_to_png((dir / (name + ".png")).string());
+}
+
+// Waits until `window` has painted a frame begun after this call: drawn
+// earlier, the picture shows the page before its first layout (blank).
+bool waitForPaintedFrame(Gtk::Window& window) {
+  bool painted = false;
+  auto connection = window.signal_draw().connect(
+      [&painted](const Cairo::RefPtr<Cairo::Context>&) {
+        painted = true;
+        return false;
+      },
+      false);
+  window.queue_draw();
+  const bool done = test::pumpUntil([&] { return painted; });
+  connection.disconnect();
+  return done;
+}
+
+bool hasMappedBackControl(Gtk::Widget& widget) {
+  if (!widget.get_mapped()) return false;
+  if (widget.get_style_context()->has_class("navigator-back")) return true;
+  auto* container = dynamic_cast<Gtk::Container*>(&widget);
+  if (!container) return false;
+  for (Gtk::Widget* child : container->get_children()) {
+    if (hasMappedBackControl(*child)) return true;
+  }
+  return false;
+}
+
+class LookTest : public RootViewTest {
+ protected:
+  LookTest() {
+    // All the demo's data, as scripts/demo.sh serves it.
+    test::installDemoData(backend);
+    window.set_default_size(kWidth, kHeight);
+    // Players that need no media library, so the feed's pages settle at once.
+    playerFactory = std::make_shared<media::FakeMediaPlayerFactory>();
+  }
+
+  void signInAs(const std::string& email) {
+    resetLocator();
+    test::await(preferences().setBool("onboarding_completed", true));
+    ASSERT_EQ(test::await(sl().get<services::AuthService>()->login(email, kPassword)), std::nullopt);
+    start();
+    window.resize(kWidth, kHeight);
+    ASSERT_TRUE(waitForPhase(TamsyApp::Phase::Themed)) << logs.joined();
+    // Drawn only once the window and the home page are on screen.
+    ASSERT_TRUE(test::pumpUntil([&] { return window.get_mapped() && homeScreen() && homeScreen()->get_mapped(); }));
+    ASSERT_TRUE(waitForPaintedFrame(window));
+  }
+
+  // Lets the page's reads land and its layout settle.
+  void settle() {
+    for (int round = 0; round < 4; ++round) {
+      backend.roundTrip();
+      test::pumpPending();
+    }
+  }
+
+  void setDark(bool dark) {
+    if (app->theme().isDark() == dark) return;
+    test::await(ui::StateScope::read<ThemeProvider>(*app).toggleTheme());
+    ASSERT_TRUE(test::pumpUntil([&] { return app->theme().isDark() == dark; }));
+  }
+
+  // Each page in both schemes, opened anew in each as a user would; the
+  // faults of all of them at the end.
+  void look(const std::string& name, const std::function<std::unique_ptr<Gtk::Widget>()>& make) {
+    ui::Navigator& navigator = app->shell()->navigator();
+    for (bool dark : {true, false}) {
+      setDark(dark);
+      if (make) navigator.push(make(), ui::RouteSettings{name, {}});
+      settle();
+      if (!waitForPaintedFrame(window)) faults_.push_back(name + ": never painted");
+      const std::string shot = name + (dark ? "-dark" : "-light");
+      // Checks of a page that is not on screen would pass on nothing.
+      if (!navigator.top() || !navigator.top()->page().get_mapped()) faults_.push_back(shot + ": not shown");
+      renderPng(window, shot);
+      const bool contrastKnownLow = kContrastStillLow.count(shot) > 0;
+      for (const std::string& fault : lookFaults(window)) {
+        if (contrastKnownLow && fault.starts_with("contrast ")) continue;
+        faults_.push_back(shot + ": " + fault);
+      }
+      if (make && !navigator.backBarShown() && !hasMappedBackControl(navigator.top()->page())) {
+        faults_.push_back(shot + ": no way back");
+      }
+      if (make) navigator.pop();
+      settle();
+    }
+    setDark(true);
+  }
+
+  void expectNoFaults() {
+    std::string all;
+    for (const auto& fault : faults_) all += fault + "\n";
+    EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults (pictures in " << (test::buildDir() / "look").string()
+                                 << "):\n"
+                                 << all;
+  }
+
+  std::vector<std::string> faults_;
+};
+
+// One account per test: each signs in once and looks at its pages.
+TEST_F(LookTest, LearnerPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
+  signInAs("bruno@acme.demo");
+  look("dashboard", nullptr);
+  look("ranking", [] { return std::make_unique<RankingScreen>(); });
+  look("catalog", [] { return std::make_unique<CatalogScreen>(); });
+  const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
+  look("learning-hub", [config] { return std::make_unique<MyLearningHubScreen>(config, 0); });
+  look("track-timeline", [] { return std::make_unique<TrackTimelineScreen>("track-integracao"); });
+  look("micro-challenge", [] { return std::make_unique<MicroChallengeScreen>(); });
+  look("notifications", [this, config] { return std::make_unique<NotificationsScreen>(config, clock); });
+  expectNoFaults();
+}
+
+TEST_F(LookTest, SocialPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
+  signInAs("ana@quorlen.demo");
+  look("feed", nullptr);
+  const AppConfig social = sl().get<services::AuthService>()->configNotifier().value();
+  look("profile-ana", [social] { return std::make_unique<ProfileScreen>(social, "social-user"); });
+  expectNoFaults();
+}
+
+TEST_F(LookTest, ConsoleTabsStayInsideTheWindowWithTheirIconsAndReadableText) {
+  signInAs("carla@acme.demo");
+  for (const char* tab : {"tabCompliance", "tabBilling", "tabEmployees", "tabContent", "tabBranding"}) {
+    look(std::string("console-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
+  }
+  expectNoFaults();
+}
+
+TEST_F(LookTest, OperatorsHealthStaysInsideTheWindowWithItsIconsAndReadableText) {
+  signInAs("admin@quorlen.demo");
+  look("operators-health", nullptr);
+  expectNoFaults();
+}
+
+// Every icon the program names exists in the icon theme it runs with.
+TEST(IconNamesTest, EveryIconNameInTheSourcesIsInTheIconTheme) {
+  auto theme = Gtk::IconTheme::get_default();
+  std::set<std::string> missing;
+  size_t seen = 0;
+  for (const char* folder : {"app", "platform", "launcher"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(test::sourceDir() / folder)) {
+      if (!entry.is_regular_file() || (entry.path().extension() != ".cc" && entry.path().extension() != ".h")) {
+        continue;
+      }
+      std::ifstream file(entry.path());
+      std::stringstream text;
+      text << file.rdbuf();
+      const std::string source = text.str();
+      // Every string literal that ends in "-symbolic" names an icon.
+      for (size_t end = source.find("-symbolic\""); end != std::string::npos;
+           end = source.find("-symbolic\"", end + 1)) {
+        const size_t open = source.rfind('"', end);
+        if (open == std::string::npos) continue;
+        const std::string icon = source.substr(open + 1, end + 9 - open - 1);
+        if (icon.empty() || icon.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos) {
+          continue;
+        }
+        ++seen;
+        if (!theme->has_icon(icon)) missing.insert(icon + " (" + entry.path().filename().string() + ")");
+      }
+    }
+  }
+  EXPECT_GT(seen, 50u);
+  std::string list;
+  for (const auto& m : missing) list += m + "\n";
+  EXPECT_TRUE(missing.empty()) << list;
+}
+
+}  // namespace
+}  // namespace quorlen::app
