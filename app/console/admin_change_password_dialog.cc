@@ -168,8 +168,6 @@ void AdminChangePasswordDialog::finish(bool result) {
 }
 
 void AdminChangePasswordDialog::applyTexts() {
-  if (textsApplied_) return;
-  textsApplied_ = true;
   const AppLocalizations& texts = ConsoleLanguage::of(*this);
   title_.set_text(texts.consolePasswordChange());
   subtitle_.set_text(texts.adminPasswordSubtitle());

@@ -53,7 +53,6 @@ class AdminChangePasswordDialog : public Gtk::Box {
 
   std::optional<ui::DialogHandle<bool>> handle_;
   bool busy_ = false;
-  bool textsApplied_ = false;
   bool met_[3] = {false, false, false};
 
   Gtk::Label title_, subtitle_, passwordLabel_, confirmationLabel_;

@@ -167,7 +167,8 @@ void Exchange::begin() {
   const bool transfer = request_.transfer || target_ || multipart_ || file_;
   if (!request_.timeout && !transfer) request_.timeout = Request::kDefaultTimeout;
   stallLimit_ = request_.stallLimit;
-  if (!stallLimit_ && transfer) stallLimit_ = Request::kDefaultStallLimit;
+  // A transfer with a time limit of its own keeps that limit alone.
+  if (!stallLimit_ && transfer && !request_.timeout) stallLimit_ = Request::kDefaultStallLimit;
 
   restartedHandler_ = g_signal_connect(message_.get(), "restarted", G_CALLBACK(&Exchange::onRestarted), this);
   if ((request_.onUploadProgress || stallLimit_) && uploadTotal_ > 0) {

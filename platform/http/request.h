@@ -69,7 +69,7 @@ class Request {
   std::optional<std::chrono::milliseconds> timeout;
   // Ends the request when no byte went out or came in for this long (the
   // wait for the reply's head included). None: kDefaultStallLimit for a
-  // transfer, no such limit otherwise.
+  // transfer without a timeout of its own, no such limit otherwise.
   std::optional<std::chrono::milliseconds> stallLimit;
   // An upload or download whose length has no bound in time. A file or
   // multipart body and Client::download are transfers whatever this says.

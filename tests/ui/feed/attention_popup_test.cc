@@ -248,30 +248,38 @@ TEST_F(AttentionPopupTest, OnAPageSmallerThanTheButtonsRoomThePresenceButtonSits
   }
 }
 
-TEST_F(AttentionPopupTest, FromEightyPercentEachPositionCertifiesAndCompletionOnceMore) {
+TEST_F(AttentionPopupTest, FromEightyPercentCertificationsFollowOneAnotherAndEndAtTheFullFigure) {
   showVideo({{"public_id", "demo-acme-2"}}, 60s);
   AttentionPopupWidget& popup = playToCheckpoint(0ms, 30s);
   popup.presenceButton().clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return popupGone(); }));
   playThrough(30s, 60s);
   player().emitCompleted(true);
-  // Positions 48 to 60 s, then the completion.
-  const std::size_t expected = 13 + 1;
-  ASSERT_TRUE(test::pumpUntil([&] { return posts("/api/b2b/poa/certify").size() >= expected; }));
+  // One request at a time: positions reported while one is on its way are
+  // folded into the next, and the full figure always goes.
+  auto certifications = [&] { return posts("/api/b2b/poa/certify"); };
+  auto reachedFull = [&] {
+    const auto bodies = certifications();
+    return !bodies.empty() && bodies.back()["watchedPercentage"].get<double>() == 100.0;
+  };
+  ASSERT_TRUE(test::pumpUntil(reachedFull));
   backend.roundTrip();
-  const auto certifications = posts("/api/b2b/poa/certify");
-  ASSERT_EQ(certifications.size(), expected);
-  for (const auto& body : certifications) {
+  test::pumpPending();
+  const auto sent = certifications();
+  // Positions 48 to 60 s and the completion at the most.
+  ASSERT_LE(sent.size(), 13u + 1u);
+  double previous = 0.0;
+  for (const auto& body : sent) {
     EXPECT_EQ(body["videoId"], "demo-acme-2");
-    EXPECT_TRUE(body["watchedPercentage"].is_number_float());
-    EXPECT_LE(body["watchedPercentage"].get<double>(), 100.0);
-    EXPECT_GE(body["watchedPercentage"].get<double>(), 80.0);
+    ASSERT_TRUE(body["watchedPercentage"].is_number_float());
+    const double percentage = body["watchedPercentage"].get<double>();
+    EXPECT_GE(percentage, 80.0);
+    EXPECT_LE(percentage, 100.0);
+    EXPECT_GE(percentage, previous) << "an older figure went after a newer one";
+    previous = percentage;
     EXPECT_TRUE(body["totalWatchTimeSeconds"].is_number_integer());
   }
-  // The requests run side by side, so they may arrive in any order.
-  std::size_t full = 0;
-  for (const auto& body : certifications) full += body["watchedPercentage"].get<double>() == 100.0;
-  EXPECT_EQ(full, 2u) << "the last position and the completion";
+  EXPECT_EQ(sent.back()["watchedPercentage"].get<double>(), 100.0);
 }
 
 TEST_F(AttentionPopupTest, ASignOutTakesThePopupDown) {
