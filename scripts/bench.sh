@@ -94,7 +94,9 @@ figures=(
   "bench_media_first_frame||MpvPlayer \\+ VideoSurface  |ratio|<=1.1|x|first video frame, surface + controls (vs bare libmpv)"
   "bench_feed_swipe||^peak resident|col:3|-|MB|feed swipe: peak resident"
   "bench_feed_swipe||swipe-growth|col:2|<=5|MB|feed swipe: resident growth after swipe 10"
-  "bench_feed_swipe||swipe-cores|col:2|<=4|cores|feed swipe: most live player cores"
+  "bench_feed_swipe||^most live cores at any moment|col:7|<=4|cores|feed swipe: most live player cores"
+  "bench_feed_swipe|^against bare libmpv|^  resident after the last swipe|ratio|-|x|feed swipe: resident after the last swipe (vs bare libmpv, same clips and window)"
+  "bench_feed_swipe|^against bare libmpv|^  swipe -> first frame|ratio|-|x|feed swipe: swipe -> first frame (vs bare libmpv)"
   "bench_offline||offline store: stream|ratio|-|x|offline: encrypt throughput (vs openssl enc)"
   "bench_offline||decryptVideoToTemp|ratio|>=0.8|x|offline: decrypt throughput (vs openssl enc -d)"
   "bench_feed_decode||feed: bytes|ratio|<=2|x|feed page decode (vs nlohmann parse)"
@@ -150,17 +152,16 @@ logs="$build/bench-logs"
 mkdir -p "$logs"
 load() { cut -d' ' -f1 /proc/loadavg; }
 
-# The swipe benchmark prints a table; two figures are made from it here.
+# The swipe benchmark prints a table; the growth figure is made from it here.
 swipe_figures() {
   awk '
     /^ *[0-9]+ +[0-9]+ +[0-9.]+ +[0-9.]+ +[0-9]+/ {
-      swipe = $1; rss = $4; if ($5 > cores) cores = $5
+      swipe = $1; rss = $4
       if (swipe == 10) at10 = rss
       last = rss
     }
     END {
       if (at10 != "") printf "swipe-growth %.1f\n", last - at10
-      if (cores != "") printf "swipe-cores %d\n", cores
     }' "$1" >>"$1"
 }
 

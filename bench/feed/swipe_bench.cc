@@ -1,13 +1,17 @@
 // Swiping through the feed with real players: 120 videos from the test
 // backend, the later pages loaded through the "load more" page, each swipe
 // waiting for the new page's first video frame. Prints resident memory and
-// live player cores after every swipe. Run under a display:
-// xvfb-run -a bench_feed_swipe [swipes].
+// live player cores after every swipe, then the same against bare libmpv
+// (a child process swiping the same clips with the same window of three
+// players in GLAreas). Run under a display:
+// xvfb-run -a bench_feed_swipe [swipes] [--no-baseline]
+// (--no-baseline: the program alone, for a heap profiler).
 
 #include <gtkmm.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
@@ -25,7 +30,9 @@
 #include "app/feed/video_preload_service.h"
 #include "app/shell/locator_options.h"
 #include "app/shell/setup_locator.h"
+#include "bench/feed/bare_feed.h"
 #include "bench/media/bench_runs.h"
+#include "platform/media/core_admission.h"
 #include "platform/media/core_reaper.h"
 #include "platform/media/malloc_arenas.h"
 #include "platform/media/mpv_core.h"
@@ -51,11 +58,65 @@ double residentMb() {
   return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+std::string clipUrl(const std::string& base, long index) {
+  return base + "/media/swipe-" + std::to_string(index) + ".mp4";
+}
+
+// What one way of swiping used; both ways print it the same.
+struct Figures {
+  double afterTenth = 0;
+  double last = 0;
+  double peak = 0;
+  double medianFirstFrame = 0;
+  int mostCores = 0;
+};
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The bare baseline, in a child so that neither counts the other's memory;
+// its figures come back through `out`. Same malloc settings, same clips from
+// a test backend of its own.
+int bareSwipes(const char* directory, int swipes, int out) {
+  int argc = 1;
+  char name[] = "bench_feed_swipe";
+  char* args[] = {name, nullptr};
+  char** argv = args;
+  if (!gtk_init_check(&argc, &argv)) return 1;
+  Gtk::Main::init_gtkmm_internals();
+  std::setlocale(LC_NUMERIC, "C");
+  quorlen::test::TestBackend backend;
+  quorlen::test::installMediaSampleData(backend, directory);
+  std::vector<std::string> urls;
+  for (long i = 0; i < kClips; ++i) urls.push_back(clipUrl(backend.baseUrl(), i));
+  Figures figures;
+  std::vector<double> firstFrames;
+  {
+    quorlen::bench::BareFeed feed(urls);
+    if (!feed.waitForFirstFrame()) return 1;
+    for (int s = 1; s <= swipes; ++s) {
+      const auto start = Clock::now();
+      if (!feed.next() || !feed.waitForFirstFrame()) return 1;
+      firstFrames.push_back(ms(Clock::now() - start));
+      const double rss = residentMb();
+      figures.peak = std::max(figures.peak, rss);
+      figures.mostCores = std::max(figures.mostCores, feed.liveCores());
+      if (s == 10) figures.afterTenth = rss;
+      figures.last = rss;
+    }
+  }
+  figures.medianFirstFrame = median(firstFrames);
+  return write(out, &figures, sizeof figures) == ssize_t(sizeof figures) ? 0 : 1;
+}
+
 nlohmann::ordered_json clips(const std::string& base, long page, long limit) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (long i = (page - 1) * limit; i < page * limit && i < kClips; ++i) {
     const std::string id = "swipe-" + std::to_string(i);
-    list.push_back({{"public_id", id}, {"url", base + "/media/" + id + ".mp4"}, {"titulo", "Clip " + id}});
+    list.push_back({{"public_id", id}, {"url", clipUrl(base, i)}, {"titulo", "Clip " + id}});
   }
   return list;
 }
@@ -76,6 +137,26 @@ int main(int argc, char** argv) {
   } else if (encoder < 0 || waitpid(encoder, nullptr, 0) != encoder) {
     std::fprintf(stderr, "could not encode the clips\n");
     return 1;
+  }
+  Figures bare;
+  const bool baseline = !(argc > 2 && std::string(argv[2]) == "--no-baseline");
+  if (baseline) {
+    int channel[2];
+    if (pipe(channel) != 0) return 1;
+    const pid_t child = fork();
+    if (child == 0) {
+      close(channel[0]);
+      _exit(bareSwipes(directory, swipes, channel[1]));
+    }
+    close(channel[1]);
+    const bool read = child > 0 && ::read(channel[0], &bare, sizeof bare) == ssize_t(sizeof bare);
+    close(channel[0]);
+    int childStatus = 1;
+    if (child > 0) waitpid(child, &childStatus, 0);
+    if (!read || childStatus != 0) {
+      std::fprintf(stderr, "the bare libmpv baseline failed\n");
+      return 1;
+    }
   }
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "needs a display (run under xvfb-run -a)\n");
@@ -144,17 +225,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("swipe  page  first frame (ms)  resident (MB)  live cores  cached players\n");
-    double peak = 0;
-    double afterTenth = 0;
+    Figures program;
+    std::vector<double> firstFrames;
     // Cores alive at any moment, sampled on the loop: the three kept pages
     // and at most one shutting down.
-    int mostCores = 0;
-    sigc::connection sampling = Glib::signal_timeout().connect(
-        [&] {
-          mostCores = std::max(mostCores, quorlen::media::MpvCore::liveCount());
-          return true;
-        },
-        2);
+    quorlen::media::CoreAdmission::resetPeak();
     for (int s = 1; s <= swipes && status == 0; ++s) {
       const auto start = Clock::now();
       feed.pager().nextPage();
@@ -164,17 +239,40 @@ int main(int argc, char** argv) {
         if (!pumpUntil([&] { return feed.videos().size() > before; })) status = 1;
       }
       if (status == 0 && !firstFrameOf(feed.currentIndex())) status = 1;
+      firstFrames.push_back(ms(Clock::now() - start));
+      // The growth is read between two moments alike: a core still closing
+      // holds tens of megabytes that it gives back a moment later.
+      if (s == 10 || s == swipes) {
+        pumpUntil([] { return quorlen::media::CoreAdmission::closingCount() == 0; }, std::chrono::seconds(10));
+      }
       const double rss = residentMb();
-      peak = std::max(peak, rss);
-      if (s == 10) afterTenth = rss;
+      program.peak = std::max(program.peak, rss);
+      if (s == 10) program.afterTenth = rss;
+      program.last = rss;
       std::printf("%5d  %4d  %16.1f  %13.1f  %10d  %14zu\n", s, feed.currentIndex(), ms(Clock::now() - start), rss,
                   quorlen::media::MpvCore::liveCount(),
                   quorlen::app::sl().get<quorlen::services::VideoPreloadService>()->cachedVideoIds().size());
     }
-    sampling.disconnect();
-    std::printf("peak resident: %.1f MB\n", peak);
-    std::printf("most live cores at any moment: %d (aim: at most 4)\n", mostCores);
-    if (swipes > 10) std::printf("growth after swipe 10: %+.1f MB (aim: at most 5 MB)\n", residentMb() - afterTenth);
+    program.mostCores = quorlen::media::CoreAdmission::peakLiveCount();
+    program.medianFirstFrame = median(firstFrames);
+    std::printf("peak resident: %.1f MB\n", program.peak);
+    std::printf("most live cores at any moment: %d (aim: at most 4)\n", program.mostCores);
+    if (swipes > 10) {
+      std::printf("growth after swipe 10: %+.1f MB (aim: at most 5 MB)\n", program.last - program.afterTenth);
+    }
+    if (baseline) {
+      std::printf("against bare libmpv (the same clips, three players in GLAreas, a child process):\n");
+      std::printf("  %-34s feed %7.1f MB  bare %7.1f MB  (x%.2f)\n", "resident after the last swipe", program.last,
+                  bare.last, program.last / bare.last);
+      std::printf("  %-34s feed %7.1f MB  bare %7.1f MB  (x%.2f)\n", "peak resident", program.peak, bare.peak,
+                  program.peak / bare.peak);
+      if (swipes > 10) {
+        std::printf("  %-34s feed %+7.1f MB  bare %+7.1f MB\n", "growth after swipe 10",
+                    program.last - program.afterTenth, bare.last - bare.afterTenth);
+      }
+      std::printf("  %-34s feed %7.1f ms  bare %7.1f ms  (x%.2f)\n", "swipe -> first frame, median",
+                  program.medianFirstFrame, bare.medianFirstFrame, program.medianFirstFrame / bare.medianFirstFrame);
+    }
     shell.navigator().pop();
     pumpUntil([] { return false; }, std::chrono::seconds(1));
     quorlen::media::CoreReaper::waitIdle();

@@ -20,7 +20,7 @@ using Job = std::function<void()>;
 // behind a quick swiper and engines piled up. Cores are independent, and a
 // render context's free holds its core until it is done, so the order
 // between them needs no single worker.
-constexpr std::size_t kWorkers = 4;
+constexpr std::size_t kWorkers = CoreReaper::kWorkers;
 
 class Reaper {
  public:

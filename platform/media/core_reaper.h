@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 struct mpv_handle;
@@ -12,6 +13,9 @@ namespace quorlen::media {
 // pending at exit are finished before the process ends.
 class CoreReaper {
  public:
+  // Shutdowns run side by side on this many workers.
+  static constexpr std::size_t kWorkers = 4;
+
   // Takes ownership of `handle`; returns at once. `done` runs on the worker
   // thread once the core is gone.
   static void terminate(mpv_handle* handle, std::function<void()> done = {});

@@ -8,6 +8,7 @@
 #include <mpv/client.h>
 
 #include "platform/log/log.h"
+#include "platform/media/core_admission.h"
 #include "platform/media/core_reaper.h"
 #include "platform/media/media_error.h"
 
@@ -96,6 +97,7 @@ std::shared_ptr<MpvCore> MpvCore::start(const PlayerSettings& settings, bool aud
                      std::string("The media engine could not start: ") + mpv_error_string(rc));
   }
   ++liveCores;
+  CoreAdmission::started();
   return std::shared_ptr<MpvCore>(new MpvCore(handle, drawsThroughRenderer));
 }
 
@@ -104,7 +106,10 @@ MpvCore::MpvCore(mpv_handle* handle, bool drawsThroughRenderer)
 
 MpvCore::~MpvCore() {
   mpv_set_wakeup_callback(handle_, nullptr, nullptr);
-  CoreReaper::terminate(handle_, [] { --liveCores; });
+  CoreReaper::terminate(handle_, [] {
+    --liveCores;
+    CoreAdmission::closed();
+  });
 }
 
 void MpvCore::renderContextLeaving() {

@@ -14,6 +14,7 @@
 #include "platform/async/glib_ptr.h"
 #include "platform/async/offload.h"
 #include "platform/log/log.h"
+#include "platform/media/core_admission.h"
 #include "platform/media/main_loop_wakeup.h"
 #include "platform/media/media_address_policy.h"
 #include "platform/media/media_error.h"
@@ -150,10 +151,35 @@ class MpvPlayer::CompletionAwaiter {
 };
 
 std::shared_ptr<MpvPlayer> MpvPlayer::create(const PlayerSettings& settings, bool audioOnly) {
-  auto player = std::shared_ptr<MpvPlayer>(new MpvPlayer(MpvCore::start(settings, audioOnly)));
-  mpv_handle* handle = player->core_->handle();
+  auto player = std::shared_ptr<MpvPlayer>(new MpvPlayer(!audioOnly && settings.videoOutput == "libmpv"));
   MpvPlayer* raw = player.get();
   player->wakeup_ = std::make_unique<MainLoopWakeup>([raw] { raw->drainEvents(); });
+  // While shutdowns of earlier cores lag behind, the core starts later; what
+  // the player is asked meanwhile waits for it. A core that cannot start at
+  // once throws here, as before.
+  std::weak_ptr<MpvPlayer> weak = player;
+  player->coreTicket_ = CoreAdmission::request([weak, settings, audioOnly] {
+    auto self = weak.lock();
+    if (!self || self->disposed_) return;
+    std::shared_ptr<MpvCore> core;
+    try {
+      core = MpvCore::start(settings, audioOnly);
+    } catch (const MediaError& error) {
+      if (!self->coreTicket_) throw;
+      self->coreTicket_.reset();
+      self->coreFailed(error.what());
+      return;
+    }
+    self->coreTicket_.reset();
+    self->attachCore(std::move(core));
+  });
+  return player;
+}
+
+void MpvPlayer::attachCore(std::shared_ptr<MpvCore> core) {
+  core_ = std::move(core);
+  CoreAdmission::taken();
+  mpv_handle* handle = core_->handle();
   mpv_observe_property(handle, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
   mpv_observe_property(handle, kDuration, "duration", MPV_FORMAT_DOUBLE);
   mpv_observe_property(handle, kPause, "pause", MPV_FORMAT_FLAG);
@@ -161,26 +187,50 @@ std::shared_ptr<MpvPlayer> MpvPlayer::create(const PlayerSettings& settings, boo
   mpv_observe_property(handle, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
   mpv_request_log_messages(handle, "warn");
   // Runs on engine threads: it only queues the coalesced idle.
-  mpv_set_wakeup_callback(handle, &MainLoopWakeup::notifyCallback, player->wakeup_.get());
-  return player;
+  mpv_set_wakeup_callback(handle, &MainLoopWakeup::notifyCallback, wakeup_.get());
+  auto calls = std::move(pendingCalls_);
+  pendingCalls_.clear();
+  for (auto& call : calls) call();
+  if (rendererLink_->renderer) rendererLink_->renderer->attachCore(core_);
+  wakeup_->notify();
 }
 
-MpvPlayer::MpvPlayer(std::shared_ptr<MpvCore> core)
-    : core_(std::move(core)), rendererLink_(std::make_shared<MpvVideoRenderer::Link>()) {}
+void MpvPlayer::coreFailed(std::string text) {
+  pendingCalls_.clear();
+  const auto error = std::make_exception_ptr(MediaError(MediaError::Kind::EngineUnavailable, text));
+  auto requests = std::move(requests_);
+  requests_.clear();
+  for (auto& [id, request] : requests) Completion::finishLater(request.completion, error);
+  if (load_ == Load::Loading) {
+    load_ = Load::Idle;
+    playlist_.clear();
+    if (loadDone_) Completion::finishLater(loadDone_, error);
+  }
+  if (frameShown_) Completion::finishLater(frameShown_, nullptr);
+  reportError(std::move(text));
+}
+
+MpvPlayer::MpvPlayer(bool drawsThroughRenderer)
+    : drawsThroughRenderer_(drawsThroughRenderer), rendererLink_(std::make_shared<MpvVideoRenderer::Link>()) {}
 
 MpvPlayer::~MpvPlayer() { dispose(); }
 
 void MpvPlayer::dispose() {
   if (disposed_) return;
   disposed_ = true;
+  coreTicket_.reset();
+  pendingCalls_.clear();
   // The surface destroys its render context now: it must go before the core.
   if (rendererLink_->renderer) rendererLink_->renderer->invalidate();
-  mpv_handle* handle = core_->handle();
-  mpv_set_wakeup_callback(handle, nullptr, nullptr);
+  if (core_) {
+    mpv_handle* handle = core_->handle();
+    mpv_set_wakeup_callback(handle, nullptr, nullptr);
+    // Silences the player at once, even while a renderer still holds the core.
+    const char* stop[] = {"stop", nullptr};
+    mpv_command_async(handle, 0, stop);
+    CoreAdmission::released();
+  }
   wakeup_.reset();
-  // Silences the player at once, even while a renderer still holds the core.
-  const char* stop[] = {"stop", nullptr};
-  mpv_command_async(handle, 0, stop);
   const auto error = std::make_exception_ptr(MediaError(MediaError::Kind::Disposed, "The player was disposed"));
   for (auto& [id, request] : requests_) {
     if (request.completion) Completion::finishLater(request.completion, error);
@@ -353,36 +403,61 @@ async::Task<std::vector<std::uint8_t>> MpvPlayer::captureJpegFrame() {
 }
 
 std::unique_ptr<VideoRenderer> MpvPlayer::createVideoRenderer(VideoRenderer::Api api) {
-  if (disposed_ || !core_->drawsThroughRenderer() || rendererLink_->renderer) return nullptr;
+  if (disposed_ || !drawsThroughRenderer_ || rendererLink_->renderer) return nullptr;
   return std::make_unique<MpvVideoRenderer>(core_, rendererLink_, api);
 }
 
 std::shared_ptr<MpvPlayer::Completion> MpvPlayer::command(std::vector<std::string> args,
                                                           std::function<void(const mpv_event&)> onReply) {
-  std::vector<const char*> argv;
-  argv.reserve(args.size() + 1);
-  for (const auto& arg : args) argv.push_back(arg.c_str());
-  argv.push_back(nullptr);
-  const auto id = nextRequestId_++;
-  const int rc = mpv_command_async(core_->handle(), id, argv.data());
-  return track(id, rc, args.front(), std::move(onReply));
+  std::string what = args.front();
+  return submit(std::move(what), std::move(onReply), [args = std::move(args)](mpv_handle* handle, std::uint64_t id) {
+    std::vector<const char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const auto& arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    return mpv_command_async(handle, id, argv.data());
+  });
 }
 
 std::shared_ptr<MpvPlayer::Completion> MpvPlayer::setFlag(const char* name, bool value) {
-  int flag = value ? 1 : 0;
-  const auto id = nextRequestId_++;
-  return track(id, mpv_set_property_async(core_->handle(), id, name, MPV_FORMAT_FLAG, &flag), name, {});
+  return submit(name, {}, [name, value](mpv_handle* handle, std::uint64_t id) {
+    int flag = value ? 1 : 0;
+    return mpv_set_property_async(handle, id, name, MPV_FORMAT_FLAG, &flag);
+  });
 }
 
 std::shared_ptr<MpvPlayer::Completion> MpvPlayer::setDouble(const char* name, double value) {
-  const auto id = nextRequestId_++;
-  return track(id, mpv_set_property_async(core_->handle(), id, name, MPV_FORMAT_DOUBLE, &value), name, {});
+  return submit(name, {}, [name, value](mpv_handle* handle, std::uint64_t id) mutable {
+    return mpv_set_property_async(handle, id, name, MPV_FORMAT_DOUBLE, &value);
+  });
 }
 
 std::shared_ptr<MpvPlayer::Completion> MpvPlayer::setString(const char* name, const std::string& value) {
-  const char* text = value.c_str();
+  return submit(name, {}, [name, value](mpv_handle* handle, std::uint64_t id) {
+    const char* text = value.c_str();
+    return mpv_set_property_async(handle, id, name, MPV_FORMAT_STRING, &text);
+  });
+}
+
+std::shared_ptr<MpvPlayer::Completion> MpvPlayer::submit(std::string what,
+                                                         std::function<void(const mpv_event&)> onReply,
+                                                         std::function<int(mpv_handle*, std::uint64_t)> call) {
   const auto id = nextRequestId_++;
-  return track(id, mpv_set_property_async(core_->handle(), id, name, MPV_FORMAT_STRING, &text), name, {});
+  if (core_) return track(id, call(core_->handle(), id), std::move(what), std::move(onReply));
+  // Sent in order once the core has started; refused then, it fails then.
+  auto completion = track(id, 0, what, std::move(onReply));
+  pendingCalls_.push_back([this, id, what = std::move(what), call = std::move(call)] {
+    const int rc = call(core_->handle(), id);
+    if (rc >= 0) return;
+    auto it = requests_.find(id);
+    if (it == requests_.end()) return;
+    auto refused = it->second.completion;
+    requests_.erase(it);
+    Completion::finishLater(
+        refused, std::make_exception_ptr(MediaError(MediaError::Kind::CommandFailed,
+                                                    "The media engine refused " + what + ": " + mpv_error_string(rc))));
+  });
+  return completion;
 }
 
 std::shared_ptr<MpvPlayer::Completion> MpvPlayer::track(std::uint64_t id, int rc, std::string what,
@@ -401,7 +476,7 @@ void MpvPlayer::drainEvents() {
   // A handler may drop the last reference to this player while it runs.
   auto self = weak_from_this().lock();
   if (!self) return;
-  while (!disposed_) {
+  while (!disposed_ && core_) {
     mpv_event* event = mpv_wait_event(core_->handle(), 0);
     if (event->event_id == MPV_EVENT_NONE) break;
     async::guardCallback("media player event", [&] {

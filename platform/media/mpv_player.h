@@ -16,6 +16,7 @@
 #include "platform/media/player_settings.h"
 
 struct mpv_event;
+struct mpv_handle;
 
 namespace quorlen::media {
 
@@ -72,7 +73,10 @@ class MpvPlayer final : public MediaPlayer, public std::enable_shared_from_this<
   };
   enum class Load { Idle, Loading, Loaded };
 
-  explicit MpvPlayer(std::shared_ptr<MpvCore> core);
+  explicit MpvPlayer(bool drawsThroughRenderer);
+
+  void attachCore(std::shared_ptr<MpvCore> core);
+  void coreFailed(std::string text);
 
   std::shared_ptr<Completion> startLoad(std::string source, std::string shown, bool play);
   std::shared_ptr<Completion> command(std::vector<std::string> args,
@@ -80,6 +84,8 @@ class MpvPlayer final : public MediaPlayer, public std::enable_shared_from_this<
   std::shared_ptr<Completion> setFlag(const char* name, bool value);
   std::shared_ptr<Completion> setDouble(const char* name, double value);
   std::shared_ptr<Completion> setString(const char* name, const std::string& value);
+  std::shared_ptr<Completion> submit(std::string what, std::function<void(const mpv_event&)> onReply,
+                                     std::function<int(mpv_handle*, std::uint64_t)> call);
   std::shared_ptr<Completion> track(std::uint64_t id, int rc, std::string what,
                                     std::function<void(const mpv_event&)> onReply);
 
@@ -92,7 +98,12 @@ class MpvPlayer final : public MediaPlayer, public std::enable_shared_from_this<
   State snapshot() const;
   void publish();
 
+  const bool drawsThroughRenderer_;
+  // Null until the core has started (see CoreAdmission); calls made before
+  // wait in pendingCalls_.
   std::shared_ptr<MpvCore> core_;
+  std::shared_ptr<std::function<void()>> coreTicket_;
+  std::vector<std::function<void()>> pendingCalls_;
   std::unique_ptr<MainLoopWakeup> wakeup_;
   std::shared_ptr<MpvVideoRenderer::Link> rendererLink_;
   std::map<std::uint64_t, Request> requests_;

@@ -9,6 +9,7 @@
 #include <mpv/render.h>
 #include <mpv/render_gl.h>
 
+#include "platform/log/log.h"
 #include "platform/media/core_reaper.h"
 #include "platform/media/main_loop_wakeup.h"
 #include "platform/media/media_error.h"
@@ -56,11 +57,42 @@ void drawToNullOutput(mpv_handle* handle) {
 
 MpvVideoRenderer::MpvVideoRenderer(std::shared_ptr<MpvCore> core, std::shared_ptr<Link> link, Api api)
     : core_(std::move(core)), link_(std::move(link)), api_(api) {
+  link_->renderer = this;
+  if (!core_) return;
+  try {
+    createContext();
+  } catch (...) {
+    link_->renderer = nullptr;
+    throw;
+  }
+}
+
+void MpvVideoRenderer::attachCore(std::shared_ptr<MpvCore> core) {
+  core_ = std::move(core);
+  // The context is made on the next render, where an OpenGL one has its GL
+  // context current.
+  signalRedraw().emit();
+}
+
+bool MpvVideoRenderer::ensureContext() {
+  if (context_) return true;
+  if (!core_ || failed_) return false;
+  try {
+    createContext();
+  } catch (const MediaError& error) {
+    failed_ = true;
+    log::warning(std::string("media: ") + error.what());
+    return false;
+  }
+  return true;
+}
+
+void MpvVideoRenderer::createContext() {
   mpv_opengl_init_params glInit{&glProcAddress, nullptr};
   std::vector<mpv_render_param> params;
   params.push_back({MPV_RENDER_PARAM_API_TYPE,
-                    const_cast<char*>(api == Api::OpenGl ? MPV_RENDER_API_TYPE_OPENGL : MPV_RENDER_API_TYPE_SW)});
-  if (api == Api::OpenGl) params.push_back({MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit});
+                    const_cast<char*>(api_ == Api::OpenGl ? MPV_RENDER_API_TYPE_OPENGL : MPV_RENDER_API_TYPE_SW)});
+  if (api_ == Api::OpenGl) params.push_back({MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit});
   params.push_back({MPV_RENDER_PARAM_INVALID, nullptr});
   core_->waitForRenderContextGone();
   const int rc = mpv_render_context_create(&context_, core_->handle(), params.data());
@@ -69,7 +101,6 @@ MpvVideoRenderer::MpvVideoRenderer(std::shared_ptr<MpvCore> core, std::shared_pt
     throw MediaError(MediaError::Kind::EngineUnavailable,
                      std::string("The video renderer could not start: ") + mpv_error_string(rc));
   }
-  link_->renderer = this;
   wakeup_ = std::make_unique<MainLoopWakeup>([this] { onUpdate(); });
   // Runs on engine threads: it only queues the coalesced idle.
   mpv_render_context_set_update_callback(context_, &MainLoopWakeup::notifyCallback, wakeup_.get());
@@ -78,6 +109,7 @@ MpvVideoRenderer::MpvVideoRenderer(std::shared_ptr<MpvCore> core, std::shared_pt
 
 MpvVideoRenderer::~MpvVideoRenderer() {
   if (link_->renderer == this) link_->renderer = nullptr;
+  if (!context_) return;
   mpv_render_context_set_update_callback(context_, nullptr, nullptr);
   wakeup_.reset();
   if (api_ == Api::OpenGl) {
@@ -99,6 +131,12 @@ MpvVideoRenderer::~MpvVideoRenderer() {
 
 void MpvVideoRenderer::renderGl(int fbo, int width, int height) {
   if (api_ != Api::OpenGl || width <= 0 || height <= 0) return;
+  if (!ensureContext()) {
+    // Black until the engine has started.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return;
+  }
   mpv_opengl_fbo target{fbo, width, height, 0};
   int flipY = 1;
   mpv_render_param params[] = {
@@ -110,7 +148,7 @@ void MpvVideoRenderer::renderGl(int fbo, int width, int height) {
 }
 
 void MpvVideoRenderer::renderSoftware(int width, int height, std::size_t stride, void* pixels) {
-  if (api_ != Api::Software || width <= 0 || height <= 0 || !pixels) return;
+  if (api_ != Api::Software || width <= 0 || height <= 0 || !pixels || !ensureContext()) return;
   int size[2] = {width, height};
   // cairo's RGB24 on a little-endian machine.
   char format[] = "bgr0";
@@ -125,6 +163,9 @@ void MpvVideoRenderer::renderSoftware(int width, int height, std::size_t stride,
 void MpvVideoRenderer::invalidate() { signalInvalidated().emit(); }
 
 void MpvVideoRenderer::videoReady() {
+  // Without a context yet, the output switch that follows its creation
+  // announces the picture again.
+  if (!context_) return;
   hasFrame_ = true;
   signalRedraw().emit();
 }
@@ -133,6 +174,7 @@ void MpvVideoRenderer::videoReady() {
 // 200 ms for a frame to be rendered, then keeps it as the current picture and
 // stops announcing it. A main loop that was that late must still draw it.
 void MpvVideoRenderer::onUpdate() {
+  if (!context_) return;
   if (mpv_render_context_update(context_) & MPV_RENDER_UPDATE_FRAME) hasFrame_ = true;
   signalRedraw().emit();
 }

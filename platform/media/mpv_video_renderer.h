@@ -23,7 +23,8 @@ class MpvVideoRenderer final : public VideoRenderer {
   };
 
   // Throws MediaError(EngineUnavailable) when the render context cannot be
-  // made (no usable GL, for instance).
+  // made (no usable GL, for instance). Without a core (the player's has not
+  // started yet) it draws black until attachCore().
   MpvVideoRenderer(std::shared_ptr<MpvCore> core, std::shared_ptr<Link> link, Api api);
   ~MpvVideoRenderer() override;
   MpvVideoRenderer(const MpvVideoRenderer&) = delete;
@@ -39,9 +40,13 @@ class MpvVideoRenderer final : public VideoRenderer {
   // came back after the renderer attached), even if the engine's frame
   // announcement was missed.
   void videoReady();
+  // The player's core has started: the context is made on the next render.
+  void attachCore(std::shared_ptr<MpvCore> core);
 
  private:
   void onUpdate();
+  void createContext();
+  bool ensureContext();
 
   std::shared_ptr<MpvCore> core_;
   std::shared_ptr<Link> link_;
@@ -49,6 +54,7 @@ class MpvVideoRenderer final : public VideoRenderer {
   mpv_render_context* context_ = nullptr;
   std::unique_ptr<MainLoopWakeup> wakeup_;
   bool hasFrame_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace quorlen::media

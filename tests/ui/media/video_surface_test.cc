@@ -11,6 +11,7 @@
 #include "platform/media/mpv_core.h"
 #include "platform/media/mpv_player.h"
 #include "platform/media/testing/clip_encoder.h"
+#include "platform/media/testing/held_shutdowns.h"
 #include "tests/support/test_support.h"
 
 namespace quorlen::media {
@@ -174,6 +175,39 @@ TEST(VideoSurfaceGl, PlayerOpenedBeforeBindingShowsItsFrame) {
   ASSERT_TRUE(test::pumpUntil([&] { return frame.frames > before && frame.litShare > 0.5; }, 120s));
   EXPECT_FALSE(player->playing());
   reading.disconnect();
+}
+
+// A player whose core waits for earlier cores to shut down is bound and
+// shown first: the surface draws black, then the clip once the core starts.
+TEST(VideoSurfaceGl, PlayerWaitingForItsEngineDrawsOnceTheEngineStarts) {
+  Gtk::Window window;
+  window.set_default_size(320, 180);
+  VideoSurface surface;
+  surface.setControlsEnabled(false);
+  window.add(surface);
+  FrameReadback frame;
+  auto reading = readFramesFrom(surface, frame);
+  std::shared_ptr<MpvPlayer> player;
+  {
+    HeldShutdowns held;
+    makePlayer();
+    makePlayer();
+    player = makePlayer();
+    surface.setPlayer(player);
+    window.show_all();
+    async::detach(player->openLocalFile(clip(), false));
+    auto* area = findChild<Gtk::GLArea>(surface.picture());
+    ASSERT_TRUE(test::pumpUntil([&] { return area && area->get_realized(); }, 120s));
+    EXPECT_EQ(MpvCore::liveCount(), 2) << "the engine started while two were closing";
+    EXPECT_EQ(frame.frames, 0);
+  }
+  ASSERT_TRUE(test::pumpUntil([&] { return frame.frames > 0 && frame.litShare > 0.5; }, 120s))
+      << "lit share " << frame.litShare << " after " << frame.frames << " frames";
+  EXPECT_FALSE(surface.softwareRendering());
+  reading.disconnect();
+  surface.setPlayer(nullptr);
+  player.reset();
+  expectEnginesGone();
 }
 
 TEST(VideoSurfaceGl, HidingThePicturePausesItsPlayer) {

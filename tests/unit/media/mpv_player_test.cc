@@ -7,10 +7,12 @@
 #include <clocale>
 #include <thread>
 
+#include "platform/media/core_admission.h"
 #include "platform/media/core_reaper.h"
 #include "platform/media/media_error.h"
 #include "platform/media/mpv_core.h"
 #include "platform/media/testing/clip_encoder.h"
+#include "platform/media/testing/held_shutdowns.h"
 #include "tests/support/test_support.h"
 
 namespace quorlen::media {
@@ -274,6 +276,55 @@ TEST_F(MpvPlayerTest, DisposeFailsAPendingOpenAndSilencesThePlayer) {
   test::pumpFor(200ms);
   EXPECT_EQ(events.events(), seen);
   EXPECT_EQ(player->createVideoRenderer(VideoRenderer::Api::Software), nullptr);
+}
+
+// Shutdowns lagging behind (a busy machine, a quick swiper): a new player's
+// core starts only once at most one core without a player is left, and what
+// the player was asked meanwhile happens then, in order. A player let go of
+// while it waits never starts a core; one whose engine cannot start then
+// fails what it was asked and reports it.
+TEST_F(MpvPlayerTest, CoreWaitsForLaggingShutdownsAndThenDoesWhatItWasAsked) {
+  PlayerSettings broken;
+  broken.videoOutput = "null";
+  broken.audioOutput = "null:no-such-option=1";
+  std::shared_ptr<MpvPlayer> player;
+  std::shared_ptr<MpvPlayer> refused;
+  async::Task<void> open;
+  async::Task<void> openRefused;
+  {
+    HeldShutdowns held;
+    makePlayer();
+    makePlayer();
+    ASSERT_EQ(MpvCore::liveCount(), 2);
+    CoreAdmission::resetPeak();
+
+    player = makePlayer();
+    makePlayer();
+    refused = MpvPlayer::create(broken);
+    EXPECT_EQ(MpvCore::liveCount(), 2) << "a core started while two were closing";
+    open = player->openLocalFile(clip(), false);
+    async::detach(player->setPlaylistMode(MediaPlayer::PlaylistMode::Repeat));
+    openRefused = refused->openLocalFile(clip(), false);
+    EXPECT_TRUE(player->buffering() || test::pumpUntil([&] { return player->buffering(); }));
+  }
+  Recorder events(*player);
+  Recorder refusals(*refused);
+  test::await(open);
+  ASSERT_TRUE(test::pumpUntil([&] { return !player->buffering(); }));
+  EXPECT_NEAR(player->duration().count(), 12000, 100);
+  test::await(player->seek(11800ms));
+  test::await(player->play());
+  ASSERT_TRUE(test::pumpUntil([&] { return !events.positions.empty() && events.positions.back() < 11000ms; }))
+      << "the repeat asked for before the core started was lost";
+  EXPECT_TRUE(events.completed.empty());
+  EXPECT_TRUE(events.errors.empty());
+
+  EXPECT_EQ(failureOf(openRefused), MediaError::Kind::EngineUnavailable);
+  ASSERT_TRUE(test::pumpUntil([&] { return !refusals.errors.empty(); }));
+  EXPECT_FALSE(refused->buffering());
+  CoreReaper::waitIdle();
+  EXPECT_EQ(MpvCore::liveCount(), 1) << "the player let go of while waiting started a core";
+  EXPECT_EQ(CoreAdmission::peakLiveCount(), 2);
 }
 
 // GTK applies the user's locale at start-up; the engine refuses to start

@@ -11,9 +11,11 @@
 
 #include "app/core/services/api_service.h"
 #include "app/feed/video_preload_service.h"
+#include "platform/media/core_admission.h"
 #include "platform/media/core_reaper.h"
 #include "platform/media/mpv_core.h"
 #include "platform/media/mpv_player_factory.h"
+#include "platform/media/testing/held_shutdowns.h"
 #include "tests/support/test_support.h"
 
 namespace quorlen::test {
@@ -159,6 +161,55 @@ TEST_F(MediaSampleDataTest, RealPlayerPrefetchesAServedClipAndSeeksInIt) {
   }
   media::CoreReaper::waitIdle();
   EXPECT_EQ(media::MpvCore::liveCount(), 0) << "an engine outlived the service and the page";
+}
+
+// A swiper faster than the engines' shutdowns: at any moment at most the
+// three kept pages and one closing engine are alive, and the pages that came
+// meanwhile play once the shutdowns catch up.
+TEST_F(MediaSampleDataTest, SwipingFasterThanShutdownsKeepsTheWindowPlusOneClosingEngine) {
+  LogCapture logs;
+  media::PlayerSettings settings;
+  settings.videoOutput = "null";
+  settings.audioOutput = "null";
+  media::MpvPlayerFactory factory(settings);
+  services::ApiService api;
+  {
+    services::VideoPreloadService service(factory, api);
+    auto feed = std::make_shared<services::VideoPreloadService::Feed>();
+    for (int i = 0; i < 12; ++i) {
+      app::VideoModel::Fields fields;
+      fields.id = "swipe-" + std::to_string(i);
+      fields.url = mediaUrl(fields.id + ".mp4");
+      feed->push_back(app::VideoModel(fields));
+    }
+    std::shared_ptr<media::MediaPlayer> page;
+    {
+      media::HeldShutdowns held;
+      media::CoreAdmission::resetPeak();
+      service.updateFeed(feed, 0);
+      // As the pager does: the page that left lets go, the window moves, the
+      // page that came takes its player.
+      for (int index = 0; index < 10; ++index) {
+        page.reset();
+        service.preload(index);
+        page = service.getPlayer((*feed)[size_t(index)].id());
+        EXPECT_LE(media::MpvCore::liveCount(), 4) << "after swipe " << index;
+      }
+      EXPECT_LE(media::CoreAdmission::peakLiveCount(), 4);
+      EXPECT_EQ(service.cachedVideoIds(), (std::vector<std::string>{"swipe-8", "swipe-9", "swipe-10"}));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return page->duration() > 0ms && !page->buffering(); })) << logs.joined();
+    test::await(page->play());
+    ASSERT_TRUE(pumpUntil([&] { return page->position() >= 300ms; })) << logs.joined();
+    media::CoreReaper::waitIdle();
+    EXPECT_EQ(media::MpvCore::liveCount(), 3);
+    EXPECT_LE(media::CoreAdmission::peakLiveCount(), 4);
+    EXPECT_FALSE(logs.contains("Erro ao fazer prefetch")) << logs.joined();
+    page.reset();
+    service.disposeAll();
+  }
+  media::CoreReaper::waitIdle();
+  EXPECT_EQ(media::MpvCore::liveCount(), 0);
 }
 
 }  // namespace
