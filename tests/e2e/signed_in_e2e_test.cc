@@ -304,8 +304,7 @@ TEST(SignedInLauncher, FirstStartWithAnEmptyDataDirectoryShowsTheOnboardingThenT
 // read by a screen reader that asks the program about every node it shows.
 TEST(SignedInLauncher, AScreenReaderReadsTheB2bDashboardFeedAndFailurePageCleanly) {
   TestBackend backend;
-  installSampleData(backend);
-  installTelemetrySampleData(backend);
+  installDemoData(backend);
   // Bruno signs in with his password rather than through Acme's identity provider.
   TenantSettingsStore::of(backend)->saveSso("company-acme", {{"enabled", false}});
   ReturningUser user(backend, true);

@@ -215,6 +215,7 @@ class ScreenReaderWalkTest : public RootViewTest {
     for (Gtk::MenuButton* button : menuButtons(navigator.top()->page())) {
       button->set_active(true);
       test::pumpPending();
+      ++menusOpened;
       read(name + " with a menu open");
       button->set_active(false);
       test::pumpPending();
@@ -237,6 +238,7 @@ class ScreenReaderWalkTest : public RootViewTest {
 
   ToolkitComplaints complaints;
   ScreenReader reader;
+  int menusOpened = 0;
 };
 
 TEST_F(ScreenReaderWalkTest, LearnerPagesAnswerEveryQuestionOfAScreenReader) {
@@ -258,6 +260,8 @@ TEST_F(ScreenReaderWalkTest, ConsoleTabsAnswerEveryQuestionOfAScreenReader) {
   for (const char* tab : {"tabCompliance", "tabBilling", "tabEmployees", "tabContent", "tabBranding"}) {
     visit(std::string("console-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
   }
+  // The employees' action menus: popovers opened, closed and left.
+  EXPECT_GT(menusOpened, 0);
   expectClean();
 }
 
