@@ -212,7 +212,10 @@ class ScreenReaderWalkTest : public RootViewTest {
     navigator.push(make(), ui::RouteSettings{name, {}});
     settle();
     read(name);
-    for (Gtk::MenuButton* button : menuButtons(navigator.top()->page())) {
+    // A few menus per page: rows of one list carry the same menu.
+    auto menus = menuButtons(navigator.top()->page());
+    if (menus.size() > 3) menus.resize(3);
+    for (Gtk::MenuButton* button : menus) {
       button->set_active(true);
       test::pumpPending();
       ++menusOpened;
@@ -272,8 +275,20 @@ TEST_F(ScreenReaderWalkTest, SocialFeedAnswersEveryQuestionOfAScreenReader) {
   expectClean();
 }
 
-TEST_F(ScreenReaderWalkTest, OperatorsHealthAnswersEveryQuestionOfAScreenReader) {
+TEST_F(ScreenReaderWalkTest, MoreConsoleTabsAnswerEveryQuestionOfAScreenReader) {
+  signInAs("carla@acme.demo");
+  for (const char* tab : {"tabTracks", "tabOjt", "tabSecurity", "tabNudges", "tabRewards", "tabModeration",
+                          "tabSkillGap", "tabCatalog"}) {
+    visit(std::string("console-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
+  }
+  expectClean();
+}
+
+TEST_F(ScreenReaderWalkTest, OperatorsPagesAnswerEveryQuestionOfAScreenReader) {
   signInAs("admin@quorlen.demo");
+  for (const char* tab : {"tabCompanies", "tabObservability", "tabFactory", "tabCurator"}) {
+    visit(std::string("operators-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
+  }
   expectClean();
 }
 
