@@ -14,6 +14,7 @@
 #include "platform/http/error.h"
 #include "platform/log/log.h"
 #include "platform/storage/preferences_store.h"
+#include "platform/ui/accessibility/defunct_accessibles.h"
 
 namespace quorlen::app {
 namespace {
@@ -35,6 +36,8 @@ TamsyApp::TamsyApp(async::Task<void> initTask, std::unique_ptr<ui::StateScope> s
       localization_(*this) {
   // Never in a log line or a report, even before the page that uses it.
   if (auto token = startQuery_.find("ltiToken"); token != startQuery_.end()) log::addSecret(token->second);
+  // Before any page: screen readers ask about widgets long gone.
+  ui::DefunctAccessibles::install();
   get_style_context()->add_class("tamsy-app");
   theme_.animateOn(*this, std::chrono::milliseconds(200));
   if (stateHolders_) stateHolders_->attach(*this);

@@ -69,7 +69,11 @@ std::shared_ptr<MpvCore> MpvCore::start(const PlayerSettings& settings, bool aud
   // preloaded clip that has only video still plays; the renderer switches
   // the output over while it exists.
   set("vo", drawsThroughRenderer ? "null" : settings.videoOutput, true);
-  if (!settings.audioOutput.empty()) set("ao", settings.audioOutput, true);
+  // SDL's audio start and stop are not safe from two threads at once: cores
+  // of a feed probing it together (one on its way out) left a join hanging
+  // for good, and the program never ended. The engine's own drivers for the
+  // system's sound cover every desktop.
+  set("ao", settings.audioOutput.empty() ? std::string("pipewire,pulse,alsa,jack") : settings.audioOutput, true);
   if (!settings.audioDevice.empty()) set("audio-device", settings.audioDevice, true);
   // Without a sound device (no sound server, a broken set-up) audio goes
   // nowhere and the video still plays, silently.

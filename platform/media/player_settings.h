@@ -9,7 +9,7 @@ namespace quorlen::media {
 struct PlayerSettings {
   // Off by default: hardware decoders misbehave on too many drivers.
   bool hardwareDecoding = false;
-  // Audio output driver; empty lets the engine pick the system's.
+  // Audio output driver; empty tries the system's sound servers, then ALSA.
   std::string audioOutput;
   // Device of that driver; empty is the driver's default.
   std::string audioDevice;

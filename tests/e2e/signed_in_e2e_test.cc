@@ -3,6 +3,7 @@
 #include <libsecret/secret.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -122,26 +123,45 @@ void readAloudOn(const AccessibilityTree& tree, const std::string& expected) {
   EXPECT_TRUE(reached) << expected << "\n" << describe(entries);
 }
 
+// The program in a home of its own, with the accessibility bridge on.
+// `playsVideo`: its pages draw videos through the GL driver.
+ChildProcess::EnvironmentChanges programEnvironment(const InstalledBundle& bundle, const TempDir& home,
+                                                    bool playsVideo) {
+  ChildProcess::EnvironmentChanges environment{
+      {"HOME", home.path().string()},
+      {"XDG_DATA_HOME", (home.path() / "data").string()},
+      {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+      {"XDG_CACHE_HOME", (home.path() / "cache").string()},
+      {"NO_AT_BRIDGE", std::nullopt},
+      {"LSAN_OPTIONS", bundle.leakOptions()},
+  };
+  if (playsVideo) {
+    // The software GL driver registers unwind tables for the shaders it
+    // compiles; full malloc stacks unwind through libgcc while it holds its
+    // frame lock, and the program froze for good. Short stacks cannot match
+    // the system libraries' leak suppressions, so, as for the in-process
+    // player tests, the exit-time leak scan is off; every other
+    // AddressSanitizer check stays.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment["ASAN_OPTIONS"] =
+        std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0:fast_unwind_on_malloc=1";
+  }
+  return environment;
+}
+
 // The installed program against the demo backend, in a home of its own, past
 // the onboarding, with the accessibility bridge on.
 struct ReturningUser {
-  explicit ReturningUser(TestBackend& backend)
-      : bundle("API_BASE_URL=" + backend.baseUrl() + "\n"), app(start(bundle, home)) {}
+  ReturningUser(TestBackend& backend, bool playsVideo)
+      : bundle("API_BASE_URL=" + backend.baseUrl() + "\n"), app(start(bundle, home, playsVideo)) {}
 
-  static ChildProcess start(const InstalledBundle& bundle, const TempDir& home) {
+  static ChildProcess start(const InstalledBundle& bundle, const TempDir& home, bool playsVideo) {
     for (const char* sub : {"data", "config", "cache"}) std::filesystem::create_directories(home.path() / sub);
     std::filesystem::create_directories(home.path() / "data" / "com.example.quorlen");
     std::ofstream(home.path() / "data" / "com.example.quorlen" / "shared_preferences.json")
         << "{\"onboarding_completed\": true}\n";
-    const ChildProcess::EnvironmentChanges environment{
-        {"HOME", home.path().string()},
-        {"XDG_DATA_HOME", (home.path() / "data").string()},
-        {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-        {"XDG_CACHE_HOME", (home.path() / "cache").string()},
-        {"NO_AT_BRIDGE", std::nullopt},
-        {"LSAN_OPTIONS", bundle.leakOptions()},
-    };
-    return ChildProcess(bundle.executable(), {}, bundle.root() / "out.log", environment);
+    return ChildProcess(bundle.executable(), {}, bundle.root() / "out.log",
+                        programEnvironment(bundle, home, playsVideo));
   }
 
   // Signs in through the accessibility tree once the sign-in page shows.
@@ -174,14 +194,13 @@ struct ReturningUser {
 
 TEST(SignedInLauncher, LearnerSignsInThroughTheAccessibilityTreeAndTheTokenLandsOnlyInTheKeyring) {
   TestBackend backend;
-  installSampleData(backend);
-  installTelemetrySampleData(backend);
+  installDemoData(backend);
   InstalledBundle bundle("API_BASE_URL=" + backend.baseUrl() + "\n");
 
   // Its own home and XDG directories; past the onboarding, as a returning
   // user, with the accessibility bridge on.
   TempDir home;
-  ChildProcess app = ReturningUser::start(bundle, home);
+  ChildProcess app = ReturningUser::start(bundle, home, true);
   ASSERT_GT(app.pid(), 0);
 
   auto window = waitForViewableWindow(app.pid(), kDeadline);
@@ -249,15 +268,7 @@ TEST(SignedInLauncher, FirstStartWithAnEmptyDataDirectoryShowsTheOnboardingThenT
 
   TempDir home;
   for (const char* sub : {"data", "config", "cache"}) std::filesystem::create_directories(home.path() / sub);
-  const ChildProcess::EnvironmentChanges environment{
-      {"HOME", home.path().string()},
-      {"XDG_DATA_HOME", (home.path() / "data").string()},
-      {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-      {"XDG_CACHE_HOME", (home.path() / "cache").string()},
-      {"NO_AT_BRIDGE", std::nullopt},
-      {"LSAN_OPTIONS", bundle.leakOptions()},
-  };
-  ChildProcess app(bundle.executable(), {}, bundle.root() / "out.log", environment);
+  ChildProcess app(bundle.executable(), {}, bundle.root() / "out.log", programEnvironment(bundle, home, false));
   ASSERT_GT(app.pid(), 0);
   auto window = waitForViewableWindow(app.pid(), kDeadline);
   ASSERT_TRUE(window) << app.output();
@@ -293,11 +304,10 @@ TEST(SignedInLauncher, FirstStartWithAnEmptyDataDirectoryShowsTheOnboardingThenT
 // read by a screen reader that asks the program about every node it shows.
 TEST(SignedInLauncher, AScreenReaderReadsTheB2bDashboardFeedAndFailurePageCleanly) {
   TestBackend backend;
-  installSampleData(backend);
-  installTelemetrySampleData(backend);
+  installDemoData(backend);
   // Bruno signs in with his password rather than through Acme's identity provider.
   TenantSettingsStore::of(backend)->saveSso("company-acme", {{"enabled", false}});
-  ReturningUser user(backend);
+  ReturningUser user(backend, true);
   ASSERT_GT(user.app.pid(), 0);
   auto window = waitForViewableWindow(user.app.pid(), kDeadline);
   ASSERT_TRUE(window) << user.app.output();
@@ -330,7 +340,7 @@ TEST(SignedInLauncher, AScreenReaderReadsTheConsoleCleanly) {
   TestBackend backend;
   installDemoData(backend);
   TenantSettingsStore::of(backend)->saveSso("company-acme", {{"enabled", false}});
-  ReturningUser user(backend);
+  ReturningUser user(backend, false);
   ASSERT_GT(user.app.pid(), 0);
   auto window = waitForViewableWindow(user.app.pid(), kDeadline);
   ASSERT_TRUE(window) << user.app.output();

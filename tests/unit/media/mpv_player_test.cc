@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
+#include <mpv/client.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <thread>
 
@@ -416,6 +418,40 @@ class SoftwareCanvas {
 // the feed sets it up (video through a render context) on a machine whose
 // sound output cannot open. Preloaded: opened before any surface exists, the
 // surface comes later and may go again; direct: the surface is there first.
+// SDL's audio start and stop race between cores of one process (a feed's
+// players starting while others shut down) and hang its exit: the engine's
+// own probe of the system's sound never reaches SDL, and still ends silent
+// where there is no sound.
+TEST_F(MpvPlayerTest, WithoutAChosenOutputTheSoundProbeLeavesSdlAlone) {
+  PlayerSettings settings;
+  settings.videoOutput = "null";
+  auto core = MpvCore::start(settings, true);
+  mpv_handle* handle = core->handle();
+  ASSERT_GE(mpv_request_log_messages(handle, "v"), 0);
+  const std::string path = clip(ClipEncoder::Options{.video = false}).string();
+  const char* load[] = {"loadfile", path.c_str(), nullptr};
+  ASSERT_GE(mpv_command(handle, load), 0);
+  ASSERT_GE(mpv_set_property_string(handle, "pause", "no"), 0);
+
+  std::vector<std::string> tried;
+  bool playing = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!playing && std::chrono::steady_clock::now() < deadline) {
+    const mpv_event* event = mpv_wait_event(handle, 1.0);
+    if (event->event_id == MPV_EVENT_LOG_MESSAGE) {
+      const auto* message = static_cast<const mpv_event_log_message*>(event->data);
+      const std::string text = message->text;
+      const std::string mark = "Trying audio driver '";
+      if (std::string(message->prefix) == "ao" && text.starts_with(mark))
+        tried.push_back(text.substr(mark.size(), text.find('\'', mark.size()) - mark.size()));
+    }
+    playing = event->event_id == MPV_EVENT_PLAYBACK_RESTART;
+  }
+  ASSERT_TRUE(playing) << "the sound track never started";
+  EXPECT_FALSE(tried.empty());
+  EXPECT_EQ(std::count(tried.begin(), tried.end(), "sdl"), 0) << ::testing::PrintToString(tried);
+}
+
 TEST_F(MpvPlayerTest, EveryKindOfClipPlaysPreloadedAndDirectWithoutASoundDevice) {
   using Container = ClipEncoder::Container;
   struct Case {

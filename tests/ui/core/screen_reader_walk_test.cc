@@ -1,0 +1,296 @@
+// The program's pages with the demo data, read as a screen reader reads them:
+// on every structure change it asks each child of each showing node for its
+// states, role, name and text, keeps what it met, and asks those again
+// later, after their pages, popovers and rows are gone.
+
+#include <atk/atk.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtkmm.h>
+
+#include "app/account/profile_screen.h"
+#include "app/account/ranking_screen.h"
+#include "app/commerce/catalog_screen.h"
+#include "app/console/management_screen.h"
+#include "app/core/locator/service_locator.h"
+#include "app/core/services/auth_service.h"
+#include "app/learning/micro_challenge_screen.h"
+#include "app/learning/my_learning_hub_screen.h"
+#include "app/learning/notifications_screen.h"
+#include "app/learning/track_timeline_screen.h"
+#include "platform/media/fake_media_player_factory.h"
+#include "tests/backend/demo_data.h"
+#include "tests/ui/core/root_view_fixture.h"
+
+namespace quorlen::app {
+namespace {
+
+// Toolkit criticals and warnings, wherever they come from.
+class ToolkitComplaints {
+ public:
+  ToolkitComplaints() {
+    for (const char* domain : kDomains)
+      ids_.push_back(g_log_set_handler(
+          domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+          [](const gchar* domain, GLogLevelFlags, const gchar* message, gpointer self) {
+            static_cast<ToolkitComplaints*>(self)->lines.push_back(std::string(domain ? domain : "") + ": " + message);
+          },
+          this));
+  }
+  ~ToolkitComplaints() {
+    for (std::size_t i = 0; i < ids_.size(); ++i) g_log_remove_handler(kDomains[i], ids_[i]);
+  }
+  std::vector<std::string> lines;
+
+ private:
+  static constexpr const char* kDomains[] = {"Gtk", "Gdk", "Atk", "GLib", "GLib-GObject"};
+  std::vector<guint> ids_;
+};
+
+std::string describe(AtkObject* node) {
+  std::string text = G_OBJECT_TYPE_NAME(node);
+  if (GTK_IS_ACCESSIBLE(node)) {
+    GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(node));
+    text += widget ? std::string(" of ") + G_OBJECT_TYPE_NAME(widget) : " of a destroyed widget";
+  }
+  return text;
+}
+
+// What a screen reader asks of the program, in process.
+class ScreenReader {
+ public:
+  ScreenReader() {
+    // Structure changes name the nodes a screen reader asks about next.
+    for (const char* event : {"Gtk:AtkObject:children-changed", "Gtk:AtkObject:state-change"})
+      listeners_.push_back(atk_add_global_event_listener(&ScreenReader::onEvent, event));
+    current() = this;
+  }
+  ~ScreenReader() {
+    for (guint id : listeners_) atk_remove_global_event_listener(id);
+    current() = nullptr;
+    for (AtkObject* node : held_) g_object_unref(node);
+  }
+
+  // Every child of every showing node below `root`.
+  void readAloud(AtkObject* root, const std::string& where) {
+    where_ = where;
+    askAboutNamed();
+    const int count = atk_object_get_n_accessible_children(root);
+    for (int i = 0; i < count; ++i) {
+      AtkObject* child = atk_object_ref_accessible_child(root, i);
+      if (!child) continue;
+      via_ = std::string("child of ") + describe(root);
+      const bool showing = ask(child);
+      hold(child);
+      if (showing) readAloud(child, where);
+    }
+  }
+
+  // Asks again about every node met so far.
+  void askAgain(const std::string& where) {
+    where_ = where;
+    askAboutNamed();
+    via_ = "held";
+    const std::vector<AtkObject*> met = held_;
+    for (AtkObject* node : met) ask(node);
+  }
+
+  std::size_t met() const { return held_.size(); }
+  std::vector<std::string> faults;
+
+ private:
+  static ScreenReader*& current() {
+    static ScreenReader* reader = nullptr;
+    return reader;
+  }
+
+  static gboolean onEvent(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+    ScreenReader* reader = current();
+    if (!reader || count < 1) return TRUE;
+    // The changed child of children-changed, else the node itself.
+    gpointer node = count >= 3 && G_VALUE_HOLDS_POINTER(&values[2]) ? g_value_get_pointer(&values[2])
+                                                                    : g_value_get_object(&values[0]);
+    if (ATK_IS_OBJECT(node)) reader->named_.push_back(ATK_OBJECT(g_object_ref(node)));
+    return TRUE;
+  }
+
+  // Read after the emission, as the bus delivers it.
+  void askAboutNamed() {
+    auto named = std::move(named_);
+    named_.clear();
+    via_ = "event";
+    for (AtkObject* node : named) {
+      ask(node);
+      hold(node);
+    }
+  }
+
+  void hold(AtkObject* node) {
+    if (seen_.insert(node).second) {
+      held_.push_back(node);
+    } else {
+      g_object_unref(node);
+    }
+  }
+
+  // Whether the node shows.
+  bool ask(AtkObject* node) {
+    AtkStateSet* states = atk_object_ref_state_set(node);
+    if (!ATK_IS_STATE_SET(states)) {
+      const gchar* name = atk_object_get_name(node);
+      faults.push_back(where_ + ": no state set from " + describe(node) + " \"" + (name ? name : "") + "\" via " +
+                       via_);
+      return false;
+    }
+    const bool showing = atk_state_set_contains_state(states, ATK_STATE_SHOWING) &&
+                         !atk_state_set_contains_state(states, ATK_STATE_DEFUNCT);
+    g_object_unref(states);
+    atk_object_get_role(node);
+    atk_object_get_name(node);
+    atk_object_get_index_in_parent(node);
+    if (ATK_IS_TEXT(node)) g_free(atk_text_get_text(ATK_TEXT(node), 0, -1));
+    return showing;
+  }
+
+  std::vector<guint> listeners_;
+  std::vector<AtkObject*> held_;
+  std::set<AtkObject*> seen_;
+  std::vector<AtkObject*> named_;
+  std::string where_;
+  std::string via_;
+};
+
+std::vector<Gtk::MenuButton*> menuButtons(Gtk::Widget& widget) {
+  std::vector<Gtk::MenuButton*> found;
+  if (!widget.get_mapped()) return found;
+  if (auto* button = dynamic_cast<Gtk::MenuButton*>(&widget); button && button->get_popover()) found.push_back(button);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) {
+      auto below = menuButtons(*child);
+      found.insert(found.end(), below.begin(), below.end());
+    }
+  }
+  return found;
+}
+
+class ScreenReaderWalkTest : public RootViewTest {
+ protected:
+  ScreenReaderWalkTest() {
+    test::installDemoData(backend);
+    window.set_default_size(1280, 720);
+    playerFactory = std::make_shared<media::FakeMediaPlayerFactory>();
+  }
+
+  void signInAs(const std::string& email) {
+    resetLocator();
+    test::await(preferences().setBool("onboarding_completed", true));
+    ASSERT_EQ(test::await(sl().get<services::AuthService>()->login(email, kPassword)), std::nullopt);
+    start();
+    ASSERT_TRUE(waitForPhase(TamsyApp::Phase::Themed)) << logs.joined();
+    ASSERT_TRUE(test::pumpUntil([&] { return window.get_mapped() && homeScreen() && homeScreen()->get_mapped(); }));
+    settle();
+    read("home");
+  }
+
+  void settle() {
+    for (int round = 0; round < 4; ++round) {
+      backend.roundTrip();
+      test::pumpPending();
+    }
+  }
+
+  void read(const std::string& where) { reader.readAloud(gtk_widget_get_accessible(GTK_WIDGET(window.gobj())), where); }
+
+  // Opens the page, reads it, opens and closes each of its menus, reads it
+  // again, leaves it; then asks again about all that was met.
+  void visit(const std::string& name, const std::function<std::unique_ptr<Gtk::Widget>()>& make) {
+    ui::Navigator& navigator = app->shell()->navigator();
+    navigator.push(make(), ui::RouteSettings{name, {}});
+    settle();
+    read(name);
+    // A few menus per page: rows of one list carry the same menu.
+    auto menus = menuButtons(navigator.top()->page());
+    if (menus.size() > 3) menus.resize(3);
+    for (Gtk::MenuButton* button : menus) {
+      button->set_active(true);
+      test::pumpPending();
+      ++menusOpened;
+      read(name + " with a menu open");
+      button->set_active(false);
+      test::pumpPending();
+      read(name + " with the menu closed");
+    }
+    navigator.pop();
+    settle();
+    reader.askAgain("after " + name);
+    read("back from " + name);
+  }
+
+  void expectClean() {
+    reader.askAgain("at the end");
+    std::string all;
+    for (const auto& fault : reader.faults) all += fault + "\n";
+    EXPECT_TRUE(reader.faults.empty()) << reader.faults.size() << " nodes without states:\n" << all;
+    EXPECT_EQ(complaints.lines, std::vector<std::string>{});
+    EXPECT_GT(reader.met(), 100u) << "the walk met almost nothing";
+  }
+
+  ToolkitComplaints complaints;
+  ScreenReader reader;
+  int menusOpened = 0;
+};
+
+TEST_F(ScreenReaderWalkTest, LearnerPagesAnswerEveryQuestionOfAScreenReader) {
+  signInAs("bruno@acme.demo");
+  visit("ranking", [] { return std::make_unique<RankingScreen>(); });
+  visit("catalog", [] { return std::make_unique<CatalogScreen>(); });
+  const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
+  visit("learning-hub", [config] { return std::make_unique<MyLearningHubScreen>(config, 0); });
+  visit("track-timeline", [] { return std::make_unique<TrackTimelineScreen>("track-integracao"); });
+  visit("micro-challenge", [] { return std::make_unique<MicroChallengeScreen>(); });
+  visit("notifications", [this, config] { return std::make_unique<NotificationsScreen>(config, clock); });
+  const AppConfig social = config;
+  visit("profile", [social] { return std::make_unique<ProfileScreen>(social, "social-user"); });
+  expectClean();
+}
+
+TEST_F(ScreenReaderWalkTest, ConsoleTabsAnswerEveryQuestionOfAScreenReader) {
+  signInAs("carla@acme.demo");
+  for (const char* tab : {"tabCompliance", "tabBilling", "tabEmployees", "tabContent", "tabBranding"}) {
+    visit(std::string("console-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
+  }
+  // The employees' action menus: popovers opened, closed and left.
+  EXPECT_GT(menusOpened, 0);
+  expectClean();
+}
+
+TEST_F(ScreenReaderWalkTest, SocialFeedAnswersEveryQuestionOfAScreenReader) {
+  signInAs("ana@quorlen.demo");
+  const AppConfig social = sl().get<services::AuthService>()->configNotifier().value();
+  visit("profile-ana", [social] { return std::make_unique<ProfileScreen>(social, "social-user"); });
+  expectClean();
+}
+
+TEST_F(ScreenReaderWalkTest, MoreConsoleTabsAnswerEveryQuestionOfAScreenReader) {
+  signInAs("carla@acme.demo");
+  for (const char* tab : {"tabTracks", "tabOjt", "tabSecurity", "tabNudges", "tabRewards", "tabModeration",
+                          "tabSkillGap", "tabCatalog"}) {
+    visit(std::string("console-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
+  }
+  expectClean();
+}
+
+TEST_F(ScreenReaderWalkTest, OperatorsPagesAnswerEveryQuestionOfAScreenReader) {
+  signInAs("admin@quorlen.demo");
+  for (const char* tab : {"tabCompanies", "tabObservability", "tabFactory", "tabCurator"}) {
+    visit(std::string("operators-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
+  }
+  expectClean();
+}
+
+}  // namespace
+}  // namespace quorlen::app
