@@ -181,8 +181,14 @@ void TamsyApp::buildThemed() {
     configListener_ = auth_->configNotifier().addListener([this] { markNeedsBuild(false); });
   }
   const AppConfig& config = auth_->configNotifier().value();
-  theme_.setSeed(seedColorFor(config));
-  theme_.setMode(themeMode_);
+  if (phase_ == Phase::Themed) {
+    theme_.setSeed(seedColorFor(config));
+    theme_.setMode(themeMode_);
+  } else {
+    // The page replaces the splash or the error page: nothing of it was on
+    // screen in the old colours, so there is nothing to fade from.
+    theme_.setInstantly(seedColorFor(config), themeMode_);
+  }
   setTitle(config.appName());
 
   HomeChoice home = chooseHome(startQuery_, onboarded, config);

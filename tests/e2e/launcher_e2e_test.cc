@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,13 @@ TEST(InstalledLauncher, OpensItsWindowOnTheSplashAndEndsCleanlyWhenClosed) {
   EXPECT_EQ(window->title, "Quorlen");
   EXPECT_EQ(window->width, 1280);
   EXPECT_EQ(window->height, 720);
+  // The sound mixer's and the camera's libraries wait for their first use.
+  std::ifstream maps("/proc/" + std::to_string(launcher.pid()) + "/maps");
+  const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  ASSERT_NE(mapped.find("libquorlen_app.so"), std::string::npos);
+  for (const char* library : {"libasound.so", "libgstreamer-1.0.so", "libquorlen_devices.so"}) {
+    EXPECT_EQ(mapped.find(library), std::string::npos) << library << " is loaded at start-up";
+  }
   requestClose(window->id);
   auto status = launcher.waitForExit(test::kPatience);
   ASSERT_TRUE(status) << "the launcher did not end after its window was closed";

@@ -126,7 +126,11 @@ async::Task<std::optional<std::string>> AuthService::readStoredToken() {
 async::Task<void> AuthService::init() {
   const std::uint64_t started = session_;
   std::optional<std::string> userText = preferences_.getString("user");
-  std::optional<std::string> token = co_await readStoredToken();
+  // Without a stored user there is no session to restore: the keyring (an
+  // encrypted D-Bus session) is left alone until someone signs in, unless a
+  // token from older versions still waits in the preferences to be moved.
+  std::optional<std::string> token;
+  if (userText || preferences_.containsKey("token")) token = co_await readStoredToken();
   // A sign-in or sign-out made while the store was read decides the session.
   if (session_ != started) userText.reset();
 

@@ -64,6 +64,21 @@ void ThemeController::setSeed(Color seed) {
   notifyListeners();
 }
 
+void ThemeController::setInstantly(Color seed, ThemeMode mode) {
+  const bool changed = seed != seed_ || mode != mode_;
+  if (seed != seed_) {
+    seed_ = seed;
+    light_ = ThemeData::light(seed);
+    dark_ = ThemeData::dark(seed);
+  }
+  mode_ = mode;
+  // A pending change would load the old target's CSS: the new one replaces it.
+  pending_ = false;
+  finishNow();
+  load(current().css());
+  if (changed) notifyListeners();
+}
+
 bool ThemeController::isDark() const {
   switch (mode_) {
     case ThemeMode::Light:

@@ -37,6 +37,10 @@ class ThemeController : public ChangeNotifier {
 
   void setMode(ThemeMode mode);
   void setSeed(Color seed);
+  // Both at once and never cross-faded: for a look that arrives with new
+  // content (the first page after the splash), where there is no old look of
+  // that content to fade from. A fade in progress ends.
+  void setInstantly(Color seed, ThemeMode mode);
   ThemeMode mode() const { return mode_; }
   Color seed() const { return seed_; }
 

@@ -280,9 +280,17 @@ TEST_F(ThemeAnimationTest, FadesFromTheOldLookAndEndsOnTheTarget) {
 
 TEST_F(ThemeAnimationTest, ChangesAtOnceWhenNoFrameCanShowTheAnimation) {
   auto settings = Gtk::Settings::get_default();
-  enum class When { HostHidden, AnimationsOff, ZeroDuration, HostUnmappedDuringChange, HostDestroyedDuringChange };
+  enum class When {
+    HostHidden,
+    AnimationsOff,
+    ZeroDuration,
+    HostUnmappedDuringChange,
+    HostDestroyedDuringChange,
+    // A look that comes with new content, over a fade that has not started.
+    SetInstantly
+  };
   for (When when : {When::HostHidden, When::AnimationsOff, When::ZeroDuration, When::HostUnmappedDuringChange,
-                    When::HostDestroyedDuringChange}) {
+                    When::HostDestroyedDuringChange, When::SetInstantly}) {
     SCOPED_TRACE(int(when));
     ThemeController theme(Color(0xFFFF0050), ThemeMode::Light);
     auto ownHost = std::make_unique<Gtk::Label>("own host");
@@ -295,7 +303,17 @@ TEST_F(ThemeAnimationTest, ChangesAtOnceWhenNoFrameCanShowTheAnimation) {
     theme.animateOn(*ownHost, when == When::ZeroDuration ? 0ms : 200ms);
     settings->property_gtk_enable_animations() = when != When::AnimationsOff;
 
-    theme.setMode(ThemeMode::Dark);
+    int changes = 0;
+    auto listener = theme.addListener([&] { ++changes; });
+    if (when == When::SetInstantly) {
+      theme.setSeed(Color(0xFF00B0FF));
+      EXPECT_TRUE(theme.animating());
+      theme.setInstantly(Color(0xFF00C853), ThemeMode::Dark);
+      EXPECT_EQ(changes, 2);
+      EXPECT_EQ(theme.seed(), Color(0xFF00C853));
+    } else {
+      theme.setMode(ThemeMode::Dark);
+    }
     if (when == When::HostUnmappedDuringChange) {
       EXPECT_TRUE(theme.animating());
       ownWindow.hide();

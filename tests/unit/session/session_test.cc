@@ -62,6 +62,15 @@ TEST_F(SessionTest, LegacyTokenIsMovedIntoTheSecureStore) {
   EXPECT_EQ(secure.contents().at("token"), "demo-token-niche-user");
   EXPECT_FALSE(preferences->containsKey("token"));
   EXPECT_EQ(preferencesFileText().find("demo-token-niche-user"), std::string::npos);
+
+  // Without a user record the old token is moved all the same.
+  run(auth->logout());
+  run(preferences->setString("token", "demo-token-niche-user"));
+  auth = makeHub();
+  run(auth->init());
+  EXPECT_FALSE(auth->isAuthenticated());
+  EXPECT_EQ(secure.contents().at("token"), "demo-token-niche-user");
+  EXPECT_FALSE(preferences->containsKey("token"));
 }
 
 TEST_F(SessionTest, IncompleteOrUnreadableSessionsStartSignedOutAndKeepWhatIsStored) {
@@ -73,11 +82,16 @@ TEST_F(SessionTest, IncompleteOrUnreadableSessionsStartSignedOutAndKeepWhatIsSto
     bool secureUnavailable;
     std::string expectedKey;
     const char* logLine;
+    // Without a stored user nothing is restored, so the keyring is not opened.
+    bool readsSecureStore = true;
   };
   const std::string record = R"({"id": "u1", "email": "a@b.c", "company_id": "company-acme"})";
   const std::vector<Case> cases = {
       {"user without token", record, std::nullopt, kNicheKey, false, kNicheKey, nullptr},
-      {"token without user", std::nullopt, "tok-1234", std::nullopt, false, publicKey(), nullptr},
+      {"token without user", std::nullopt, "tok-1234", std::nullopt, false, publicKey(), nullptr, false},
+      {"nothing stored", std::nullopt, std::nullopt, kNicheKey, false, kNicheKey, nullptr, false},
+      {"nothing stored, keyring unavailable", std::nullopt, std::nullopt, std::nullopt, true, publicKey(), nullptr,
+       false},
       {"record not JSON", "{\"id\": ", "tok-1234", std::nullopt, false, publicKey(),
        "Stored user record could not be read"},
       {"record not an object", "[1, 2]", "tok-1234", kB2bKey, false, kB2bKey, "Stored user record could not be read"},
@@ -99,9 +113,11 @@ TEST_F(SessionTest, IncompleteOrUnreadableSessionsStartSignedOutAndKeepWhatIsSto
 
     authenticatedCalls = 0;
     auth = makeHub();
+    const int storeCalls = secure.callCount();
     run(auth->init());
     EXPECT_FALSE(auth->isAuthenticated());
     EXPECT_EQ(auth->currentApiKey(), c.expectedKey);
+    EXPECT_EQ(secure.callCount() > storeCalls, c.readsSecureStore);
     EXPECT_EQ(authenticatedCalls, 0);
     EXPECT_EQ(preferences->getString("user"), c.user);
     if (c.token) {
