@@ -470,7 +470,9 @@ TEST_F(MpvPlayerTest, EveryKindOfClipPlaysPreloadedAndDirectWithoutASoundDevice)
   PlayerSettings settings;
   settings.audioOutput = "alsa";
   settings.audioDevice = "alsa/quorlen-no-such-device";
-  // All at once, so the case takes about as long as one clip.
+  // All at once, so the case takes about as long as one clip. The clips are
+  // long so that none ends before the checks when ten software decoders share
+  // a busy machine.
   struct Run {
     std::string name;
     bool video;
@@ -484,7 +486,7 @@ TEST_F(MpvPlayerTest, EveryKindOfClipPlaysPreloadedAndDirectWithoutASoundDevice)
   std::vector<Run> runs;
   for (const Case& c : cases) {
     const auto path =
-        clip(ClipEncoder::Options{.duration = 10000ms, .video = c.video, .audio = c.audio, .container = c.container});
+        clip(ClipEncoder::Options{.duration = 60000ms, .video = c.video, .audio = c.audio, .container = c.container});
     for (const bool preloaded : {true, false}) {
       Run run{std::string(c.name) + (preloaded ? ", preloaded" : ", direct"), c.video, preloaded,
               MpvPlayer::create(settings)};
