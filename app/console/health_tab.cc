@@ -368,7 +368,7 @@ Gtk::Widget* HealthTab::buildReport() {
     auto* chip = Gtk::make_managed<Gtk::Label>();
     ui::PlainText::set(*chip, card.status);
     chip->set_valign(Gtk::ALIGN_CENTER);
-    ui::addWidgetCss(*chip, "* { color: " + card.color.css() +
+    ui::addWidgetCss(*chip, "* { color: " + card.color.readableAgainst(ui::Color(0xFF1E293B)).css() +
                                 "; background-color: " + card.color.withOpacity(0.15).css() +
                                 "; border-radius: 8px; padding: 4px 8px; font-weight: bold; }");
     box->pack_end(*chip, Gtk::PACK_SHRINK);
@@ -510,7 +510,8 @@ Gtk::Widget* HealthTab::buildIncidentsCard() {
       {"Testar Recovery", "RECOVERY", ui::colors::green}};
   for (const auto& [label, severity, tint] : alerts) {
     Gtk::Button* button = healthButton(label);
-    ui::addWidgetCss(*button, "* { color: " + tint.css() + "; border: 1px solid " + tint.css() + "; }");
+    ui::addWidgetCss(*button, "* { background: #0F172A; color: " + tint.readableAgainst(ui::Color(0xFF0F172A)).css() +
+                                  "; border: 1px solid " + tint.css() + "; }");
     button->set_sensitive(!triggering_);
     const std::string chosen = severity;
     button->signal_clicked().connect([this, chosen] { triggerTestAlert(chosen); });

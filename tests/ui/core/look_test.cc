@@ -37,21 +37,7 @@ constexpr int kHeight = 720;
 // Pages whose own colours (fixed dark or tinted surfaces with text that follows
 // the scheme, or faint figures) still read below 3:1 in that scheme. Every
 // other check holds for them; take a page off once its colours are mended.
-const std::set<std::string> kContrastStillLow = {
-    "catalog-light",
-    "console-tabBilling-light",
-    "console-tabCompliance-light",
-    "console-tabEmployees-dark",
-    "console-tabEmployees-light",
-    "dashboard-light",
-    "learning-hub-light",
-    "micro-challenge-light",
-    "operators-health-dark",
-    "operators-health-light",
-    "ranking-dark",
-    "ranking-light",
-    "track-timeline-light",
-};
+const std::set<std::string> kContrastStillLow = {};
 
 struct Rgba {
   double r = 0, g = 0, b = 0, a = 0;
