@@ -1,6 +1,7 @@
 #include "app/console/health_tab.h"
 
 #include <atkmm/object.h>
+#include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
@@ -418,7 +419,12 @@ Gtk::Widget* HealthTab::buildSeriesCard() {
   head->pack_end(*windows, Gtk::PACK_SHRINK);
   card->pack_start(*head, Gtk::PACK_SHRINK);
 
-  auto* chips = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  // Wraps in a narrow window.
+  auto* chips = Gtk::make_managed<Gtk::FlowBox>();
+  chips->set_selection_mode(Gtk::SELECTION_NONE);
+  chips->set_column_spacing(8);
+  chips->set_row_spacing(8);
+  chips->set_max_children_per_line(static_cast<guint>(metrics().size()));
   for (const Metric& metric : metrics()) {
     Gtk::Button* chip = healthButton(metric.label);
     const ui::Color tint(metric.color);
@@ -430,7 +436,8 @@ Gtk::Widget* HealthTab::buildSeriesCard() {
     const std::string key = metric.key;
     chip->signal_clicked().connect([this, key] { selectMetric(key); });
     metricChips_[key] = chip;
-    chips->pack_start(*chip, Gtk::PACK_SHRINK);
+    chips->add(*chip);
+    chip->get_parent()->set_can_focus(false);
   }
   card->pack_start(*chips, Gtk::PACK_SHRINK);
 
