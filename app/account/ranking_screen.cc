@@ -335,7 +335,8 @@ Gtk::Widget* RankingScreen::buildPlace(const UserModel& user, int position) {
   auto* cup = Gtk::make_managed<Gtk::Image>();
   cup->set_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_DIALOG);
   cup->set_pixel_size(first ? 46 : 36);
-  rankingColorText(*cup, medal);
+  // A picture, not text: the medal's own colour in either scheme.
+  ui::addWidgetCss(*cup, "* { color: " + medal.css() + "; }");
   trophy->add(*cup);
   auto* number = rankingLabel(std::to_string(position), "* { font-weight: bold; font-size: small; }");
   trophy->add_overlay(*number);
