@@ -42,8 +42,16 @@ constexpr ui::Color kRankingSent{0xFF2E7D32};
 constexpr ui::Color kRankingNotSent{0xFFC62828};
 constexpr int kRankingEndSpace = 100;
 
+// The footer's own dark surface, in either scheme.
+constexpr ui::Color kRankingFooter{0xFF1E1E1E};
+
 void rankingColorText(Gtk::Widget& widget, ui::Color color, bool bold = false) {
-  ui::addWidgetCss(widget, "* { color: " + color.css() + (bold ? "; font-weight: bold" : "") + "; }");
+  ui::addWidgetCss(widget, "* { color: " + ui::inkCss(color) + (bold ? "; font-weight: bold" : "") + "; }");
+}
+
+void rankingFooterText(Gtk::Widget& widget, ui::Color color, bool bold = false) {
+  ui::addWidgetCss(widget, "* { color: " + color.readableAgainst(kRankingFooter).css() +
+                               (bold ? "; font-weight: bold" : "") + "; }");
 }
 
 Gtk::Label* rankingLabel(std::string_view text, const std::string& css = {}) {
@@ -100,15 +108,17 @@ std::string rankingInitial(const std::string& name) {
 }
 
 Gtk::Widget* rankingAvatar(const std::optional<std::string>& picture, const std::string& name, int radius,
-                           ui::Color color) {
+                           ui::Color color, bool onFooter = false) {
   if (picture && !picture->empty()) {
     return Gtk::make_managed<AppNetworkImage>(*picture, radius * 2, radius * 2, "rankingAvatar-default-symbolic",
                                               radius);
   }
   auto* initial = rankingLabel(rankingInitial(name));
   initial->set_size_request(radius * 2, radius * 2);
-  ui::addWidgetCss(*initial, "* { border-radius: " + std::to_string(radius) + "px; background-color: " +
-                                 color.withOpacity(0.2).css() + "; color: " + color.css() + "; font-weight: bold; }");
+  ui::addWidgetCss(*initial, "* { border-radius: " + std::to_string(radius) +
+                                 "px; background-color: " + color.withOpacity(0.2).css() + "; color: " +
+                                 (onFooter ? color.readableAgainst(kRankingFooter).css() : ui::inkCss(color)) +
+                                 "; font-weight: bold; }");
   initial->set_halign(Gtk::ALIGN_CENTER);
   initial->set_valign(Gtk::ALIGN_CENTER);
   return initial;
@@ -325,7 +335,8 @@ Gtk::Widget* RankingScreen::buildPlace(const UserModel& user, int position) {
   auto* cup = Gtk::make_managed<Gtk::Image>();
   cup->set_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_DIALOG);
   cup->set_pixel_size(first ? 46 : 36);
-  rankingColorText(*cup, medal);
+  // A picture, not text: the medal's own colour in either scheme.
+  ui::addWidgetCss(*cup, "* { color: " + medal.css() + "; }");
   trophy->add(*cup);
   auto* number = rankingLabel(std::to_string(position), "* { font-weight: bold; font-size: small; }");
   trophy->add_overlay(*number);
@@ -356,7 +367,8 @@ Gtk::Widget* RankingScreen::buildPlace(const UserModel& user, int position) {
   }
   shown.xp = rankingLabel(std::to_string(xpOf(user)) + " XP");
   shown.xp->set_halign(Gtk::ALIGN_CENTER);
-  ui::addWidgetCss(*shown.xp, "* { color: " + medal.css() + "; background-color: " + medal.withOpacity(0.15).css() +
+  ui::addWidgetCss(*shown.xp, "* { color: " + ui::inkCss(medal) +
+                                  "; background-color: " + medal.withOpacity(0.15).css() +
                                   "; border-radius: 12px; padding: 2px 10px; font-weight: bold; }");
   place->pack_start(*shown.xp, Gtk::PACK_SHRINK);
   shown.widget = place;
@@ -446,7 +458,7 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildCollaborators(const Gamificatio
   ui::addWidgetCss(*footer, "* { border-radius: 16px; padding: 12px; background-color: rgba(30, 30, 30, 0.92); }");
   footer->get_style_context()->add_class("on-dark");
   std::optional<std::string> ownPicture = me && *me ? (**me).profilePicture() : std::nullopt;
-  footer->pack_start(*rankingAvatar(ownPicture, ownName, 22, brand_), Gtk::PACK_SHRINK);
+  footer->pack_start(*rankingAvatar(ownPicture, ownName, 22, brand_, true), Gtk::PACK_SHRINK);
   auto* who = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   who->set_valign(Gtk::ALIGN_CENTER);
   auto* label = rankingLabel("Sua Posição", "* { opacity: 0.7; font-size: small; }");
@@ -460,10 +472,10 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildCollaborators(const Gamificatio
   auto* figures = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   figures->set_valign(Gtk::ALIGN_CENTER);
   footerRank_ = rankingLabel(rankingPosition(state.userRank()));
-  rankingColorText(*footerRank_, brand_, true);
+  rankingFooterText(*footerRank_, brand_, true);
   footerRank_->set_xalign(1);
   footerXp_ = rankingLabel(std::to_string(state.userXp()) + " XP");
-  rankingColorText(*footerXp_, kRankingAmber);
+  rankingFooterText(*footerXp_, kRankingAmber);
   footerXp_->set_xalign(1);
   figures->pack_start(*footerRank_, Gtk::PACK_SHRINK);
   figures->pack_start(*footerXp_, Gtk::PACK_SHRINK);

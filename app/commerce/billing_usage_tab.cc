@@ -208,7 +208,7 @@ void BillingUsageTab::showMetrics() {
   };
   for (const Card& card : cards) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    ui::addWidgetCss(*box, "* { background-color: rgba(30,41,59,0.6); border-radius: 16px; padding: 16px; }");
+    ui::addWidgetCss(*box, "* { background-color: @slate_panel; border-radius: 16px; padding: 16px; }");
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     metricLabels_.push_back(billingLabel(*top, card.title, "* { font-size: 13px; }"));
     auto* icon = Gtk::make_managed<Gtk::Image>();
@@ -279,7 +279,7 @@ void BillingUsageTab::showHistory() {
     ui::addWidgetCss(*bar, "block.filled { background-color: " + kBillingGreen.css() +
                                "; } block.empty { background-color: rgba(255,255,255,0.08); }");
     box->pack_start(*bar, Gtk::PACK_EXPAND_WIDGET);
-    Gtk::Label* mins = billingLabel(*box, line.minutes, "* { color: " + kBillingGreen.css() + "; }");
+    Gtk::Label* mins = billingLabel(*box, line.minutes, "* { color: " + ui::inkCss(kBillingGreen) + "; }");
     mins->set_size_request(100, -1);
     mins->set_xalign(1);
     billingLabel(*box, line.tokens,

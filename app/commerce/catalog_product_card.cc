@@ -30,7 +30,7 @@ std::optional<CatalogBadgeLook> catalogBadge(const nlohmann::ordered_json& produ
   if (kind == "esg") return CatalogBadgeLook{"🌱 ESG / DOAÇÃO", ui::colors::greenAccent, ui::colors::black};
   if (kind == "corporate") return CatalogBadgeLook{"🏢 BENEFÍCIO", ui::Color(0xFFFFD740), ui::colors::black};
   if (shop_record::isDigital(product))
-    return CatalogBadgeLook{"⚡ ENTREGA INSTANTÂNEA", ui::colors::blueAccent, ui::colors::white};
+    return CatalogBadgeLook{"⚡ ENTREGA INSTANTÂNEA", ui::Color(0xFF2962FF), ui::colors::white};
   return std::nullopt;
 }
 

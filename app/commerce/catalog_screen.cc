@@ -82,10 +82,10 @@ CatalogScreen::CatalogScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   coinBadge_.pack_start(*coin, Gtk::PACK_SHRINK);
   coinBadge_.pack_start(coins_, Gtk::PACK_SHRINK);
   coinBadge_.set_valign(Gtk::ALIGN_CENTER);
-  ui::addWidgetCss(coinBadge_, "* { color: " + ui::colors::amber.css() + "; font-weight: bold; background-color: " +
-                                   ui::colors::amber.withOpacity(0.15).css() + "; border: 1px solid " +
-                                   ui::colors::amber.withOpacity(0.3).css() +
-                                   "; border-radius: 16px; padding: 4px 10px; }");
+  ui::addWidgetCss(coinBadge_,
+                   "* { color: " + ui::inkCss(ui::colors::amber) + "; font-weight: bold; background-color: " +
+                       ui::colors::amber.withOpacity(0.15).css() + "; border: 1px solid " +
+                       ui::colors::amber.withOpacity(0.3).css() + "; border-radius: 16px; padding: 4px 10px; }");
   bar_.pack_end(coinBadge_, Gtk::PACK_SHRINK);
   updateCoins();
   pack_start(bar_, Gtk::PACK_SHRINK);

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include <gdk/gdkkeysyms.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/textview.h>
@@ -19,6 +18,7 @@
 #include "platform/ui/overlays/dialogs.h"
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/colors.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
@@ -169,21 +169,23 @@ std::unique_ptr<Gtk::Widget> ManagerRewardApprovalsScreen::buildCard(std::size_t
   // Without an id no decision can be sent.
   const std::optional<std::string> id = approvalText(order, "_id");
   if (id) {
-    auto* actions = Gtk::make_managed<Gtk::FlowBox>();
-    actions->set_selection_mode(Gtk::SELECTION_NONE);
+    // A row, not a flow box: a flow box aligned to the end lays its children
+    // out past its own edge when the card is narrow.
+    auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     actions->set_halign(Gtk::ALIGN_END);
-    actions->set_column_spacing(8);
     const bool busy = deciding_.count(*id) > 0;
     auto* reject = Gtk::make_managed<Gtk::Button>(texts.rewardsReject());
-    ShopAdminStyle::apply(*reject, "* { color: #FF5252; border: 1px solid #FF5252; background-image: none; }");
+    const std::string rejectCss =
+        "* { color: " + ui::inkCss(std::string("#FF5252")) + "; border: 1px solid #FF5252; background-image: none; }";
+    ShopAdminStyle::apply(*reject, rejectCss.c_str());
     reject->set_sensitive(!busy);
     reject->signal_clicked().connect([this, orderId = *id] { showRejectDialog(orderId); });
     auto* approveButton = Gtk::make_managed<Gtk::Button>(texts.rewardsApprove());
-    ShopAdminStyle::apply(*approveButton, "* { color: white; background-image: none; background-color: #4CAF50; }");
+    ShopAdminStyle::apply(*approveButton, "* { color: white; background-image: none; background-color: #2E7D32; }");
     approveButton->set_sensitive(!busy);
     approveButton->signal_clicked().connect([this, orderId = *id] { approve(orderId); });
-    actions->add(*reject);
-    actions->add(*approveButton);
+    actions->pack_start(*reject, Gtk::PACK_SHRINK);
+    actions->pack_start(*approveButton, Gtk::PACK_SHRINK);
     card->pack_start(*actions, Gtk::PACK_SHRINK);
   }
   card->show_all();
@@ -283,7 +285,8 @@ async::Task<void> ManagerRewardApprovalsScreen::runRejectDialog(ManagerRewardApp
     auto* cancel = Gtk::make_managed<Gtk::Button>(language->rewardsCancel());
     cancel->signal_clicked().connect([handle] { handle.dismiss(); });
     auto* reject = Gtk::make_managed<Gtk::Button>(language->rewardsReject());
-    ShopAdminStyle::apply(*reject, "* { color: #FF5252; }");
+    const std::string rejectCss = "* { color: " + ui::inkCss(std::string("#FF5252")) + "; }";
+    ShopAdminStyle::apply(*reject, rejectCss.c_str());
     reject->signal_clicked().connect([handle] { handle.close(true); });
     actions->pack_start(*cancel, Gtk::PACK_SHRINK);
     actions->pack_start(*reject, Gtk::PACK_SHRINK);

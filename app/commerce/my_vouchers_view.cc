@@ -136,7 +136,7 @@ std::unique_ptr<Gtk::Widget> MyVouchersView::buildCard(const nlohmann::json& vou
   top->pack_start(*voucherLabel(name, "* { font-weight: bold; }"), Gtk::PACK_EXPAND_WIDGET);
   // The ESG texts stay Portuguese in every language.
   Gtk::Label* chip = voucherLabel(esg ? "Impacto Gerado 🌱" : l10n.vouchersDelivered(),
-                                  "* { color: " + ui::colors::green.css() +
+                                  "* { color: " + ui::inkCss(ui::colors::green) +
                                       "; font-size: 10px; font-weight: bold; border-radius: 8px;"
                                       " background-color: rgba(76,175,80,0.15); padding: 2px 8px; }");
   chip->set_valign(Gtk::ALIGN_START);
@@ -161,7 +161,7 @@ std::unique_ptr<Gtk::Widget> MyVouchersView::buildCard(const nlohmann::json& vou
     Gtk::Label* pinLabel = voucherLabel("PIN", "* { font-size: 9px; }");
     pinLabel->get_style_context()->add_class("dim-label");
     column->pack_start(*pinLabel, Gtk::PACK_SHRINK);
-    column->pack_start(*voucherLabel(pin, "* { font-weight: bold; color: " + ui::colors::amber.css() + "; }"),
+    column->pack_start(*voucherLabel(pin, "* { font-weight: bold; color: " + ui::inkCss(ui::colors::amber) + "; }"),
                        Gtk::PACK_SHRINK);
   }
   row->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);

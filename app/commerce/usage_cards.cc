@@ -84,7 +84,7 @@ void UsageCards::build(const AppLocalizations& texts) {
     auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     card->get_style_context()->add_class("usage-card");
     ui::addWidgetCss(*card,
-                     "* { background-color: rgba(30,41,59,0.6); border-radius: 16px; padding: 16px; "
+                     "* { background-color: @slate_panel; border-radius: 16px; padding: 16px; "
                      "box-shadow: 0 0 12px " +
                          figure.color.withOpacity(0.15).css() + "; }");
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
@@ -101,7 +101,7 @@ void UsageCards::build(const AppLocalizations& texts) {
     top->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
     auto* percent = Gtk::make_managed<Gtk::Label>();
     ui::PlainText::set(*percent, figure.percent);
-    ui::addWidgetCss(*percent, "* { color: " + figure.color.css() + "; font-weight: bold; }");
+    ui::addWidgetCss(*percent, "* { color: " + ui::inkCss(figure.color) + "; font-weight: bold; }");
     top->pack_end(*percent, Gtk::PACK_SHRINK);
     card->pack_start(*top, Gtk::PACK_SHRINK);
     auto* amount = Gtk::make_managed<Gtk::Label>();

@@ -100,6 +100,8 @@ CompanyUsageCard::CompanyUsageCard(const json& company, Actions actions)
   get_style_context()->add_class("company-usage-card");
   property_margin() = 8;
   ui::addWidgetCss(*this, "* { background-color: #1E293B; border-radius: 16px; padding: 16px; }");
+  // Dark in either scheme: its texts too.
+  get_style_context()->add_class("on-dark");
 
   auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   auto* icon = Gtk::make_managed<Gtk::Image>();
@@ -119,7 +121,7 @@ CompanyUsageCard::CompanyUsageCard(const json& company, Actions actions)
   titleLine->pack_start(*title, Gtk::PACK_SHRINK);
   auto* chip = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*chip, figures_.model);
-  ui::addWidgetCss(*chip, "* { color: " + figures_.modelColor.css() +
+  ui::addWidgetCss(*chip, "* { color: " + figures_.modelColor.readableAgainst(ui::Color(0xFF1E293B)).css() +
                               "; background-color: " + figures_.modelColor.withOpacity(0.15).css() +
                               "; border-radius: 6px; padding: 2px 6px; font-size: 10px; font-weight: bold; }");
   titleLine->pack_start(*chip, Gtk::PACK_SHRINK);
@@ -140,6 +142,8 @@ CompanyUsageCard::CompanyUsageCard(const json& company, Actions actions)
   simulate_.set_label("Simular");
   simulate_.get_accessible()->set_name("Simular");
   ui::addWidgetCss(simulate_, "* { background: " + kCompanySimulate.css() + "; color: white; }");
+  for (Gtk::Button* button : {&edit_, &audit_})
+    ui::addWidgetCss(*button, "* { background: #0F172A; border: 1px solid rgba(255,255,255,0.1); }");
   // Without an id there is no limits address and no trail of this company.
   edit_.set_sensitive(figures_.hasId);
   audit_.set_sensitive(figures_.hasId);

@@ -89,7 +89,7 @@ Gtk::Widget* rowAvatar(const nlohmann::json& employee) {
 }
 
 Gtk::Widget* rowBadge(const std::string& text, const char* colour) {
-  auto* badge = rowLabel(text, std::string("color: ") + colour + "; font-weight: bold; font-size: 9pt;");
+  auto* badge = rowLabel(text, "color: " + ui::inkCss(colour) + "; font-weight: bold; font-size: 9pt;");
   badge->set_name("badge");
   return badge;
 }

@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kTabPadding = 16;
 constexpr ui::Color kRolePurple{0xFFE040FB};
-constexpr const char* kHighlight = "color: #E040FB; font-weight: bold;";
 
 Gtk::Label* tabLabel(const std::string& text, const std::string& css = "") {
   auto* label = Gtk::make_managed<Gtk::Label>();
@@ -391,7 +390,8 @@ void EmployeesTab::setButtonContent(Gtk::Button& button, const char* icon, const
   auto& owned = buttonContents_[&button];
   auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   if (icon) box->pack_start(*Gtk::make_managed<Gtk::Image>(icon, Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
-  box->pack_start(*tabLabel(text, highlighted ? kHighlight : ""), Gtk::PACK_SHRINK);
+  box->pack_start(*tabLabel(text, highlighted ? "color: " + ui::inkCss(kRolePurple) + "; font-weight: bold;" : ""),
+                  Gtk::PACK_SHRINK);
   if (arrow)
     box->pack_start(*Gtk::make_managed<Gtk::Image>("pan-down-symbolic", Gtk::ICON_SIZE_MENU), Gtk::PACK_SHRINK);
   box->show_all();

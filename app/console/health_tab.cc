@@ -1,6 +1,7 @@
 #include "app/console/health_tab.h"
 
 #include <atkmm/object.h>
+#include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
@@ -368,7 +369,7 @@ Gtk::Widget* HealthTab::buildReport() {
     auto* chip = Gtk::make_managed<Gtk::Label>();
     ui::PlainText::set(*chip, card.status);
     chip->set_valign(Gtk::ALIGN_CENTER);
-    ui::addWidgetCss(*chip, "* { color: " + card.color.css() +
+    ui::addWidgetCss(*chip, "* { color: " + card.color.readableAgainst(ui::Color(0xFF1E293B)).css() +
                                 "; background-color: " + card.color.withOpacity(0.15).css() +
                                 "; border-radius: 8px; padding: 4px 8px; font-weight: bold; }");
     box->pack_end(*chip, Gtk::PACK_SHRINK);
@@ -418,7 +419,12 @@ Gtk::Widget* HealthTab::buildSeriesCard() {
   head->pack_end(*windows, Gtk::PACK_SHRINK);
   card->pack_start(*head, Gtk::PACK_SHRINK);
 
-  auto* chips = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  // Wraps in a narrow window.
+  auto* chips = Gtk::make_managed<Gtk::FlowBox>();
+  chips->set_selection_mode(Gtk::SELECTION_NONE);
+  chips->set_column_spacing(8);
+  chips->set_row_spacing(8);
+  chips->set_max_children_per_line(static_cast<guint>(metrics().size()));
   for (const Metric& metric : metrics()) {
     Gtk::Button* chip = healthButton(metric.label);
     const ui::Color tint(metric.color);
@@ -430,7 +436,8 @@ Gtk::Widget* HealthTab::buildSeriesCard() {
     const std::string key = metric.key;
     chip->signal_clicked().connect([this, key] { selectMetric(key); });
     metricChips_[key] = chip;
-    chips->pack_start(*chip, Gtk::PACK_SHRINK);
+    chips->add(*chip);
+    chip->get_parent()->set_can_focus(false);
   }
   card->pack_start(*chips, Gtk::PACK_SHRINK);
 
@@ -510,7 +517,8 @@ Gtk::Widget* HealthTab::buildIncidentsCard() {
       {"Testar Recovery", "RECOVERY", ui::colors::green}};
   for (const auto& [label, severity, tint] : alerts) {
     Gtk::Button* button = healthButton(label);
-    ui::addWidgetCss(*button, "* { color: " + tint.css() + "; border: 1px solid " + tint.css() + "; }");
+    ui::addWidgetCss(*button, "* { background: #0F172A; color: " + tint.readableAgainst(ui::Color(0xFF0F172A)).css() +
+                                  "; border: 1px solid " + tint.css() + "; }");
     button->set_sensitive(!triggering_);
     const std::string chosen = severity;
     button->signal_clicked().connect([this, chosen] { triggerTestAlert(chosen); });

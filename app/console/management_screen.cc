@@ -477,7 +477,18 @@ void ManagementScreen::buildNarrow() {
   // controls still get their clicks.
   auto* swipeArea = Gtk::make_managed<Gtk::EventBox>();
   swipeArea->set_above_child(false);
-  swipeArea->add(*body);
+  // As in the desktop layout: a tab whose minimum is wider than the window
+  // scrolls sideways instead of holding the window above the breakpoint, which
+  // would flip the console back to the desktop layout.
+  auto* sideways = Gtk::make_managed<Gtk::ScrolledWindow>();
+  sideways->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+  sideways->set_propagate_natural_width(true);
+  sideways->set_shadow_type(Gtk::SHADOW_NONE);
+  sideways->set_vexpand(true);
+  sideways->get_style_context()->add_class("fallback-scroller");
+  sideways->add(*body);
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(sideways->get_child())) viewport->set_shadow_type(Gtk::SHADOW_NONE);
+  swipeArea->add(*sideways);
   page->pack_start(*swipeArea, Gtk::PACK_EXPAND_WIDGET);
 
   showPage(std::move(page), Page::Narrow);

@@ -346,7 +346,7 @@ void NudgeSettingsTab::showOverdue() {
     auto avatar = Gtk::make_managed<Gtk::Label>();
     ui::PlainText::set(*avatar, row.avatar);
     avatar->set_size_request(36, 36);
-    nudgeStyle(*avatar, "label { background-color: #37474F; border-radius: 18px; font-weight: bold; }");
+    nudgeStyle(*avatar, "label { background-color: #37474F; color: white; border-radius: 18px; font-weight: bold; }");
     line->pack_start(*avatar, Gtk::PACK_SHRINK);
     auto column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     auto add = [column](const std::string& text, bool bold) {

@@ -28,8 +28,14 @@ TimeSeriesChart::TimeSeriesChart() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
   for (int i = 0; i < 3; ++i) {
     chipLabels_[i].get_style_context()->add_class(chipClasses[i]);
     chipLabels_[i].get_style_context()->add_provider(tint_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    chips_.pack_start(chipLabels_[i], Gtk::PACK_SHRINK);
+    chipLabels_[i].set_xalign(0);
+    chips_.add(chipLabels_[i]);
+    chipLabels_[i].get_parent()->set_can_focus(false);
   }
+  chips_.set_selection_mode(Gtk::SELECTION_NONE);
+  chips_.set_column_spacing(12);
+  chips_.set_row_spacing(4);
+  chips_.set_max_children_per_line(3);
   chips_.set_margin_bottom(16);
   pack_start(chips_, Gtk::PACK_SHRINK);
 

@@ -8,6 +8,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <nlohmann/json.hpp>
@@ -66,7 +67,8 @@ class TimeSeriesChart : public Gtk::Box {
   int redraws_ = 0;
 
   Gtk::Label empty_;
-  Gtk::Box chips_{Gtk::ORIENTATION_HORIZONTAL, 12};
+  // Wraps in a narrow window.
+  Gtk::FlowBox chips_;
   Gtk::Label chipLabels_[3];
   Gtk::Box readoutBox_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Image clock_;

@@ -279,7 +279,7 @@ std::unique_ptr<Gtk::Widget> ComplianceTab::build(ui::Rebuilder& self) {
                      "border-radius: 8px; }");
     card->pack_start(*complianceLabel(label), Gtk::PACK_SHRINK);
     card->pack_start(
-        *complianceLabel(value, std::string("label { font-size: x-large; font-weight: bold; color: ") + colour + "; }"),
+        *complianceLabel(value, "label { font-size: x-large; font-weight: bold; color: " + ui::inkCss(colour) + "; }"),
         Gtk::PACK_SHRINK);
     kpis->add(*card);
   }
@@ -377,7 +377,7 @@ Gtk::Widget* ComplianceTab::recordRow(const nlohmann::json& record, bool table) 
   const AppLocalizations& l10n = complianceTexts(*this, nullptr);
   const auto [chipText, chipColour] = complianceStatusChip(l10n, record);
   auto chip = [&] {
-    return complianceLabel(chipText, std::string("label { color: ") + chipColour + "; background-color: alpha(" +
+    return complianceLabel(chipText, "label { color: " + ui::inkCss(chipColour) + "; background-color: alpha(" +
                                          chipColour + ", 0.15); border-radius: 8px; padding: 2px 8px; }");
   };
   const std::string name = collaboratorOf(record);

@@ -201,7 +201,8 @@ Gtk::Widget* ModerationTab::buildReportCard(const nlohmann::json& report) {
 
   auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   actions->set_halign(Gtk::ALIGN_END);
-  auto* ignore = ModerationCard::button(texts.modrIgnore(), "object-select-symbolic", "color: #4CAF50;");
+  auto* ignore = ModerationCard::button(texts.modrIgnore(), "object-select-symbolic",
+                                        "color: " + ui::inkCss(std::string("#4CAF50")) + ";");
   ignore->set_sensitive(!reportId.empty());
   ignore->signal_clicked().connect([this, reportId] { confirmDismissReport(reportId); });
   auto* remove = ModerationCard::button(texts.modrRemove(), "user-trash-symbolic",

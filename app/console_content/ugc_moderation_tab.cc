@@ -149,13 +149,15 @@ Gtk::Widget* UgcModerationTab::buildTipCard(const nlohmann::json& tip) {
   watch->set_sensitive(!id.empty());
   watch->signal_clicked().connect([this, id, url] { togglePreview(id, url); });
   actions->pack_start(*watch, Gtk::PACK_SHRINK);
-  auto* approveButton = ModerationCard::button(texts.modqApprove(), "object-select-symbolic",
-                                               "color: #4CAF50; border: 1px solid #4CAF50; background-image: none;");
+  auto* approveButton = ModerationCard::button(
+      texts.modqApprove(), "object-select-symbolic",
+      "color: " + ui::inkCss(std::string("#4CAF50")) + "; border: 1px solid #4CAF50; background-image: none;");
   approveButton->set_name("btn_approve_" + id);
   approveButton->set_sensitive(!id.empty());
   approveButton->signal_clicked().connect([this, id] { approve(id); });
-  auto* rejectButton = ModerationCard::button(texts.modqReject(), "window-close-symbolic",
-                                              "color: #F44336; border: 1px solid #F44336; background-image: none;");
+  auto* rejectButton = ModerationCard::button(
+      texts.modqReject(), "window-close-symbolic",
+      "color: " + ui::inkCss(std::string("#F44336")) + "; border: 1px solid #F44336; background-image: none;");
   rejectButton->set_name("btn_reject_" + id);
   rejectButton->set_sensitive(!id.empty());
   rejectButton->signal_clicked().connect([this, id] { showRejectDialog(id); });

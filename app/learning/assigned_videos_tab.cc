@@ -22,6 +22,7 @@
 #include "app/learning/learning_glass_card.h"
 #include "app/learning/learning_load_failure.h"
 #include "app/learning/my_learning_hub_screen.h"
+#include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
@@ -52,7 +53,8 @@ Gtk::Label* assignedChip(Gtk::Box& into, const char* icon, std::string_view text
     ui::addWidgetCss(*image, std::string("* { color: ") + color + "; }");
     chip->pack_start(*image, Gtk::PACK_SHRINK);
   }
-  auto* label = assignedLabel(text, std::string("* { color: ") + color + "; font-size: small; }");
+  auto* label = assignedLabel(
+      text, "* { color: " + ui::inkCss(ui::Color::fromHex(color).value_or(ui::colors::grey)) + "; font-size: small; }");
   chip->pack_start(*label, Gtk::PACK_SHRINK);
   into.pack_start(*chip, Gtk::PACK_SHRINK);
   return label;

@@ -289,9 +289,10 @@ std::unique_ptr<Gtk::Widget> MicroChallengeScreen::buildQuestion(const SpacedRep
   level += std::to_string(challenge.intervalTier());
   level += " / ";
   level += std::to_string(kMicroMaxTier);
-  level_ = microLabel(level,
-                      "label { color: #FFA000; font-weight: bold; border: 1px solid #FFA000;"
-                      " border-radius: 12px; padding: 4px 10px; background-color: rgba(255,193,7,0.15); }");
+  const std::string levelCss = "label { color: " + ui::inkCss(ui::Color(0xFFFFA000)) +
+                               "; font-weight: bold; border: 1px solid #FFA000;"
+                               " border-radius: 12px; padding: 4px 10px; background-color: rgba(255,193,7,0.15); }";
+  level_ = microLabel(level, levelCss.c_str());
   level_->set_line_wrap(false);
   top->pack_end(*level_, Gtk::PACK_SHRINK);
   column->pack_start(*top, Gtk::PACK_SHRINK);

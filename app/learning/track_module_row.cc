@@ -120,13 +120,13 @@ TrackModuleRow::TrackModuleRow(const TrackVideoModel& module, std::size_t index,
   title_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   title_.set_lines(2);
   title_.set_ellipsize(Pango::ELLIPSIZE_END);
-  ui::addWidgetCss(
-      title_, locked_ ? "* { font-weight: bold; color: " + ui::colors::grey.css() + "; }" : "* { font-weight: bold; }");
+  ui::addWidgetCss(title_, locked_ ? "* { font-weight: bold; color: " + ui::inkCss(ui::colors::grey) + "; }"
+                                   : "* { font-weight: bold; }");
   text->pack_start(title_, Gtk::PACK_SHRINK);
   auto* details = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   if (video.hasQuiz()) {
     quizTag_ = Gtk::make_managed<Gtk::Label>("Com Quiz");
-    ui::addWidgetCss(*quizTag_, "* { color: " + ui::colors::amber.css() +
+    ui::addWidgetCss(*quizTag_, "* { color: " + ui::inkCss(ui::colors::amber) +
                                     "; background-color: " + ui::colors::amber.withOpacity(0.15).css() +
                                     "; border-radius: 6px; padding: 1px 6px; font-size: small; font-weight: bold; }");
     details->pack_start(*quizTag_, Gtk::PACK_SHRINK);

@@ -73,4 +73,16 @@ Color Color::readableOn() const {
   return contrast(*this, white) >= contrast(*this, black) ? white : black;
 }
 
+Color Color::readableAgainst(Color background, double ratio) const {
+  const Color opaque = withAlpha(0xff);
+  const int target = background.luminance() < 0.18 ? 255 : 0;
+  auto toward = [&](int channel, double amount) { return int(std::lround(channel + (target - channel) * amount)); };
+  for (int step = 0; step <= 20; ++step) {
+    const double amount = step / 20.0;
+    const Color moved = fromArgb(alpha(), toward(red(), amount), toward(green(), amount), toward(blue(), amount));
+    if (contrast(moved.withAlpha(0xff), background) >= ratio) return moved;
+  }
+  return opaque.readableOn().withAlpha(alpha());
+}
+
 }  // namespace quorlen::ui

@@ -36,6 +36,9 @@ class Color {
   static double contrast(Color a, Color b);
   // Black or white, whichever reads better on this colour.
   Color readableOn() const;
+  // This colour moved toward white or black (whichever `background` is
+  // further from) just far enough to read at `ratio` against it.
+  Color readableAgainst(Color background, double ratio = 4.5) const;
 
   constexpr bool operator==(const Color&) const = default;
 

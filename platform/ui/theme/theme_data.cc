@@ -64,6 +64,7 @@ std::string fill(std::string text, const std::map<std::string, std::string>& val
 }
 
 constexpr const char* kRules = R"css(
+@define-color slate_panel ${slatePanel};
 window, window.background, .page {
   background-color: ${background};
   color: ${onBackground};
@@ -260,7 +261,8 @@ combobox button, combobox box button, spinbutton button {
   border-color: ${outline};
 }
 label:disabled, menuitem:disabled, row:disabled label { color: alpha(${onSurface}, 0.45); }
-.on-dark, .on-dark label { color: #F1F5F9; }
+.on-dark, .on-dark label, .on-dark button { color: #F1F5F9; }
+.on-dark button label { color: inherit; }
 .on-dark .muted, .on-dark .dim-label { color: alpha(#F1F5F9, 0.7); }
 )css";
 
@@ -302,6 +304,10 @@ std::string ThemeData::css() const {
       {"onInverseSurface", c.onInverseSurface.css()},
       {"scrim", c.scrim.css()},
       {"shadow", c.shadow.css()},
+      // The console's slate figure panels: translucent slate in the dark
+      // scheme, a faint slate tint in the light one, so the scheme's text
+      // colours read on them.
+      {"slatePanel", c.brightness == Brightness::Dark ? "rgba(30,41,59,0.6)" : "rgba(30,41,59,0.06)"},
   };
   std::ostringstream css;
   css.imbue(std::locale::classic());

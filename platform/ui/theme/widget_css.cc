@@ -27,6 +27,10 @@ Glib::RefPtr<Gtk::CssProvider> providerFor(const std::string& css) {
 
 }  // namespace
 
+std::string inkCss(const std::string& accent) { return "mix(" + accent + ", @theme_fg_color, 0.45)"; }
+
+std::string inkCss(Color accent) { return inkCss(accent.withAlpha(0xff).css()); }
+
 void addWidgetCss(Gtk::Widget& widget, const std::string& css, int priority) {
   widget.get_style_context()->add_provider(providerFor(css), priority);
 }

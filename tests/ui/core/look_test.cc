@@ -1,7 +1,8 @@
 // The look of the program's pages with the demo data, as a new user sees
-// them: each page at 1280×720 in the dark and the light scheme, checked for
-// widgets outside the window, icons the theme lacks and unreadable text, and
-// drawn to a PNG under the build tree (look/) for people to look at.
+// them: each page at 1280×720 and at a narrow width (the narrow layouts) in
+// the dark and the light scheme, checked for widgets outside the window, icons
+// the theme lacks and unreadable text, and drawn to a PNG under the build tree
+// (look/) for people to look at.
 
 #include <cmath>
 #include <filesystem>
@@ -31,27 +32,14 @@
 namespace quorlen::app {
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
-
-// Pages whose own colours (fixed dark or tinted surfaces with text that follows
-// the scheme, or faint figures) still read below 3:1 in that scheme. Every
-// other check holds for them; take a page off once its colours are mended.
-const std::set<std::string> kContrastStillLow = {
-    "catalog-light",
-    "console-tabBilling-light",
-    "console-tabCompliance-light",
-    "console-tabEmployees-dark",
-    "console-tabEmployees-light",
-    "dashboard-light",
-    "learning-hub-light",
-    "micro-challenge-light",
-    "operators-health-dark",
-    "operators-health-light",
-    "ranking-dark",
-    "ranking-light",
-    "track-timeline-light",
+struct WindowSize {
+  int width;
+  int height;
 };
+
+constexpr WindowSize kWide{1280, 720};
+// Below the console's and the player's breakpoints: their narrow layouts.
+constexpr WindowSize kNarrow{560, 720};
 
 struct Rgba {
   double r = 0, g = 0, b = 0, a = 0;
@@ -119,7 +107,7 @@ std::string describe(Gtk::Widget& widget) {
 }
 
 // What is wrong with the page shown in `window`, one line each.
-std::vector<std::string> lookFaults(Gtk::Window& window) {
+std::vector<std::string> lookFaults(Gtk::Window& window, WindowSize size) {
   std::vector<std::string> faults;
   auto theme = Gtk::IconTheme::get_default();
   std::function<void(Gtk::Widget&, std::vector<Rgba>&, bool)> walk = [&](Gtk::Widget& widget,
@@ -128,8 +116,8 @@ std::vector<std::string> lookFaults(Gtk::Window& window) {
     int x = 0, y = 0;
     if (&widget != &window && widget.translate_coordinates(window, 0, 0, x, y)) {
       const int w = widget.get_allocated_width(), h = widget.get_allocated_height();
-      const bool wide = x < -1 || x + w > kWidth + 1;
-      const bool tall = y < -1 || y + h > kHeight + 1;
+      const bool wide = x < -1 || x + w > size.width + 1;
+      const bool tall = y < -1 || y + h > size.height + 1;
       if (w > 1 && h > 1 && ((wide && !insideScroller(widget, true)) || (tall && !insideScroller(widget, false)))) {
         faults.push_back("outside the window (" + std::to_string(x) + "," + std::to_string(y) + " " +
                          std::to_string(w) + "×" + std::to_string(h) + "): " + describe(widget));
@@ -177,10 +165,10 @@ std::vector<std::string> lookFaults(Gtk::Window& window) {
   return faults;
 }
 
-void renderPng(Gtk::Window& window, const std::string& name) {
+void renderPng(Gtk::Window& window, const std::string& name, WindowSize size) {
   const auto dir = test::buildDir() / "look";
   std::filesystem::create_directories(dir);
-  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kWidth, kHeight);
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, size.width, size.height);
   auto cr = Cairo::Context::create(surface);
   gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
   surface->flush();
@@ -203,6 +191,17 @@ bool waitForPaintedFrame(Gtk::Window& window) {
   return done;
 }
 
+ManagementScreen* findConsole(Gtk::Widget& widget) {
+  if (!widget.get_mapped()) return nullptr;
+  if (auto* console = dynamic_cast<ManagementScreen*>(&widget)) return console;
+  auto* container = dynamic_cast<Gtk::Container*>(&widget);
+  if (!container) return nullptr;
+  for (Gtk::Widget* child : container->get_children()) {
+    if (auto* console = findConsole(*child)) return console;
+  }
+  return nullptr;
+}
+
 bool hasMappedBackControl(Gtk::Widget& widget) {
   if (!widget.get_mapped()) return false;
   if (widget.get_style_context()->has_class("navigator-back")) return true;
@@ -219,7 +218,7 @@ class LookTest : public RootViewTest {
   LookTest() {
     // All the demo's data, as scripts/demo.sh serves it.
     test::installDemoData(backend);
-    window.set_default_size(kWidth, kHeight);
+    window.set_default_size(kWide.width, kWide.height);
     // Players that need no media library, so the feed's pages settle at once.
     playerFactory = std::make_shared<media::FakeMediaPlayerFactory>();
   }
@@ -229,7 +228,7 @@ class LookTest : public RootViewTest {
     test::await(preferences().setBool("onboarding_completed", true));
     ASSERT_EQ(test::await(sl().get<services::AuthService>()->login(email, kPassword)), std::nullopt);
     start();
-    window.resize(kWidth, kHeight);
+    window.resize(kWide.width, kWide.height);
     ASSERT_TRUE(waitForPhase(TamsyApp::Phase::Themed)) << logs.joined();
     // Drawn only once the window and the home page are on screen.
     ASSERT_TRUE(test::pumpUntil([&] { return window.get_mapped() && homeScreen() && homeScreen()->get_mapped(); }));
@@ -244,37 +243,93 @@ class LookTest : public RootViewTest {
     }
   }
 
+  // The window at `size`, laid out: a page whose minimum holds it wider
+  // is a fault of its own.
+  void setSize(WindowSize size) {
+    size_ = size;
+    const int before = window.get_allocated_width();
+    window.resize(size.width, size.height);
+    // A window held wider by its content stops at its minimum.
+    if (before != size.width) test::pumpUntil([&] { return window.get_allocated_width() != before; });
+    settle();
+    const bool sized = window.get_allocated_width() == size.width && window.get_allocated_height() == size.height;
+    if (!sized) {
+      faults_.push_back("the window stays " + std::to_string(window.get_allocated_width()) + "×" +
+                        std::to_string(window.get_allocated_height()) + " when made " + std::to_string(size.width) +
+                        "×" + std::to_string(size.height));
+    }
+    settle();
+  }
+
   void setDark(bool dark) {
     if (app->theme().isDark() == dark) return;
     test::await(ui::StateScope::read<ThemeProvider>(*app).toggleTheme());
     ASSERT_TRUE(test::pumpUntil([&] { return app->theme().isDark() == dark; }));
   }
 
-  // Each page in both schemes, opened anew in each as a user would; the
-  // faults of all of them at the end.
-  void look(const std::string& name, const std::function<std::unique_ptr<Gtk::Widget>()>& make) {
+  // A view of an open page: its name's suffix and how to get there.
+  struct View {
+    std::string name;
+    std::function<void()> show;
+  };
+
+  // Each page in both schemes, opened anew in each as a user would, and each
+  // of its views (listed once it is open); the faults of all of them at the end.
+  void look(const std::string& name, const std::function<std::unique_ptr<Gtk::Widget>()>& make,
+            const std::function<std::vector<View>()>& listViews = nullptr) {
     ui::Navigator& navigator = app->shell()->navigator();
+    const std::string width = size_.width == kNarrow.width ? "-narrow" : "";
     for (bool dark : {true, false}) {
       setDark(dark);
       if (make) navigator.push(make(), ui::RouteSettings{name, {}});
       settle();
-      if (!waitForPaintedFrame(window)) faults_.push_back(name + ": never painted");
-      const std::string shot = name + (dark ? "-dark" : "-light");
-      // Checks of a page that is not on screen would pass on nothing.
-      if (!navigator.top() || !navigator.top()->page().get_mapped()) faults_.push_back(shot + ": not shown");
-      renderPng(window, shot);
-      const bool contrastKnownLow = kContrastStillLow.count(shot) > 0;
-      for (const std::string& fault : lookFaults(window)) {
-        if (contrastKnownLow && fault.starts_with("contrast ")) continue;
-        faults_.push_back(shot + ": " + fault);
-      }
-      if (make && !navigator.backBarShown() && !hasMappedBackControl(navigator.top()->page())) {
-        faults_.push_back(shot + ": no way back");
+      for (const View& view : listViews ? listViews() : std::vector<View>{View{}}) {
+        if (view.show) view.show();
+        settle();
+        const std::string shot = name + view.name + width + (dark ? "-dark" : "-light");
+        if (!waitForPaintedFrame(window)) faults_.push_back(shot + ": never painted");
+        // Checks of a page that is not on screen would pass on nothing.
+        if (!navigator.top() || !navigator.top()->page().get_mapped()) faults_.push_back(shot + ": not shown");
+        renderPng(window, shot, size_);
+        for (const std::string& fault : lookFaults(window, size_)) faults_.push_back(shot + ": " + fault);
+        if (make && !navigator.backBarShown() && !hasMappedBackControl(navigator.top()->page())) {
+          faults_.push_back(shot + ": no way back");
+        }
       }
       if (make) navigator.pop();
       settle();
     }
     setDark(true);
+  }
+
+  ManagementScreen* shownConsole() {
+    ui::Navigator& navigator = app->shell()->navigator();
+    return navigator.top() ? findConsole(navigator.top()->page()) : nullptr;
+  }
+
+  // Each tab of the narrow console's tab bar, chosen as a user would.
+  std::vector<View> narrowConsoleTabs() {
+    ManagementScreen* console = shownConsole();
+    if (!console || !console->isMobile()) {
+      faults_.push_back("no narrow console on screen");
+      return {};
+    }
+    std::vector<View> views;
+    const std::vector<std::string> keys = console->narrowTabKeys();
+    for (int index = 0; index < int(keys.size()); ++index) {
+      views.push_back({"-" + keys[size_t(index)], [this, index] {
+                         ManagementScreen* shown = shownConsole();
+                         Gtk::Button* tab = shown ? shown->narrowTab(index) : nullptr;
+                         if (!tab) {
+                           faults_.push_back("no narrow tab " + std::to_string(index));
+                           return;
+                         }
+                         tab->clicked();
+                         if (!test::pumpUntil([&] { return shown->narrowIndex() == index; }))
+                           faults_.push_back("narrow tab " + std::to_string(index) + " never shown");
+                       }});
+    }
+    return views;
   }
 
   void expectNoFaults() {
@@ -286,27 +341,35 @@ class LookTest : public RootViewTest {
   }
 
   std::vector<std::string> faults_;
+  WindowSize size_ = kWide;
 };
 
-// One account per test: each signs in once and looks at its pages.
+// One account per test: each signs in once and looks at its pages, wide and
+// narrow.
 TEST_F(LookTest, LearnerPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
   signInAs("bruno@acme.demo");
-  look("dashboard", nullptr);
-  look("ranking", [] { return std::make_unique<RankingScreen>(); });
-  look("catalog", [] { return std::make_unique<CatalogScreen>(); });
   const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
-  look("learning-hub", [config] { return std::make_unique<MyLearningHubScreen>(config, 0); });
-  look("track-timeline", [] { return std::make_unique<TrackTimelineScreen>("track-integracao"); });
-  look("micro-challenge", [] { return std::make_unique<MicroChallengeScreen>(); });
-  look("notifications", [this, config] { return std::make_unique<NotificationsScreen>(config, clock); });
+  for (WindowSize size : {kWide, kNarrow}) {
+    setSize(size);
+    look("dashboard", nullptr);
+    look("ranking", [] { return std::make_unique<RankingScreen>(); });
+    look("catalog", [] { return std::make_unique<CatalogScreen>(); });
+    look("learning-hub", [config] { return std::make_unique<MyLearningHubScreen>(config, 0); });
+    look("track-timeline", [] { return std::make_unique<TrackTimelineScreen>("track-integracao"); });
+    look("micro-challenge", [] { return std::make_unique<MicroChallengeScreen>(); });
+    look("notifications", [this, config] { return std::make_unique<NotificationsScreen>(config, clock); });
+  }
   expectNoFaults();
 }
 
 TEST_F(LookTest, SocialPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
   signInAs("ana@quorlen.demo");
-  look("feed", nullptr);
   const AppConfig social = sl().get<services::AuthService>()->configNotifier().value();
-  look("profile-ana", [social] { return std::make_unique<ProfileScreen>(social, "social-user"); });
+  for (WindowSize size : {kWide, kNarrow}) {
+    setSize(size);
+    look("feed", nullptr);
+    look("profile-ana", [social] { return std::make_unique<ProfileScreen>(social, "social-user"); });
+  }
   expectNoFaults();
 }
 
@@ -315,12 +378,18 @@ TEST_F(LookTest, ConsoleTabsStayInsideTheWindowWithTheirIconsAndReadableText) {
   for (const char* tab : {"tabCompliance", "tabBilling", "tabEmployees", "tabContent", "tabBranding"}) {
     look(std::string("console-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
   }
+  // The narrow console has a table of tabs of its own, shown one by one.
+  setSize(kNarrow);
+  look(
+      "console", [] { return std::make_unique<ManagementScreen>(); }, [this] { return narrowConsoleTabs(); });
   expectNoFaults();
 }
 
 TEST_F(LookTest, OperatorsHealthStaysInsideTheWindowWithItsIconsAndReadableText) {
   signInAs("admin@quorlen.demo");
   look("operators-health", nullptr);
+  setSize(kNarrow);
+  look("operators", nullptr, [this] { return narrowConsoleTabs(); });
   expectNoFaults();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/theme/theme_cross_fade.h"
 #include "platform/ui/theme/theme_data.h"
 #include "platform/ui/theme/tonal_palette.h"
+#include "platform/ui/theme/widget_css.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/toolkit/shell_test.h"
 
@@ -53,6 +54,30 @@ TEST(Color, WritesCssWhateverTheLocale) {
   EXPECT_EQ(Color(0x00FFFFFF).css(), "rgba(255,255,255,0.000)");
   EXPECT_EQ(Color(0xFFFF0050).hex(), "#FF0050");
   std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST(Color, MovesAnAccentJustFarEnoughToReadOnAFixedSurface) {
+  struct Case {
+    Color accent;
+    Color background;
+  };
+  const Case cases[] = {
+      {Color(0xFF9C27B0), Color(0xFF1E293B)},  // purple on slate: lightened
+      {Color(0xFFF44336), Color(0xFF0F172A)},  // red on navy: lightened
+      {Color(0xFFFFCA28), Color(0xFF1E1E1E)},  // amber on charcoal: readable already
+      {Color(0xFFFFC107), Color(0xFFFFFFFF)},  // amber on white: darkened
+      {Color(0x80E040FB), Color(0xFFF4F6FA)},  // keeps its own opacity
+  };
+  for (const Case& c : cases) {
+    const Color moved = c.accent.readableAgainst(c.background);
+    SCOPED_TRACE(c.accent.hex() + " on " + c.background.hex() + " -> " + moved.hex());
+    EXPECT_GE(Color::contrast(moved.withAlpha(0xff), c.background), 4.5);
+    EXPECT_EQ(moved.alpha(), c.accent.alpha());
+    if (Color::contrast(c.accent.withAlpha(0xff), c.background) >= 4.5) EXPECT_EQ(moved, c.accent);
+    // Toward white on a dark surface, toward black on a light one.
+    const bool darkSurface = c.background.luminance() < 0.18;
+    EXPECT_EQ(moved.luminance() >= c.accent.luminance(), darkSurface);
+  }
 }
 
 TEST(ColorScheme, KeepsTheProductsFixedColoursAndOverrides) {
@@ -364,6 +389,50 @@ TEST_F(ThemeSwitchTest, SwitchingModeOrSeedRestylesOpenPagesAndKeepsTheStack) {
   EXPECT_EQ(nav().routeNames(), (std::vector<std::string>{"home", "details"}));
   EXPECT_EQ(nav().top(), &top);
   EXPECT_EQ(&top.page(), &box);
+}
+
+// Accent texts on the scheme's surfaces, and buttons of their own colour on
+// the fixed dark panels, read at 3:1 in both schemes and follow a switch of
+// scheme without being rebuilt.
+TEST_F(ThemeSwitchTest, AccentTextsReadInBothSchemesAndFollowASwitch) {
+  ThemeController theme(Color(0xFF1E5EFF), ThemeMode::Light);
+  Route& top = nav().push(page("accents"), named("accents"));
+  auto& box = dynamic_cast<Gtk::Box&>(top.page());
+  const Color accents[] = {Color(0xFFFFC107), Color(0xFFFFA000), Color(0xFF4CAF50), Color(0xFFE040FB),
+                           Color(0xFF00E5FF), Color(0xFFF57C00), Color(0xFF9E9E9E), Color(0xFFC0C0C0)};
+  std::vector<Gtk::Label*> inked;
+  for (const Color& accent : accents) {
+    auto* label = Gtk::make_managed<Gtk::Label>(accent.hex());
+    addWidgetCss(*label, "* { color: " + inkCss(accent) + "; }");
+    box.pack_start(*label);
+    inked.push_back(label);
+  }
+  // A dark panel of the console: a button that sets its own colour keeps it
+  // on its label; one that does not gets the panel's text colour.
+  auto* panel = Gtk::make_managed<Gtk::Box>();
+  panel->get_style_context()->add_class("on-dark");
+  addWidgetCss(*panel, "* { background-color: #1E293B; }");
+  auto* own = Gtk::make_managed<Gtk::Button>("24h");
+  addWidgetCss(*own, "* { background: #00E5FF; color: black; }");
+  auto* plain = Gtk::make_managed<Gtk::Button>("6h");
+  addWidgetCss(*plain, "* { background: #0F172A; }");
+  panel->pack_start(*own);
+  panel->pack_start(*plain);
+  box.pack_start(*panel);
+  box.show_all();
+
+  for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark, ThemeMode::Light}) {
+    theme.setMode(mode);
+    const Color page = (mode == ThemeMode::Dark ? theme.dark() : theme.light()).scheme().background;
+    // Styles are recomputed on the next frames.
+    ASSERT_TRUE(test::pumpUntil([&] { return computedBackground(window) == page; }));
+    for (Gtk::Label* label : inked) {
+      EXPECT_GE(Color::contrast(computedColor(*label), page), 3.0)
+          << label->get_text() << (mode == ThemeMode::Dark ? " dark" : " light");
+    }
+    EXPECT_EQ(computedColor(*own->get_child()), Color(0xFF000000));
+    EXPECT_GE(Color::contrast(computedColor(*plain->get_child()), Color(0xFF0F172A)), 4.5);
+  }
 }
 
 }  // namespace
