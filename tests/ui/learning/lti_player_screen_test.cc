@@ -115,7 +115,17 @@ TEST_F(LtiPlayerScreenTest, TheLaunchSignsInWithOnlyItsTokenThenLoadsTheVideo) {
   backend.on("POST", "/api/ai/ask", Reply::never());
   chat.input().get_buffer()->set_text(" O que é NR-35? ");
   chat.sendButton().clicked();
-  ASSERT_TRUE(test::pumpUntil([&] { return chat.typingRow() && !chat.content().rebuildPending(); }));
+  // The reply is held only once the question reached the backend.
+  auto asked = [&] {
+    std::vector<std::string> bodies;
+    for (const auto& r : backend.requests()) {
+      if (r.path == "/api/ai/ask") bodies.push_back(r.body);
+    }
+    return bodies;
+  };
+  ASSERT_TRUE(
+      test::pumpUntil([&] { return asked().size() == 1 && chat.typingRow() && !chat.content().rebuildPending(); }));
+  EXPECT_EQ(asked()[0], R"({"message":"O que é NR-35?"})");
   EXPECT_EQ(chat.body(), LtiChatPanel::Body::Messages);
   EXPECT_TRUE(showsText(*chat.typingRow(), "Assistente analisando transcrição..."));
   EXPECT_FALSE(chat.sendButton().get_sensitive());
@@ -132,11 +142,6 @@ TEST_F(LtiPlayerScreenTest, TheLaunchSignsInWithOnlyItsTokenThenLoadsTheVideo) {
   // Text only: no cited passage beside the LMS player.
   EXPECT_TRUE(chat.bubbles()[1]->chips().empty());
   EXPECT_TRUE(chat.sendButton().get_sensitive());
-  std::string asked;
-  for (const auto& r : backend.requests()) {
-    if (r.path == "/api/ai/ask") asked = r.body;
-  }
-  EXPECT_EQ(asked, R"({"message":"O que é NR-35?"})");
 
   // A failed question shows its text below the messages.
   backend.on("POST", "/api/ai/ask", Reply::json(400, Json{{"error", "quota"}}));
