@@ -32,9 +32,10 @@ class L10nFallback {
   std::string ssoDisabledErr() const;
   std::string ssoErr(const std::string& description) const;
 
- private:
+  // Of one text in the four languages, the one in the page's language.
   std::string pick(const char* pt, const char* en, const char* es, const char* fr) const;
 
+ private:
   AppLocalizations::Language language_;
 };
 

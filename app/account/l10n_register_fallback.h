@@ -30,9 +30,6 @@ class L10nRegisterFallback {
   std::string back() const { return login_.back(); }
 
  private:
-  std::string pick(const char* pt, const char* en, const char* es, const char* fr) const;
-
-  AppLocalizations::Language language_;
   L10nFallback login_;
 };
 

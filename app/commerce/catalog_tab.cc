@@ -2,10 +2,10 @@
 
 #include <unordered_set>
 
-#include <gtkmm/scrolledwindow.h>
-
 #include "app/commerce/brl_money.h"
-#include "app/commerce/sales_tab.h"
+#include "app/commerce/shop_admin_header.h"
+#include "app/commerce/shop_admin_list.h"
+#include "app/commerce/shop_admin_message.h"
 #include "app/commerce/shop_admin_style.h"
 #include "app/console/console_language.h"
 #include "app/console/management_provider.h"
@@ -54,43 +54,28 @@ std::unique_ptr<Gtk::Widget> CatalogTab::build(ui::Rebuilder& self) {
   column->set_border_width(16);
   const std::vector<nlohmann::json>& products = provider.products();
 
-  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  header->set_homogeneous(true);
-  ShopAdminStyle::apply(*header, kCatalogHeaderCss);
-  Gtk::Widget* itemStat = SalesTab::buildStat(std::to_string(products.size()), texts.shopAdminTotalItems());
-  Gtk::Widget* tagStat = SalesTab::buildStat(std::to_string(distinctTagCount(products)), texts.shopAdminCategories());
-  items_ = dynamic_cast<Gtk::Label*>(static_cast<Gtk::Box*>(itemStat)->get_children().front());
-  tags_ = dynamic_cast<Gtk::Label*>(static_cast<Gtk::Box*>(tagStat)->get_children().front());
-  header->pack_start(*itemStat);
-  header->pack_start(*tagStat);
+  auto* header = Gtk::make_managed<ShopAdminHeader>(kCatalogHeaderCss);
+  items_ = header->addFigure(std::to_string(products.size()), texts.shopAdminTotalItems());
+  tags_ = header->addFigure(std::to_string(distinctTagCount(products)), texts.shopAdminCategories());
   column->pack_start(*header, Gtk::PACK_SHRINK);
 
   if (products.empty()) {
-    SalesTab::Message shown = SalesTab::buildMessage(
+    auto* shown = Gtk::make_managed<ShopAdminMessage>(
         texts.shopAdminNoProducts(), provider.productsState() == CatalogLoadState::Failed,
         [&provider] { async::detach(provider.fetchCatalog()); }, texts);
-    message_ = shown.text;
-    retry_ = shown.retry;
-    column->pack_start(*shown.box, Gtk::PACK_EXPAND_WIDGET);
+    message_ = shown->text();
+    retry_ = shown->retry();
+    column->pack_start(*shown, Gtk::PACK_EXPAND_WIDGET);
     column->show_all();
     return column;
   }
 
-  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller->set_vexpand(true);
-  ManagementProvider* source = &provider;
   const AppLocalizations* language = &texts;
-  ui::VirtualList::Delegate delegate;
-  delegate.build = [source, language](std::size_t index) -> std::unique_ptr<Gtk::Widget> {
-    const std::vector<nlohmann::json>& shown = source->products();
-    if (index >= shown.size()) return std::make_unique<Gtk::Box>();
-    return buildProductCard(shown[index], *language);
-  };
-  list_ = Gtk::make_managed<ui::VirtualList>(std::move(delegate), ui::VirtualList::kDefaultMargin, 84);
-  list_->setRowCount(products.size());
-  scroller->add(*list_);
-  column->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+  auto* shown = Gtk::make_managed<ShopAdminList>(
+      [source = &provider]() -> const std::vector<nlohmann::json>& { return source->products(); },
+      [language](const nlohmann::json& product) { return buildProductCard(product, *language); }, products.size(), 84);
+  list_ = &shown->rows();
+  column->pack_start(*shown, Gtk::PACK_EXPAND_WIDGET);
   column->show_all();
   return column;
 }

@@ -1,9 +1,11 @@
 #include "app/commerce/sales_tab.h"
 
 #include <glib.h>
-#include <gtkmm/scrolledwindow.h>
 
 #include "app/commerce/brl_money.h"
+#include "app/commerce/shop_admin_header.h"
+#include "app/commerce/shop_admin_list.h"
+#include "app/commerce/shop_admin_message.h"
 #include "app/commerce/shop_admin_style.h"
 #include "app/console/console_language.h"
 #include "app/console/management_provider.h"
@@ -25,7 +27,6 @@ const char* const kOtherChipCss =
     "* { color: #FFC107; background-color: rgba(255, 193, 7, 0.2); border-radius: 8px; padding: 2px 8px;"
     " font-weight: bold; }";
 const char* const kShopCardCss = "* { background-color: rgba(255, 255, 255, 0.06); border-radius: 12px; }";
-const char* const kDimCss = "* { opacity: 0.7; }";
 
 double salesNumber(const nlohmann::json& record, const char* key) {
   if (!record.is_object()) return 0;
@@ -69,38 +70,6 @@ std::string SalesTab::shortOrderNumber(const std::string& id) {
   return tail;
 }
 
-Gtk::Widget* SalesTab::buildStat(const std::string& value, const std::string& label) {
-  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  auto* top = Gtk::make_managed<Gtk::Label>();
-  ui::PlainText::set(*top, value);
-  ShopAdminStyle::apply(*top, "* { color: white; font-weight: bold; font-size: 24px; }");
-  auto* bottom = Gtk::make_managed<Gtk::Label>();
-  ui::PlainText::set(*bottom, label);
-  ShopAdminStyle::apply(*bottom, "* { color: rgba(255, 255, 255, 0.8); font-size: 12px; }");
-  column->pack_start(*top, Gtk::PACK_SHRINK);
-  column->pack_start(*bottom, Gtk::PACK_SHRINK);
-  return column;
-}
-
-SalesTab::Message SalesTab::buildMessage(const std::string& emptyText, bool failed, std::function<void()> retry,
-                                         const AppLocalizations& texts) {
-  Message built;
-  built.box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  built.box->set_valign(Gtk::ALIGN_CENTER);
-  built.box->set_halign(Gtk::ALIGN_CENTER);
-  built.text = Gtk::make_managed<Gtk::Label>(failed ? std::string(texts.loadFailedRefresh()) : emptyText);
-  built.text->set_line_wrap(true);
-  ShopAdminStyle::apply(*built.text, kDimCss);
-  built.box->pack_start(*built.text, Gtk::PACK_SHRINK);
-  if (failed) {
-    built.retry = Gtk::make_managed<Gtk::Button>(texts.consoleTryAgain());
-    built.retry->set_halign(Gtk::ALIGN_CENTER);
-    built.retry->signal_clicked().connect(std::move(retry));
-    built.box->pack_start(*built.retry, Gtk::PACK_SHRINK);
-  }
-  return built;
-}
-
 std::unique_ptr<Gtk::Widget> SalesTab::build(ui::Rebuilder& self) {
   ManagementProvider& provider = self.watch<ManagementProvider>();
   if (auto* scope = LocalizationScope::of(self)) self.watch(*scope);
@@ -112,9 +81,6 @@ std::unique_ptr<Gtk::Widget> SalesTab::build(ui::Rebuilder& self) {
   auto column = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   column->set_border_width(16);
 
-  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-  header->set_homogeneous(true);
-  ShopAdminStyle::apply(*header, kSalesHeaderCss);
   const std::optional<nlohmann::json>& stats = provider.salesStats();
   const bool statsFailed = provider.salesStatsState() == LoadState::Failed;
   std::string countText = "0";
@@ -129,49 +95,36 @@ std::unique_ptr<Gtk::Widget> SalesTab::build(ui::Rebuilder& self) {
   // Figures read before stay, with the failure line below; only a failure
   // with nothing read shows "—".
   if (statsFailed && !stats) countText = revenueText = "—";
-  Gtk::Widget* countStat = buildStat(countText, texts.shopAdminOrders());
-  Gtk::Widget* revenueStat = buildStat(revenueText, texts.shopAdminRevenue());
-  count_ = dynamic_cast<Gtk::Label*>(static_cast<Gtk::Box*>(countStat)->get_children().front());
-  revenue_ = dynamic_cast<Gtk::Label*>(static_cast<Gtk::Box*>(revenueStat)->get_children().front());
-  header->pack_start(*countStat);
-  header->pack_start(*revenueStat);
+  auto* header = Gtk::make_managed<ShopAdminHeader>(kSalesHeaderCss);
+  count_ = header->addFigure(countText, texts.shopAdminOrders());
+  revenue_ = header->addFigure(revenueText, texts.shopAdminRevenue());
   column->pack_start(*header, Gtk::PACK_SHRINK);
 
   const std::vector<nlohmann::json>& orders = provider.orders();
   const bool failed = provider.ordersState() == LoadState::Failed || statsFailed;
   auto retry = [&provider] { async::detach(provider.fetchSalesData()); };
   if (orders.empty()) {
-    Message shown = buildMessage(texts.shopAdminNoSales(), failed, retry, texts);
-    message_ = shown.text;
-    retry_ = shown.retry;
-    column->pack_start(*shown.box, Gtk::PACK_EXPAND_WIDGET);
+    auto* shown = Gtk::make_managed<ShopAdminMessage>(texts.shopAdminNoSales(), failed, retry, texts);
+    message_ = shown->text();
+    retry_ = shown->retry();
+    column->pack_start(*shown, Gtk::PACK_EXPAND_WIDGET);
     column->show_all();
     return column;
   }
   if (failed) {
     // Above the rows still held.
-    Message shown = buildMessage(texts.shopAdminNoSales(), true, retry, texts);
-    message_ = shown.text;
-    retry_ = shown.retry;
-    column->pack_start(*shown.box, Gtk::PACK_SHRINK);
+    auto* shown = Gtk::make_managed<ShopAdminMessage>(texts.shopAdminNoSales(), true, retry, texts);
+    message_ = shown->text();
+    retry_ = shown->retry();
+    column->pack_start(*shown, Gtk::PACK_SHRINK);
   }
 
-  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller->set_vexpand(true);
-  ManagementProvider* source = &provider;
   const AppLocalizations* language = &texts;
-  ui::VirtualList::Delegate delegate;
-  delegate.build = [source, language](std::size_t index) -> std::unique_ptr<Gtk::Widget> {
-    const std::vector<nlohmann::json>& shown = source->orders();
-    // The list may be a step behind a change of the console state.
-    if (index >= shown.size()) return std::make_unique<Gtk::Box>();
-    return buildOrderCard(shown[index], *language);
-  };
-  list_ = Gtk::make_managed<ui::VirtualList>(std::move(delegate), ui::VirtualList::kDefaultMargin, 110);
-  list_->setRowCount(orders.size());
-  scroller->add(*list_);
-  column->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+  auto* shown = Gtk::make_managed<ShopAdminList>(
+      [source = &provider]() -> const std::vector<nlohmann::json>& { return source->orders(); },
+      [language](const nlohmann::json& order) { return buildOrderCard(order, *language); }, orders.size(), 110);
+  list_ = &shown->rows();
+  column->pack_start(*shown, Gtk::PACK_EXPAND_WIDGET);
   column->show_all();
   return column;
 }

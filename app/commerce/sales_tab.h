@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,17 +30,6 @@ class SalesTab : public Gtk::Box {
   static std::string formatDate(const std::optional<std::string>& text);
   // The last six characters of the id in capitals; a shorter id whole.
   static std::string shortOrderNumber(const std::string& id);
-  // A header figure: the finished value above its label.
-  static Gtk::Widget* buildStat(const std::string& value, const std::string& label);
-  // What stands in place of a list, centred: the empty text, or after a
-  // failed read the failure line with "Tentar Novamente" running `retry`.
-  struct Message {
-    Gtk::Box* box = nullptr;
-    Gtk::Label* text = nullptr;
-    Gtk::Button* retry = nullptr;  // only after a failed read
-  };
-  static Message buildMessage(const std::string& emptyText, bool failed, std::function<void()> retry,
-                              const AppLocalizations& texts);
 
   std::string orderCountText() const { return count_ ? count_->get_text() : ""; }
   std::string revenueText() const { return revenue_ ? revenue_->get_text() : ""; }

@@ -53,14 +53,6 @@ void chatIconButton(Gtk::Button& button, const char* icon, const char* name) {
   button.get_accessible()->set_name(name);
 }
 
-Gtk::Label* chatLabel(const std::string& text, const char* css = nullptr) {
-  auto* label = Gtk::make_managed<Gtk::Label>();
-  ui::PlainText::set(*label, text);
-  label->set_line_wrap(true);
-  if (css) ui::addWidgetCss(*label, css);
-  return label;
-}
-
 // "dd/MM HH:mm" of a summary: the date as received; a summary without one
 // was stamped at decoding, in local time.
 std::string chatSummaryDate(const AiChatSessionModel& session) {
@@ -74,11 +66,13 @@ std::string chatSummaryDate(const AiChatSessionModel& session) {
   return text;
 }
 
-// Waits on its own, so that a closed page neither cancels the question nor
-// is touched when the answer lands.
-async::Task<void> chatRelay(async::Task<void> work, std::function<void()> done) {
-  co_await work;
-  done();
+AiChatBody::Look chatLook(std::function<void(const AiSource&)> openSource, std::function<Gtk::Widget*()> welcome) {
+  AiChatBody::Look look;
+  look.typingText = "Assistente está digitando...";
+  look.widthRule = [](int) { return kChatBubbleWidth; };
+  look.openSource = std::move(openSource);
+  look.buildWelcome = std::move(welcome);
+  return look;
 }
 
 }  // namespace
@@ -86,8 +80,9 @@ async::Task<void> chatRelay(async::Task<void> work, std::function<void()> done) 
 AiChatScreen::AiChatScreen()
     : column_(Gtk::ORIENTATION_VERTICAL),
       appBar_(Gtk::ORIENTATION_HORIZONTAL, 4),
+      chat_(chatLook([this](const AiSource& source) { openSource(source); }, [this] { return buildWelcome(); })),
+      composer_("Tire sua dúvida corporativa...", 140, [this] { sendMessage(); }),
       body_([this](ui::Rebuilder& r) { return buildBody(r); }),
-      inputBar_(Gtk::ORIENTATION_HORIZONTAL, 8),
       drawer_(Gtk::ORIENTATION_VERTICAL, 8),
       historyList_([this](ui::Rebuilder& r) { return buildHistory(r); }) {
   get_style_context()->add_class("page");
@@ -123,34 +118,7 @@ void AiChatScreen::buildChrome() {
   body_.set_vexpand(true);
   column_.pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
 
-  input_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-  input_.set_accepts_tab(false);
-  input_.get_accessible()->set_name("Tire sua dúvida corporativa...");
-  input_.set_tooltip_text("Tire sua dúvida corporativa...");
-  input_.set_top_margin(8);
-  input_.set_bottom_margin(8);
-  input_.set_left_margin(10);
-  input_.set_right_margin(10);
-  // Grows with its text up to a few lines, then scrolls.
-  inputScroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  inputScroll_.set_propagate_natural_height(true);
-  inputScroll_.set_max_content_height(140);
-  inputScroll_.set_min_content_height(36);
-  inputScroll_.add(input_);
-  inputScroll_.set_shadow_type(Gtk::SHADOW_IN);
-  inputBar_.pack_start(inputScroll_, Gtk::PACK_EXPAND_WIDGET);
-  chatIconButton(send_, "mail-send-symbolic", "Enviar");
-  send_.set_relief(Gtk::RELIEF_NORMAL);
-  send_.set_valign(Gtk::ALIGN_END);
-  send_.signal_clicked().connect([this] { sendMessage(); });
-  sendStyle_ = Gtk::CssProvider::create();
-  send_.get_style_context()->add_provider(sendStyle_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  inputBar_.pack_start(send_, Gtk::PACK_SHRINK);
-  inputBar_.set_margin_start(12);
-  inputBar_.set_margin_end(12);
-  inputBar_.set_margin_top(8);
-  inputBar_.set_margin_bottom(12);
-  column_.pack_start(inputBar_, Gtk::PACK_SHRINK);
+  column_.pack_start(composer_, Gtk::PACK_SHRINK);
   add(column_);
 
   // The history: a side panel over the page; a click beside it closes it.
@@ -167,7 +135,7 @@ void AiChatScreen::buildChrome() {
   auto* icon = Gtk::make_managed<Gtk::Image>();
   icon->set_from_icon_name("user-available-symbolic", Gtk::ICON_SIZE_BUTTON);
   heading->pack_start(*icon, Gtk::PACK_SHRINK);
-  heading->pack_start(*chatLabel("Histórico de Conversas", "label { font-weight: bold; }"), Gtk::PACK_SHRINK);
+  heading->pack_start(*AiChatBody::label("Histórico de Conversas", "label { font-weight: bold; }"), Gtk::PACK_SHRINK);
   drawer_.pack_start(*heading, Gtk::PACK_SHRINK);
   auto* divider = Gtk::make_managed<Gtk::Separator>();
   drawer_.pack_start(*divider, Gtk::PACK_SHRINK);
@@ -214,23 +182,23 @@ void AiChatScreen::on_size_allocate(Gtk::Allocation& allocation) {
   if (allocation.get_width() == lastWidth_) return;
   lastWidth_ = allocation.get_width();
   Glib::signal_idle().connect_once(lifetime_.wrap([this] {
-    for (AiChatBubble* bubble : bubbles_) bubble->queue_resize();
+    for (AiChatBubble* bubble : chat_.bubbles()) bubble->queue_resize();
   }));
 }
 
-std::string AiChatScreen::inputText() const { return input_.get_buffer()->get_text(); }
+std::string AiChatScreen::inputText() const { return composer_.text(); }
 
 void AiChatScreen::sendMessage() {
   std::string text = text::trimBlanks(inputText());
   if (text.empty()) return;
-  input_.get_buffer()->set_text("");
+  composer_.clear();
   send(std::move(text));
 }
 
 void AiChatScreen::send(std::string text) {
   AiChatProvider* chat = holder();
   if (!chat) return;
-  async::detach(chatRelay(chat->sendMessage(std::move(text)), lifetime_.wrap([this] { scrollToBottom(); })));
+  AiChatBody::send(*chat, std::move(text), lifetime_.wrap([this] { scrollToBottom(); }));
   Glib::signal_idle().connect_once(lifetime_.wrap([this] { scrollToBottom(); }));
 }
 
@@ -254,19 +222,19 @@ void AiChatScreen::closeHistory() {
 void AiChatScreen::scrollToBottom() {
   followEnd_ = true;
   // A rebuild on its way scrolls the list it makes.
-  if (list_ && !body_.rebuildPending()) animateToEnd();
+  if (messageList() && !body_.rebuildPending()) animateToEnd();
 }
 
 void AiChatScreen::keepListPlace(std::optional<double> offset) {
   pendingOffset_ = offset;
-  Glib::RefPtr<Gtk::Adjustment> adjustment = list_->get_vadjustment();
+  Glib::RefPtr<Gtk::Adjustment> adjustment = messageList()->get_vadjustment();
   listChanged_ = adjustment->signal_changed().connect([this] { onListChanged(); });
   listMoved_ = adjustment->signal_value_changed().connect([this] { onListMoved(); });
 }
 
 void AiChatScreen::onListChanged() {
-  if (!list_) return;
-  Glib::RefPtr<Gtk::Adjustment> adjustment = list_->get_vadjustment();
+  if (!messageList()) return;
+  Glib::RefPtr<Gtk::Adjustment> adjustment = messageList()->get_vadjustment();
   const double end = std::max(0.0, adjustment->get_upper() - adjustment->get_page_size());
   // The new list starts where the one before stood, once it is as tall.
   if (pendingOffset_) {
@@ -277,20 +245,20 @@ void AiChatScreen::onListChanged() {
 }
 
 void AiChatScreen::onListMoved() {
-  if (settingListValue_ || !list_) return;
+  if (settingListValue_ || !messageList()) return;
   // The learner scrolled: away from the end the list stays where it is put.
-  Glib::RefPtr<Gtk::Adjustment> adjustment = list_->get_vadjustment();
+  Glib::RefPtr<Gtk::Adjustment> adjustment = messageList()->get_vadjustment();
   pendingOffset_.reset();
   followEnd_ = adjustment->get_value() >= adjustment->get_upper() - adjustment->get_page_size() - 1;
   if (!followEnd_ && scrollTick_) {
-    list_->remove_tick_callback(scrollTick_);
+    messageList()->remove_tick_callback(scrollTick_);
     scrollTick_ = 0;
   }
 }
 
 void AiChatScreen::animateToEnd() {
-  if (!list_) return;
-  Glib::RefPtr<Gtk::Adjustment> adjustment = list_->get_vadjustment();
+  if (!messageList()) return;
+  Glib::RefPtr<Gtk::Adjustment> adjustment = messageList()->get_vadjustment();
   if (!ui::EntranceAnimation::enabled()) {
     setListValue(adjustment->get_upper() - adjustment->get_page_size());
     return;
@@ -299,11 +267,11 @@ void AiChatScreen::animateToEnd() {
   if (scrollTick_) return;
   scrollFrom_ = adjustment->get_value();
   scrollStartUs_ = -1;
-  scrollTick_ = list_->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  scrollTick_ = messageList()->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
     const gint64 now = clock->get_frame_time();
     if (scrollStartUs_ < 0) scrollStartUs_ = now;
     const double t = std::min(1.0, double(now - scrollStartUs_) / double(kChatScrollUs));
-    Glib::RefPtr<Gtk::Adjustment> adjustment = list_->get_vadjustment();
+    Glib::RefPtr<Gtk::Adjustment> adjustment = messageList()->get_vadjustment();
     // The end plus 100 pixels, which the adjustment holds at its end.
     const double target = adjustment->get_upper() - adjustment->get_page_size() + 100;
     const double eased = 1 - std::pow(1 - t, 3);
@@ -316,14 +284,14 @@ void AiChatScreen::animateToEnd() {
 
 void AiChatScreen::setListValue(double value) {
   settingListValue_ = true;
-  list_->get_vadjustment()->set_value(value);
+  messageList()->get_vadjustment()->set_value(value);
   settingListValue_ = false;
 }
 
 void AiChatScreen::stopListScroll() {
   listChanged_.disconnect();
   listMoved_.disconnect();
-  if (list_ && scrollTick_) list_->remove_tick_callback(scrollTick_);
+  if (messageList() && scrollTick_) messageList()->remove_tick_callback(scrollTick_);
   scrollTick_ = 0;
 }
 
@@ -350,67 +318,16 @@ std::unique_ptr<Gtk::Widget> AiChatScreen::buildBody(ui::Rebuilder& rebuilder) {
   // Where the list stood, for the one this build makes (a list replaced
   // before it was laid out passes on the place it was to take).
   std::optional<double> listOffset;
-  if (list_) listOffset = pendingOffset_ ? *pendingOffset_ : list_->get_vadjustment()->get_value();
+  if (Gtk::ScrolledWindow* list = messageList())
+    listOffset = pendingOffset_ ? *pendingOffset_ : list->get_vadjustment()->get_value();
   stopListScroll();
-  list_ = nullptr;
   suggestions_.clear();
-  bubbles_.clear();
-  error_ = nullptr;
-  typing_ = nullptr;
 
-  AiChatProvider* chat = nullptr;
-  if (ui::StateScope* scope = ui::StateScope::of(rebuilder); scope && scope->isRegistered<AiChatProvider>()) {
-    chat = &scope->get<AiChatProvider>();
-    rebuilder.watch(*chat);
-  }
-  const ui::Color accent = AiTutorAccent::of(chatCurrentConfig());
-  send_.set_sensitive(!chat || !chat->isTyping());
-  sendStyle_->load_from_data("button { background-image: none; background-color: " + accent.css() +
-                             "; color: white; border-radius: 20px; }");
-
-  auto page = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-  const bool empty = !chat || chat->messages().empty();
-  if (chat && chat->isLoading() && empty) {
-    shown_ = Body::Loading;
-    auto* spinner = Gtk::make_managed<ActivitySpinner>(32);
-    spinner->setColor(accent);
-    spinner->set_halign(Gtk::ALIGN_CENTER);
-    spinner->set_valign(Gtk::ALIGN_CENTER);
-    spinner->start();
-    page->pack_start(*spinner, Gtk::PACK_EXPAND_WIDGET);
-  } else if (empty) {
-    shown_ = Body::Welcome;
-    page->pack_start(*Gtk::manage(buildWelcome().release()), Gtk::PACK_EXPAND_WIDGET);
-  } else {
-    shown_ = Body::Messages;
-    list_ = Gtk::make_managed<Gtk::ScrolledWindow>();
-    list_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    list_->set_vexpand(true);
-    auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-    rows->set_margin_start(16);
-    rows->set_margin_end(16);
-    rows->set_margin_top(8);
-    rows->set_margin_bottom(8);
-    for (const AiMessageModel& message : chat->messages()) {
-      auto* bubble = Gtk::make_managed<AiChatBubble>(
-          message, accent, [](int) { return kChatBubbleWidth; },
-          [this](const AiSource& source) { openSource(source); });
-      rows->pack_start(*bubble, Gtk::PACK_SHRINK);
-      bubbles_.push_back(bubble);
-    }
-    if (chat->isTyping()) {
-      auto* typing = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-      auto* spinner = Gtk::make_managed<ActivitySpinner>(16);
-      spinner->setColor(accent);
-      spinner->start();
-      typing->pack_start(*spinner, Gtk::PACK_SHRINK);
-      typing->pack_start(*chatLabel("Assistente está digitando...", "label { font-style: italic; }"), Gtk::PACK_SHRINK);
-      typing->set_halign(Gtk::ALIGN_START);
-      rows->pack_start(*typing, Gtk::PACK_SHRINK);
-      typing_ = typing;
-    }
-    list_->add(*rows);
-    page->pack_start(*list_, Gtk::PACK_EXPAND_WIDGET);
+  AiChatProvider* chat = AiChatBody::watch(rebuilder);
+  const ui::Color accent = AiTutorAccent::current();
+  composer_.update(accent, chat && chat->isTyping());
+  std::unique_ptr<Gtk::Box> page = chat_.build(chat, accent);
+  if (chat_.shown() == Body::Messages) {
     // A conversation opened shows its newest message, and the typing row
     // comes into view.
     const bool reopened = chat->currentSessionId() != listSession_ || chat->messages().size() < listCount_;
@@ -419,19 +336,11 @@ std::unique_ptr<Gtk::Widget> AiChatScreen::buildBody(ui::Rebuilder& rebuilder) {
     listCount_ = chat->messages().size();
     keepListPlace(listOffset);
   }
-  if (chat && chat->error()) {
-    error_ = chatLabel(*chat->error(), "label { color: #F44336; }");
-    error_->set_justify(Gtk::JUSTIFY_CENTER);
-    error_->set_margin_top(4);
-    error_->set_margin_bottom(4);
-    page->pack_start(*error_, Gtk::PACK_SHRINK);
-  }
-  page->show_all();
   return page;
 }
 
-std::unique_ptr<Gtk::Widget> AiChatScreen::buildWelcome() {
-  auto scroller = std::make_unique<Gtk::ScrolledWindow>();
+Gtk::Widget* AiChatScreen::buildWelcome() {
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller->set_vexpand(true);
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 14);
@@ -440,7 +349,7 @@ std::unique_ptr<Gtk::Widget> AiChatScreen::buildWelcome() {
   column->set_margin_end(24);
   column->set_margin_top(24);
   column->set_margin_bottom(24);
-  const ui::Color accent = AiTutorAccent::of(chatCurrentConfig());
+  const ui::Color accent = AiTutorAccent::current();
   auto* icon = Gtk::make_managed<Gtk::Image>();
   icon->set_from_icon_name("face-smile-big-symbolic", Gtk::ICON_SIZE_DIALOG);
   icon->set_pixel_size(48);
@@ -448,27 +357,28 @@ std::unique_ptr<Gtk::Widget> AiChatScreen::buildWelcome() {
   ui::addWidgetCss(*icon, "image { padding: 20px; border-radius: 999px; color: " + accent.css() +
                               "; background-color: " + accent.withOpacity(0.15).css() + "; }");
   column->pack_start(*icon, Gtk::PACK_SHRINK);
-  auto* heading = chatLabel("Tire suas dúvidas corporativas", "label { font-weight: bold; font-size: x-large; }");
+  auto* heading =
+      AiChatBody::label("Tire suas dúvidas corporativas", "label { font-weight: bold; font-size: x-large; }");
   heading->set_justify(Gtk::JUSTIFY_CENTER);
   column->pack_start(*heading, Gtk::PACK_SHRINK);
-  auto* text = chatLabel(
+  auto* text = AiChatBody::label(
       "Eu analiso as transcrições de áudio de todos os treinamentos em vídeo da empresa para te dar respostas "
       "imediatas e citar as fontes exatas.",
       "label { opacity: 0.8; }");
   text->set_justify(Gtk::JUSTIFY_CENTER);
   column->pack_start(*text, Gtk::PACK_SHRINK);
-  auto* suggested = chatLabel("Perguntas sugeridas:", "label { font-weight: bold; }");
+  auto* suggested = AiChatBody::label("Perguntas sugeridas:", "label { font-weight: bold; }");
   suggested->set_xalign(0);
   column->pack_start(*suggested, Gtk::PACK_SHRINK);
   for (const char* suggestion : kSuggestions) {
     auto* button = Gtk::make_managed<Gtk::Button>();
-    auto* label = chatLabel(suggestion);
+    auto* label = AiChatBody::label(suggestion);
     label->set_xalign(0);
     button->add(*label);
     button->set_hexpand(true);
     button->get_accessible()->set_name(suggestion);
     button->signal_clicked().connect([this, text = std::string(suggestion)] {
-      input_.get_buffer()->set_text(text);
+      composer_.input().get_buffer()->set_text(text);
       sendMessage();
     });
     column->pack_start(*button, Gtk::PACK_SHRINK);
@@ -480,16 +390,12 @@ std::unique_ptr<Gtk::Widget> AiChatScreen::buildWelcome() {
 
 std::unique_ptr<Gtk::Widget> AiChatScreen::buildHistory(ui::Rebuilder& rebuilder) {
   historyRows_.clear();
-  AiChatProvider* chat = nullptr;
-  if (ui::StateScope* scope = ui::StateScope::of(rebuilder); scope && scope->isRegistered<AiChatProvider>()) {
-    chat = &scope->get<AiChatProvider>();
-    rebuilder.watch(*chat);
-  }
+  AiChatProvider* chat = AiChatBody::watch(rebuilder);
   auto scroller = std::make_unique<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   if (!chat || chat->sessions().empty()) {
-    auto* none = chatLabel("Nenhuma conversa anterior.", "label { opacity: 0.7; }");
+    auto* none = AiChatBody::label("Nenhuma conversa anterior.", "label { opacity: 0.7; }");
     none->set_margin_top(16);
     rows->pack_start(*none, Gtk::PACK_SHRINK);
   } else {
@@ -507,7 +413,7 @@ std::unique_ptr<Gtk::Widget> AiChatScreen::buildHistory(ui::Rebuilder& rebuilder
       if (selected) ui::addWidgetCss(*titleLabel, "label { font-weight: bold; }");
       lines->pack_start(*titleLabel, Gtk::PACK_SHRINK);
       const std::string date = chatSummaryDate(session);
-      auto* dateLabel = chatLabel(date, "label { font-size: small; opacity: 0.7; }");
+      auto* dateLabel = AiChatBody::label(date, "label { font-size: small; opacity: 0.7; }");
       dateLabel->set_xalign(0);
       lines->pack_start(*dateLabel, Gtk::PACK_SHRINK);
       row->add(*lines);

@@ -14,6 +14,8 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
+#include "app/learning/ai_chat_body.h"
+#include "app/learning/ai_chat_composer.h"
 #include "platform/async/lifetime_token.h"
 #include "platform/ui/widgets/rebuilder.h"
 
@@ -30,7 +32,7 @@ class AiSource;
 class AiChatScreen : public Gtk::Overlay {
  public:
   // What the body shows, decided at every build.
-  enum class Body { Loading, Welcome, Messages };
+  using Body = AiChatBody::Shown;
 
   static constexpr const char* kSuggestions[] = {
       "Qual a política de reembolso para viagens corporativas?",
@@ -47,21 +49,21 @@ class AiChatScreen : public Gtk::Overlay {
   void closeHistory();
   bool historyOpen() const { return scrim_.get_visible(); }
 
-  Body body() const { return shown_; }
+  Body body() const { return chat_.shown(); }
   ui::Rebuilder& content() { return body_; }
   ui::Rebuilder& history() { return historyList_; }
   Gtk::Button* backButton() const { return back_.get_visible() ? const_cast<Gtk::Button*>(&back_) : nullptr; }
   Gtk::Button& historyButton() { return historyButton_; }
   Gtk::Button& newChatButton() { return newChat_; }
-  Gtk::Button& sendButton() { return send_; }
-  Gtk::TextView& input() { return input_; }
+  Gtk::Button& sendButton() { return composer_.sendButton(); }
+  Gtk::TextView& input() { return composer_.input(); }
   std::string inputText() const;
   // As last built (empty or nullptr when not shown).
   const std::vector<Gtk::Button*>& suggestionButtons() const { return suggestions_; }
-  const std::vector<AiChatBubble*>& bubbles() const { return bubbles_; }
-  Gtk::Label* errorLabel() const { return error_; }
-  Gtk::Widget* typingRow() const { return typing_; }
-  Gtk::ScrolledWindow* messageList() const { return list_; }
+  const std::vector<AiChatBubble*>& bubbles() const { return chat_.bubbles(); }
+  Gtk::Label* errorLabel() const { return chat_.error(); }
+  Gtk::Widget* typingRow() const { return chat_.typing(); }
+  Gtk::ScrolledWindow* messageList() const { return chat_.list(); }
   // The history's rows, in list order.
   const std::vector<Gtk::Button*>& historyRows() const { return historyRows_; }
 
@@ -73,7 +75,7 @@ class AiChatScreen : public Gtk::Overlay {
  private:
   AiChatProvider* holder();
   std::unique_ptr<Gtk::Widget> buildBody(ui::Rebuilder& rebuilder);
-  std::unique_ptr<Gtk::Widget> buildWelcome();
+  Gtk::Widget* buildWelcome();
   std::unique_ptr<Gtk::Widget> buildHistory(ui::Rebuilder& rebuilder);
   void buildChrome();
   void send(std::string text);
@@ -96,22 +98,14 @@ class AiChatScreen : public Gtk::Overlay {
   Gtk::Label title_;
   Gtk::Button historyButton_;
   Gtk::Button newChat_;
+  AiChatBody chat_;
+  AiChatComposer composer_;
   ui::Rebuilder body_;
-  Gtk::Box inputBar_;
-  Gtk::ScrolledWindow inputScroll_;
-  Gtk::TextView input_;
-  Gtk::Button send_;
-  Glib::RefPtr<Gtk::CssProvider> sendStyle_;
   Gtk::EventBox scrim_;
   Gtk::Box drawer_;
   ui::Rebuilder historyList_;
 
-  Body shown_ = Body::Welcome;
-  Gtk::ScrolledWindow* list_ = nullptr;
   std::vector<Gtk::Button*> suggestions_;
-  std::vector<AiChatBubble*> bubbles_;
-  Gtk::Label* error_ = nullptr;
-  Gtk::Widget* typing_ = nullptr;
   std::vector<Gtk::Button*> historyRows_;
   bool opened_ = false;
   int lastWidth_ = 0;

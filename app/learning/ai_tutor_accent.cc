@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "app/core/locator/service_locator.h"
+#include "app/core/services/auth_service.h"
 #include "platform/ui/theme/theme_data.h"
 
 namespace quorlen::app {
@@ -14,6 +16,11 @@ ui::Color AiTutorAccent::of(const AppConfig& config) {
   }
   if (!sixDigits) return ui::ThemeData::kDefaultSeed;
   return ui::Color::fromHex(text).value_or(ui::ThemeData::kDefaultSeed).withOpacity(1.0);
+}
+
+ui::Color AiTutorAccent::current() {
+  if (!sl().isRegistered<services::AuthService>()) return of(AppConfig::defaultConfig());
+  return of(sl().get<services::AuthService>()->configNotifier().value());
 }
 
 }  // namespace quorlen::app

@@ -10,6 +10,8 @@ namespace quorlen::app {
 class AiTutorAccent {
  public:
   static ui::Color of(const AppConfig& config);
+  // Of the configuration in effect (the default one before any).
+  static ui::Color current();
 };
 
 }  // namespace quorlen::app

@@ -34,14 +34,6 @@ constexpr const char* kAssignedGreen = "#34C759";
 constexpr const char* kAssignedIndigo = "#5856D6";
 constexpr const char* kAssignedOrange = "#FF9500";
 
-Gtk::Label* assignedLabel(std::string_view text, const std::string& css = {}) {
-  auto* label = Gtk::make_managed<Gtk::Label>();
-  ui::PlainText::set(*label, text);
-  label->set_xalign(0);
-  if (!css.empty()) ui::addWidgetCss(*label, css);
-  return label;
-}
-
 // A rounded chip of an icon and a text; the text's label is handed back.
 Gtk::Label* assignedChip(Gtk::Box& into, const char* icon, std::string_view text, const char* color) {
   auto* chip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
@@ -53,23 +45,17 @@ Gtk::Label* assignedChip(Gtk::Box& into, const char* icon, std::string_view text
     ui::addWidgetCss(*image, std::string("* { color: ") + color + "; }");
     chip->pack_start(*image, Gtk::PACK_SHRINK);
   }
-  auto* label = assignedLabel(
+  Gtk::Label* shown = LearningTab::label(
       text, "* { color: " + ui::inkCss(ui::Color::fromHex(color).value_or(ui::colors::grey)) + "; font-size: small; }");
-  chip->pack_start(*label, Gtk::PACK_SHRINK);
+  chip->pack_start(*shown, Gtk::PACK_SHRINK);
   into.pack_start(*chip, Gtk::PACK_SHRINK);
-  return label;
-}
-
-// The provider's load, started on its own so it ends (and clears its
-// loading flag) even when the hub closes first.
-async::Task<void> assignedReload(ProfileProvider* profile) {
-  if (profile) co_await profile->loadProfile(std::nullopt, true);
+  return shown;
 }
 
 }  // namespace
 
 AssignedVideosTab::AssignedVideosTab(MyLearningHubScreen& hub)
-    : LearningTab(hub, [this] { return assignedReload(hub_.profile()); }),
+    : LearningTab(hub, [this] { return reloadProfile(hub_.profile()); }),
       searchBar_([this](std::string query) { hub_.setQuery(std::move(query)); },
                  [this](std::string key) { hub_.setSortKey(std::move(key)); }) {
   pack_start(searchBar_, Gtk::PACK_SHRINK);
@@ -86,42 +72,20 @@ std::unique_ptr<Gtk::Widget> AssignedVideosTab::build(ui::Rebuilder& rebuilder) 
   if (!profile) return list;
   rebuilder.watch(*profile);
 
-  if (profile->isLoading()) {
-    addSpinner(*list);
-  } else if (profile->assignedVideosFailed()) {
-    addFailure(*list, l10n.hubLoadFailed(), l10n.hubRetry(), [this] { hub_.loadProfile(); });
-  } else {
+  if (addLoadState(*list, profile->isLoading(), profile->assignedVideosFailed(), l10n.hubLoadFailed(),
+                   [this] { hub_.loadProfile(); })) {
     const std::vector<VideoModel> shown =
         AssignedVideoOrder::apply(profile->assignedVideos(), hub_.query(), hub_.sortKey());
     if (shown.empty()) {
-      auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-      auto* icon = Gtk::make_managed<Gtk::Image>();
-      icon->set_from_icon_name("emblem-ok-symbolic", Gtk::ICON_SIZE_DIALOG);
-      ui::addWidgetCss(*icon, std::string("* { color: ") + kAssignedGreen + "; }");
-      content->pack_start(*icon, Gtk::PACK_SHRINK);
-      auto* title = assignedLabel(l10n.hubAssignedEmptyTitle(), "* { font-weight: bold; font-size: larger; }");
-      title->set_xalign(0.5);
-      content->pack_start(*title, Gtk::PACK_SHRINK);
-      auto* text = assignedLabel(l10n.hubAssignedEmptyText(), "* { opacity: 0.7; }");
-      text->set_xalign(0.5);
-      text->set_line_wrap(true);
-      text->set_justify(Gtk::JUSTIFY_CENTER);
-      content->pack_start(*text, Gtk::PACK_SHRINK);
-      auto* card = Gtk::make_managed<LearningGlassCard>(*content, 32);
-      card->set_margin_top(32);
-      list->pack_start(*card, Gtk::PACK_SHRINK);
-      ui::EntranceAnimation::play(*card, {ui::EntranceAnimation::Effect::Fade, std::chrono::milliseconds(500)});
-      setEmptyState(card);
+      addEmptyState(*list, "emblem-ok-symbolic", kAssignedGreen, l10n.hubAssignedEmptyTitle(),
+                    l10n.hubAssignedEmptyText());
     } else {
       for (std::size_t i = 0; i < shown.size(); ++i) {
         list->pack_start(*buildCard(shown[i], l10n, *profile, i), Gtk::PACK_SHRINK);
       }
     }
   }
-  auto* end = Gtk::make_managed<Gtk::Box>();
-  end->set_size_request(-1, 80);
-  list->pack_start(*end, Gtk::PACK_SHRINK);
-  list->show_all();
+  finishList(*list);
   return list;
 }
 
@@ -151,15 +115,15 @@ Gtk::Widget* AssignedVideosTab::buildCard(const VideoModel& video, const AppLoca
   play->set_from_icon_name("media-playback-start-symbolic", Gtk::ICON_SIZE_MENU);
   ui::addWidgetCss(*play, "* { color: #FFFFFF; }");
   badgeBox->pack_start(*play, Gtk::PACK_SHRINK);
-  card.badge = assignedLabel(card.startAt ? AssignedVideoProgress::clock(*card.startAt) : l10n.hubVideoBadge(),
-                             "* { color: #FFFFFF; font-size: small; font-weight: bold; }");
+  card.badge = label(card.startAt ? AssignedVideoProgress::clock(*card.startAt) : l10n.hubVideoBadge(),
+                     "* { color: #FFFFFF; font-size: small; font-weight: bold; }");
   badgeBox->pack_start(*card.badge, Gtk::PACK_SHRINK);
   thumb->add_overlay(*badgeBox);
   row->pack_start(*thumb, Gtk::PACK_SHRINK);
 
   auto* middle = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
   middle->set_valign(Gtk::ALIGN_CENTER);
-  card.title = assignedLabel(video.title(), "* { font-weight: bold; }");
+  card.title = label(video.title(), "* { font-weight: bold; }");
   card.title->set_line_wrap(true);
   card.title->set_lines(2);
   card.title->set_ellipsize(Pango::ELLIPSIZE_END);

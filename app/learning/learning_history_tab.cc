@@ -28,14 +28,6 @@
 namespace quorlen::app {
 namespace {
 
-Gtk::Label* historyLabel(std::string_view text, const std::string& css = {}) {
-  auto* label = Gtk::make_managed<Gtk::Label>();
-  ui::PlainText::set(*label, text);
-  label->set_xalign(0);
-  if (!css.empty()) ui::addWidgetCss(*label, css);
-  return label;
-}
-
 std::optional<std::string> historyWatchedAt(const nlohmann::json& entry) {
   if (!entry.is_object()) return std::nullopt;
   auto it = entry.find("watchedAt");
@@ -43,14 +35,10 @@ std::optional<std::string> historyWatchedAt(const nlohmann::json& entry) {
   return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
-async::Task<void> historyReload(ProfileProvider* profile) {
-  if (profile) co_await profile->loadProfile(std::nullopt, true);
-}
-
 }  // namespace
 
 LearningHistoryTab::LearningHistoryTab(MyLearningHubScreen& hub)
-    : LearningTab(hub, [this] { return historyReload(hub_.profile()); }) {
+    : LearningTab(hub, [this] { return reloadProfile(hub_.profile()); }) {
   pack_start(pull(), Gtk::PACK_EXPAND_WIDGET);
 }
 
@@ -64,30 +52,12 @@ std::unique_ptr<Gtk::Widget> LearningHistoryTab::build(ui::Rebuilder& rebuilder)
   if (!profile) return list;
   rebuilder.watch(*profile);
 
-  if (profile->isLoading()) {
-    addSpinner(*list);
-  } else if (profile->userHistoryFailed()) {
-    addFailure(*list, l10n.hubLoadFailed(), l10n.hubRetry(), [this] { hub_.loadProfile(); });
-  } else {
+  if (addLoadState(*list, profile->isLoading(), profile->userHistoryFailed(), l10n.hubLoadFailed(),
+                   [this] { hub_.loadProfile(); })) {
     const auto shown = HistoryRows::build(profile->userHistory());
     if (shown.empty()) {
-      auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-      auto* icon = Gtk::make_managed<Gtk::Image>();
-      icon->set_from_icon_name("document-open-recent-symbolic", Gtk::ICON_SIZE_DIALOG);
-      content->pack_start(*icon, Gtk::PACK_SHRINK);
-      auto* title = historyLabel(l10n.hubHistoryEmptyTitle(), "* { font-weight: bold; font-size: larger; }");
-      title->set_xalign(0.5);
-      content->pack_start(*title, Gtk::PACK_SHRINK);
-      auto* text = historyLabel(l10n.hubHistoryEmptyText(), "* { opacity: 0.7; }");
-      text->set_xalign(0.5);
-      text->set_line_wrap(true);
-      text->set_justify(Gtk::JUSTIFY_CENTER);
-      content->pack_start(*text, Gtk::PACK_SHRINK);
-      auto* card = Gtk::make_managed<LearningGlassCard>(*content, 32);
-      card->set_margin_top(32);
-      list->pack_start(*card, Gtk::PACK_SHRINK);
-      ui::EntranceAnimation::play(*card, {ui::EntranceAnimation::Effect::Fade, std::chrono::milliseconds(500)});
-      setEmptyState(card);
+      addEmptyState(*list, "document-open-recent-symbolic", nullptr, l10n.hubHistoryEmptyTitle(),
+                    l10n.hubHistoryEmptyText());
     }
     for (std::size_t i = 0; i < shown.size(); ++i) {
       const ProfileProvider::HistoryEntry& item = shown[i];
@@ -102,11 +72,11 @@ std::unique_ptr<Gtk::Widget> LearningHistoryTab::build(ui::Rebuilder& rebuilder)
                        Gtk::PACK_SHRINK);
       auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
       texts->set_valign(Gtk::ALIGN_CENTER);
-      row.title = historyLabel(video.title(), "* { font-weight: bold; }");
+      row.title = label(video.title(), "* { font-weight: bold; }");
       row.title->set_ellipsize(Pango::ELLIPSIZE_END);
       texts->pack_start(*row.title, Gtk::PACK_SHRINK);
-      row.date = historyLabel(std::string(l10n.hubWatchedOn()) + LearningDate::format(historyWatchedAt(item.entry)),
-                              "* { opacity: 0.7; font-size: small; }");
+      row.date = label(std::string(l10n.hubWatchedOn()) + LearningDate::format(historyWatchedAt(item.entry)),
+                       "* { opacity: 0.7; font-size: small; }");
       texts->pack_start(*row.date, Gtk::PACK_SHRINK);
       line->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
       if (HistoryRows::isDone(item, profile->assignedVideos())) {
@@ -117,9 +87,9 @@ std::unique_ptr<Gtk::Widget> LearningHistoryTab::build(ui::Rebuilder& rebuilder)
         row.doneMark = check;
         line->pack_start(*check, Gtk::PACK_SHRINK);
       } else {
-        row.rateChip = historyLabel(text::Percentage::text(HistoryRows::rateOf(item.entry)),
-                                    "* { color: #5856D6; background-color: alpha(#5856D6, 0.15); border-radius: 8px; "
-                                    "padding: 2px 8px; font-size: small; font-weight: bold; }");
+        row.rateChip = label(text::Percentage::text(HistoryRows::rateOf(item.entry)),
+                             "* { color: #5856D6; background-color: alpha(#5856D6, 0.15); border-radius: 8px; "
+                             "padding: 2px 8px; font-size: small; font-weight: bold; }");
         row.rateChip->set_valign(Gtk::ALIGN_CENTER);
         line->pack_start(*row.rateChip, Gtk::PACK_SHRINK);
       }
@@ -135,10 +105,7 @@ std::unique_ptr<Gtk::Widget> LearningHistoryTab::build(ui::Rebuilder& rebuilder)
       rows_.push_back(row);
     }
   }
-  auto* end = Gtk::make_managed<Gtk::Box>();
-  end->set_size_request(-1, 80);
-  list->pack_start(*end, Gtk::PACK_SHRINK);
-  list->show_all();
+  finishList(*list);
   return list;
 }
 

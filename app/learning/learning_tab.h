@@ -3,9 +3,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 
+#include "platform/async/task.h"
 #include "platform/ui/widgets/pull_to_refresh.h"
 #include "platform/ui/widgets/rebuilder.h"
 
@@ -13,6 +16,7 @@ namespace quorlen::app {
 
 class LearningLoadFailure;
 class MyLearningHubScreen;
+class ProfileProvider;
 
 // What the hub's tabs share: a pullable list rebuilt from its state holder,
 // which shows a spinner while the holder loads, a failure with a retry when
@@ -28,6 +32,9 @@ class LearningTab : public Gtk::Box {
   ui::PullToRefresh& pull() { return pull_; }
   ui::Rebuilder& body() { return body_; }
 
+  // A left-aligned plain-text label with its own style rules.
+  static Gtk::Label* label(std::string_view text, const std::string& css = {});
+
  protected:
   LearningTab(MyLearningHubScreen& hub, ui::PullToRefresh::Reload reload);
 
@@ -38,7 +45,18 @@ class LearningTab : public Gtk::Box {
   void addSpinner(Gtk::Box& list);
   void addFailure(Gtk::Box& list, const std::string& message, const std::string& retryText,
                   std::function<void()> retry);
-  void setEmptyState(Gtk::Widget* empty) { empty_ = empty; }
+  // A spinner while the holder loads, the failure with the hub's retry when
+  // its list could not be read; true when the rows are to be shown.
+  bool addLoadState(Gtk::Box& list, bool loading, bool failed, const std::string& message, std::function<void()> retry);
+  // The centred card shown when there is nothing to list; `iconColor` may
+  // be null (the theme's colour).
+  void addEmptyState(Gtk::Box& list, const char* icon, const char* iconColor, std::string_view title,
+                     std::string_view text);
+  // Room below the last row, then everything shown.
+  static void finishList(Gtk::Box& list);
+  // The profile tabs' pull: the provider's load runs on its own, so it ends
+  // (and clears its loading flag) even when the hub closes first.
+  static async::Task<void> reloadProfile(ProfileProvider* profile);
 
   MyLearningHubScreen& hub_;
 

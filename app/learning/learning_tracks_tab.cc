@@ -26,14 +26,6 @@ namespace {
 constexpr const char* kTracksGreen = "#34C759";
 constexpr const char* kTracksViolet = "#8B5CF6";
 
-Gtk::Label* tracksLabel(std::string_view text, const std::string& css = {}) {
-  auto* label = Gtk::make_managed<Gtk::Label>();
-  ui::PlainText::set(*label, text);
-  label->set_xalign(0);
-  if (!css.empty()) ui::addWidgetCss(*label, css);
-  return label;
-}
-
 int tracksPercent(double rate) { return text::Percentage::of(rate); }
 
 async::Task<void> tracksReload(TrackProvider* tracks) {
@@ -57,38 +49,16 @@ std::unique_ptr<Gtk::Widget> LearningTracksTab::build(ui::Rebuilder& rebuilder) 
   if (!tracks) return list;
   rebuilder.watch(*tracks);
 
-  if (tracks->isLoading()) {
-    addSpinner(*list);
-  } else if (tracks->myTracksFailed()) {
-    const std::string message = tracks->error().empty() ? std::string(l10n.hubLoadFailed()) : tracks->error();
-    addFailure(*list, message, l10n.hubRetry(), [this] { hub_.fetchMyTracks(); });
-  } else if (tracks->myTracks().empty()) {
-    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    auto* icon = Gtk::make_managed<Gtk::Image>();
-    icon->set_from_icon_name("accessories-dictionary-symbolic", Gtk::ICON_SIZE_DIALOG);
-    content->pack_start(*icon, Gtk::PACK_SHRINK);
-    auto* title = tracksLabel("Nenhuma trilha encontrada", "* { font-weight: bold; font-size: larger; }");
-    title->set_xalign(0.5);
-    content->pack_start(*title, Gtk::PACK_SHRINK);
-    auto* text = tracksLabel("Suas trilhas de aprendizagem oficiais atribuídas pelo gestor aparecerão aqui.",
-                             "* { opacity: 0.7; }");
-    text->set_xalign(0.5);
-    text->set_line_wrap(true);
-    text->set_justify(Gtk::JUSTIFY_CENTER);
-    content->pack_start(*text, Gtk::PACK_SHRINK);
-    auto* card = Gtk::make_managed<LearningGlassCard>(*content, 32);
-    card->set_margin_top(32);
-    list->pack_start(*card, Gtk::PACK_SHRINK);
-    ui::EntranceAnimation::play(*card, {ui::EntranceAnimation::Effect::Fade, std::chrono::milliseconds(500)});
-    setEmptyState(card);
-  } else {
+  const std::string message = tracks->error().empty() ? std::string(l10n.hubLoadFailed()) : tracks->error();
+  if (addLoadState(*list, tracks->isLoading(), tracks->myTracksFailed(), message, [this] { hub_.fetchMyTracks(); })) {
     const std::vector<TrackModel>& shown = tracks->myTracks();
+    if (shown.empty()) {
+      addEmptyState(*list, "accessories-dictionary-symbolic", nullptr, "Nenhuma trilha encontrada",
+                    "Suas trilhas de aprendizagem oficiais atribuídas pelo gestor aparecerão aqui.");
+    }
     for (std::size_t i = 0; i < shown.size(); ++i) list->pack_start(*buildCard(shown[i], i), Gtk::PACK_SHRINK);
   }
-  auto* end = Gtk::make_managed<Gtk::Box>();
-  end->set_size_request(-1, 80);
-  list->pack_start(*end, Gtk::PACK_SHRINK);
-  list->show_all();
+  finishList(*list);
   return list;
 }
 
@@ -111,11 +81,11 @@ Gtk::Widget* LearningTracksTab::buildCard(const TrackModel& track, std::size_t p
   top->pack_start(*badge, Gtk::PACK_SHRINK);
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   texts->set_valign(Gtk::ALIGN_CENTER);
-  card.title = tracksLabel(track.title(), "* { font-weight: bold; }");
+  card.title = label(track.title(), "* { font-weight: bold; }");
   card.title->set_ellipsize(Pango::ELLIPSIZE_END);
   texts->pack_start(*card.title, Gtk::PACK_SHRINK);
   if (!track.description().empty()) {
-    auto* description = tracksLabel(track.description(), "* { opacity: 0.7; font-size: small; }");
+    auto* description = label(track.description(), "* { opacity: 0.7; font-size: small; }");
     description->set_line_wrap(true);
     description->set_lines(2);
     description->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -128,11 +98,11 @@ Gtk::Widget* LearningTracksTab::buildCard(const TrackModel& track, std::size_t p
   column->pack_start(*top, Gtk::PACK_SHRINK);
 
   auto* figures = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  card.percent = tracksLabel(std::to_string(tracksPercent(rate)) + "% concluído",
-                             std::string("* { font-weight: bold; color: ") + accent + "; }");
+  card.percent = label(std::to_string(tracksPercent(rate)) + "% concluído",
+                       std::string("* { font-weight: bold; color: ") + accent + "; }");
   figures->pack_start(*card.percent, Gtk::PACK_SHRINK);
-  card.count = tracksLabel(std::to_string(completed) + " de " + std::to_string(track.videos().size()) + " vídeos",
-                           "* { opacity: 0.7; font-size: small; }");
+  card.count = label(std::to_string(completed) + " de " + std::to_string(track.videos().size()) + " vídeos",
+                     "* { opacity: 0.7; font-size: small; }");
   figures->pack_end(*card.count, Gtk::PACK_SHRINK);
   column->pack_start(*figures, Gtk::PACK_SHRINK);
 

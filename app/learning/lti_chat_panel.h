@@ -8,9 +8,10 @@
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
+#include "app/learning/ai_chat_body.h"
+#include "app/learning/ai_chat_composer.h"
 #include "platform/async/lifetime_token.h"
 #include "platform/ui/widgets/rebuilder.h"
 
@@ -24,7 +25,7 @@ class AiChatProvider;
 // video being played is not sent with the question.
 class LtiChatPanel : public Gtk::Box {
  public:
-  enum class Body { Loading, Welcome, Messages };
+  using Body = AiChatBody::Shown;
 
   LtiChatPanel();
   ~LtiChatPanel() override;
@@ -32,33 +33,25 @@ class LtiChatPanel : public Gtk::Box {
   // The send button's action: the field's text, trimmed, unless blank.
   void sendChatMessage();
 
-  Body body() const { return shown_; }
+  Body body() const { return chat_.shown(); }
   ui::Rebuilder& content() { return body_; }
-  Gtk::TextView& input() { return input_; }
-  Gtk::Button& sendButton() { return send_; }
-  const std::vector<AiChatBubble*>& bubbles() const { return bubbles_; }
-  Gtk::Label* errorLabel() const { return error_; }
-  Gtk::Widget* typingRow() const { return typing_; }
+  Gtk::TextView& input() { return composer_.input(); }
+  Gtk::Button& sendButton() { return composer_.sendButton(); }
+  const std::vector<AiChatBubble*>& bubbles() const { return chat_.bubbles(); }
+  Gtk::Label* errorLabel() const { return chat_.error(); }
+  Gtk::Widget* typingRow() const { return chat_.typing(); }
 
  private:
   AiChatProvider* holder();
   std::unique_ptr<Gtk::Widget> build(ui::Rebuilder& rebuilder);
+  Gtk::Widget* buildWelcome();
   void scrollToEnd();
 
   Gtk::Box heading_;
+  AiChatBody chat_;
+  AiChatComposer composer_;
   ui::Rebuilder body_;
-  Gtk::Box inputBar_;
-  Gtk::ScrolledWindow inputScroll_;
-  Gtk::TextView input_;
-  Gtk::Button send_;
-  Glib::RefPtr<Gtk::CssProvider> accentStyle_;
   Glib::RefPtr<Gtk::CssProvider> iconStyle_;
-
-  Body shown_ = Body::Welcome;
-  Gtk::ScrolledWindow* list_ = nullptr;
-  std::vector<AiChatBubble*> bubbles_;
-  Gtk::Label* error_ = nullptr;
-  Gtk::Widget* typing_ = nullptr;
   async::LifetimeToken lifetime_;
 };
 

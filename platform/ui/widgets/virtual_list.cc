@@ -154,6 +154,13 @@ void VirtualList::on_size_allocate(Gtk::Allocation& allocation) {
   scheduleUpdate();
 }
 
+void VirtualList::on_map() {
+  Gtk::Container::on_map();
+  // A list filled while it was hidden (a notebook's other page) makes its
+  // rows now: showing it need not change its allocation or its adjustment.
+  scheduleUpdate();
+}
+
 void VirtualList::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
   // The callback may destroy the row (the list's own destruction does).
   std::vector<Gtk::Widget*> rows;

@@ -270,6 +270,8 @@ TEST_F(CommerceTabsTest, CatalogSaysEmptyOrFailedAndRetries) {
 }
 
 TEST_F(CommerceTabsTest, TheAddButtonFollowsTheSubTabAndOnlyASaveReloadsTheCatalog) {
+  backend.on("GET", "/ecommerce/products", Reply::json(200, Json::array({Json{{"name", "Faca"}, {"price", 45}}})));
+  test::await(provider().fetchCatalog());
   UnifiedCommerceTab& tab = show(std::make_unique<UnifiedCommerceTab>());
   test::pumpPending();
   EXPECT_EQ(tab.tabLabel(0), "VENDAS");
@@ -278,6 +280,9 @@ TEST_F(CommerceTabsTest, TheAddButtonFollowsTheSubTabAndOnlyASaveReloadsTheCatal
   tab.selectTab(1);
   ASSERT_NE(tab.addButton(), nullptr);
   EXPECT_EQ(tab.addButton()->get_accessible()->get_name(), "Adicionar Produto");
+  // The catalogue was filled while its page was hidden: its rows show with it.
+  ASSERT_NE(tab.catalog().list(), nullptr);
+  EXPECT_EQ(rowTexts(*tab.catalog().list(), 0), (std::vector<std::string>{"Faca", "", "R$ 45,00"}));
 
   auto openDialog = [&]() -> AddProductDialog* {
     tab.addButton()->clicked();

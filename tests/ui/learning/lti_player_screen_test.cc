@@ -71,9 +71,10 @@ class LtiPlayerScreenTest : public PlayerItemTest {
   }
   ui::Messenger& messenger() { return *ui::Messenger::of(shell->navigator()); }
   // The bar on screen (with its icon) shows `text`.
-  bool snackShows(const std::string& text) {
-    if (!messenger().isShowing()) return false;
-    std::vector<Gtk::Widget*> pending = {&messenger()};
+  bool snackShows(const std::string& text) { return messenger().isShowing() && showsText(messenger(), text); }
+  // A label under `root` shows `text`.
+  static bool showsText(Gtk::Widget& root, const std::string& text) {
+    std::vector<Gtk::Widget*> pending = {&root};
     while (!pending.empty()) {
       Gtk::Widget* widget = pending.back();
       pending.pop_back();
@@ -104,15 +105,50 @@ TEST_F(LtiPlayerScreenTest, TheLaunchSignsInWithOnlyItsTokenThenLoadsTheVideo) {
   // A signed-in learner gets a new conversation and the history.
   ASSERT_TRUE(test::pumpUntil([&] { return holder().sessions().size() == 2; }));
 
-  // The question goes without the video.
-  page.chatPanel()->input().get_buffer()->set_text(" O que é NR-35? ");
-  page.chatPanel()->sendButton().clicked();
-  ASSERT_TRUE(test::pumpUntil([&] { return holder().messages().size() == 2 && !holder().isTyping(); }));
-  std::string asked;
-  for (const auto& r : backend.requests()) {
-    if (r.path == "/api/ai/ask") asked = r.body;
-  }
-  EXPECT_EQ(asked, R"({"message":"O que é NR-35?"})");
+  LtiChatPanel& chat = *page.chatPanel();
+  ASSERT_TRUE(test::pumpUntil([&] { return !chat.content().rebuildPending(); }));
+  EXPECT_EQ(chat.body(), LtiChatPanel::Body::Welcome);
+  EXPECT_TRUE(showsText(chat, "Dúvidas sobre o vídeo?"));
+
+  // The question goes without the video; the panel says the tutor is reading
+  // while the answer is awaited.
+  backend.on("POST", "/api/ai/ask", Reply::never());
+  chat.input().get_buffer()->set_text(" O que é NR-35? ");
+  chat.sendButton().clicked();
+  // The reply is held only once the question reached the backend.
+  auto asked = [&] {
+    std::vector<std::string> bodies;
+    for (const auto& r : backend.requests()) {
+      if (r.path == "/api/ai/ask") bodies.push_back(r.body);
+    }
+    return bodies;
+  };
+  ASSERT_TRUE(
+      test::pumpUntil([&] { return asked().size() == 1 && chat.typingRow() && !chat.content().rebuildPending(); }));
+  EXPECT_EQ(asked()[0], R"({"message":"O que é NR-35?"})");
+  EXPECT_EQ(chat.body(), LtiChatPanel::Body::Messages);
+  EXPECT_TRUE(showsText(*chat.typingRow(), "Assistente analisando transcrição..."));
+  EXPECT_FALSE(chat.sendButton().get_sensitive());
+  EXPECT_EQ(chat.input().get_buffer()->get_text(), "");
+  backend.answerHeld(Reply::json(
+      200, Json{{"sessionId", "S1"},
+                {"message",
+                 {{"sender", "ai"},
+                  {"text", "Use o cinto."},
+                  {"sources", {{{"videoId", "v1"}, {"videoTitle", "NR-35"}, {"timestampInVideo", 75}}}}}}}));
+  ASSERT_TRUE(test::pumpUntil(
+      [&] { return holder().messages().size() == 2 && !chat.content().rebuildPending() && !chat.typingRow(); }));
+  ASSERT_EQ(chat.bubbles().size(), 2u);
+  // Text only: no cited passage beside the LMS player.
+  EXPECT_TRUE(chat.bubbles()[1]->chips().empty());
+  EXPECT_TRUE(chat.sendButton().get_sensitive());
+
+  // A failed question shows its text below the messages.
+  backend.on("POST", "/api/ai/ask", Reply::json(400, Json{{"error", "quota"}}));
+  chat.input().get_buffer()->set_text("Oi");
+  chat.sendButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return chat.errorLabel() && !chat.content().rebuildPending(); }));
+  EXPECT_EQ(chat.errorLabel()->get_text(), "Erro ao obter resposta da IA: Exception: quota");
 }
 
 TEST_F(LtiPlayerScreenTest, EachFailureShowsItsTextAndRetryStartsAtTheSignIn) {

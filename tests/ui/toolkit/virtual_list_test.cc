@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/notebook.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
@@ -192,6 +193,33 @@ TEST_F(VirtualListTest, AManagedListGoesWithItsWindowAndItsRows) {
   managed->setRowCount(500);
   ASSERT_TRUE(test::pumpUntil([&] { return managed->realisedRowCount() > 0; }));
   delete window;
+  test::pumpPending();
+}
+
+TEST_F(VirtualListTest, AListFilledOnAHiddenPageMakesItsRowsWhenThePageShows) {
+  // As a notebook's other page: allocated, but not mapped until chosen.
+  Gtk::Window window;
+  Gtk::Notebook pages;
+  Gtk::Label first("first");
+  Gtk::ScrolledWindow scroller;
+  VirtualList::Delegate delegate;
+  delegate.build = [](std::size_t index) { return std::make_unique<Gtk::Label>(std::to_string(index)); };
+  VirtualList hidden(delegate);
+  scroller.add(hidden);
+  pages.append_page(first, "first");
+  pages.append_page(scroller, "list");
+  window.add(pages);
+  window.set_default_size(300, 300);
+  window.show_all();
+  hidden.setRowCount(5);
+  ASSERT_TRUE(test::pumpUntil([&] { return hidden.get_allocated_width() > 1; }));
+  test::pumpPending();
+  EXPECT_FALSE(hidden.get_mapped());
+  EXPECT_EQ(hidden.realisedRowCount(), 0u);
+
+  pages.set_current_page(1);
+  ASSERT_TRUE(test::pumpUntil([&] { return hidden.realisedRowCount() == 5; }));
+  window.hide();
   test::pumpPending();
 }
 
