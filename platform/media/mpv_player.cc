@@ -286,6 +286,9 @@ std::shared_ptr<MpvPlayer::Completion> MpvPlayer::startLoad(std::string source, 
   pausedForCache_ = false;
   timePos_.reset();
   duration_.reset();
+  pendingSeek_.reset();
+  pendingSeekQueued_ = false;
+  restartOnLoad_ = false;
   pause_ = !play;
   playlist_ = {source};
   shownSource_ = std::move(shown);
@@ -337,11 +340,18 @@ async::Task<void> MpvPlayer::seek(Milliseconds position) {
   try {
     if (load_ == Load::Loading) co_await CompletionAwaiter(loadDone_);
     if (load_ != Load::Loaded) co_return;
-    std::vector<std::string> args{"seek", secondsText(std::max(position, Milliseconds(0))), "absolute"};
+    const Milliseconds target = std::max(position, Milliseconds(0));
+    std::vector<std::string> args{"seek", secondsText(target), "absolute"};
     awaitNextFrame();
     auto shown = frameShown_;
+    pendingSeek_ = target;
+    pendingSeekQueued_ = false;
+    const auto generation = generation_;
     try {
-      co_await CompletionAwaiter(command(std::move(args)));
+      co_await CompletionAwaiter(command(std::move(args), [this, generation, target](const mpv_event& reply) {
+        if (generation == generation_ && pendingSeek_ == target) pendingSeekQueued_ = reply.error >= 0;
+        if (reply.error < 0 && pendingSeek_ == target) pendingSeek_.reset();
+      }));
     } catch (const MediaError&) {
       // A refused seek shows no new frame.
       Completion::finishLater(shown, nullptr);
@@ -404,7 +414,29 @@ async::Task<std::vector<std::uint8_t>> MpvPlayer::captureJpegFrame() {
 
 std::unique_ptr<VideoRenderer> MpvPlayer::createVideoRenderer(VideoRenderer::Api api) {
   if (disposed_ || !drawsThroughRenderer_ || rendererLink_->renderer) return nullptr;
-  return std::make_unique<MpvVideoRenderer>(core_, rendererLink_, api);
+  auto renderer = std::make_unique<MpvVideoRenderer>(core_, rendererLink_, api);
+  restartAfterOutputSwitch();
+  return renderer;
+}
+
+// Switching the video output of an open source makes the engine re-read the
+// video track with a seek of its own, and that seek can leave the demuxer
+// waiting for a read request that never comes (most often when the whole
+// clip was already read): no picture, position held at zero. A seek of ours
+// to where playback stands starts the source again on the new output. An
+// output switched before the tracks were chosen needs none, but from here
+// the engine's progress through an opening is unknown, so that case seeks
+// once the source is loaded.
+void MpvPlayer::restartAfterOutputSwitch() {
+  if (load_ == Load::Loading) {
+    restartOnLoad_ = true;
+    return;
+  }
+  if (load_ != Load::Loaded) return;
+  // A seek asked for and not yet done wins: the engine keeps only the last.
+  const Milliseconds target = pendingSeek_.value_or(timePos_ ? toMilliseconds(*timePos_) : Milliseconds(0));
+  std::vector<std::string> args{"seek", secondsText(target), "absolute+exact"};
+  command(std::move(args));
 }
 
 std::shared_ptr<MpvPlayer::Completion> MpvPlayer::command(std::vector<std::string> args,
@@ -516,19 +548,20 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
       if (load_ == Load::Loading && expectedEntry_ != 0 && startedEntry_ == expectedEntry_ && !failure_) {
         auto done = loadDone_;
         load_ = Load::Loaded;
+        if (std::exchange(restartOnLoad_, false)) restartAfterOutputSwitch();
         publish();
         if (!disposed_) done->finish(nullptr);
       }
       break;
     case MPV_EVENT_PLAYBACK_RESTART:
       if (load_ != Load::Loaded) break;
+      if (pendingSeekQueued_) {
+        pendingSeek_.reset();
+        pendingSeekQueued_ = false;
+      }
       ready_ = true;
       if (rendererLink_->renderer) rendererLink_->renderer->videoReady();
       if (frameShown_) Completion::finishLater(frameShown_, nullptr);
-      break;
-    case MPV_EVENT_VIDEO_RECONFIG:
-      // Video returning to a playing source: a renderer was attached to it.
-      if (ready_ && rendererLink_->renderer) rendererLink_->renderer->videoReady();
       break;
     case MPV_EVENT_END_FILE: {
       auto* end = static_cast<const mpv_event_end_file*>(event.data);

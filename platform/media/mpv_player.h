@@ -92,6 +92,7 @@ class MpvPlayer final : public MediaPlayer, public std::enable_shared_from_this<
   void drainEvents();
   void handleEvent(const mpv_event& event);
   void awaitNextFrame();
+  void restartAfterOutputSwitch();
   void failLoad(std::string reason);
   void finishFailedLoad();
   void reportError(std::string text);
@@ -116,6 +117,11 @@ class MpvPlayer final : public MediaPlayer, public std::enable_shared_from_this<
   std::shared_ptr<Completion> loadDone_;
   // Done once the engine shows a frame of the latest open or seek.
   std::shared_ptr<Completion> frameShown_;
+  // The latest seek asked for, until playback restarts after its reply.
+  std::optional<Milliseconds> pendingSeek_;
+  bool pendingSeekQueued_ = false;
+  // A renderer attached while the source was still opening.
+  bool restartOnLoad_ = false;
   std::optional<std::string> failure_;
   std::string loadDetail_;
   std::string shownSource_;

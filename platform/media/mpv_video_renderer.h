@@ -36,9 +36,8 @@ class MpvVideoRenderer final : public VideoRenderer {
 
   // The player is going away; tells the owner to destroy this renderer.
   void invalidate();
-  // The player has a picture for this renderer (playback restarted, or video
-  // came back after the renderer attached), even if the engine's frame
-  // announcement was missed.
+  // The player has a picture for this renderer (playback restarted on it),
+  // even if the engine's frame announcement was missed.
   void videoReady();
   // The player's core has started: the context is made on the next render.
   void attachCore(std::shared_ptr<MpvCore> core);

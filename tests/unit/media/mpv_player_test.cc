@@ -534,5 +534,88 @@ TEST_F(MpvPlayerTest, EveryKindOfClipPlaysPreloadedAndDirectWithoutASoundDevice)
   }
 }
 
+// A feed page comes on screen: its preloaded player, which has already read
+// the whole short clip, is told to play and gets its surface at once. The
+// switch of video output must not leave the engine without a picture, the
+// position held at zero. Several players at once, as the engine's threads of
+// one race against those of the others.
+TEST_F(MpvPlayerTest, PreloadedClipGetsPicturesWhenItsSurfaceComesAsItStartsPlaying) {
+  constexpr int kPlayers = 8;
+  const auto path = clip(ClipEncoder::Options{.duration = 1000ms, .container = ClipEncoder::Container::Matroska});
+  PlayerSettings settings;
+  settings.audioOutput = "null";
+  struct Run {
+    std::shared_ptr<MpvPlayer> player;
+    std::unique_ptr<Recorder> events;
+    std::unique_ptr<SoftwareCanvas> canvas;
+  };
+  std::vector<Run> runs;
+  for (int i = 0; i < kPlayers; ++i) {
+    Run run{MpvPlayer::create(settings)};
+    run.events = std::make_unique<Recorder>(*run.player);
+    test::await(run.player->openLocalFile(path, false));
+    test::await(run.player->setPlaylistMode(MediaPlayer::PlaylistMode::Repeat));
+    runs.push_back(std::move(run));
+  }
+  ASSERT_TRUE(test::pumpUntil(
+      [&] { return std::all_of(runs.begin(), runs.end(), [](Run& run) { return !run.player->buffering(); }); }));
+  for (Run& run : runs) {
+    async::detach(run.player->play());
+    run.canvas = std::make_unique<SoftwareCanvas>(run.player->createVideoRenderer(VideoRenderer::Api::Software));
+    run.events->positions.clear();
+  }
+  const bool allPlay = test::pumpUntil([&] {
+    return std::all_of(runs.begin(), runs.end(), [](Run& run) {
+      return run.canvas->showsAPicture() &&
+             std::any_of(run.events->positions.begin(), run.events->positions.end(), [](Ms p) { return p >= 300ms; });
+    });
+  });
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE("player " + std::to_string(i));
+    Run& run = runs[i];
+    EXPECT_TRUE(run.events->errors.empty()) << run.events->errors.front();
+    EXPECT_TRUE(run.canvas->showsAPicture());
+    EXPECT_TRUE(
+        std::any_of(run.events->positions.begin(), run.events->positions.end(), [](Ms p) { return p >= 300ms; }))
+        << "position " << run.player->position().count() << " ms, buffering " << run.player->buffering();
+  }
+  EXPECT_TRUE(allPlay);
+  for (Run& run : runs) {
+    run.canvas.reset();
+    run.events.reset();
+    run.player.reset();
+  }
+}
+
+// A page resumes at its saved position while its surface comes: the seek
+// wins over the player's own restart on the new output, whether the surface
+// comes just after the seek was asked for or while the source still opens.
+TEST_F(MpvPlayerTest, ResumePositionIsKeptWhenTheSurfaceComesAroundTheSeek) {
+  const auto path = clip();
+  PlayerSettings settings;
+  settings.audioOutput = "null";
+  auto seekThenSurface = MpvPlayer::create(settings);
+  test::await(seekThenSurface->openLocalFile(path, false));
+  ASSERT_TRUE(test::pumpUntil([&] { return !seekThenSurface->buffering(); }));
+  auto seeking = seekThenSurface->seek(5000ms);
+  SoftwareCanvas first(seekThenSurface->createVideoRenderer(VideoRenderer::Api::Software));
+  test::await(seeking);
+
+  auto surfaceWhileOpening = MpvPlayer::create(settings);
+  auto opening = surfaceWhileOpening->openLocalFile(path, false);
+  SoftwareCanvas second(surfaceWhileOpening->createVideoRenderer(VideoRenderer::Api::Software));
+  test::await(opening);
+  test::await(surfaceWhileOpening->seek(5000ms));
+
+  // Paused: the restart on the new output may not move it back to the start.
+  for (const auto& [player, canvas] :
+       {std::pair{seekThenSurface.get(), &first}, {surfaceWhileOpening.get(), &second}}) {
+    EXPECT_TRUE(test::pumpUntil([&] {
+      return canvas->showsAPicture() && !player->buffering() && player->position() >= 4500ms;
+    })) << "position "
+        << player->position().count() << " ms";
+  }
+}
+
 }  // namespace
 }  // namespace quorlen::media
