@@ -143,6 +143,35 @@ TEST_F(CheckoutSheetTest, TheBackendDecidesAStaleBalance) {
   EXPECT_TRUE(sheet.confirmButton().get_sensitive());
 }
 
+// Escape leaves the sheet in every state it can be left in: fresh, after the
+// app refused a total above the balance, and after the backend refused the
+// order (the confirm button had the focus and lost it while the order ran).
+TEST_F(CheckoutSheetTest, EscapeClosesTheSheetInEveryStateButProcessing) {
+  enum class Before { Nothing, RefusedHere, RefusedByTheBackend };
+  signIn();
+  for (Before before : {Before::Nothing, Before::RefusedHere, Before::RefusedByTheBackend}) {
+    SCOPED_TRACE(static_cast<int>(before));
+    setCoins(100);
+    CheckoutSheet& sheet = openSheet(shopProduct("acme-p1", 25));
+    sheet.confirmButton().grab_focus();
+    if (before == Before::RefusedHere) {
+      setCoins(10);
+      sheet.confirm();
+      ASSERT_TRUE(test::pumpUntil([&] { return shell->messenger().isShowing(); }));
+    } else if (before == Before::RefusedByTheBackend) {
+      setBackendCoins(10);
+      sheet.confirmButton().clicked();
+      ASSERT_TRUE(test::pumpUntil([&] { return !shell->messenger().currentText().empty(); }));
+      ASSERT_FALSE(sheet.processing());
+    }
+    ui::pressKey(window, GDK_KEY_Escape);
+    EXPECT_TRUE(test::pumpUntil([&] { return slot->done(); }));
+    EXPECT_EQ(top<CheckoutSheet>(), nullptr);
+    shell->messenger().hideCurrentSnackBar();
+    test::pumpPending();
+  }
+}
+
 TEST_F(CheckoutSheetTest, WhileTheOrderRunsTheSheetCannotBeDismissed) {
   signIn();
   setCoins(100);
