@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/overlay.h>
 #include <nlohmann/json.hpp>
 
 #include "app/core/controls/app_network_image.h"
@@ -397,6 +398,17 @@ TEST_F(TrackTimelineScreenTest, TitleBarCollapsesAndStaysPinned) {
     adjustment->set_value(c.offset);
     EXPECT_EQ(screen.titleBar()->barHeight(), c.height) << c.offset;
   }
+  // At the top the header card follows the title's row, with no empty band
+  // above either; the title is inside the window's top row.
+  adjustment->set_value(0);
+  test::pumpPending();
+  int x = 0, titleTop = 0, headerTop = 0;
+  Gtk::Label& title = *screen.titleBar()->titleLabel();
+  ASSERT_TRUE(title.translate_coordinates(screen, 0, 0, x, titleTop));
+  ASSERT_TRUE(screen.header()->translate_coordinates(screen, 0, 0, x, headerTop));
+  EXPECT_LT(titleTop, 24);
+  EXPECT_GE(headerTop, titleTop + title.get_allocated_height());
+  EXPECT_LE(headerTop, TrackTimelineTitleBar::kCollapsedHeight + 8);
   // A wheel over the bar scrolls the list under it.
   adjustment->set_value(0);
   GdkEvent* wheel = gdk_event_new(GDK_SCROLL);
@@ -413,6 +425,11 @@ TEST_F(TrackTimelineScreenTest, TitleBarCollapsesAndStaysPinned) {
   EXPECT_LT(screen.titleBar()->barHeight(), 120);
   EXPECT_EQ(screen.titleBar()->titleLabel()->get_ellipsize(), Pango::ELLIPSIZE_END);
   EXPECT_EQ(screen.titleBar()->titleLabel()->get_lines(), 1);
+  // The full-height bar is transparent over the header: the pointer passes
+  // through it to the list (its arrow keeps its own input window).
+  auto* overlay = dynamic_cast<Gtk::Overlay*>(screen.titleBar()->get_parent());
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(overlay->get_overlay_pass_through(*screen.titleBar()));
 }
 
 // A locked module refuses with its message (localized) and opens nothing.
