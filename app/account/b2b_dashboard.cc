@@ -28,6 +28,8 @@ namespace quorlen::app {
 
 namespace {
 
+constexpr int kDashSideMargin = 16;
+
 using ui::EntranceAnimation;
 using namespace std::chrono_literals;
 
@@ -68,6 +70,8 @@ Gtk::Box* sectionTitle(const std::string& title, const char* icon, const char* c
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   row->set_margin_top(16);
   row->set_margin_bottom(8);
+  row->set_margin_start(kDashSideMargin);
+  row->set_margin_end(kDashSideMargin);
   row->pack_start(*dashIcon(icon, 20, colour), Gtk::PACK_SHRINK);
   auto* label = dashLabel(title, "label { font-weight: bold; font-size: larger; }");
   label->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -112,6 +116,10 @@ B2BDashboard::B2BDashboard(AppConfig config)
   // per dashboard, not at every change of the profile's state.
   pack_start(progress_, Gtk::PACK_SHRINK);
   pack_start(badgesHeading_, Gtk::PACK_SHRINK);
+  // The sections keep clear of the page's sides like the cards around them:
+  // the medals' last column ended on the window's edge.
+  badges_.set_margin_start(kDashSideMargin);
+  badges_.set_margin_end(kDashSideMargin);
   pack_start(badges_, Gtk::PACK_SHRINK);
   pack_start(vouchersHeading_, Gtk::PACK_SHRINK);
   pack_start(vouchers_, Gtk::PACK_SHRINK);

@@ -446,7 +446,7 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildCollaborators(const Gamificatio
   scroller_->add(*column);
   overlay->add(*scroller_);
 
-  // The signed-in user's own position, pinned at the bottom.
+  // The signed-in user's own position, pinned at the bottom of the page.
   auto auth = rankingSession();
   const std::optional<UserModel>* me = auth ? &auth->currentUser() : nullptr;
   std::string ownName = me && *me ? rankingDisplayName(**me) : "Você";
@@ -480,7 +480,6 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildCollaborators(const Gamificatio
   figures->pack_start(*footerRank_, Gtk::PACK_SHRINK);
   figures->pack_start(*footerXp_, Gtk::PACK_SHRINK);
   footer->pack_start(*figures, Gtk::PACK_SHRINK);
-  overlay->add_overlay(*footer);
   if (!footerEntered_) {
     footerEntered_ = true;
     ui::EntranceAnimation::play(*footer, {ui::EntranceAnimation::Effect::SlideUp, std::chrono::milliseconds(500),
@@ -488,6 +487,9 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildCollaborators(const Gamificatio
   }
 
   view->pack_start(*overlay, Gtk::PACK_EXPAND_WIDGET);
+  // Below the list, not over it: laid over the list it hid the rows behind it.
+  footer->set_margin_top(8);
+  view->pack_start(*footer, Gtk::PACK_SHRINK);
   return view;
 }
 

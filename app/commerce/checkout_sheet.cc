@@ -60,10 +60,12 @@ CheckoutSheet::CheckoutSheet(nlohmann::ordered_json product, std::optional<ui::D
       unit_(shop_record::unitPrice(product_)),
       primary_(ui::colors::blueAccent) {
   get_style_context()->add_class("checkout-sheet");
-  set_border_width(24);
+  // Padding, not a border width: a container's border width lies outside
+  // what its style paints, which left the content flush with the sheet's
+  // edges and the close button in its rounded corner.
   ui::addWidgetCss(*this,
                    "* { background-color: #212121; color: white; border-top-left-radius: 32px;"
-                   " border-top-right-radius: 32px; }");
+                   " border-top-right-radius: 32px; padding: 24px; }");
   if (auto auth = checkoutSession()) primary_ = brandColor(auth->configNotifier().value());
   get_accessible()->set_name("Confirmar Resgate");
 

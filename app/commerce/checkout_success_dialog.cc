@@ -68,10 +68,10 @@ CheckoutSuccessDialog::CheckoutSuccessDialog(const nlohmann::ordered_json& produ
                                              ui::DialogHandle<bool> handle)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), kind_(kindOf(product)), handle_(std::move(handle)), ok_("OK") {
   get_style_context()->add_class("checkout-success-dialog");
-  set_border_width(24);
+  // Padding, not a border width, which lies outside the painted card.
   ui::addWidgetCss(*this,
                    "* { background-color: #212121; color: white; border-radius: 24px;"
-                   " border: 1px solid rgba(255,255,255,0.1); }");
+                   " border: 1px solid rgba(255,255,255,0.1); padding: 24px; }");
   const SuccessLook look = successLook(kind_);
   ui::PlainText::set(title_, look.title);
   title_.set_justify(Gtk::JUSTIFY_CENTER);
@@ -98,10 +98,9 @@ CheckoutSuccessDialog::CheckoutSuccessDialog(const nlohmann::ordered_json& produ
   activation_ = shop_record::fulfilment(order, "activationUrl");
   if (kind_ == Kind::Digital && !code_text_.empty()) {
     auto* block = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-    block->set_border_width(12);
     ui::addWidgetCss(*block,
                      "* { background-color: rgba(255,255,255,0.05); border: 1px solid rgba(255,255,255,0.1);"
-                     " border-radius: 16px; }");
+                     " border-radius: 16px; padding: 12px; }");
     block->pack_start(*successSmallLabel("CÓDIGO DE RESGATE",
                                          "* { color: rgba(255,255,255,0.38); font-weight: bold; font-size: 9px; }"),
                       Gtk::PACK_SHRINK);

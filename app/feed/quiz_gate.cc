@@ -82,7 +82,7 @@ QuizGate::QuizGate(std::string videoId, bool hasQuiz, Hooks hooks)
   styleQuizWidget(subtitle_, "color: rgba(255,255,255,0.7);");
   subtitle_.set_line_wrap(true);
   auto* icon = Gtk::manage(new Gtk::Image());
-  icon->set_from_icon_name("dialog-question-symbolic", Gtk::ICON_SIZE_DIALOG);
+  icon->set_from_icon_name("checkbox-checked-symbolic", Gtk::ICON_SIZE_DIALOG);
   veil_.pack_start(*icon, Gtk::PACK_SHRINK);
   veil_.pack_start(title_, Gtk::PACK_SHRINK);
   veil_.pack_start(subtitle_, Gtk::PACK_SHRINK);

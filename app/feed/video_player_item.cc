@@ -257,7 +257,8 @@ void VideoPlayerItem::buildLayout() {
 
   // Start-evaluation button.
   auto* quizIcon = Gtk::manage(new Gtk::Image());
-  quizIcon->set_from_icon_name("dialog-question-symbolic", Gtk::ICON_SIZE_BUTTON);
+  // Not the theme's question mark: its diamond reads as a broken character.
+  quizIcon->set_from_icon_name("checkbox-checked-symbolic", Gtk::ICON_SIZE_BUTTON);
   quizButton_.set_image(*quizIcon);
   quizButton_.set_always_show_image(true);
   quizButton_.set_halign(Gtk::ALIGN_CENTER);

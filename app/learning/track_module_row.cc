@@ -58,9 +58,11 @@ TrackModuleRow::TrackModuleRow(const TrackVideoModel& module, std::size_t index,
     ui::addWidgetCss(*dotNumber_, "* { color: #FFFFFF; font-weight: bold; }");
     mark = dotNumber_;
   }
+  // Centred by the dot's box alone: a child's hexpand would make the dot
+  // column share the row's width with the card, and each row's columns would
+  // then follow the length of its title.
   mark->set_halign(Gtk::ALIGN_CENTER);
   mark->set_valign(Gtk::ALIGN_CENTER);
-  mark->set_hexpand(true);
   dot->pack_start(*mark, Gtk::PACK_EXPAND_WIDGET);
   dotColumn_.pack_start(*dot, Gtk::PACK_SHRINK);
   if (!last) {
@@ -94,7 +96,6 @@ TrackModuleRow::TrackModuleRow(const TrackVideoModel& module, std::size_t index,
     auto* lock = moduleIcon("changes-prevent-symbolic", 20, ui::colors::white);
     lock->set_halign(Gtk::ALIGN_CENTER);
     lock->set_valign(Gtk::ALIGN_CENTER);
-    lock->set_hexpand(true);
     veil->pack_start(*lock, Gtk::PACK_EXPAND_WIDGET);
     picture->add_overlay(*veil);
     lockCover_ = veil;
@@ -105,7 +106,6 @@ TrackModuleRow::TrackModuleRow(const TrackVideoModel& module, std::size_t index,
     play->set_valign(Gtk::ALIGN_CENTER);
     ui::addWidgetCss(*play, "* { border-radius: 14px; background-color: rgba(255, 255, 255, 0.85); }");
     auto* icon = moduleIcon("media-playback-start-symbolic", 16, ui::colors::blue);
-    icon->set_hexpand(true);
     play->pack_start(*icon, Gtk::PACK_EXPAND_WIDGET);
     picture->add_overlay(*play);
     playBadge_ = play;

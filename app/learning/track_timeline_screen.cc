@@ -210,9 +210,10 @@ std::unique_ptr<Gtk::Widget> TrackTimelineScreen::buildTimeline(const TrackModel
   scroller_->set_vexpand(true);
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
 
-  // Room for the title bar at its full height; it lies over the list.
+  // Room for the title bar's row; the bar lies over the list, and its lower
+  // part (transparent, until the scroll shrinks it) lets input through.
   auto* barSpace = Gtk::make_managed<Gtk::Box>();
-  barSpace->set_size_request(-1, TrackTimelineTitleBar::kExpandedHeight);
+  barSpace->set_size_request(-1, TrackTimelineTitleBar::kCollapsedHeight);
   column->pack_start(*barSpace, Gtk::PACK_SHRINK);
 
   header_ = Gtk::make_managed<TrackTimelineHeader>(track, l10n.timelineJoinTrack(), lifetime_.wrap([this] { join(); }));
@@ -243,6 +244,7 @@ std::unique_ptr<Gtk::Widget> TrackTimelineScreen::buildTimeline(const TrackModel
   titleBar_ = Gtk::make_managed<TrackTimelineTitleBar>(track.title());
   titleBar_->backButton().signal_clicked().connect(lifetime_.wrap([this] { goBack(); }));
   overlay->add_overlay(*titleBar_);
+  overlay->set_overlay_pass_through(*titleBar_, true);
   auto adjustment = scroller_->get_vadjustment();
   titleBar_->follow(adjustment);
   // The bar lies over the list, not inside it: a wheel over the bar would

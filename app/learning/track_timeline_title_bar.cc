@@ -19,8 +19,10 @@ TrackTimelineTitleBar::TrackTimelineTitleBar(std::optional<std::string> title)
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
   ui::Navigator::markBackControl(back_);
   back_.set_relief(Gtk::RELIEF_NONE);
-  back_.set_valign(Gtk::ALIGN_END);
-  back_.set_margin_bottom(8);
+  // The arrow and the title keep to the bar's top row at every height: at
+  // the bottom of the full-height bar they left an empty band above them.
+  back_.set_valign(Gtk::ALIGN_START);
+  back_.set_margin_top(8);
   back_.set_tooltip_text("Voltar");
   back_.get_accessible()->set_name("Voltar");
   pack_start(back_, Gtk::PACK_SHRINK);
@@ -30,8 +32,8 @@ TrackTimelineTitleBar::TrackTimelineTitleBar(std::optional<std::string> title)
     title_->set_lines(1);
     title_->set_ellipsize(Pango::ELLIPSIZE_END);
     title_->set_xalign(0);
-    title_->set_valign(Gtk::ALIGN_END);
-    title_->set_margin_bottom(14);
+    title_->set_valign(Gtk::ALIGN_START);
+    title_->set_margin_top(14);
     ui::addWidgetCss(*title_, "* { font-weight: bold; font-size: 16pt; }");
     pack_start(*title_, Gtk::PACK_EXPAND_WIDGET);
   }

@@ -1,6 +1,7 @@
 #include "platform/ui/overlays/overlay_host.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
@@ -12,7 +13,36 @@
 namespace quorlen::ui {
 namespace {
 constexpr const char* kOverlayHostKey = "quorlen-overlay-host";
+
+// Each host's handler on its window's key presses, and that window.
+struct WindowKeys {
+  const Gtk::Window* window = nullptr;
+  sigc::connection connection;
+};
+std::unordered_map<const OverlayHost*, WindowKeys>& windowKeys() {
+  static std::unordered_map<const OverlayHost*, WindowKeys> connections;
+  return connections;
 }
+
+// A modal whose focused control turned insensitive (a sheet while its
+// request ran) leaves the window without focus: Escape then never passes
+// through the host. So the host also listens on its window, after the
+// window's own handling: a focused widget that uses the key keeps it.
+void listenToWindowKeys(OverlayHost& host, Gtk::Window& window) {
+  WindowKeys& keys = windowKeys()[&host];
+  if (keys.window == &window && keys.connection.connected()) return;
+  keys.connection.disconnect();
+  keys.window = &window;
+  keys.connection = window.signal_key_press_event().connect(
+      [&host](GdkEventKey* event) {
+        if (event->keyval != GDK_KEY_Escape || host.modalCount() == 0) return false;
+        host.dismissTop();
+        return true;
+      },
+      true);
+}
+
+}  // namespace
 
 struct OverlayHost::Modal {
   std::shared_ptr<ResultSlot> slot;
@@ -35,6 +65,10 @@ struct OverlayHost::Modal {
 OverlayHost::OverlayHost() : self_(*this, kOverlayHostKey, this) {}
 
 OverlayHost::~OverlayHost() {
+  if (auto it = windowKeys().find(this); it != windowKeys().end()) {
+    it->second.connection.disconnect();
+    windowKeys().erase(it);
+  }
   discardModals();
   buryIdle_.disconnect();
   closed_.clear();
@@ -98,6 +132,7 @@ std::shared_ptr<ResultSlot> OverlayHost::present(const Builder& build, ModalOpti
   modal->scrim.show_all();
 
   if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+    listenToWindowKeys(*this, *window);
     if (Gtk::Widget* focus = window->get_focus()) {
       modal->previousFocus = focus->gobj();
       g_object_add_weak_pointer(G_OBJECT(modal->previousFocus), reinterpret_cast<gpointer*>(&modal->previousFocus));

@@ -1,6 +1,7 @@
 #include "app/account/b2b_dashboard.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/grid.h>
 
 #include "app/core/controls/glass_horizontal_scroll.h"
 #include "app/core/l10n/app_localizations.h"
@@ -105,6 +106,37 @@ TEST_F(DashboardTest, WorksCouncilModeHidesAchievementsRankingAndCertificates) {
     EXPECT_EQ(dashboard.pendingLabel()->get_text(), "Nenhum treinamento pendente");
     shell->navigator().pop();
     test::pumpPending();
+  }
+}
+
+// At the widest layout (eight columns) every medal keeps clear of the
+// window's sides, the last one included.
+TEST_F(DashboardTest, EveryMedalKeepsClearOfTheWindowSides) {
+  signIn();
+  nlohmann::json list = nlohmann::json::array();
+  for (int i = 0; i < 8; ++i) {
+    list.push_back({{"_id", "b" + std::to_string(i)},
+                    {"name", "Medalha " + std::to_string(i)},
+                    {"icon", "first_step"},
+                    {"requirementType", "videos_watched"},
+                    {"requirementValue", i},
+                    {"isUnlocked", true}});
+  }
+  answerBadges(list);
+  window.resize(1280, 720);
+  auto& dashboard = show(std::make_unique<B2BDashboard>(tenant(false)));
+  ASSERT_TRUE(test::pumpUntil([&] {
+    return window.get_allocated_width() == 1280 && dashboard.badges().columns() == 8 &&
+           dynamic_cast<Gtk::Grid*>(dashboard.badges().content()) &&
+           dashboard.badges().content()->get_allocated_width() > 1;
+  }));
+  auto* grid = dynamic_cast<Gtk::Grid*>(dashboard.badges().content());
+  ASSERT_EQ(grid->get_children().size(), 8u);
+  for (Gtk::Widget* tile : grid->get_children()) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(tile->translate_coordinates(window, 0, 0, x, y));
+    EXPECT_GE(x, 8);
+    EXPECT_LE(x + tile->get_allocated_width(), window.get_allocated_width() - 8);
   }
 }
 

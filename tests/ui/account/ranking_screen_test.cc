@@ -305,6 +305,34 @@ TEST_F(RankingScreenTest, OwnRowFooterAndTotals) {
   EXPECT_EQ(screen.podium()[1]->xp->get_text(), "300 XP");
 }
 
+// The own-position bar stays below the list: no row is ever behind it, at
+// the top of a long ranking or at its end.
+TEST_F(RankingScreenTest, TheOwnPositionBarLiesBelowTheRows) {
+  signIn();
+  Json board = Json::array();
+  for (int i = 0; i < 15; ++i)
+    board.push_back(person("p" + std::to_string(i), "Pessoa " + std::to_string(i), 100 - i, 0));
+  backend.on("GET", kLeaderboard,
+             test::Reply::json(200, Json{{"leaderboard", board}, {"userRank", 9}, {"userXp", 91}}));
+  RankingScreen& screen = openLoaded();
+  ASSERT_NE(screen.footerName(), nullptr);
+  Gtk::ScrolledWindow* list = screen.collaboratorsScroller();
+  ASSERT_NE(list, nullptr);
+  Gtk::Widget& bar = *screen.footerName()->get_parent()->get_parent();
+  ASSERT_TRUE(test::pumpUntil([&] { return bar.get_allocated_height() > 1 && list->get_allocated_height() > 1; }));
+  auto adjustment = list->get_vadjustment();
+  ASSERT_GT(adjustment->get_upper(), adjustment->get_page_size()) << "the ranking is longer than the page";
+  for (double place : {0.0, adjustment->get_upper()}) {
+    adjustment->set_value(place);
+    test::pumpPending();
+    int x = 0, barTop = 0, listTop = 0;
+    ASSERT_TRUE(bar.translate_coordinates(screen, 0, 0, x, barTop));
+    ASSERT_TRUE(list->translate_coordinates(screen, 0, 0, x, listTop));
+    EXPECT_GE(barTop, listTop + list->get_allocated_height()) << place;
+    EXPECT_LE(barTop + bar.get_allocated_height(), screen.get_allocated_height()) << place;
+  }
+}
+
 TEST_F(RankingScreenTest, EmptyRankingShowsItsTextAndNoFooter) {
   signIn();
   backend.on("GET", kLeaderboard, test::Reply::json(200, Json{{"leaderboard", Json::array()}, {"userRank", 3}}));

@@ -397,6 +397,7 @@ TEST_F(LookTest, OperatorsHealthStaysInsideTheWindowWithItsIconsAndReadableText)
 TEST(IconNamesTest, EveryIconNameInTheSourcesIsInTheIconTheme) {
   auto theme = Gtk::IconTheme::get_default();
   std::set<std::string> missing;
+  std::set<std::string> usedIcons;
   size_t seen = 0;
   for (const char* folder : {"app", "platform", "launcher"}) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(test::sourceDir() / folder)) {
@@ -417,11 +418,17 @@ TEST(IconNamesTest, EveryIconNameInTheSourcesIsInTheIconTheme) {
           continue;
         }
         ++seen;
+        usedIcons.insert(icon + " (" + entry.path().filename().string() + ")");
         if (!theme->has_icon(icon)) missing.insert(icon + " (" + entry.path().filename().string() + ")");
       }
     }
   }
   EXPECT_GT(seen, 50u);
+  // The theme's question mark is a diamond with "?", which reads as the
+  // replacement character of a broken text: no control uses it.
+  for (const std::string& used : usedIcons) {
+    if (used.starts_with("dialog-question-symbolic ")) missing.insert("reads as a broken character: " + used);
+  }
   std::string list;
   for (const auto& m : missing) list += m + "\n";
   EXPECT_TRUE(missing.empty()) << list;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/overlay.h>
 #include <nlohmann/json.hpp>
 
 #include "app/core/controls/app_network_image.h"
@@ -312,6 +313,48 @@ TEST_F(TrackTimelineScreenTest, ModuleRowsShowTheirState) {
   }
 }
 
+// The dots stand in one column and the cards in another, whatever each
+// module's title, marks and state: the timeline reads as one line.
+TEST_F(TrackTimelineScreenTest, DotsAndCardsLineUpInTwoColumns) {
+  signIn(kB2bUser);
+  TrackShape shape;
+  shape.rate = 0.5;
+  shape.modules = Json::array({timelineModule("a", true, false), timelineModule("b", false, false, true),
+                               timelineModule("c", false, true), timelineModule("d", false, false)});
+  shape.modules[1]["videoId"]["titulo"] = "Técnicas de vendas consultivas para equipes de campo";
+  shape.modules[3]["videoId"]["titulo"] = "Um";
+  TrackTimelineScreen& screen = openShown(shape);
+  ASSERT_EQ(screen.rows().size(), 4u);
+  TrackModuleRow& first = *screen.rows()[0];
+  ASSERT_TRUE(test::pumpUntil([&] { return first.card().get_allocated_width() > 1; }));
+  struct Place {
+    int dotColumn, cardX, cardWidth, thumbnailX;
+  };
+  auto placeOf = [&](TrackModuleRow& row) {
+    Place place{};
+    int y = 0;
+    Gtk::Widget& dots = *row.get_children().front();
+    dots.translate_coordinates(screen, dots.get_allocated_width() / 2, 0, place.dotColumn, y);
+    row.card().translate_coordinates(screen, 0, 0, place.cardX, y);
+    place.cardWidth = row.card().get_allocated_width();
+    row.thumbnail()->translate_coordinates(row.card(), 0, 0, place.thumbnailX, y);
+    return place;
+  };
+  const Place expected = placeOf(first);
+  // The dot column is the dot's width, the card takes the rest.
+  EXPECT_LT(first.get_children().front()->get_allocated_width(), 40);
+  EXPECT_GT(expected.cardWidth, screen.get_allocated_width() / 2);
+  EXPECT_LT(expected.thumbnailX, 40) << "the picture starts at the card's left";
+  for (std::size_t i = 1; i < screen.rows().size(); ++i) {
+    SCOPED_TRACE(i);
+    const Place place = placeOf(*screen.rows()[i]);
+    EXPECT_EQ(place.dotColumn, expected.dotColumn);
+    EXPECT_EQ(place.cardX, expected.cardX);
+    EXPECT_EQ(place.cardWidth, expected.cardWidth);
+    EXPECT_EQ(place.thumbnailX, expected.thumbnailX);
+  }
+}
+
 // Without modules: the header and the section title only. A long track makes
 // its rows in batches as the list scrolls towards the end.
 TEST_F(TrackTimelineScreenTest, RowsAreMadeAsTheListScrolls) {
@@ -355,6 +398,17 @@ TEST_F(TrackTimelineScreenTest, TitleBarCollapsesAndStaysPinned) {
     adjustment->set_value(c.offset);
     EXPECT_EQ(screen.titleBar()->barHeight(), c.height) << c.offset;
   }
+  // At the top the header card follows the title's row, with no empty band
+  // above either; the title is inside the window's top row.
+  adjustment->set_value(0);
+  test::pumpPending();
+  int x = 0, titleTop = 0, headerTop = 0;
+  Gtk::Label& title = *screen.titleBar()->titleLabel();
+  ASSERT_TRUE(title.translate_coordinates(screen, 0, 0, x, titleTop));
+  ASSERT_TRUE(screen.header()->translate_coordinates(screen, 0, 0, x, headerTop));
+  EXPECT_LT(titleTop, 24);
+  EXPECT_GE(headerTop, titleTop + title.get_allocated_height());
+  EXPECT_LE(headerTop, TrackTimelineTitleBar::kCollapsedHeight + 8);
   // A wheel over the bar scrolls the list under it.
   adjustment->set_value(0);
   GdkEvent* wheel = gdk_event_new(GDK_SCROLL);
@@ -371,6 +425,11 @@ TEST_F(TrackTimelineScreenTest, TitleBarCollapsesAndStaysPinned) {
   EXPECT_LT(screen.titleBar()->barHeight(), 120);
   EXPECT_EQ(screen.titleBar()->titleLabel()->get_ellipsize(), Pango::ELLIPSIZE_END);
   EXPECT_EQ(screen.titleBar()->titleLabel()->get_lines(), 1);
+  // The full-height bar is transparent over the header: the pointer passes
+  // through it to the list (its arrow keeps its own input window).
+  auto* overlay = dynamic_cast<Gtk::Overlay*>(screen.titleBar()->get_parent());
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(overlay->get_overlay_pass_through(*screen.titleBar()));
 }
 
 // A locked module refuses with its message (localized) and opens nothing.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -143,6 +144,35 @@ TEST_F(CheckoutSheetTest, TheBackendDecidesAStaleBalance) {
   EXPECT_TRUE(sheet.confirmButton().get_sensitive());
 }
 
+// Escape leaves the sheet in every state it can be left in: fresh, after the
+// app refused a total above the balance, and after the backend refused the
+// order (the confirm button had the focus and lost it while the order ran).
+TEST_F(CheckoutSheetTest, EscapeClosesTheSheetInEveryStateButProcessing) {
+  enum class Before { Nothing, RefusedHere, RefusedByTheBackend };
+  signIn();
+  for (Before before : {Before::Nothing, Before::RefusedHere, Before::RefusedByTheBackend}) {
+    SCOPED_TRACE(static_cast<int>(before));
+    setCoins(100);
+    CheckoutSheet& sheet = openSheet(shopProduct("acme-p1", 25));
+    sheet.confirmButton().grab_focus();
+    if (before == Before::RefusedHere) {
+      setCoins(10);
+      sheet.confirm();
+      ASSERT_TRUE(test::pumpUntil([&] { return shell->messenger().isShowing(); }));
+    } else if (before == Before::RefusedByTheBackend) {
+      setBackendCoins(10);
+      sheet.confirmButton().clicked();
+      ASSERT_TRUE(test::pumpUntil([&] { return !shell->messenger().currentText().empty(); }));
+      ASSERT_FALSE(sheet.processing());
+    }
+    ui::pressKey(window, GDK_KEY_Escape);
+    EXPECT_TRUE(test::pumpUntil([&] { return slot->done(); }));
+    EXPECT_EQ(top<CheckoutSheet>(), nullptr);
+    shell->messenger().hideCurrentSnackBar();
+    test::pumpPending();
+  }
+}
+
 TEST_F(CheckoutSheetTest, WhileTheOrderRunsTheSheetCannotBeDismissed) {
   signIn();
   setCoins(100);
@@ -235,6 +265,61 @@ TEST_F(CheckoutSheetTest, TheSuccessDialogFitsTheKindOfReward) {
     EXPECT_TRUE(slot->done());
     test::pumpPending();
   }
+}
+
+// The sheet and the voucher's dialog paint their cards around their content:
+// every part keeps clear of the card's edges (the close button of the
+// sheet's rounded corner too), at the window's width.
+TEST_F(CheckoutSheetTest, ContentKeepsClearOfTheCardEdges) {
+  signIn();
+  setCoins(100);
+  window.resize(1280, 720);
+  ASSERT_TRUE(test::pumpUntil([&] { return window.get_allocated_width() == 1280; }));
+  const Json voucher{{"fulfillmentDetails", {{"voucherCode", "ABC"}, {"voucherPin", "1234"}}}};
+  // Each part's box inside the card, in the card's own coordinates.
+  auto expectInside = [](Gtk::Box& card, int clearance) {
+    ASSERT_TRUE(test::pumpUntil([&] { return card.get_allocated_width() > 1; }));
+    for (Gtk::Widget* part : card.get_children()) {
+      if (!part->get_visible()) continue;
+      int x = 0, y = 0;
+      ASSERT_TRUE(part->translate_coordinates(card, 0, 0, x, y));
+      SCOPED_TRACE(G_OBJECT_TYPE_NAME(part->gobj()));
+      EXPECT_GE(x, clearance);
+      EXPECT_GE(y, clearance);
+      EXPECT_LE(x + part->get_allocated_width(), card.get_allocated_width() - clearance);
+      EXPECT_LE(y + part->get_allocated_height(), card.get_allocated_height() - clearance);
+    }
+  };
+  CheckoutSheet& sheet = openSheet(shopProduct("acme-p1", 25));
+  {
+    SCOPED_TRACE("sheet");
+    expectInside(sheet, 20);
+    // The close button's corner lies within the rounded corner's arc (radius 32).
+    int x = 0, y = 0;
+    ASSERT_TRUE(sheet.closeButton().translate_coordinates(sheet, 0, 0, x, y));
+    const double dx =
+        std::max(0.0, x + sheet.closeButton().get_allocated_width() - (sheet.get_allocated_width() - 32.0));
+    const double dy = std::max(0.0, 32.0 - y);
+    EXPECT_LE(std::hypot(dx, dy), 32.0 - 4);
+  }
+  slot->complete(std::any());
+  test::pumpPending();
+  auto& dialog = present<CheckoutSuccessDialog>(
+      [&voucher](std::shared_ptr<ui::ResultSlot> s) {
+        return std::make_unique<CheckoutSuccessDialog>(shopProduct("d", 1, nullptr, "digital"), voucher,
+                                                       ui::DialogHandle<bool>(std::move(s)));
+      },
+      true);
+  {
+    SCOPED_TRACE("voucher dialog");
+    expectInside(dialog, 20);
+    ASSERT_NE(dialog.codeLabel(), nullptr);
+    auto* block = dynamic_cast<Gtk::Box*>(dialog.codeLabel()->get_parent()->get_parent());
+    ASSERT_NE(block, nullptr);
+    expectInside(*block, 10);
+  }
+  dialog.okButton().clicked();
+  test::pumpPending();
 }
 
 TEST_F(CheckoutSheetTest, TheVoucherIsCopiedAndOnlyWebAddressesAreOpened) {
