@@ -56,9 +56,9 @@ Glib::RefPtr<Gdk::Pixbuf> decodeProductPreview(const std::filesystem::path& path
 }  // namespace
 
 AddProductDialog::AddProductDialog() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
-  set_border_width(24);
+  // Padding, not a border width, which lies outside the painted card.
   set_size_request(kPhotoWidth + 48, -1);
-  ShopAdminStyle::apply(*this, "* { background-color: #1E1E1E; border-radius: 16px; }");
+  ShopAdminStyle::apply(*this, "* { background-color: #1E1E1E; border-radius: 16px; padding: 24px; }");
   const AppLocalizations& texts = ConsoleLanguage::of(*this);
 
   auto* title = Gtk::make_managed<Gtk::Label>("Novo Produto");

@@ -41,10 +41,10 @@ const std::vector<GiftSheet::Gift>& GiftSheet::gifts() {
 GiftSheet::GiftSheet(std::string videoId, std::optional<ui::DialogHandle<bool>> handle, async::Clock& clock)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16), videoId_(std::move(videoId)), handle_(std::move(handle)), clock_(clock) {
   get_style_context()->add_class("gift-sheet");
-  set_border_width(20);
+  // Padding, not a border width, which lies outside the painted card.
   ui::addWidgetCss(*this,
                    "* { background-color: #1E1E1E; color: white; border-top-left-radius: 24px;"
-                   " border-top-right-radius: 24px; }");
+                   " border-top-right-radius: 24px; padding: 20px; }");
   get_accessible()->set_name("Enviar Presente");
 
   title_.set_text("Enviar Presente");

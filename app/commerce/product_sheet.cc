@@ -46,11 +46,11 @@ ProductSheet::ProductSheet(std::string productName, std::optional<std::string> p
       buy_("COMPRA RÁPIDA (Checkout 1-Click)"),
       continue_("Continuar Assistindo") {
   get_style_context()->add_class("product-sheet");
-  set_border_width(24);
-  // The frosted look of GTK 3: a dark tint over the video.
+  // The frosted look of GTK 3: a dark tint over the video. Padding, not a
+  // border width, which lies outside the painted card.
   ui::addWidgetCss(*this,
                    "* { background-color: rgba(0,0,0,0.8); color: white; border: 1px solid rgba(255,255,255,0.1);"
-                   " border-top-left-radius: 30px; border-top-right-radius: 30px; }");
+                   " border-top-left-radius: 30px; border-top-right-radius: 30px; padding: 24px; }");
   get_accessible()->set_name(productName_);
 
   auto* handleBar = Gtk::make_managed<Gtk::Box>();

@@ -21,8 +21,8 @@ const std::vector<RechargeDialog::Package>& RechargeDialog::packages() {
 RechargeDialog::RechargeDialog(ui::DialogHandle<bool> handle)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), handle_(std::move(handle)), cancel_("Cancelar") {
   get_style_context()->add_class("recharge-dialog");
-  set_border_width(20);
-  ui::addWidgetCss(*this, "* { background-color: #1E1E1E; color: white; border-radius: 20px; }");
+  // Padding, not a border width, which lies outside the painted card.
+  ui::addWidgetCss(*this, "* { background-color: #1E1E1E; color: white; border-radius: 20px; padding: 20px; }");
   get_accessible()->set_name("Recarregar Moedas");
   title_.set_text("Recarregar Moedas");
   ui::addWidgetCss(title_, "* { font-weight: bold; font-size: 18px; }");

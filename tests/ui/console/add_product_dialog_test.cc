@@ -132,6 +132,22 @@ TEST_F(AddProductDialogTest, SendsTheFieldsInOrderWithTheReadPriceAndTags) {
   EXPECT_EQ(uploads(), 0u);
 }
 
+// The dialog paints a rounded card: nothing sits on its edges.
+TEST_F(AddProductDialogTest, KeepsItsContentClearOfTheCardEdges) {
+  AddProductDialog& dialog = open();
+  ASSERT_TRUE(test::pumpUntil([&] { return dialog.get_allocated_width() > 1; }));
+  for (Gtk::Widget* part : dialog.get_children()) {
+    if (!part->get_visible()) continue;
+    int x = 0, y = 0;
+    ASSERT_TRUE(part->translate_coordinates(dialog, 0, 0, x, y));
+    SCOPED_TRACE(G_OBJECT_TYPE_NAME(part->gobj()));
+    EXPECT_GE(x, 20);
+    EXPECT_GE(y, 20);
+    EXPECT_LE(x + part->get_allocated_width(), dialog.get_allocated_width() - 20);
+    EXPECT_LE(y + part->get_allocated_height(), dialog.get_allocated_height() - 20);
+  }
+}
+
 TEST_F(AddProductDialogTest, ChecksOnlyOnSaveAndSendsNothingForEmptyFieldsOrABadPrice) {
   AddProductDialog& dialog = open();
   EXPECT_EQ(dialog.fieldErrors(), std::vector<std::string>(4, ""));

@@ -267,7 +267,7 @@ TEST_F(CheckoutSheetTest, TheSuccessDialogFitsTheKindOfReward) {
   }
 }
 
-// The sheet and the voucher's dialog paint their cards around their content:
+// The sheets and the voucher's dialog paint their cards around their content:
 // every part keeps clear of the card's edges (the close button of the
 // sheet's rounded corner too), at the window's width.
 TEST_F(CheckoutSheetTest, ContentKeepsClearOfTheCardEdges) {
@@ -276,24 +276,10 @@ TEST_F(CheckoutSheetTest, ContentKeepsClearOfTheCardEdges) {
   window.resize(1280, 720);
   ASSERT_TRUE(test::pumpUntil([&] { return window.get_allocated_width() == 1280; }));
   const Json voucher{{"fulfillmentDetails", {{"voucherCode", "ABC"}, {"voucherPin", "1234"}}}};
-  // Each part's box inside the card, in the card's own coordinates.
-  auto expectInside = [](Gtk::Box& card, int clearance) {
-    ASSERT_TRUE(test::pumpUntil([&] { return card.get_allocated_width() > 1; }));
-    for (Gtk::Widget* part : card.get_children()) {
-      if (!part->get_visible()) continue;
-      int x = 0, y = 0;
-      ASSERT_TRUE(part->translate_coordinates(card, 0, 0, x, y));
-      SCOPED_TRACE(G_OBJECT_TYPE_NAME(part->gobj()));
-      EXPECT_GE(x, clearance);
-      EXPECT_GE(y, clearance);
-      EXPECT_LE(x + part->get_allocated_width(), card.get_allocated_width() - clearance);
-      EXPECT_LE(y + part->get_allocated_height(), card.get_allocated_height() - clearance);
-    }
-  };
   CheckoutSheet& sheet = openSheet(shopProduct("acme-p1", 25));
   {
     SCOPED_TRACE("sheet");
-    expectInside(sheet, 20);
+    expectContentInside(sheet, 20);
     // The close button's corner lies within the rounded corner's arc (radius 32).
     int x = 0, y = 0;
     ASSERT_TRUE(sheet.closeButton().translate_coordinates(sheet, 0, 0, x, y));
@@ -312,14 +298,22 @@ TEST_F(CheckoutSheetTest, ContentKeepsClearOfTheCardEdges) {
       true);
   {
     SCOPED_TRACE("voucher dialog");
-    expectInside(dialog, 20);
+    expectContentInside(dialog, 20);
     ASSERT_NE(dialog.codeLabel(), nullptr);
     auto* block = dynamic_cast<Gtk::Box*>(dialog.codeLabel()->get_parent()->get_parent());
     ASSERT_NE(block, nullptr);
-    expectInside(*block, 10);
+    expectContentInside(*block, 10);
   }
   dialog.okButton().clicked();
   test::pumpPending();
+  {
+    SCOPED_TRACE("quick-buy sheet");
+    expectContentInside(present<ProductSheet>([](std::shared_ptr<ui::ResultSlot> s) {
+                          return std::make_unique<ProductSheet>("Tênis", std::nullopt,
+                                                                ui::DialogHandle<bool>(std::move(s)));
+                        }),
+                        20);
+  }
 }
 
 TEST_F(CheckoutSheetTest, TheVoucherIsCopiedAndOnlyWebAddressesAreOpened) {

@@ -139,6 +139,19 @@ class RechargeDialogTest : public GiftSheetTest {
   }
 };
 
+// Both paint a rounded card around their content: nothing sits on its edges.
+TEST_F(RechargeDialogTest, GiftsAndTopUpsKeepTheirContentClearOfTheCardEdges) {
+  signIn(kSocialUser);
+  {
+    SCOPED_TRACE("gift sheet");
+    expectContentInside(openGifts(), 16);
+  }
+  {
+    SCOPED_TRACE("top-up dialog");
+    expectContentInside(openTopUp(), 16);
+  }
+}
+
 TEST_F(RechargeDialogTest, FailuresShowTheirTextAndLetAnotherPackageBeChosen) {
   signIn(kSocialUser);
   struct Case {

@@ -44,6 +44,9 @@ class ShopSheetTest : public DashboardTest {
   W* top() {
     return dynamic_cast<W*>(host().topContent());
   }
+  // Every shown part of `card` lies at least `clearance` px inside its edges
+  // (the card paints its background and rounded corners over its allocation).
+  static void expectContentInside(Gtk::Box& card, int clearance);
   std::vector<test::RecordedRequest> requestsFor(const std::string& method, const std::string& path) const;
 
   std::shared_ptr<services::FakeUrlLauncher> launcher = std::make_shared<services::FakeUrlLauncher>();
