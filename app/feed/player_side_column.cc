@@ -77,7 +77,9 @@ PlayerSideColumn::PlayerSideColumn(async::Clock& clock)
   set_halign(Gtk::ALIGN_END);
   set_valign(Gtk::ALIGN_END);
   set_margin_end(15);
-  set_margin_bottom(100);
+  // Above the control bar and, on the feed, above the tutor's button that
+  // sits on the bar's right end.
+  set_margin_bottom(132);
 
   // Creator name and follow button.
   creatorText_.set_justify(Gtk::JUSTIFY_CENTER);

@@ -186,7 +186,9 @@ void VideoFeedScreen::buildChrome() {
   tutorButton_.set_halign(Gtk::ALIGN_END);
   tutorButton_.set_valign(Gtk::ALIGN_END);
   tutorButton_.set_margin_end(16);
-  tutorButton_.set_margin_bottom(16);
+  // Above the player's control bar (about 62 px with its margins), whose
+  // right end holds the full-screen button; the side column sits above it.
+  tutorButton_.set_margin_bottom(76);
   tutorButton_.set_no_show_all(true);
   tutorButton_.signal_clicked().connect([this] { push(std::make_unique<AiChatScreen>()); });
   bodyOverlay_.add_overlay(tutorButton_);

@@ -18,13 +18,17 @@
 #include "app/commerce/catalog_screen.h"
 #include "app/console/management_screen.h"
 #include "app/core/locator/service_locator.h"
+#include "app/core/preferences/language_provider.h"
 #include "app/core/preferences/theme_provider.h"
 #include "app/core/services/auth_service.h"
+#include "app/feed/player_side_column.h"
+#include "app/feed/video_feed_screen.h"
 #include "app/learning/micro_challenge_screen.h"
 #include "app/learning/my_learning_hub_screen.h"
 #include "app/learning/notifications_screen.h"
 #include "app/learning/track_timeline_screen.h"
 #include "platform/media/fake_media_player_factory.h"
+#include "platform/media/video_surface.h"
 #include "platform/ui/state/state_scope.h"
 #include "tests/backend/demo_data.h"
 #include "tests/ui/core/root_view_fixture.h"
@@ -213,6 +217,40 @@ bool hasMappedBackControl(Gtk::Widget& widget) {
   return false;
 }
 
+// The first mapped widget of type T under `widget`.
+template <typename T>
+T* findMapped(Gtk::Widget& widget) {
+  if (!widget.get_mapped() || !widget.get_child_visible()) return nullptr;
+  if (auto* found = dynamic_cast<T*>(&widget)) return found;
+  auto* container = dynamic_cast<Gtk::Container*>(&widget);
+  if (!container) return nullptr;
+  for (Gtk::Widget* child : container->get_children()) {
+    if (auto* found = findMapped<T>(*child)) return found;
+  }
+  return nullptr;
+}
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+Rect boxIn(Gtk::Widget& widget, Gtk::Window& window) {
+  Rect box;
+  widget.translate_coordinates(window, 0, 0, box.x, box.y);
+  box.width = widget.get_allocated_width();
+  box.height = widget.get_allocated_height();
+  return box;
+}
+
+bool overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+std::string describeBox(const Rect& box) {
+  return "(" + std::to_string(box.x) + "," + std::to_string(box.y) + " " + std::to_string(box.width) + "×" +
+         std::to_string(box.height) + ")";
+}
+
 class LookTest : public RootViewTest {
  protected:
   LookTest() {
@@ -390,6 +428,59 @@ TEST_F(LookTest, OperatorsHealthStaysInsideTheWindowWithItsIconsAndReadableText)
   look("operators-health", nullptr);
   setSize(kNarrow);
   look("operators", nullptr, [this] { return narrowConsoleTabs(); });
+  expectNoFaults();
+}
+
+// The player's control bar, the tutor's button and the side column share the
+// bottom-right corner of the feed: in every language, wide and narrow, the
+// bar's controls stay inside the window and the three do not cover each other.
+TEST_F(LookTest, PlayerBarTutorButtonAndSideColumnKeepApartInEveryLanguage) {
+  signInAs("bruno@acme.demo");
+  const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
+  app->shell()->navigator().push(std::make_unique<VideoFeedScreen>(config), ui::RouteSettings{"feed", {}});
+  auto& language = ui::StateScope::read<LanguageProvider>(*app);
+  for (const char* code : {"pt", "en", "es", "fr"}) {
+    test::await(language.setLanguage(code));
+    for (WindowSize size : {kWide, kNarrow}) {
+      setSize(size);
+      const std::string where = std::string(code) + " " + std::to_string(size.width) + ": ";
+      auto* feed = findMapped<VideoFeedScreen>(window);
+      auto* surface = feed ? findMapped<media::VideoSurface>(*feed) : nullptr;
+      auto* side = feed ? findMapped<PlayerSideColumn>(*feed) : nullptr;
+      if (!feed || !surface || !side) {
+        faults_.push_back(where + "no feed with a video and its side column on screen");
+        continue;
+      }
+      // As after the first frame: the fake player draws none.
+      media::VideoControls& bar = surface->controls();
+      settle();
+      ASSERT_TRUE(waitForPaintedFrame(window));
+      renderPng(window, std::string("player-bar-") + code + (size.width == kNarrow.width ? "-narrow" : ""), size);
+      std::vector<std::pair<std::string, Gtk::Widget*>> controls = {
+          {"play", &bar.playButton()},        {"seek", &bar.seekBar()},
+          {"position", &bar.positionLabel()}, {"duration", &bar.durationLabel()},
+          {"volume", &bar.volumeButton()},    {"full screen", &bar.fullscreenButton()}};
+      for (const auto& [name, control] : controls) {
+        if (!control->get_mapped()) continue;
+        const Rect box = boxIn(*control, window);
+        if (box.x < 0 || box.y < 0 || box.x + box.width > size.width || box.y + box.height > size.height)
+          faults_.push_back(where + name + " outside the window " + describeBox(box));
+        if (control->get_accessible()->get_name().empty()) faults_.push_back(where + name + " has no name");
+      }
+      if (!bar.fullscreenButton().get_mapped()) faults_.push_back(where + "no full-screen button");
+      const Rect tutor = boxIn(feed->tutorButton(), window);
+      const Rect column = boxIn(*side, window);
+      const Rect strip = boxIn(bar, window);
+      if (!feed->tutorButton().get_mapped()) faults_.push_back(where + "no tutor button");
+      if (overlap(tutor, strip))
+        faults_.push_back(where + "the tutor button " + describeBox(tutor) + " covers the bar " + describeBox(strip));
+      if (overlap(tutor, column))
+        faults_.push_back(where + "the tutor button " + describeBox(tutor) + " covers the side column " +
+                          describeBox(column));
+      if (overlap(column, strip))
+        faults_.push_back(where + "the side column " + describeBox(column) + " covers the bar " + describeBox(strip));
+    }
+  }
   expectNoFaults();
 }
 
