@@ -29,11 +29,13 @@ TEST(InstalledLauncher, OpensItsWindowOnTheSplashAndEndsCleanlyWhenClosed) {
   EXPECT_EQ(window->title, "Quorlen");
   EXPECT_EQ(window->width, 1280);
   EXPECT_EQ(window->height, 720);
-  // The sound mixer's and the camera's libraries wait for their first use.
+  // The sound mixer's, the camera's and the keyring's libraries wait for
+  // their first use: nobody has signed in here yet.
   std::ifstream maps("/proc/" + std::to_string(launcher.pid()) + "/maps");
   const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
   ASSERT_NE(mapped.find("libquorlen_app.so"), std::string::npos);
-  for (const char* library : {"libasound.so", "libgstreamer-1.0.so", "libquorlen_devices.so"}) {
+  for (const char* library :
+       {"libasound.so", "libgstreamer-1.0.so", "libquorlen_devices.so", "libsecret-1.so", "libquorlen_keyring.so"}) {
     EXPECT_EQ(mapped.find(library), std::string::npos) << library << " is loaded at start-up";
   }
   requestClose(window->id);
