@@ -68,6 +68,13 @@ class MediaSampleDataTest : public ::testing::Test {
   void SetUp() override { installMediaSampleData(backend, buildDir() / "test-media"); }
 
   std::string mediaUrl(const std::string& name) const { return backend.baseUrl() + "/media/" + name; }
+  // Real engines that decode without a screen or a sound device.
+  static media::PlayerSettings withoutOutputs() {
+    media::PlayerSettings settings;
+    settings.videoOutput = "null";
+    settings.audioOutput = "null";
+    return settings;
+  }
 
   TestBackend backend;
 };
@@ -124,10 +131,7 @@ TEST_F(MediaSampleDataTest, ServesAClipPerNameWithByteRanges) {
 // engine over HTTP, then sought and played by the page.
 TEST_F(MediaSampleDataTest, RealPlayerPrefetchesAServedClipAndSeeksInIt) {
   LogCapture logs;
-  media::PlayerSettings settings;
-  settings.videoOutput = "null";
-  settings.audioOutput = "null";
-  media::MpvPlayerFactory factory(settings);
+  media::MpvPlayerFactory factory(withoutOutputs());
   services::ApiService api;
   {
     services::VideoPreloadService service(factory, api);
@@ -168,10 +172,7 @@ TEST_F(MediaSampleDataTest, RealPlayerPrefetchesAServedClipAndSeeksInIt) {
 // meanwhile play once the shutdowns catch up.
 TEST_F(MediaSampleDataTest, SwipingFasterThanShutdownsKeepsTheWindowPlusOneClosingEngine) {
   LogCapture logs;
-  media::PlayerSettings settings;
-  settings.videoOutput = "null";
-  settings.audioOutput = "null";
-  media::MpvPlayerFactory factory(settings);
+  media::MpvPlayerFactory factory(withoutOutputs());
   services::ApiService api;
   {
     services::VideoPreloadService service(factory, api);
