@@ -43,6 +43,10 @@ TestBackend::TestBackend(std::uint16_t port) {
 }
 
 TestBackend::~TestBackend() {
+  // The thread frees its context as it ends, which the idle below can make
+  // happen before g_source_unref returns; g_source_unref then locks a freed
+  // context and may wait for ever. The context lives until the thread is gone.
+  GMainContext* context = g_main_context_ref(context_);
   // An idle only runs once the loop runs, so the quit cannot be lost.
   GSource* idle = g_idle_source_new();
   g_source_set_callback(
@@ -52,9 +56,10 @@ TestBackend::~TestBackend() {
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
-  g_source_attach(idle, context_);
+  g_source_attach(idle, context);
   g_source_unref(idle);
   thread_.join();
+  g_main_context_unref(context);
 }
 
 void TestBackend::run(std::uint16_t port) {

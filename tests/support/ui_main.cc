@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include "tests/support/hang_report.h"
 #include "tests/support/test_environment.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Listing tests must work without a display (test discovery).
   if (!::testing::GTEST_FLAG(list_tests)) {
+    quorlen::test::HangReport::start();
     quorlen::test::isolateUserDirectories();
     // Xvfb now and then refuses a connection while many tests start at once.
     bool displayOpen = false;

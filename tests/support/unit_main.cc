@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/hang_report.h"
 #include "tests/support/test_environment.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   quorlen::test::isolateUserDirectories();
   ::testing::InitGoogleTest(&argc, argv);
   if (!::testing::GTEST_FLAG(list_tests)) {
+    quorlen::test::HangReport::start();
     // GIO loads its modules on first use, which for an HTTP client can be a
     // worker thread: that dlopen then races the sanitizer's unwinding of
     // allocations on other threads, and the process can lock up. Asking for

@@ -271,7 +271,8 @@ TEST(AlternativeAudioEngineTest, DescriptionThenDubThenOriginalEndWithTheChosenV
   ASSERT_TRUE(choose(std::nullopt));
   audio->onPosition(milliseconds(10400));
   EXPECT_EQ(main->volume(), 100);
-  EXPECT_FALSE(second->playing());
+  // The engine reports the pause after it has taken it.
+  EXPECT_TRUE(test::pumpUntil([&] { return !second->playing(); })) << "the dub is paused";
   audio.reset();
   second.reset();
   main.reset();
