@@ -50,6 +50,11 @@ std::shared_ptr<MpvCore> MpvCore::start(const PlayerSettings& settings, bool aud
   set("input-default-bindings", "no", true);
   set("input-vo-keyboard", "no", false);
   set("osc", "no", false);
+  // The statistics overlay and the console are built-in scripts that the
+  // option above leaves on: each would run a Lua state on a thread of its
+  // own in every core a feed keeps.
+  set("load-stats-overlay", "no", false);
+  set("load-osd-console", "no", false);
   set("terminal", "no", true);
   set("resume-playback", "no", false);
   set("load-auto-profiles", "no", false);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/media/core_admission.h"
@@ -450,6 +452,23 @@ TEST_F(MpvPlayerTest, WithoutAChosenOutputTheSoundProbeLeavesSdlAlone) {
   ASSERT_TRUE(playing) << "the sound track never started";
   EXPECT_FALSE(tried.empty());
   EXPECT_EQ(std::count(tried.begin(), tried.end(), "sdl"), 0) << ::testing::PrintToString(tried);
+}
+
+// A feed keeps several cores: none may start the engine's own scripts, each
+// of which runs a Lua state on a thread of its own.
+TEST_F(MpvPlayerTest, TheEngineStartsNoScripts) {
+  PlayerSettings settings;
+  settings.videoOutput = "null";
+  settings.audioOutput = "null";
+  auto core = MpvCore::start(settings, false);
+  std::vector<std::string> scripts;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.find("lua") != std::string::npos || name.find("script") != std::string::npos) scripts.push_back(name);
+  }
+  EXPECT_TRUE(scripts.empty()) << ::testing::PrintToString(scripts);
 }
 
 TEST_F(MpvPlayerTest, EveryKindOfClipPlaysPreloadedAndDirectWithoutASoundDevice) {
