@@ -12,7 +12,7 @@
 #include "app/core/notifications/notification_service.h"
 #include "app/core/services/auth_service.h"
 #include "app/core/telemetry/telemetry_service.h"
-#include "app/feed/offline_video_service.h"
+#include "app/feed/plain_copy_sweep.h"
 #include "app/shell/setup_locator.h"
 #include "app/shell/state_holder_scope.h"
 #include "app/shell/tamsy_app.h"
@@ -64,7 +64,7 @@ void main(ui::Binding& binding) {
     ui::AppFonts::addDirectory(binding.assetsDirectory() / "fonts");
     initializeMediaLibrary();
     // Plain video copies an earlier run could not remove.
-    async::detach(services::OfflineVideoService::sweepPlainCopies());
+    async::detach(services::PlainCopySweep::run());
   } catch (const std::exception& e) {
     // Telemetry's hook sees it too, like any other uncaught error.
     async::reportUnhandled(std::current_exception(), "start-up");
