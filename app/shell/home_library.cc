@@ -12,6 +12,7 @@
 #include "app/console_content/compliance_service.h"
 #include "app/console_content/skill_gap_provider.h"
 #include "app/console_content/skill_gap_service.h"
+#include "app/core/controls/help_tooltip_widget.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/api_service.h"
 #include "app/core/services/auth_service.h"
@@ -83,6 +84,7 @@ const HomeLibraryTable kTable{&registerHomeServices, &provideHomeStateHolders, &
 }  // namespace
 
 void registerHomeServices(ServiceLocator& locator, const LocatorOptions& options) {
+  if (!options.assetsDirectory.empty()) HelpTooltipWidget::setAssetsDirectory(options.assetsDirectory);
   std::shared_ptr<storage::SecureStore> secureStore = options.secureStore;
   registerHubService<services::EcommerceService>(locator);
   registerHubService<services::TrackService>(locator);

@@ -7,7 +7,8 @@ namespace quorlen::app {
 // The home library's side of HomeLibraryTable (see HomeModule).
 
 // Every service of the home pages as a lazy singleton and every state holder
-// of theirs as a factory; nothing is created.
+// of theirs as a factory; nothing is created. Points the help tooltips at
+// the options' asset bundle, when they name one.
 void registerHomeServices(ServiceLocator& locator, const LocatorOptions& options);
 
 // The home pages' state holders, each made once by its first reader through

@@ -6,7 +6,6 @@
 #include <gtkmm.h>
 
 #include "app/core/app_settings.h"
-#include "app/core/controls/help_tooltip_widget.h"
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/notifications/notification_service.h"
@@ -58,9 +57,9 @@ void main(ui::Binding& binding) {
     options.fileChooser = binding.plugins().find<services::FileChooser>();
     options.urlLauncher = binding.plugins().find<services::UrlLauncher>();
     options.camera = binding.plugins().find<services::CameraService>();
+    options.assetsDirectory = binding.assetsDirectory();
     setupLocator(std::move(options));
     log::debug("Firebase não é suportado nesta plataforma. Inicialização pulada.");
-    HelpTooltipWidget::setAssetsDirectory(binding.assetsDirectory());
     ui::AppFonts::addDirectory(binding.assetsDirectory() / "fonts");
     initializeMediaLibrary();
     // Plain video copies an earlier run could not remove.
