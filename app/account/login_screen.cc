@@ -19,8 +19,8 @@
 #include "app/core/locator/service_locator.h"
 #include "app/core/preferences/language_provider.h"
 #include "app/core/services/auth_service.h"
-#include "app/feed/offline_library_screen.h"
 #include "app/shell/auth_wrapper.h"
+#include "app/shell/home_module.h"
 #include "platform/async/cancellation.h"
 #include "platform/log/log.h"
 #include "platform/text/text_trim.h"
@@ -129,7 +129,7 @@ LoginScreen::LoginScreen(AppConfig config)
   offline_.get_style_context()->add_class("text");
   iconAndLabel(offline_, "network-offline-symbolic", offlineLabel_);
   offline_.signal_clicked().connect(
-      [this] { openPage(std::make_unique<OfflineLibraryScreen>(), "OfflineLibraryScreen"); });
+      [this] { openPage(HomeModule::instance().build(HomeScreen::OfflineLibrary, config_), "OfflineLibraryScreen"); });
 
   register_.set_relief(Gtk::RELIEF_NONE);
   // Only the action word takes the accent colour and bold.

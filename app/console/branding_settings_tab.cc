@@ -32,7 +32,7 @@
 namespace quorlen::app {
 namespace {
 
-using Json = nlohmann::json;
+using BrandingJson = nlohmann::json;
 
 // A widget that may go away while a save runs.
 class BrandingWeakWidget {
@@ -520,7 +520,7 @@ async::Task<void> BrandingSettingsTab::pickAndUploadLogo(bool light) {
     if (path && !bytes.empty()) {
       ManagementProvider& provider = ui::StateScope::read<ManagementProvider>(*this);
       std::string type = contentTypeOf(path->filename().string());
-      Json intent = co_await provider.getBrandingUploadIntent(type);
+      BrandingJson intent = co_await provider.getBrandingUploadIntent(type);
       if (!intent.contains("uploadUrl") || !intent["uploadUrl"].is_string() || !intent.contains("publicUrl") ||
           !intent["publicUrl"].is_string()) {
         throw std::runtime_error("a resposta não traz os endereços do envio");

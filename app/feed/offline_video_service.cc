@@ -18,6 +18,7 @@
 #include "app/feed/offline_gio_call.h"
 #include "app/feed/offline_local_time.h"
 #include "app/feed/offline_stream_encryption.h"
+#include "app/feed/plain_copy_sweep.h"
 #include "platform/async/glib_ptr.h"
 #include "platform/async/offload.h"
 #include "platform/http/error.h"
@@ -296,21 +297,6 @@ async::Task<void> OfflineVideoService::cleanTempVideo(std::string videoId) {
   }
 }
 
-async::Task<void> OfflineVideoService::sweepPlainCopies() {
-  try {
-    auto work = [] {
-      int removed = 0;
-      for (const auto& entry : std::filesystem::directory_iterator(OfflineFileNames::plainDirectory())) {
-        removeIfPresent(entry.path());
-        ++removed;
-      }
-      return removed;
-    };
-    const int removed = co_await async::offload(std::move(work));
-    if (removed > 0) log::info("Removed " + std::to_string(removed) + " plain video copies left by an earlier run");
-  } catch (const std::exception& e) {
-    log::error(std::string("Error sweeping plain video copies: ") + e.what());
-  }
-}
+async::Task<void> OfflineVideoService::sweepPlainCopies() { return PlainCopySweep::run(); }
 
 }  // namespace quorlen::services

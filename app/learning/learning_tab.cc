@@ -8,6 +8,7 @@
 
 #include "app/account/profile_provider.h"
 #include "app/core/controls/activity_spinner.h"
+#include "app/core/l10n/app_localizations.h"
 #include "app/learning/learning_glass_card.h"
 #include "app/learning/learning_load_failure.h"
 #include "app/learning/my_learning_hub_screen.h"

@@ -1,11 +1,9 @@
 #include "app/shell/auth_wrapper.h"
 
 #include "app/account/login_screen.h"
-#include "app/account/profile_screen.h"
-#include "app/console/management_screen.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/auth_service.h"
-#include "app/feed/video_feed_screen.h"
+#include "app/shell/home_module.h"
 
 namespace quorlen::app {
 
@@ -46,13 +44,14 @@ std::unique_ptr<Gtk::Widget> AuthWrapper::build(Destination destination) const {
   switch (destination) {
     case Destination::Login:
       return std::make_unique<LoginScreen>(config_);
+    // The signed-in homes come from the home library, opened here the
+    // first time.
     case Destination::Management:
-      // Platform operators start on the platform's own health.
-      return std::make_unique<ManagementScreen>("tabObservability");
+      return HomeModule::instance().build(HomeScreen::Management, config_);
     case Destination::Profile:
-      return std::make_unique<ProfileScreen>(config_);
+      return HomeModule::instance().build(HomeScreen::Profile, config_);
     case Destination::Feed:
-      return std::make_unique<VideoFeedScreen>(config_);
+      return HomeModule::instance().build(HomeScreen::Feed, config_);
   }
   return nullptr;
 }

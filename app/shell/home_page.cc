@@ -1,8 +1,8 @@
 #include "app/shell/home_page.h"
 
 #include "app/account/onboarding_screen.h"
-#include "app/learning/lti_player_screen.h"
 #include "app/shell/auth_wrapper.h"
+#include "app/shell/home_module.h"
 
 namespace quorlen::app {
 
@@ -32,7 +32,7 @@ std::unique_ptr<Gtk::Widget> HomePage::build(const AppConfig& config) const {
   std::unique_ptr<Gtk::Widget> page;
   switch (choice_.kind) {
     case HomeChoice::Kind::LtiPlayer:
-      page = std::make_unique<LtiPlayerScreen>(choice_.videoId, choice_.ltiToken);
+      page = HomeModule::instance().build(HomeScreen::LtiPlayer, config, choice_.videoId, choice_.ltiToken);
       break;
     case HomeChoice::Kind::Onboarding:
       page = std::make_unique<OnboardingScreen>(config);

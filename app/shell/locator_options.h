@@ -33,6 +33,9 @@ struct LocatorOptions {
   std::shared_ptr<services::UrlLauncher> urlLauncher;
   // The launcher's cameras; none leaves recording out (picking a file stays).
   std::shared_ptr<services::CameraService> camera;
+  // The asset bundle, for the help pages the home pages' tooltips open;
+  // none leaves the directory as it was.
+  std::filesystem::path assetsDirectory;
 };
 
 }  // namespace quorlen::app

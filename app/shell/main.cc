@@ -6,13 +6,12 @@
 #include <gtkmm.h>
 
 #include "app/core/app_settings.h"
-#include "app/core/controls/help_tooltip_widget.h"
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/notifications/notification_service.h"
 #include "app/core/services/auth_service.h"
 #include "app/core/telemetry/telemetry_service.h"
-#include "app/feed/offline_video_service.h"
+#include "app/feed/plain_copy_sweep.h"
 #include "app/shell/setup_locator.h"
 #include "app/shell/state_holder_scope.h"
 #include "app/shell/tamsy_app.h"
@@ -58,13 +57,13 @@ void main(ui::Binding& binding) {
     options.fileChooser = binding.plugins().find<services::FileChooser>();
     options.urlLauncher = binding.plugins().find<services::UrlLauncher>();
     options.camera = binding.plugins().find<services::CameraService>();
+    options.assetsDirectory = binding.assetsDirectory();
     setupLocator(std::move(options));
     log::debug("Firebase não é suportado nesta plataforma. Inicialização pulada.");
-    HelpTooltipWidget::setAssetsDirectory(binding.assetsDirectory());
     ui::AppFonts::addDirectory(binding.assetsDirectory() / "fonts");
     initializeMediaLibrary();
     // Plain video copies an earlier run could not remove.
-    async::detach(services::OfflineVideoService::sweepPlainCopies());
+    async::detach(services::PlainCopySweep::run());
   } catch (const std::exception& e) {
     // Telemetry's hook sees it too, like any other uncaught error.
     async::reportUnhandled(std::current_exception(), "start-up");

@@ -4,16 +4,6 @@
 
 #include <giomm/application.h>
 
-#include "app/account/gamification_provider.h"
-#include "app/account/gamification_service.h"
-#include "app/account/profile_provider.h"
-#include "app/commerce/ecommerce_service.h"
-#include "app/console/management_provider.h"
-#include "app/console/nudge_service.h"
-#include "app/console_content/compliance_provider.h"
-#include "app/console_content/compliance_service.h"
-#include "app/console_content/skill_gap_provider.h"
-#include "app/console_content/skill_gap_service.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/notifications/accessibility_service.h"
 #include "app/core/notifications/notification_service.h"
@@ -24,25 +14,7 @@
 #include "app/core/services/storage_service.h"
 #include "app/core/services/video_service.h"
 #include "app/core/telemetry/telemetry_service.h"
-#include "app/creation/ai_moderation_provider.h"
-#include "app/creation/content_factory_provider.h"
-#include "app/creation/content_factory_service.h"
-#include "app/creation/ugc_provider.h"
-#include "app/creation/ugc_service.h"
-#include "app/feed/interaction_service.h"
-#include "app/feed/offline_sync_service.h"
-#include "app/feed/offline_video_provider.h"
-#include "app/feed/offline_video_service.h"
-#include "app/feed/poa_provider.h"
-#include "app/feed/poa_service.h"
-#include "app/feed/quiz_service.h"
-#include "app/feed/video_preload_service.h"
-#include "app/learning/ai_chat_provider.h"
-#include "app/learning/ai_chat_service.h"
-#include "app/learning/spaced_repetition_provider.h"
-#include "app/learning/spaced_repetition_service.h"
-#include "app/learning/track_provider.h"
-#include "app/learning/track_service.h"
+#include "app/shell/home_module.h"
 #include "platform/async/task.h"
 #include "platform/services/file_chooser_image_picker.h"
 #include "platform/services/gio_desktop_notifier.h"
@@ -113,34 +85,10 @@ void setupLocator(LocatorOptions options) {
   registerHubService<services::VideoService>(locator);
   locator.registerLazySingleton<services::StorageService>(
       [clock] { return std::make_shared<services::StorageService>(use<AuthService>(), use<ApiService>(), *clock); });
-  registerHubService<services::EcommerceService>(locator);
-  registerHubService<services::TrackService>(locator);
-  registerHubService<services::GamificationService>(locator);
-  registerHubService<services::NudgeService>(locator);
-  registerHubService<services::AiChatService>(locator);
-  registerHubService<services::ComplianceService>(locator);
-  registerHubService<services::SkillGapService>(locator);
-  registerHubService<services::ContentFactoryService>(locator);
-  registerHubService<services::UgcService>(locator);
   locator.registerLazySingleton<AccessibilityService>([] { return std::make_shared<AccessibilityService>(); });
   locator.registerLazySingleton<services::ClipboardService>(
       [] { return std::make_shared<services::GtkClipboardService>(); });
-  registerHubService<services::QuizService>(locator);
-  registerHubService<services::InteractionService>(locator);
-  registerHubService<services::PoaService>(locator);
-  locator.registerLazySingleton<services::OfflineVideoService>(
-      [secureStore] { return keeping(secureStore, new services::OfflineVideoService(*secureStore)); });
-  locator.registerLazySingleton<services::OfflineSyncService>([] {
-    return std::make_shared<services::OfflineSyncService>(use<storage::PreferencesStore>(), use<ApiService>(),
-                                                          use<AuthService>());
-  });
-  registerHubService<services::SpacedRepetitionService>(locator);
   std::shared_ptr<media::MediaPlayerFactory> playerFactory = options.playerFactory;
-  locator.registerLazySingleton<services::VideoPreloadService>([playerFactory] {
-    auto preload = std::make_shared<services::VideoPreloadService>();
-    if (playerFactory) preload->setPlayerFactory(playerFactory);
-    return preload;
-  });
 
   if (std::shared_ptr<services::FileChooser> chooser = options.fileChooser) {
     locator.registerInstance<services::FileChooser>(chooser);
@@ -153,20 +101,6 @@ void setupLocator(LocatorOptions options) {
   if (playerFactory) locator.registerInstance<media::MediaPlayerFactory>(playerFactory);
   if (options.camera) locator.registerInstance<services::CameraService>(options.camera);
 
-  registerStateHolder<ManagementProvider, ApiService, AuthService, services::EcommerceService, services::VideoService>(
-      locator);
-  registerStateHolder<ProfileProvider, ApiService, AuthService, services::VideoService>(locator);
-  registerStateHolder<TrackProvider, services::TrackService>(locator);
-  registerStateHolder<GamificationProvider, services::GamificationService>(locator);
-  registerStateHolder<AiChatProvider, services::AiChatService>(locator);
-  registerStateHolder<ComplianceProvider, services::ComplianceService>(locator);
-  registerStateHolder<SkillGapProvider, services::SkillGapService>(locator);
-  registerStateHolder<ContentFactoryProvider, services::ContentFactoryService>(locator);
-  registerStateHolder<AiModerationProvider, services::ContentFactoryService>(locator);
-  registerStateHolder<UgcProvider, services::UgcService, services::StorageService>(locator);
-  registerStateHolder<OfflineVideoProvider, services::OfflineVideoService, services::OfflineSyncService>(locator);
-  registerStateHolder<PoaProvider, services::PoaService>(locator);
-  registerStateHolder<SpacedRepetitionProvider, services::SpacedRepetitionService>(locator);
   registerStateHolder<ThemeProvider, storage::PreferencesStore>(locator);
   // The language follows the signed-in user, whom it finds through the hub.
   LanguageProvider::setDefaultAuthLookup([]() -> AuthService& { return use<AuthService>(); });
@@ -174,6 +108,10 @@ void setupLocator(LocatorOptions options) {
 
   AuthService& hub = use<AuthService>();
   hub.onAuthenticated = [] { async::detach(use<NotificationService>().registerForPush()); };
+
+  // The home pages' services: now when their library is in the process,
+  // otherwise when the first home page opens it.
+  HomeModule::instance().setLocatorOptions(std::move(options));
 }
 
 }  // namespace quorlen::app

@@ -7,8 +7,9 @@
 namespace quorlen::app {
 
 // The app-wide state holders, each made once by its first reader through a
-// look-up in sl(). This scope is the only place that asks the locator for a
-// state holder: any other look-up would make a second, unconnected one.
+// look-up in sl(). This scope (with the home library's holders, see
+// HomeModule) is the only place that asks the locator for a state holder:
+// any other look-up would make a second, unconnected one.
 std::unique_ptr<ui::StateScope> createStateHolderScope();
 
 }  // namespace quorlen::app

@@ -9,6 +9,7 @@
 #include "app/core/preferences/theme_provider.h"
 #include "app/core/root/global_navigation.h"
 #include "app/core/services/auth_service.h"
+#include "app/shell/home_module.h"
 #include "app/shell/home_page.h"
 #include "platform/async/error_hook.h"
 #include "platform/http/error.h"
@@ -40,7 +41,10 @@ TamsyApp::TamsyApp(async::Task<void> initTask, std::unique_ptr<ui::StateScope> s
   ui::DefunctAccessibles::install();
   get_style_context()->add_class("tamsy-app");
   theme_.animateOn(*this, std::chrono::milliseconds(200));
-  if (stateHolders_) stateHolders_->attach(*this);
+  if (stateHolders_) {
+    stateHolders_->attach(*this);
+    HomeModule::instance().attachScope(*stateHolders_);
+  }
   initWatch_ = awaitInit(std::move(initTask));
   // The first build is synchronous, so the view has its splash before the
   // embedding draws its first frame.
@@ -48,6 +52,7 @@ TamsyApp::TamsyApp(async::Task<void> initTask, std::unique_ptr<ui::StateScope> s
 }
 
 TamsyApp::~TamsyApp() {
+  if (stateHolders_) HomeModule::instance().forgetScope(*stateHolders_);
   buildIdle_.disconnect();
   initWatch_ = {};
   // Destroyed from GTK's side (the window closed), the children are gone.

@@ -104,6 +104,14 @@ std::optional<std::string> storedToken() {
   return token;
 }
 
+// Whether the running program has a file whose name contains `library`
+// mapped.
+bool maps(const ChildProcess& program, const std::string& library) {
+  std::ifstream in("/proc/" + std::to_string(program.pid()) + "/maps");
+  const std::string mapped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return mapped.find(library) != std::string::npos;
+}
+
 std::string describe(const std::vector<AccessibilityTree::Entry>& entries) {
   std::string text;
   for (const auto& e : entries) {
@@ -218,6 +226,9 @@ TEST(SignedInLauncher, LearnerSignsInThroughTheAccessibilityTreeAndTheTokenLands
   ASSERT_TRUE(email) << describe(tree->walk());
   auto password = tree->waitFor(ATSPI_ROLE_PASSWORD_TEXT, kPasswordLabel, kDeadline);
   ASSERT_TRUE(password) << describe(tree->walk());
+  // The sign-in page needs none of the home pages' library.
+  EXPECT_TRUE(maps(app, "libquorlen_app.so"));
+  EXPECT_FALSE(maps(app, "libquorlen_home.so")) << "the home pages' library is loaded on the sign-in page";
 
   AccessibilityTree::setText(email.get(), kLearnerEmail);
   AccessibilityTree::setText(password.get(), kPassword);
@@ -226,6 +237,7 @@ TEST(SignedInLauncher, LearnerSignsInThroughTheAccessibilityTreeAndTheTokenLands
   // The learner's home is the feed, its first chip the discovery feed.
   ASSERT_TRUE(tree->waitFor(ATSPI_ROLE_PUSH_BUTTON, "Descobrir", kDeadline)) << describe(tree->walk()) << app.output();
   ASSERT_TRUE(sawRequest(backend, "POST", "/auth/login"));
+  EXPECT_TRUE(maps(app, "libquorlen_home.so"));
   readAloudOn(*tree, "Descobrir");
   // A screen reader that walks the whole window after the page change meets
   // nothing of the sign-in page.
@@ -298,6 +310,29 @@ TEST(SignedInLauncher, FirstStartWithAnEmptyDataDirectoryShowsTheOnboardingThenT
   ASSERT_TRUE(status) << "the program did not end after its window was closed";
   EXPECT_EQ(*status, 0) << app.output();
   EXPECT_EQ(toolkitComplaints(app.output()), std::vector<std::string>{}) << app.output();
+}
+
+// An installation without the home pages' library still signs in, and says
+// the page cannot be opened instead of ending.
+TEST(SignedInLauncher, WithoutTheHomeLibrarySigningInShowsThePageCannotBeOpened) {
+  TestBackend backend;
+  installDemoData(backend);
+  ReturningUser user(backend, false);
+  // Nothing opens it before a signed-in page: removing it once the program
+  // runs is as if it had never been installed.
+  std::filesystem::remove(user.bundle.root() / "lib" / "libquorlen_home.so");
+  ASSERT_GT(user.app.pid(), 0);
+  auto window = waitForViewableWindow(user.app.pid(), kDeadline);
+  ASSERT_TRUE(window) << user.app.output();
+  auto tree = AccessibilityTree::ofProcess(user.app.pid(), kDeadline);
+  ASSERT_TRUE(tree) << "the program never appeared on the accessibility bus\n" << user.app.output();
+  user.signIn(*tree, kLearnerEmail);
+
+  ASSERT_TRUE(tree->waitFor(ATSPI_ROLE_LABEL, "Esta parte do aplicativo não pôde ser aberta. Reinstale o aplicativo.",
+                            kDeadline))
+      << describe(tree->walk()) << user.app.output();
+  EXPECT_NE(user.app.output().find("libquorlen_home.so"), std::string::npos) << user.app.output();
+  user.close(window->id);
 }
 
 // The b2b learner's dashboard, his feed and the feed's failure page, each
