@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <glibmm/main.h>
 #include <gtkmm/image.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "app/account/login_screen.h"
 #include "app/account/profile_screen.h"
@@ -144,6 +146,20 @@ void VideoFeedScreen::buildChrome() {
     w->set_no_show_all(true);
   }
   topBar_.pack_start(actions_, Gtk::PACK_SHRINK);
+  actions_.set_halign(Gtk::ALIGN_END);
+  // Where the chips and the actions do not fit side by side, the chips take
+  // a line of their own above the actions: squeezed beside them, the row
+  // showed its chips cut ("Dicas Rá"). The choice rests on the bar's width
+  // alone, which its orientation does not change.
+  topBar_.signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+    int minimum = 0, actions = 0;
+    actions_.get_preferred_width(minimum, actions);
+    const bool fits = chips_.wholeRowWidth() + topBar_.get_spacing() + actions <= allocation.get_width();
+    const Gtk::Orientation wanted = fits ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL;
+    // After this allocation: a resize asked for inside it is lost.
+    if (topBar_.get_orientation() != wanted)
+      Glib::signal_idle().connect_once(sigc::track_obj([this, wanted] { topBar_.set_orientation(wanted); }, *this));
+  });
   pack_start(topBar_, Gtk::PACK_SHRINK);
 
   searchButton_.signal_clicked().connect([this] { tasks_.spawn(openSearch()); });

@@ -21,6 +21,7 @@
 #include "app/core/preferences/language_provider.h"
 #include "app/core/preferences/theme_provider.h"
 #include "app/core/services/auth_service.h"
+#include "app/feed/feed_chips_bar.h"
 #include "app/feed/player_side_column.h"
 #include "app/feed/video_feed_screen.h"
 #include "app/learning/micro_challenge_screen.h"
@@ -563,6 +564,22 @@ TEST_F(LookTest, PlayerBarTutorButtonAndSideColumnKeepApartInEveryLanguage) {
                           describeBox(column));
       if (overlap(column, strip))
         faults_.push_back(where + "the side column " + describeBox(column) + " covers the bar " + describeBox(strip));
+      // The chips are not squeezed beside the actions: their row shows them
+      // all, or takes a line of the feed's full width and scrolls; the
+      // feeds' own chips, first in the row, show whole.
+      FeedChipsBar& chips = feed->chipsBar();
+      const Rect shelf = boxIn(chips, window);
+      if (shelf.width < std::min(chips.wholeRowWidth(), feed->get_allocated_width()))
+        faults_.push_back(where + "the chips' row " + describeBox(shelf) + " is squeezed to less than its " +
+                          std::to_string(chips.wholeRowWidth()) + " px");
+      if (chips.chips().empty()) faults_.push_back(where + "no chips");
+      for (const FeedChipsBar::Chip& chip : chips.chips()) {
+        Gtk::Button* button = chips.chipButton(chip.name, chip.isFeed);
+        const Rect box = button ? boxIn(*button, window) : Rect{};
+        if (chip.isFeed && (!button || box.x < shelf.x || box.x + box.width > shelf.x + shelf.width))
+          faults_.push_back(where + "the chip \"" + chip.name + "\" " + describeBox(box) + " is cut by its row " +
+                            describeBox(shelf));
+      }
     }
   }
   expectNoFaults();
