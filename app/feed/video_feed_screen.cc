@@ -29,6 +29,7 @@
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/navigation/route.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/widget_disposal.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
@@ -198,7 +199,14 @@ void VideoFeedScreen::buildChrome() {
   bodyOverlay_.add(body_);
 
   makeIconButton(tutorButton_, "face-smile-symbolic", "Tutor de IA");
-  tutorButton_.get_style_context()->add_class("filled");
+  // Over the video, like the player's other overlay buttons: a round dark
+  // disc with a white icon, the same in both schemes.
+  if (auto* icon = dynamic_cast<Gtk::Image*>(tutorButton_.get_image())) icon->set_pixel_size(24);
+  ui::addWidgetCss(tutorButton_,
+                   "* { background-image: none; background-color: rgba(0,0,0,0.6); color: white;"
+                   " border: 1px solid rgba(255,255,255,0.3); border-radius: 50%; box-shadow: none;"
+                   " min-width: 44px; min-height: 44px; padding: 0; }"
+                   " *:hover { background-color: rgba(0,0,0,0.75); }");
   tutorButton_.set_halign(Gtk::ALIGN_END);
   tutorButton_.set_valign(Gtk::ALIGN_END);
   tutorButton_.set_margin_end(16);

@@ -582,6 +582,41 @@ TEST_F(LookTest, PlayerBarTutorButtonAndSideColumnKeepApartInEveryLanguage) {
       }
     }
   }
+  // The tutor's button reads over any picture in both schemes: a round,
+  // opaque-enough disc with a light icon, like the player's other buttons.
+  for (bool dark : {true, false}) {
+    setDark(dark);
+    settle();
+    const std::string where = dark ? "dark: " : "light: ";
+    auto* feed = findMapped<VideoFeedScreen>(window);
+    if (!feed || !feed->tutorButton().get_mapped()) {
+      faults_.push_back(where + "no tutor button");
+      continue;
+    }
+    Gtk::Button& tutor = feed->tutorButton();
+    const int width = tutor.get_allocated_width(), height = tutor.get_allocated_height();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+    gtk_widget_draw(GTK_WIDGET(tutor.gobj()), Cairo::Context::create(surface)->cobj());
+    surface->flush();
+    auto pixel = [&](int x, int y) {
+      const unsigned char* at = surface->get_data() + y * surface->get_stride() + x * 4;
+      // Premultiplied: over black, as over a dark video.
+      return Rgba{at[2] / 255.0, at[1] / 255.0, at[0] / 255.0, at[3] / 255.0};
+    };
+    if (pixel(1, 1).a > 0.15) faults_.push_back(where + "the tutor button's corner is painted: not round");
+    // Just inside the disc's top edge, and the lightest pixel of the icon.
+    const Rgba disc = pixel(width / 2, 4);
+    if (disc.a < 0.5) faults_.push_back(where + "the tutor button has no disc of its own");
+    Rgba icon = disc;
+    for (int y = height / 4; y < height * 3 / 4; ++y) {
+      for (int x = width / 4; x < width * 3 / 4; ++x) {
+        const Rgba at = pixel(x, y);
+        if (luminance(at) > luminance(icon)) icon = at;
+      }
+    }
+    if (contrast(Rgba{icon.r, icon.g, icon.b, 1}, Rgba{disc.r, disc.g, disc.b, 1}) < 3.0)
+      faults_.push_back(where + "the tutor button's icon does not read on its disc");
+  }
   expectNoFaults();
 }
 
