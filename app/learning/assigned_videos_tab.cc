@@ -72,7 +72,7 @@ AssignedVideosTab::~AssignedVideosTab() = default;
 std::unique_ptr<Gtk::Widget> AssignedVideosTab::build(ui::Rebuilder& rebuilder) {
   cards_.clear();
   std::unique_ptr<Gtk::Box> list = startList(12, 8);
-  const AppLocalizations& l10n = hub_.texts();
+  const AppLocalizations& l10n = textsOf(rebuilder);
   ProfileProvider* profile = ui::StateScope::maybeRead<ProfileProvider>(rebuilder);
   if (!profile) return list;
   rebuilder.watch(*profile);
