@@ -37,6 +37,7 @@
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/overlays/dialogs.h"
 #include "platform/ui/state/state_scope.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -344,6 +345,7 @@ Gtk::Widget& ProfileScreen::buildHeader(bool me, const AppLocalizations& texts) 
   auto size = Pango::Attribute::create_attr_size(20 * PANGO_SCALE);
   attributes.insert(size);
   title_->set_attributes(attributes);
+  title_->set_ellipsize(Pango::ELLIPSIZE_END);
   // The centre widget stays centred whatever the slots beside it hold.
   row->set_center_widget(*title_);
 
@@ -387,6 +389,8 @@ Gtk::Widget& ProfileScreen::buildStats(const std::optional<UserModel>& user, std
                   std::function<void()> action) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_relief(Gtk::RELIEF_NONE);
+    // Four or five tiles share a phone's width.
+    ui::addWidgetCss(*button, "* { padding-left: 2px; padding-right: 2px; }");
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     auto* valueRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     valueRow->set_halign(Gtk::ALIGN_CENTER);
@@ -399,6 +403,7 @@ Gtk::Widget& ProfileScreen::buildStats(const std::optional<UserModel>& user, std
     }
     column->pack_start(*valueRow, Gtk::PACK_SHRINK);
     auto& caption = profileLabel(label, "muted");
+    caption.set_ellipsize(Pango::ELLIPSIZE_END);
     column->pack_start(caption, Gtk::PACK_SHRINK);
     button->add(*column);
     profileSpoken(*button, label + ": " + value);

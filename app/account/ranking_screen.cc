@@ -115,10 +115,15 @@ Gtk::Widget* rankingAvatar(const std::optional<std::string>& picture, const std:
   }
   auto* initial = rankingLabel(rankingInitial(name));
   initial->set_size_request(radius * 2, radius * 2);
-  ui::addWidgetCss(*initial, "* { border-radius: " + std::to_string(radius) +
-                                 "px; background-color: " + color.withOpacity(0.2).css() + "; color: " +
-                                 (onFooter ? color.readableAgainst(kRankingFooter).css() : ui::inkCss(color)) +
-                                 "; font-weight: bold; }");
+  // The tint lies over the page's own colour: a see-through disc would show
+  // the podium's gradient ring under the letter.
+  const std::string tint = color.withOpacity(0.2).css();
+  ui::addWidgetCss(*initial,
+                   "* { border-radius: " + std::to_string(radius) +
+                       "px; background-color: " + (onFooter ? kRankingFooter.css() : std::string("@theme_bg_color")) +
+                       "; background-image: linear-gradient(" + tint + ", " + tint +
+                       "); color: " + (onFooter ? color.readableAgainst(kRankingFooter).css() : ui::inkCss(color)) +
+                       "; font-weight: bold; }");
   initial->set_halign(Gtk::ALIGN_CENTER);
   initial->set_valign(Gtk::ALIGN_CENTER);
   return initial;
@@ -353,6 +358,7 @@ Gtk::Widget* RankingScreen::buildPlace(const UserModel& user, int position) {
 
   Place shown;
   shown.position = position;
+  shown.avatar = ring;
   shown.own = isOwn(user);
   shown.name =
       rankingLabel(name, std::string("* { font-weight: bold; font-size: ") + (first ? "14pt" : "12pt") + "; }");

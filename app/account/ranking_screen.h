@@ -55,6 +55,8 @@ class RankingScreen : public Gtk::Box {
   struct Place {
     Gtk::Widget* widget = nullptr;
     int position = 0;
+    // The medal's gradient ring with the picture or initial inside it.
+    Gtk::Widget* avatar = nullptr;
     Gtk::Label* name = nullptr;
     Gtk::Label* department = nullptr;
     Gtk::Label* xp = nullptr;

@@ -15,6 +15,7 @@
 #include "app/core/services/api_service.h"
 #include "app/feed/video_feed_screen.h"
 #include "platform/ui/navigation/navigator.h"
+#include "platform/ui/theme/widget_css.h"
 
 namespace quorlen::app {
 namespace {
@@ -83,6 +84,9 @@ void VideosGrid::addCells(std::size_t count) {
     auto* cell = Gtk::make_managed<Gtk::Button>();
     cell->set_relief(Gtk::RELIEF_NONE);
     cell->get_style_context()->add_class("video-cell");
+    // The tile is the thumbnail: a button's padding would hold three
+    // columns wider than a phone's window.
+    ui::addWidgetCss(*cell, "* { padding: 0; }");
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
     // Holds the cell's size until the thumbnail is asked for.
     auto* slot = Gtk::make_managed<Gtk::Box>();

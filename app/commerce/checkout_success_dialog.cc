@@ -107,6 +107,17 @@ CheckoutSuccessDialog::CheckoutSuccessDialog(const nlohmann::ordered_json& produ
     auto* codeRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     code_ = successSmallLabel(code_text_, "* { color: white; font-weight: bold; font-size: 16px; }");
     code_->set_selectable(true);
+    // The dialog's first focus lands on the code, and a selectable label
+    // selects all its text when it takes the focus: the dialog would open
+    // with the code selected. Later focus (a click, a Tab) behaves as usual.
+    auto opened = std::make_shared<bool>(false);
+    code_->signal_grab_focus().connect(
+        [this, opened] {
+          if (*opened) return;
+          *opened = true;
+          code_->select_region(0, 0);
+        },
+        true);
     codeRow->pack_start(*code_, Gtk::PACK_EXPAND_WIDGET);
     copy_ = Gtk::make_managed<Gtk::Button>();
     copy_->set_image_from_icon_name("edit-copy-symbolic");

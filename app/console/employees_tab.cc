@@ -390,8 +390,11 @@ void EmployeesTab::setButtonContent(Gtk::Button& button, const char* icon, const
   auto& owned = buttonContents_[&button];
   auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   if (icon) box->pack_start(*Gtk::make_managed<Gtk::Image>(icon, Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
-  box->pack_start(*tabLabel(text, highlighted ? "color: " + ui::inkCss(kRolePurple) + "; font-weight: bold;" : ""),
-                  Gtk::PACK_SHRINK);
+  Gtk::Label* label = tabLabel(text, highlighted ? "color: " + ui::inkCss(kRolePurple) + "; font-weight: bold;" : "");
+  // On a phone the chips and the sort share the row's width: the texts
+  // shorten rather than push the row past the window.
+  label->set_ellipsize(Pango::ELLIPSIZE_END);
+  box->pack_start(*label, Gtk::PACK_SHRINK);
   if (arrow)
     box->pack_start(*Gtk::make_managed<Gtk::Image>("pan-down-symbolic", Gtk::ICON_SIZE_MENU), Gtk::PACK_SHRINK);
   box->show_all();

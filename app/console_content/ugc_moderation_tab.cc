@@ -3,6 +3,7 @@
 #include <atkmm/object.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
+#include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -141,14 +142,14 @@ Gtk::Widget* UgcModerationTab::buildTipCard(const nlohmann::json& tip) {
     card->pack_start(*surface, Gtk::PACK_SHRINK);
   }
 
-  auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  auto* decisions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   auto* watch = ModerationCard::button(previewing ? texts.modqClosePreview() : texts.modqWatch(),
                                        previewing ? "view-conceal-symbolic" : "view-reveal-symbolic", "");
   watch->set_relief(Gtk::RELIEF_NONE);
+  watch->set_halign(Gtk::ALIGN_START);
   watch->set_name("btn_preview_" + id);
   watch->set_sensitive(!id.empty());
   watch->signal_clicked().connect([this, id, url] { togglePreview(id, url); });
-  actions->pack_start(*watch, Gtk::PACK_SHRINK);
   auto* approveButton = ModerationCard::button(
       texts.modqApprove(), "object-select-symbolic",
       "color: " + ui::inkCss(std::string("#4CAF50")) + "; border: 1px solid #4CAF50; background-image: none;");
@@ -161,8 +162,22 @@ Gtk::Widget* UgcModerationTab::buildTipCard(const nlohmann::json& tip) {
   rejectButton->set_name("btn_reject_" + id);
   rejectButton->set_sensitive(!id.empty());
   rejectButton->signal_clicked().connect([this, id] { showRejectDialog(id); });
-  actions->pack_end(*approveButton, Gtk::PACK_SHRINK);
-  actions->pack_end(*rejectButton, Gtk::PACK_SHRINK);
+  decisions->pack_start(*rejectButton, Gtk::PACK_SHRINK);
+  decisions->pack_start(*approveButton, Gtk::PACK_SHRINK);
+  decisions->set_halign(Gtk::ALIGN_END);
+  decisions->set_hexpand(true);
+  // The preview and the verdicts share a line where they fit; on a phone the
+  // verdicts wrap below.
+  auto* actions = Gtk::make_managed<Gtk::FlowBox>();
+  actions->set_selection_mode(Gtk::SELECTION_NONE);
+  actions->set_can_focus(false);
+  actions->set_max_children_per_line(2);
+  actions->set_column_spacing(8);
+  actions->set_row_spacing(8);
+  for (Gtk::Widget* part : {static_cast<Gtk::Widget*>(watch), static_cast<Gtk::Widget*>(decisions)}) {
+    actions->add(*part);
+    part->get_parent()->set_can_focus(false);
+  }
   card->pack_start(*actions, Gtk::PACK_SHRINK);
   return card;
 }

@@ -1,6 +1,7 @@
 #include "app/console_content/videos_tab.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/window.h>
 
@@ -136,8 +137,9 @@ VideosTab::VideosTab()
   };
   auto* totalCaption = Gtk::make_managed<Gtk::Label>();
   auto* targetedCaption = Gtk::make_managed<Gtk::Label>();
-  header_.pack_start(*total(total_, *totalCaption), Gtk::PACK_SHRINK);
-  header_.pack_start(*total(targeted_, *targetedCaption), Gtk::PACK_SHRINK);
+  auto* figures = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
+  figures->pack_start(*total(total_, *totalCaption), Gtk::PACK_SHRINK);
+  figures->pack_start(*total(targeted_, *targetedCaption), Gtk::PACK_SHRINK);
   upload_.set_label("Upload em Lote");
   upload_.get_accessible()->set_name("Upload em Lote");
   upload_.set_valign(Gtk::ALIGN_CENTER);
@@ -148,7 +150,6 @@ VideosTab::VideosTab()
       navigator->push(buildBatchUploadScreen(), std::move(settings));
     }
   });
-  header_.pack_end(upload_, Gtk::PACK_SHRINK);
   selectAll_.set_valign(Gtk::ALIGN_CENTER);
   selectAll_.signal_clicked().connect([this] {
     if (allSelected())
@@ -156,7 +157,24 @@ VideosTab::VideosTab()
     else
       selectAll();
   });
-  header_.pack_end(selectAll_, Gtk::PACK_SHRINK);
+  auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  actions->pack_start(selectAll_, Gtk::PACK_SHRINK);
+  actions->pack_start(upload_, Gtk::PACK_SHRINK);
+  actions->set_halign(Gtk::ALIGN_END);
+  actions->set_hexpand(true);
+  // The figures and the actions share a line where they fit; on a phone the
+  // actions wrap below the figures.
+  auto* line = Gtk::make_managed<Gtk::FlowBox>();
+  line->set_selection_mode(Gtk::SELECTION_NONE);
+  line->set_can_focus(false);
+  line->set_max_children_per_line(2);
+  line->set_column_spacing(16);
+  line->set_row_spacing(8);
+  for (Gtk::Widget* part : {static_cast<Gtk::Widget*>(figures), static_cast<Gtk::Widget*>(actions)}) {
+    line->add(*part);
+    part->get_parent()->set_can_focus(false);
+  }
+  header_.pack_start(*line, Gtk::PACK_EXPAND_WIDGET);
   pack_start(header_, Gtk::PACK_SHRINK);
 
   search_.set_placeholder_text("Buscar por título ou tag (ex: UML, Segurança)...");
@@ -170,6 +188,9 @@ VideosTab::VideosTab()
   search_.signal_icon_release().connect([this](Gtk::EntryIconPosition position, const GdkEventButton*) {
     if (position == Gtk::ENTRY_ICON_SECONDARY) search_.set_text("");
   });
+  // An entry asks for 150 px by default: on a phone the sort beside it
+  // would push the tab past the window.
+  search_.set_width_chars(8);
   searchBar_.pack_start(search_, Gtk::PACK_EXPAND_WIDGET);
   for (const auto& [key, label] : kLibrarySortEntries) sort_.append(key, label);
   sort_.set_active_id(sortBy_);

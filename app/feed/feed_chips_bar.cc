@@ -85,6 +85,12 @@ void FeedChipsBar::setChips(std::vector<Chip> chips) {
   }
 }
 
+int FeedChipsBar::wholeRowWidth() {
+  int minimum = 0, natural = 0;
+  row_.get_preferred_width(minimum, natural);
+  return natural + row_.get_margin_start() + row_.get_margin_end();
+}
+
 Gtk::Button* FeedChipsBar::chipButton(const std::string& name, bool isFeed) {
   for (size_t i = 0; i < chips_.size(); ++i) {
     if (chips_[i].name == name && chips_[i].isFeed == isFeed) return buttons_[i].get();

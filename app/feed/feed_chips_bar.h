@@ -27,6 +27,8 @@ class FeedChipsBar : public Gtk::ScrolledWindow {
   const std::vector<Chip>& chips() const { return chips_; }
   // The chip's button, or nullptr.
   Gtk::Button* chipButton(const std::string& name, bool isFeed);
+  // The width that shows every chip whole, without scrolling.
+  int wholeRowWidth();
 
   sigc::signal<void(const Chip&)>& signalTapped() { return tapped_; }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <glibmm/main.h>
 #include <gtkmm/image.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "app/account/login_screen.h"
 #include "app/account/profile_screen.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/navigation/route.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/widget_disposal.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
@@ -144,6 +147,20 @@ void VideoFeedScreen::buildChrome() {
     w->set_no_show_all(true);
   }
   topBar_.pack_start(actions_, Gtk::PACK_SHRINK);
+  actions_.set_halign(Gtk::ALIGN_END);
+  // Where the chips and the actions do not fit side by side, the chips take
+  // a line of their own above the actions: squeezed beside them, the row
+  // showed its chips cut ("Dicas Rá"). The choice rests on the bar's width
+  // alone, which its orientation does not change.
+  topBar_.signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+    int minimum = 0, actions = 0;
+    actions_.get_preferred_width(minimum, actions);
+    const bool fits = chips_.wholeRowWidth() + topBar_.get_spacing() + actions <= allocation.get_width();
+    const Gtk::Orientation wanted = fits ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL;
+    // After this allocation: a resize asked for inside it is lost.
+    if (topBar_.get_orientation() != wanted)
+      Glib::signal_idle().connect_once(sigc::track_obj([this, wanted] { topBar_.set_orientation(wanted); }, *this));
+  });
   pack_start(topBar_, Gtk::PACK_SHRINK);
 
   searchButton_.signal_clicked().connect([this] { tasks_.spawn(openSearch()); });
@@ -182,7 +199,14 @@ void VideoFeedScreen::buildChrome() {
   bodyOverlay_.add(body_);
 
   makeIconButton(tutorButton_, "face-smile-symbolic", "Tutor de IA");
-  tutorButton_.get_style_context()->add_class("filled");
+  // Over the video, like the player's other overlay buttons: a round dark
+  // disc with a white icon, the same in both schemes.
+  if (auto* icon = dynamic_cast<Gtk::Image*>(tutorButton_.get_image())) icon->set_pixel_size(24);
+  ui::addWidgetCss(tutorButton_,
+                   "* { background-image: none; background-color: rgba(0,0,0,0.6); color: white;"
+                   " border: 1px solid rgba(255,255,255,0.3); border-radius: 50%; box-shadow: none;"
+                   " min-width: 44px; min-height: 44px; padding: 0; }"
+                   " *:hover { background-color: rgba(0,0,0,0.75); }");
   tutorButton_.set_halign(Gtk::ALIGN_END);
   tutorButton_.set_valign(Gtk::ALIGN_END);
   tutorButton_.set_margin_end(16);

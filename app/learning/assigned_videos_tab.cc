@@ -47,7 +47,12 @@ Gtk::Label* assignedChip(Gtk::Box& into, const char* icon, std::string_view text
   }
   Gtk::Label* shown = LearningTab::label(
       text, "* { color: " + ui::inkCss(ui::Color::fromHex(color).value_or(ui::colors::grey)) + "; font-size: small; }");
+  // A long date breaks within its chip rather than widen a narrow card.
+  shown->set_line_wrap(true);
+  // Wide enough to ask for its whole text on one line where there is room.
+  shown->set_max_width_chars(40);
   chip->pack_start(*shown, Gtk::PACK_SHRINK);
+  chip->set_halign(Gtk::ALIGN_START);
   into.pack_start(*chip, Gtk::PACK_SHRINK);
   return shown;
 }
@@ -67,7 +72,7 @@ AssignedVideosTab::~AssignedVideosTab() = default;
 std::unique_ptr<Gtk::Widget> AssignedVideosTab::build(ui::Rebuilder& rebuilder) {
   cards_.clear();
   std::unique_ptr<Gtk::Box> list = startList(12, 8);
-  const AppLocalizations& l10n = hub_.texts();
+  const AppLocalizations& l10n = textsOf(rebuilder);
   ProfileProvider* profile = ui::StateScope::maybeRead<ProfileProvider>(rebuilder);
   if (!profile) return list;
   rebuilder.watch(*profile);
@@ -128,7 +133,9 @@ Gtk::Widget* AssignedVideosTab::buildCard(const VideoModel& video, const AppLoca
   card.title->set_lines(2);
   card.title->set_ellipsize(Pango::ELLIPSIZE_END);
   middle->pack_start(*card.title, Gtk::PACK_SHRINK);
-  auto* chips = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  // One chip under the other, each breaking its text where the card is
+  // narrow: side by side they held a phone's window wider.
+  auto* chips = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   if (video.dueDate()) {
     card.dueChip = assignedChip(*chips, "alarm-symbolic",
                                 std::string(l10n.hubDueOn()) + LearningDate::format(video.dueDate()), kAssignedOrange);
@@ -144,7 +151,7 @@ Gtk::Widget* AssignedVideosTab::buildCard(const VideoModel& video, const AppLoca
   card.bar->set_fraction(completed ? 1.0 : std::clamp(progress.rate(), 0.0, 1.0));
   card.bar->get_accessible()->set_name(video.title());
   ui::addWidgetCss(*card.bar, std::string("progress { background-color: ") + accent +
-                                  "; min-height: 4px; } trough { min-height: 4px; }");
+                                  "; min-height: 4px; } trough { min-height: 4px; min-width: 48px; }");
   middle->pack_start(*card.bar, Gtk::PACK_SHRINK);
   row->pack_start(*middle, Gtk::PACK_EXPAND_WIDGET);
 

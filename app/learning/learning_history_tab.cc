@@ -47,7 +47,7 @@ LearningHistoryTab::~LearningHistoryTab() = default;
 std::unique_ptr<Gtk::Widget> LearningHistoryTab::build(ui::Rebuilder& rebuilder) {
   rows_.clear();
   std::unique_ptr<Gtk::Box> list = startList(10, 12);
-  const AppLocalizations& l10n = hub_.texts();
+  const AppLocalizations& l10n = textsOf(rebuilder);
   ProfileProvider* profile = ui::StateScope::maybeRead<ProfileProvider>(rebuilder);
   if (!profile) return list;
   rebuilder.watch(*profile);

@@ -9,6 +9,7 @@
 #include "app/account/profile_provider.h"
 #include "app/core/controls/activity_spinner.h"
 #include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/localization_scope.h"
 #include "app/learning/learning_glass_card.h"
 #include "app/learning/learning_load_failure.h"
 #include "app/learning/my_learning_hub_screen.h"
@@ -27,6 +28,11 @@ LearningTab::LearningTab(MyLearningHubScreen& hub, ui::PullToRefresh::Reload rel
 }
 
 LearningTab::~LearningTab() = default;
+
+const AppLocalizations& LearningTab::textsOf(ui::Rebuilder& rebuilder) {
+  if (LocalizationScope* scope = LocalizationScope::of(rebuilder)) rebuilder.watch(*scope);
+  return hub_.texts();
+}
 
 std::unique_ptr<Gtk::Box> LearningTab::startList(int spacing, int top) {
   spinner_ = false;

@@ -14,6 +14,7 @@
 
 namespace quorlen::app {
 
+class AppLocalizations;
 class LearningLoadFailure;
 class MyLearningHubScreen;
 class ProfileProvider;
@@ -40,6 +41,9 @@ class LearningTab : public Gtk::Box {
 
   // Makes the list of one build; called by body() whenever it rebuilds.
   virtual std::unique_ptr<Gtk::Widget> build(ui::Rebuilder& rebuilder) = 0;
+  // The hub's texts for a build, which is made again after each change of
+  // language.
+  const AppLocalizations& textsOf(ui::Rebuilder& rebuilder);
   // A new list column, with nothing shown yet.
   std::unique_ptr<Gtk::Box> startList(int spacing, int top);
   void addSpinner(Gtk::Box& list);

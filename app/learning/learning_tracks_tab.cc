@@ -44,7 +44,7 @@ LearningTracksTab::~LearningTracksTab() = default;
 std::unique_ptr<Gtk::Widget> LearningTracksTab::build(ui::Rebuilder& rebuilder) {
   cards_.clear();
   std::unique_ptr<Gtk::Box> list = startList(12, 12);
-  const AppLocalizations& l10n = hub_.texts();
+  const AppLocalizations& l10n = textsOf(rebuilder);
   TrackProvider* tracks = ui::StateScope::maybeRead<TrackProvider>(rebuilder);
   if (!tracks) return list;
   rebuilder.watch(*tracks);
@@ -53,8 +53,8 @@ std::unique_ptr<Gtk::Widget> LearningTracksTab::build(ui::Rebuilder& rebuilder) 
   if (addLoadState(*list, tracks->isLoading(), tracks->myTracksFailed(), message, [this] { hub_.fetchMyTracks(); })) {
     const std::vector<TrackModel>& shown = tracks->myTracks();
     if (shown.empty()) {
-      addEmptyState(*list, "accessories-dictionary-symbolic", nullptr, "Nenhuma trilha encontrada",
-                    "Suas trilhas de aprendizagem oficiais atribuídas pelo gestor aparecerão aqui.");
+      addEmptyState(*list, "accessories-dictionary-symbolic", nullptr, l10n.hubTracksEmptyTitle(),
+                    l10n.hubTracksEmptyText());
     }
     for (std::size_t i = 0; i < shown.size(); ++i) list->pack_start(*buildCard(shown[i], i), Gtk::PACK_SHRINK);
   }

@@ -151,7 +151,12 @@ progressbar progress, scale highlight, levelbar block.filled {
   background-color: ${primary};
   border-color: ${primary};
 }
-progressbar trough, scale trough { background-image: none; background-color: ${surfaceVariant}; }
+progressbar trough, scale trough, levelbar trough {
+  background-image: none;
+  background-color: ${surfaceVariant};
+  border-color: ${outlineVariant};
+}
+levelbar block.empty { background-image: none; background-color: transparent; border-color: transparent; }
 spinner { color: ${primary}; }
 scrollbar slider { background-color: alpha(${onSurface}, 0.4); }
 tooltip, tooltip.background { background-color: ${inverseSurface}; color: ${onInverseSurface}; }

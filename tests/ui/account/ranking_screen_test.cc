@@ -1,11 +1,15 @@
 #include "app/account/ranking_screen.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
 #include <gtest/gtest.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
@@ -393,6 +397,38 @@ TEST_F(RankingScreenTest, WorksCouncilModeRetriesAFailedDepartmentsRead) {
   EXPECT_EQ(gamificationRequests(kDepartments).back().queryValue("type"), std::optional<std::string>("total"));
   EXPECT_NE(screen.departmentsFailureLabel(), nullptr);
   EXPECT_TRUE(screen.departments().empty());
+}
+
+// A podium place's initial sits on a disc of its own inside the medal's
+// gradient ring: the ring shows only around it, not through it.
+TEST_F(RankingScreenTest, ThePodiumsInitialsSitInsideTheirRings) {
+  signIn();
+  Json board = Json::array({person("a", "Ana", 30, 300), person("b", "Beto", 20, 200), person("c", "Caio", 10, 100)});
+  backend.on("GET", kLeaderboard, test::Reply::json(200, Json{{"leaderboard", board}, {"userRank", 0}, {"userXp", 0}}));
+  RankingScreen& screen = openLoaded();
+  ASSERT_EQ(screen.podium().size(), 3u);
+  for (const auto& place : screen.podium()) {
+    ASSERT_TRUE(place && place->avatar);
+    SCOPED_TRACE(place->position);
+    Gtk::Widget& ring = *place->avatar;
+    const int width = ring.get_allocated_width(), height = ring.get_allocated_height();
+    ASSERT_GT(width, 40);
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+    gtk_widget_draw(GTK_WIDGET(ring.gobj()), Cairo::Context::create(surface)->cobj());
+    surface->flush();
+    auto pixel = [&](int x, int y) {
+      const unsigned char* at = surface->get_data() + y * surface->get_stride() + x * 4;
+      return std::array<int, 3>{at[2], at[1], at[0]};
+    };
+    // On the ring (its 3 px band at the left), and inside the disc halfway
+    // between its edge and the letter.
+    const auto band = pixel(1, height / 2);
+    const auto disc = pixel(width / 5, height / 2);
+    int apart = 0;
+    for (int channel = 0; channel < 3; ++channel) apart += std::abs(band[channel] - disc[channel]);
+    EXPECT_GT(apart, 90) << "ring " << band[0] << "," << band[1] << "," << band[2] << " disc " << disc[0] << ","
+                         << disc[1] << "," << disc[2];
+  }
 }
 
 // The podium's places rise in, elastic, second, first and third in turn; a

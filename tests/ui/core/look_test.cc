@@ -21,6 +21,7 @@
 #include "app/core/preferences/language_provider.h"
 #include "app/core/preferences/theme_provider.h"
 #include "app/core/services/auth_service.h"
+#include "app/feed/feed_chips_bar.h"
 #include "app/feed/player_side_column.h"
 #include "app/feed/video_feed_screen.h"
 #include "app/learning/micro_challenge_screen.h"
@@ -44,6 +45,8 @@ struct WindowSize {
 constexpr WindowSize kWide{1280, 720};
 // Below the console's and the player's breakpoints: their narrow layouts.
 constexpr WindowSize kNarrow{560, 720};
+// A phone's width: the narrow layouts must still fit.
+constexpr WindowSize kPhone{400, 720};
 
 struct Rgba {
   double r = 0, g = 0, b = 0, a = 0;
@@ -230,6 +233,32 @@ T* findMapped(Gtk::Widget& widget) {
   return nullptr;
 }
 
+// The deepest visible widgets under `widget` whose minimum width is above
+// `limit`: the ones that hold the window wider than it was made.
+void widerThan(Gtk::Widget& widget, int limit, std::vector<std::string>& out) {
+  // Visible, not only mapped: a stack's hidden pages count in its width.
+  if (!widget.get_visible()) return;
+  int minimum = 0, natural = 0;
+  widget.get_preferred_width(minimum, natural);
+  if (minimum <= limit) return;
+  const size_t before = out.size();
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) widerThan(*child, limit, out);
+  }
+  if (out.size() != before) return;
+  // Each of its children fits: they are too many side by side.
+  std::string children;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) {
+      int childMinimum = 0, childNatural = 0;
+      if (child->get_visible()) child->get_preferred_width(childMinimum, childNatural);
+      if (childMinimum > 0)
+        children += " " + std::string(G_OBJECT_TYPE_NAME(child->gobj())) + "=" + std::to_string(childMinimum);
+    }
+  }
+  out.push_back(std::to_string(minimum) + " px: " + describe(widget) + (children.empty() ? "" : " of" + children));
+}
+
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
 };
@@ -340,6 +369,51 @@ class LookTest : public RootViewTest {
     setDark(true);
   }
 
+  // At a phone's width each page and each of its views asks for no more
+  // width than the window has; the widgets that do are named.
+  void fits(const std::string& name, const std::function<std::unique_ptr<Gtk::Widget>()>& make,
+            const std::function<std::vector<View>()>& listViews = nullptr) {
+    ui::Navigator& navigator = app->shell()->navigator();
+    if (make) navigator.push(make(), ui::RouteSettings{name, {}});
+    settle();
+    for (const View& view : listViews ? listViews() : std::vector<View>{View{}}) {
+      if (view.show) view.show();
+      settle();
+      if (!navigator.top() || !navigator.top()->page().get_mapped())
+        faults_.push_back(name + view.name + ": not shown");
+      if (waitForPaintedFrame(window)) renderPng(window, name + view.name + "-phone", size_);
+      for (const std::string& fault : lookFaults(window, size_)) faults_.push_back(name + view.name + ": " + fault);
+      int minimum = 0, natural = 0;
+      window.get_preferred_width(minimum, natural);
+      if (minimum > size_.width) {
+        std::vector<std::string> parts;
+        widerThan(window, size_.width, parts);
+        std::string list;
+        for (const std::string& part : parts) list += "\n    " + part;
+        faults_.push_back(name + view.name + ": asks for " + std::to_string(minimum) + " px at " +
+                          std::to_string(size_.width) + list);
+      }
+      // A console tab wider than its last-resort scroller keeps the window
+      // small but is cut at the side: named the same way.
+      std::function<void(Gtk::Widget&)> scrollers = [&](Gtk::Widget& widget) {
+        if (!widget.get_mapped()) return;
+        auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(&widget);
+        if (scroller && scroller->get_style_context()->has_class("fallback-scroller") && scroller->get_child()) {
+          std::vector<std::string> parts;
+          widerThan(*scroller->get_child(), scroller->get_allocated_width(), parts);
+          for (const std::string& part : parts)
+            faults_.push_back(name + view.name + ": scrolls sideways at " + std::to_string(size_.width) + ": " + part);
+        }
+        if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+          for (Gtk::Widget* child : container->get_children()) scrollers(*child);
+        }
+      };
+      scrollers(window);
+    }
+    if (make) navigator.pop();
+    settle();
+  }
+
   ManagementScreen* shownConsole() {
     ui::Navigator& navigator = app->shell()->navigator();
     return navigator.top() ? findConsole(navigator.top()->page()) : nullptr;
@@ -387,16 +461,21 @@ class LookTest : public RootViewTest {
 TEST_F(LookTest, LearnerPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
   signInAs("bruno@acme.demo");
   const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
+  using Make = std::function<std::unique_ptr<Gtk::Widget>()>;
+  const std::vector<std::pair<std::string, Make>> pages = {
+      {"dashboard", nullptr},
+      {"ranking", [] { return std::make_unique<RankingScreen>(); }},
+      {"catalog", [] { return std::make_unique<CatalogScreen>(); }},
+      {"learning-hub", [config] { return std::make_unique<MyLearningHubScreen>(config, 0); }},
+      {"track-timeline", [] { return std::make_unique<TrackTimelineScreen>("track-integracao"); }},
+      {"micro-challenge", [] { return std::make_unique<MicroChallengeScreen>(); }},
+      {"notifications", [this, config] { return std::make_unique<NotificationsScreen>(config, clock); }}};
   for (WindowSize size : {kWide, kNarrow}) {
     setSize(size);
-    look("dashboard", nullptr);
-    look("ranking", [] { return std::make_unique<RankingScreen>(); });
-    look("catalog", [] { return std::make_unique<CatalogScreen>(); });
-    look("learning-hub", [config] { return std::make_unique<MyLearningHubScreen>(config, 0); });
-    look("track-timeline", [] { return std::make_unique<TrackTimelineScreen>("track-integracao"); });
-    look("micro-challenge", [] { return std::make_unique<MicroChallengeScreen>(); });
-    look("notifications", [this, config] { return std::make_unique<NotificationsScreen>(config, clock); });
+    for (const auto& [name, make] : pages) look(name, make);
   }
+  setSize(kPhone);
+  for (const auto& [name, make] : pages) fits(name, make);
   expectNoFaults();
 }
 
@@ -408,6 +487,9 @@ TEST_F(LookTest, SocialPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
     look("feed", nullptr);
     look("profile-ana", [social] { return std::make_unique<ProfileScreen>(social, "social-user"); });
   }
+  setSize(kPhone);
+  fits("feed", nullptr);
+  fits("profile-ana", [social] { return std::make_unique<ProfileScreen>(social, "social-user"); });
   expectNoFaults();
 }
 
@@ -419,6 +501,9 @@ TEST_F(LookTest, ConsoleTabsStayInsideTheWindowWithTheirIconsAndReadableText) {
   // The narrow console has a table of tabs of its own, shown one by one.
   setSize(kNarrow);
   look(
+      "console", [] { return std::make_unique<ManagementScreen>(); }, [this] { return narrowConsoleTabs(); });
+  setSize(kPhone);
+  fits(
       "console", [] { return std::make_unique<ManagementScreen>(); }, [this] { return narrowConsoleTabs(); });
   expectNoFaults();
 }
@@ -479,7 +564,58 @@ TEST_F(LookTest, PlayerBarTutorButtonAndSideColumnKeepApartInEveryLanguage) {
                           describeBox(column));
       if (overlap(column, strip))
         faults_.push_back(where + "the side column " + describeBox(column) + " covers the bar " + describeBox(strip));
+      // The chips are not squeezed beside the actions: their row shows them
+      // all, or takes a line of the feed's full width and scrolls; the
+      // feeds' own chips, first in the row, show whole.
+      FeedChipsBar& chips = feed->chipsBar();
+      const Rect shelf = boxIn(chips, window);
+      if (shelf.width < std::min(chips.wholeRowWidth(), feed->get_allocated_width()))
+        faults_.push_back(where + "the chips' row " + describeBox(shelf) + " is squeezed to less than its " +
+                          std::to_string(chips.wholeRowWidth()) + " px");
+      if (chips.chips().empty()) faults_.push_back(where + "no chips");
+      for (const FeedChipsBar::Chip& chip : chips.chips()) {
+        Gtk::Button* button = chips.chipButton(chip.name, chip.isFeed);
+        const Rect box = button ? boxIn(*button, window) : Rect{};
+        if (chip.isFeed && (!button || box.x < shelf.x || box.x + box.width > shelf.x + shelf.width))
+          faults_.push_back(where + "the chip \"" + chip.name + "\" " + describeBox(box) + " is cut by its row " +
+                            describeBox(shelf));
+      }
     }
+  }
+  // The tutor's button reads over any picture in both schemes: a round,
+  // opaque-enough disc with a light icon, like the player's other buttons.
+  for (bool dark : {true, false}) {
+    setDark(dark);
+    settle();
+    const std::string where = dark ? "dark: " : "light: ";
+    auto* feed = findMapped<VideoFeedScreen>(window);
+    if (!feed || !feed->tutorButton().get_mapped()) {
+      faults_.push_back(where + "no tutor button");
+      continue;
+    }
+    Gtk::Button& tutor = feed->tutorButton();
+    const int width = tutor.get_allocated_width(), height = tutor.get_allocated_height();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+    gtk_widget_draw(GTK_WIDGET(tutor.gobj()), Cairo::Context::create(surface)->cobj());
+    surface->flush();
+    auto pixel = [&](int x, int y) {
+      const unsigned char* at = surface->get_data() + y * surface->get_stride() + x * 4;
+      // Premultiplied: over black, as over a dark video.
+      return Rgba{at[2] / 255.0, at[1] / 255.0, at[0] / 255.0, at[3] / 255.0};
+    };
+    if (pixel(1, 1).a > 0.15) faults_.push_back(where + "the tutor button's corner is painted: not round");
+    // Just inside the disc's top edge, and the lightest pixel of the icon.
+    const Rgba disc = pixel(width / 2, 4);
+    if (disc.a < 0.5) faults_.push_back(where + "the tutor button has no disc of its own");
+    Rgba icon = disc;
+    for (int y = height / 4; y < height * 3 / 4; ++y) {
+      for (int x = width / 4; x < width * 3 / 4; ++x) {
+        const Rgba at = pixel(x, y);
+        if (luminance(at) > luminance(icon)) icon = at;
+      }
+    }
+    if (contrast(Rgba{icon.r, icon.g, icon.b, 1}, Rgba{disc.r, disc.g, disc.b, 1}) < 3.0)
+      faults_.push_back(where + "the tutor button's icon does not read on its disc");
   }
   expectNoFaults();
 }

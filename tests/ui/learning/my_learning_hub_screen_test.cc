@@ -331,6 +331,26 @@ TEST_F(HubTest, FailedLoadsShowTheFailureAndRetryNeverTheEmptyState) {
   ASSERT_NE(history.emptyState(), nullptr);
 }
 
+// The empty tracks tab speaks the active language and follows a change of it.
+TEST_F(HubTest, TheEmptyTracksTabFollowsTheLanguage) {
+  backend.on("GET", "/api/tracks/my-tracks", Reply::json(200, Json::array()));
+  signIn();
+  MyLearningHubScreen& hub = openHub();
+  hub.tabButton(MyLearningHubScreen::kTracksTab).clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return myTracksRequests() == 2 && settled(); }));
+  LearningTracksTab& tab = hub.tracksTab();
+  built(tab.body());
+  ASSERT_NE(tab.emptyState(), nullptr);
+  EXPECT_TRUE(shows(*tab.emptyState(), "Nenhuma trilha encontrada"));
+  EXPECT_TRUE(
+      shows(*tab.emptyState(), "Suas trilhas de aprendizagem oficiais atribuídas pelo gestor aparecerão aqui."));
+
+  language->setLocale(Locale("en"));
+  ASSERT_TRUE(test::pumpUntil([&] { return tab.emptyState() && shows(*tab.emptyState(), "No tracks found"); }));
+  EXPECT_TRUE(shows(*tab.emptyState(), "Your official learning tracks assigned by your manager will appear here."));
+  EXPECT_FALSE(shows(*tab.emptyState(), "Nenhuma trilha encontrada"));
+}
+
 TEST_F(HubTest, TrackCardsOpenTheTimelineAndReloadOnReturn) {
   backend.on(
       "GET", "/api/tracks/my-tracks",

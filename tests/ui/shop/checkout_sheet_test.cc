@@ -119,6 +119,10 @@ TEST_F(CheckoutSheetTest, ConfirmingPlacesOneOrderThenTheBadgeShowsTheNewBalance
   EXPECT_EQ(dialog->titleLabel().get_text(), "Voucher Resgatado! 🎉");
   ASSERT_NE(dialog->codeLabel(), nullptr);
   EXPECT_FALSE(dialog->codeLabel()->get_text().empty());
+  // The dialog opens with the code shown, not selected.
+  test::pumpPending();
+  int start = 0, end = 0;
+  EXPECT_FALSE(dialog->codeLabel()->get_selection_bounds(start, end)) << start << ".." << end;
   EXPECT_EQ(appCoins(), 50);
   EXPECT_EQ(screen.coinLabel().get_text(), "50");
   EXPECT_EQ(requestsTo("/ecommerce/products"), 1u);

@@ -5,7 +5,10 @@
 #include <optional>
 #include <string>
 
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
 #include <gtkmm/label.h>
+#include <gtkmm/levelbar.h>
 #include <gtkmm/window.h>
 #include <pango/pango.h>
 
@@ -432,6 +435,41 @@ TEST_F(ThemeSwitchTest, AccentTextsReadInBothSchemesAndFollowASwitch) {
     }
     EXPECT_EQ(computedColor(*own->get_child()), Color(0xFF000000));
     EXPECT_GE(Color::contrast(computedColor(*plain->get_child()), Color(0xFF0F172A)), 4.5);
+  }
+}
+
+// The empty part of a level bar (the billing page's usage) is the scheme's
+// track, not the stock theme's white, in both schemes.
+TEST_F(ThemeSwitchTest, LevelBarsShowTheSchemesTrackWhereEmpty) {
+  ThemeController theme(Color(0xFF1E5EFF), ThemeMode::Light);
+  Route& top = nav().push(page("bars"), named("bars"));
+  auto& box = dynamic_cast<Gtk::Box&>(top.page());
+  auto* bar = Gtk::make_managed<Gtk::LevelBar>();
+  bar->set_min_value(0);
+  bar->set_max_value(1);
+  bar->set_value(0.25);
+  bar->set_size_request(200, 12);
+  box.pack_start(*bar, Gtk::PACK_SHRINK);
+  box.show_all();
+
+  for (const ThemeMode mode : {ThemeMode::Dark, ThemeMode::Light}) {
+    theme.setMode(mode);
+    const ColorScheme& scheme = (mode == ThemeMode::Dark ? theme.dark() : theme.light()).scheme();
+    ASSERT_TRUE(test::pumpUntil([&] { return computedBackground(window) == scheme.background && bar->get_mapped(); }));
+    test::pumpPending();
+    const int width = bar->get_allocated_width(), height = bar->get_allocated_height();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+    gtk_widget_draw(GTK_WIDGET(bar->gobj()), Cairo::Context::create(surface)->cobj());
+    surface->flush();
+    // Three quarters along, in the middle: the empty part, inside its border.
+    const unsigned char* pixel = surface->get_data() + (height / 2) * surface->get_stride() + (width * 3 / 4) * 4;
+    const Color drawn = Color::fromArgb(255, pixel[2], pixel[1], pixel[0]);
+    for (auto [got, want] : {std::pair{drawn.red(), scheme.surfaceVariant.red()},
+                             {drawn.green(), scheme.surfaceVariant.green()},
+                             {drawn.blue(), scheme.surfaceVariant.blue()}}) {
+      EXPECT_NEAR(got, want, 3) << drawn.hex() << " drawn, " << scheme.surfaceVariant.hex() << " wanted"
+                                << (mode == ThemeMode::Dark ? " (dark)" : " (light)");
+    }
   }
 }
 
