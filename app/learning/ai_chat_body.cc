@@ -20,6 +20,11 @@ async::Task<void> chatBodyRelay(async::Task<void> work, std::function<void()> do
 
 AiChatBody::AiChatBody(Look look) : look_(std::move(look)) {}
 
+void AiChatBody::setTexts(std::string typingText, std::string sourcesHeading) {
+  look_.typingText = std::move(typingText);
+  look_.sourcesHeading = std::move(sourcesHeading);
+}
+
 AiChatProvider* AiChatBody::watch(ui::Rebuilder& rebuilder) {
   ui::StateScope* scope = ui::StateScope::of(rebuilder);
   if (!scope || !scope->isRegistered<AiChatProvider>()) return nullptr;
@@ -70,7 +75,8 @@ std::unique_ptr<Gtk::Box> AiChatBody::build(AiChatProvider* chat, const ui::Colo
     rows->set_margin_top(look_.rowsMarginY);
     rows->set_margin_bottom(look_.rowsMarginY);
     for (const AiMessageModel& message : chat->messages()) {
-      auto* bubble = Gtk::make_managed<AiChatBubble>(message, accent, look_.widthRule, look_.openSource);
+      auto* bubble =
+          Gtk::make_managed<AiChatBubble>(message, accent, look_.widthRule, look_.openSource, look_.sourcesHeading);
       rows->pack_start(*bubble, Gtk::PACK_SHRINK);
       bubbles_.push_back(bubble);
     }

@@ -34,6 +34,7 @@ class AiChatBody {
     int rowsMarginY = 8;
     int errorMarginY = 4;
     std::string typingText;
+    std::string sourcesHeading = "Fontes citadas:";
     AiChatBubble::WidthRule widthRule;
     // None: the cited passages are not shown.
     AiChatBubble::OpenSource openSource;
@@ -51,6 +52,9 @@ class AiChatBody {
   static Gtk::Label* label(const std::string& text, const char* css = nullptr);
 
   std::unique_ptr<Gtk::Box> build(AiChatProvider* chat, const ui::Color& accent);
+
+  // Texts of the view's language, for the builds to come.
+  void setTexts(std::string typingText, std::string sourcesHeading);
 
   Shown shown() const { return shown_; }
   Gtk::ScrolledWindow* list() const { return list_; }

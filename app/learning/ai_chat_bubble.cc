@@ -13,7 +13,8 @@
 
 namespace quorlen::app {
 
-AiChatBubble::AiChatBubble(const AiMessageModel& message, ui::Color accent, WidthRule widthRule, OpenSource openSource)
+AiChatBubble::AiChatBubble(const AiMessageModel& message, ui::Color accent, WidthRule widthRule, OpenSource openSource,
+                           const std::string& sourcesHeading)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), widthRule_(std::move(widthRule)) {
   const bool mine = message.isUser();
   set_halign(mine ? Gtk::ALIGN_END : Gtk::ALIGN_START);
@@ -33,7 +34,7 @@ AiChatBubble::AiChatBubble(const AiMessageModel& message, ui::Color accent, Widt
 
   if (mine || !openSource || message.sources().empty()) return;
   pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
-  auto* heading = Gtk::make_managed<Gtk::Label>("Fontes citadas:");
+  auto* heading = Gtk::make_managed<Gtk::Label>(sourcesHeading);
   heading->set_xalign(0);
   ui::addWidgetCss(*heading, "label { font-size: small; font-weight: bold; opacity: 0.8; }");
   pack_start(*heading, Gtk::PACK_SHRINK);

@@ -24,7 +24,8 @@ class AiChatBubble : public Gtk::Box {
   using WidthRule = std::function<double(int windowWidth)>;
 
   // `openSource` none: the passages are not shown.
-  AiChatBubble(const AiMessageModel& message, ui::Color accent, WidthRule widthRule, OpenSource openSource = {});
+  AiChatBubble(const AiMessageModel& message, ui::Color accent, WidthRule widthRule, OpenSource openSource = {},
+               const std::string& sourcesHeading = "Fontes citadas:");
 
   // "<title> (mm:ss)", minutes padded to two digits or more.
   static std::string chipLabel(const AiSource& source);

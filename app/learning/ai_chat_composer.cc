@@ -11,8 +11,7 @@ AiChatComposer::AiChatComposer(const char* hint, int maxHeight, std::function<vo
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8) {
   input_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   input_.set_accepts_tab(false);
-  input_.get_accessible()->set_name(hint);
-  input_.set_tooltip_text(hint);
+  setTexts(hint, "Enviar");
   input_.set_top_margin(8);
   input_.set_bottom_margin(8);
   input_.set_left_margin(10);
@@ -29,8 +28,6 @@ AiChatComposer::AiChatComposer(const char* hint, int maxHeight, std::function<vo
   icon->set_from_icon_name("mail-send-symbolic", Gtk::ICON_SIZE_BUTTON);
   send_.set_image(*icon);
   send_.set_always_show_image(true);
-  send_.set_tooltip_text("Enviar");
-  send_.get_accessible()->set_name("Enviar");
   send_.set_valign(Gtk::ALIGN_END);
   send_.signal_clicked().connect(std::move(send));
   sendStyle_ = Gtk::CssProvider::create();
@@ -46,6 +43,13 @@ AiChatComposer::AiChatComposer(const char* hint, int maxHeight, std::function<vo
 std::string AiChatComposer::text() const { return input_.get_buffer()->get_text(); }
 
 void AiChatComposer::clear() { input_.get_buffer()->set_text(""); }
+
+void AiChatComposer::setTexts(const std::string& hint, const std::string& sendName) {
+  input_.get_accessible()->set_name(hint);
+  input_.set_tooltip_text(hint);
+  send_.set_tooltip_text(sendName);
+  send_.get_accessible()->set_name(sendName);
+}
 
 void AiChatComposer::update(const ui::Color& accent, bool answering) {
   send_.set_sensitive(!answering);

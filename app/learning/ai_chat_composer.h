@@ -23,6 +23,8 @@ class AiChatComposer : public Gtk::Box {
   Gtk::Button& sendButton() { return send_; }
   std::string text() const;
   void clear();
+  // The field's hint and the button's name, in the view's language.
+  void setTexts(const std::string& hint, const std::string& sendName);
   // The button takes the accent, and rests while an answer is awaited.
   void update(const ui::Color& accent, bool answering);
 

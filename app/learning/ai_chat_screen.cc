@@ -12,6 +12,7 @@
 #include <gtkmm/separator.h>
 
 #include "app/core/controls/activity_spinner.h"
+#include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/auth_service.h"
 #include "app/feed/video_feed_screen.h"
@@ -43,14 +44,24 @@ AppConfig chatCurrentConfig() {
   return sl().get<services::AuthService>()->configNotifier().value();
 }
 
-void chatIconButton(Gtk::Button& button, const char* icon, const char* name) {
+void chatIconButton(Gtk::Button& button, const char* icon) {
   auto* image = Gtk::make_managed<Gtk::Image>();
   image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
   button.set_image(*image);
   button.set_always_show_image(true);
   button.set_relief(Gtk::RELIEF_NONE);
+}
+
+void chatButtonName(Gtk::Button& button, const char* name) {
   button.set_tooltip_text(name);
   button.get_accessible()->set_name(name);
+}
+
+// A build of the page reads the texts of the language above it, and is
+// built again when that language changes.
+const AppLocalizations& chatTexts(ui::Rebuilder& rebuilder) {
+  if (LocalizationScope* scope = LocalizationScope::of(rebuilder)) rebuilder.watch(*scope);
+  return LocalizationScope::textsOf(rebuilder);
 }
 
 // "dd/MM HH:mm" of a summary: the date as received; a summary without one
@@ -68,7 +79,6 @@ std::string chatSummaryDate(const AiChatSessionModel& session) {
 
 AiChatBody::Look chatLook(std::function<void(const AiSource&)> openSource, std::function<Gtk::Widget*()> welcome) {
   AiChatBody::Look look;
-  look.typingText = "Assistente está digitando...";
   look.widthRule = [](int) { return kChatBubbleWidth; };
   look.openSource = std::move(openSource);
   look.buildWelcome = std::move(welcome);
@@ -88,25 +98,34 @@ AiChatScreen::AiChatScreen()
   get_style_context()->add_class("page");
   set_can_focus(true);
   buildChrome();
+  LocalizationScope::applyTexts(*this, [this](const AppLocalizations& l10n) { applyTexts(l10n); });
   column_.show_all();
   show();
 }
 
 AiChatScreen::~AiChatScreen() { stopListScroll(); }
 
+void AiChatScreen::applyTexts(const AppLocalizations& l10n) {
+  chatButtonName(back_, l10n.chatBack());
+  title_.set_text(l10n.chatTitle());
+  chatButtonName(historyButton_, l10n.chatHistory());
+  chatButtonName(newChat_, l10n.chatNew());
+  historyHeading_->set_text(l10n.chatHistory());
+  composer_.setTexts(l10n.chatInputHint(), l10n.chatSend());
+}
+
 void AiChatScreen::buildChrome() {
-  chatIconButton(back_, "go-previous-symbolic", "Voltar");
+  chatIconButton(back_, "go-previous-symbolic");
   ui::Navigator::markBackControl(back_);
   back_.signal_clicked().connect([this] { close(); });
   appBar_.pack_start(back_, Gtk::PACK_SHRINK);
-  title_.set_text("Assistente de IA");
   title_.set_xalign(0);
   ui::addWidgetCss(title_, "label { font-weight: bold; font-size: large; }");
   appBar_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
-  chatIconButton(historyButton_, "document-open-recent-symbolic", "Histórico de Conversas");
+  chatIconButton(historyButton_, "document-open-recent-symbolic");
   historyButton_.signal_clicked().connect([this] { openHistory(); });
   appBar_.pack_start(historyButton_, Gtk::PACK_SHRINK);
-  chatIconButton(newChat_, "list-add-symbolic", "Nova conversa");
+  chatIconButton(newChat_, "list-add-symbolic");
   newChat_.signal_clicked().connect([this] { startNewChat(); });
   appBar_.pack_start(newChat_, Gtk::PACK_SHRINK);
   appBar_.set_margin_start(8);
@@ -135,7 +154,8 @@ void AiChatScreen::buildChrome() {
   auto* icon = Gtk::make_managed<Gtk::Image>();
   icon->set_from_icon_name("user-available-symbolic", Gtk::ICON_SIZE_BUTTON);
   heading->pack_start(*icon, Gtk::PACK_SHRINK);
-  heading->pack_start(*AiChatBody::label("Histórico de Conversas", "label { font-weight: bold; }"), Gtk::PACK_SHRINK);
+  historyHeading_ = AiChatBody::label("", "label { font-weight: bold; }");
+  heading->pack_start(*historyHeading_, Gtk::PACK_SHRINK);
   drawer_.pack_start(*heading, Gtk::PACK_SHRINK);
   auto* divider = Gtk::make_managed<Gtk::Separator>();
   drawer_.pack_start(*divider, Gtk::PACK_SHRINK);
@@ -204,7 +224,7 @@ void AiChatScreen::send(std::string text) {
 
 void AiChatScreen::startNewChat() {
   if (AiChatProvider* chat = holder()) chat->startNewSession();
-  ui::SnackBar::show(*this, "Nova conversa iniciada", std::nullopt, 1000ms);
+  ui::SnackBar::show(*this, LocalizationScope::textsOf(*this).chatNewStarted(), std::nullopt, 1000ms);
 }
 
 void AiChatScreen::openHistory() {
@@ -324,6 +344,8 @@ std::unique_ptr<Gtk::Widget> AiChatScreen::buildBody(ui::Rebuilder& rebuilder) {
   suggestions_.clear();
 
   AiChatProvider* chat = AiChatBody::watch(rebuilder);
+  const AppLocalizations& l10n = chatTexts(rebuilder);
+  chat_.setTexts(l10n.chatTyping(), l10n.chatSources());
   const ui::Color accent = AiTutorAccent::current();
   composer_.update(accent, chat && chat->isTyping());
   std::unique_ptr<Gtk::Box> page = chat_.build(chat, accent);
@@ -340,6 +362,7 @@ std::unique_ptr<Gtk::Widget> AiChatScreen::buildBody(ui::Rebuilder& rebuilder) {
 }
 
 Gtk::Widget* AiChatScreen::buildWelcome() {
+  const AppLocalizations& l10n = LocalizationScope::textsOf(*this);
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller->set_vexpand(true);
@@ -357,17 +380,13 @@ Gtk::Widget* AiChatScreen::buildWelcome() {
   ui::addWidgetCss(*icon, "image { padding: 20px; border-radius: 999px; color: " + accent.css() +
                               "; background-color: " + accent.withOpacity(0.15).css() + "; }");
   column->pack_start(*icon, Gtk::PACK_SHRINK);
-  auto* heading =
-      AiChatBody::label("Tire suas dúvidas corporativas", "label { font-weight: bold; font-size: x-large; }");
+  auto* heading = AiChatBody::label(l10n.chatWelcomeHeading(), "label { font-weight: bold; font-size: x-large; }");
   heading->set_justify(Gtk::JUSTIFY_CENTER);
   column->pack_start(*heading, Gtk::PACK_SHRINK);
-  auto* text = AiChatBody::label(
-      "Eu analiso as transcrições de áudio de todos os treinamentos em vídeo da empresa para te dar respostas "
-      "imediatas e citar as fontes exatas.",
-      "label { opacity: 0.8; }");
+  auto* text = AiChatBody::label(l10n.chatWelcomeText(), "label { opacity: 0.8; }");
   text->set_justify(Gtk::JUSTIFY_CENTER);
   column->pack_start(*text, Gtk::PACK_SHRINK);
-  auto* suggested = AiChatBody::label("Perguntas sugeridas:", "label { font-weight: bold; }");
+  auto* suggested = AiChatBody::label(l10n.chatSuggested(), "label { font-weight: bold; }");
   suggested->set_xalign(0);
   column->pack_start(*suggested, Gtk::PACK_SHRINK);
   for (const char* suggestion : kSuggestions) {
@@ -391,11 +410,12 @@ Gtk::Widget* AiChatScreen::buildWelcome() {
 std::unique_ptr<Gtk::Widget> AiChatScreen::buildHistory(ui::Rebuilder& rebuilder) {
   historyRows_.clear();
   AiChatProvider* chat = AiChatBody::watch(rebuilder);
+  const AppLocalizations& l10n = chatTexts(rebuilder);
   auto scroller = std::make_unique<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   auto* rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   if (!chat || chat->sessions().empty()) {
-    auto* none = AiChatBody::label("Nenhuma conversa anterior.", "label { opacity: 0.7; }");
+    auto* none = AiChatBody::label(l10n.chatNoHistory(), "label { opacity: 0.7; }");
     none->set_margin_top(16);
     rows->pack_start(*none, Gtk::PACK_SHRINK);
   } else {
@@ -404,7 +424,7 @@ std::unique_ptr<Gtk::Widget> AiChatScreen::buildHistory(ui::Rebuilder& rebuilder
       auto* row = Gtk::make_managed<Gtk::Button>();
       row->set_relief(Gtk::RELIEF_NONE);
       auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-      const std::string title = session.lastSnippet().empty() ? "Conversa sem título" : session.lastSnippet();
+      const std::string title = session.lastSnippet().empty() ? l10n.chatUntitled() : session.lastSnippet();
       auto* titleLabel = Gtk::make_managed<Gtk::Label>();
       ui::PlainText::set(*titleLabel, title);
       titleLabel->set_xalign(0);

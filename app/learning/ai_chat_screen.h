@@ -22,6 +22,7 @@
 namespace quorlen::app {
 
 class AiChatProvider;
+class AppLocalizations;
 class AiChatBubble;
 class AiSource;
 
@@ -78,6 +79,7 @@ class AiChatScreen : public Gtk::Overlay {
   Gtk::Widget* buildWelcome();
   std::unique_ptr<Gtk::Widget> buildHistory(ui::Rebuilder& rebuilder);
   void buildChrome();
+  void applyTexts(const AppLocalizations& l10n);
   void send(std::string text);
   void openSource(const AiSource& source);
   void startNewChat();
@@ -104,6 +106,7 @@ class AiChatScreen : public Gtk::Overlay {
   Gtk::EventBox scrim_;
   Gtk::Box drawer_;
   ui::Rebuilder historyList_;
+  Gtk::Label* historyHeading_ = nullptr;
 
   std::vector<Gtk::Button*> suggestions_;
   std::vector<Gtk::Button*> historyRows_;

@@ -39,6 +39,7 @@
 #include "app/feed/offline_video_provider.h"
 #include "app/feed/poa_provider.h"
 #include "app/learning/ai_chat_provider.h"
+#include "app/learning/ai_chat_screen.h"
 #include "app/learning/my_learning_hub_screen.h"
 #include "app/learning/notifications_screen.h"
 #include "app/learning/track_provider.h"
@@ -178,6 +179,7 @@ TEST_F(AllScreensLanguageTest, EveryLearnerScreenShowsTheTextsOfTheChosenLanguag
       {"MyLearningHubScreen", [&] { return std::make_unique<MyLearningHubScreen>(config, 0); }},
       {"NotificationsScreen", [&] { return std::make_unique<NotificationsScreen>(config); }},
       {"OfflineLibraryScreen", [] { return std::make_unique<OfflineLibraryScreen>(); }},
+      {"AiChatScreen", [] { return std::make_unique<AiChatScreen>(); }},
       // All Portuguese but its title and the limits editor.
       {"GlobalUsageDashboard",
        [] { return std::make_unique<GlobalUsageDashboard>(0, true); },

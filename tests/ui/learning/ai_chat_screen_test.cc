@@ -1,5 +1,6 @@
 #include "app/learning/ai_chat_screen.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <gtkmm/label.h>
 #include <nlohmann/json.hpp>
 
+#include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/feed/video_feed_screen.h"
 #include "app/learning/ai_chat_bubble.h"
@@ -40,6 +42,24 @@ std::vector<std::string> labelsIn(Gtk::Widget& widget) {
   std::vector<std::string> out;
   collectLabels(widget, out);
   return out;
+}
+
+// What a reader or a screen reader meets: label texts, tooltips and
+// accessible names of the shown widgets.
+void collectTexts(Gtk::Widget& widget, std::vector<std::string>& out) {
+  if (!widget.get_visible()) return;
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) out.push_back(label->get_text());
+  if (std::string tip = widget.get_tooltip_text(); !tip.empty()) out.push_back(tip);
+  if (std::string name = widget.get_accessible()->get_name(); !name.empty()) out.push_back(name);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) collectTexts(*child, out);
+  }
+}
+
+bool hasText(Gtk::Widget& widget, const std::string& text) {
+  std::vector<std::string> texts;
+  collectTexts(widget, texts);
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 bool showsText(Gtk::Widget& widget, const std::string& text) {
@@ -354,6 +374,88 @@ TEST_F(AiChatScreenTest, ANewConversationShowsTheWelcomeAndItsSnackBar) {
   ASSERT_NE(page.errorLabel(), nullptr);
   EXPECT_EQ(page.errorLabel()->get_text(), "Erro ao obter resposta da IA: Exception: quota");
   EXPECT_EQ(page.bubbles().size(), 1u);
+}
+
+TEST_F(AiChatScreenTest, ThePageSpeaksTheChosenLanguageAndFollowsAChange) {
+  LocalizationScope language{*shell, Locale("en")};
+  signIn(kB2bUser);
+  backend.on(
+      "GET", "/api/ai/sessions",
+      Reply::json(200, Json::array({Json{{"_id", "S0"}, {"createdAt", "2025-03-05T14:07:00Z"}, {"lastSnippet", ""}}})));
+  AiChatScreen& page = open();
+  page.historyButton().clicked();
+  settle(page);
+  ASSERT_TRUE(page.historyOpen());
+  backend.on("POST", kAsk, Reply::never());
+  page.input().get_buffer()->set_text("Hi");
+  page.sendButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return holder().isTyping(); }));
+  settle(page);
+  ASSERT_NE(page.typingRow(), nullptr);
+
+  const std::vector<std::string> portuguese = {"Assistente de IA",
+                                               "Voltar",
+                                               "Histórico de Conversas",
+                                               "Nova conversa",
+                                               "Conversa sem título",
+                                               "Assistente está digitando...",
+                                               "Tire sua dúvida corporativa...",
+                                               "Enviar"};
+  for (const std::string& text : portuguese) EXPECT_FALSE(hasText(page, text)) << text;
+  for (const char* text : {"AI Assistant", "Conversation History", "New conversation", "Untitled conversation",
+                           "Assistant is typing...", "Ask your work question...", "Send"}) {
+    EXPECT_TRUE(hasText(page, text)) << text;
+  }
+
+  backend.answerHeld(Reply::json(
+      200, Json{{"sessionId", "S1"},
+                {"message",
+                 {{"sender", "ai"},
+                  {"text", "Use os EPIs."},
+                  {"sources", {{{"videoId", "demo-acme-1"}, {"videoTitle", "Manual"}, {"timestampInVideo", 75}}}}}}}));
+  ASSERT_TRUE(test::pumpUntil([&] { return !holder().isTyping(); }));
+  settle(page);
+  ASSERT_EQ(page.bubbles().size(), 2u);
+  EXPECT_TRUE(showsText(*page.bubbles()[1], "Cited sources:"));
+  // Server text stays as it came.
+  EXPECT_EQ(page.bubbles()[1]->text().get_text(), "Use os EPIs.");
+
+  // A change while the page is open reaches the bar, the field, the
+  // conversation and the history.
+  language.setLocale(Locale("es"));
+  settle(page);
+  for (const char* text : {"Asistente de IA", "Historial de Conversaciones", "Nueva conversación",
+                           "Conversación sin título", "Haz tu pregunta corporativa...", "Enviar"}) {
+    EXPECT_TRUE(hasText(page, text)) << text;
+  }
+  ASSERT_EQ(page.bubbles().size(), 2u);
+  EXPECT_TRUE(showsText(*page.bubbles()[1], "Fuentes citadas:"));
+  EXPECT_FALSE(hasText(page, "AI Assistant"));
+  EXPECT_FALSE(hasText(page, "Cited sources:"));
+
+  backend.on("GET", "/api/ai/sessions", Reply::json(200, Json::array()));
+  test::await(holder().fetchSessions());
+  settle(page);
+  EXPECT_TRUE(showsText(page, "No hay conversaciones anteriores."));
+  page.closeHistory();
+
+  page.newChatButton().clicked();
+  settle(page);
+  ASSERT_EQ(page.body(), AiChatScreen::Body::Welcome);
+  EXPECT_TRUE(showsText(page, "Resuelve tus dudas corporativas"));
+  EXPECT_TRUE(showsText(page, "Preguntas sugeridas:"));
+  ASSERT_TRUE(test::pumpUntil([&] { return messenger().currentText() == "Nueva conversación iniciada"; }));
+
+  language.setLocale(Locale("en"));
+  settle(page);
+  for (const char* text : {"Tire suas dúvidas corporativas", "Perguntas sugeridas:",
+                           "Eu analiso as transcrições de áudio de todos os treinamentos em vídeo da empresa para "
+                           "te dar respostas imediatas e citar as fontes exatas.",
+                           "Resuelve tus dudas corporativas"}) {
+    EXPECT_FALSE(hasText(page, text)) << text;
+  }
+  EXPECT_TRUE(showsText(page, "Get answers to your work questions"));
+  EXPECT_TRUE(showsText(page, "Suggested questions:"));
 }
 
 TEST_F(AiChatScreenTest, TheFeedsTutorButtonOpensTheChat) {
