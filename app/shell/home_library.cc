@@ -40,6 +40,7 @@
 #include "app/learning/spaced_repetition_service.h"
 #include "app/learning/track_provider.h"
 #include "app/learning/track_service.h"
+#include "app/shell/locator_registration.h"
 #include "platform/ui/state/state_scope.h"
 
 namespace quorlen::app {
@@ -48,28 +49,7 @@ namespace {
 using services::ApiService;
 using services::AuthService;
 
-template <typename T>
-T& use() {
-  return *sl().get<T>();
-}
-
-// An object that refers to `kept` without owning it: the pointer returned
-// owns both, so `kept` goes after the object.
-template <typename T, typename Kept>
-std::shared_ptr<T> keeping(std::shared_ptr<Kept> kept, T* object) {
-  return std::shared_ptr<T>(object, [kept = std::move(kept)](T* p) { delete p; });
-}
-
-// Services built from the session hub and the backend client alone.
-template <typename T>
-void registerHubService(ServiceLocator& locator) {
-  locator.registerLazySingleton<T>([] { return std::make_shared<T>(use<AuthService>(), use<ApiService>()); });
-}
-
-template <typename T, typename... Dependencies>
-void registerStateHolder(ServiceLocator& locator) {
-  locator.registerFactory<T>([] { return std::make_shared<T>(use<Dependencies>()...); });
-}
+using namespace registration;
 
 template <typename... Holders>
 void provide(ui::StateScope& scope) {

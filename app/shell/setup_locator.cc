@@ -15,6 +15,7 @@
 #include "app/core/services/video_service.h"
 #include "app/core/telemetry/telemetry_service.h"
 #include "app/shell/home_module.h"
+#include "app/shell/locator_registration.h"
 #include "platform/async/task.h"
 #include "platform/services/file_chooser_image_picker.h"
 #include "platform/services/gio_desktop_notifier.h"
@@ -26,28 +27,7 @@ namespace {
 using services::ApiService;
 using services::AuthService;
 
-template <typename T>
-T& use() {
-  return *sl().get<T>();
-}
-
-// An object that refers to `kept` without owning it: the pointer returned
-// owns both, so `kept` goes after the object.
-template <typename T, typename Kept>
-std::shared_ptr<T> keeping(std::shared_ptr<Kept> kept, T* object) {
-  return std::shared_ptr<T>(object, [kept = std::move(kept)](T* p) { delete p; });
-}
-
-// Services built from the session hub and the backend client alone.
-template <typename T>
-void registerHubService(ServiceLocator& locator) {
-  locator.registerLazySingleton<T>([] { return std::make_shared<T>(use<AuthService>(), use<ApiService>()); });
-}
-
-template <typename T, typename... Dependencies>
-void registerStateHolder(ServiceLocator& locator) {
-  locator.registerFactory<T>([] { return std::make_shared<T>(use<Dependencies>()...); });
-}
+using namespace registration;
 
 std::shared_ptr<services::DesktopNotifier> applicationNotifier() {
   Glib::RefPtr<Gio::Application> application = Gio::Application::get_default();
