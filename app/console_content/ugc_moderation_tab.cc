@@ -12,6 +12,7 @@
 #include "app/console_content/moderation_card.h"
 #include "app/console_content/tip_reject_dialog.h"
 #include "app/core/controls/activity_spinner.h"
+#include "app/core/controls/wrapping_row.h"
 #include "app/core/locator/service_locator.h"
 #include "app/creation/ugc_provider.h"
 #include "platform/text/text_trim.h"
@@ -168,16 +169,7 @@ Gtk::Widget* UgcModerationTab::buildTipCard(const nlohmann::json& tip) {
   decisions->set_hexpand(true);
   // The preview and the verdicts share a line where they fit; on a phone the
   // verdicts wrap below.
-  auto* actions = Gtk::make_managed<Gtk::FlowBox>();
-  actions->set_selection_mode(Gtk::SELECTION_NONE);
-  actions->set_can_focus(false);
-  actions->set_max_children_per_line(2);
-  actions->set_column_spacing(8);
-  actions->set_row_spacing(8);
-  for (Gtk::Widget* part : {static_cast<Gtk::Widget*>(watch), static_cast<Gtk::Widget*>(decisions)}) {
-    actions->add(*part);
-    part->get_parent()->set_can_focus(false);
-  }
+  auto* actions = makeWrappingRow(*watch, *decisions, 8);
   card->pack_start(*actions, Gtk::PACK_SHRINK);
   return card;
 }

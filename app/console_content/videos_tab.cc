@@ -1,4 +1,5 @@
 #include "app/console_content/videos_tab.h"
+#include "app/core/controls/wrapping_row.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/flowbox.h>
@@ -164,16 +165,7 @@ VideosTab::VideosTab()
   actions->set_hexpand(true);
   // The figures and the actions share a line where they fit; on a phone the
   // actions wrap below the figures.
-  auto* line = Gtk::make_managed<Gtk::FlowBox>();
-  line->set_selection_mode(Gtk::SELECTION_NONE);
-  line->set_can_focus(false);
-  line->set_max_children_per_line(2);
-  line->set_column_spacing(16);
-  line->set_row_spacing(8);
-  for (Gtk::Widget* part : {static_cast<Gtk::Widget*>(figures), static_cast<Gtk::Widget*>(actions)}) {
-    line->add(*part);
-    part->get_parent()->set_can_focus(false);
-  }
+  auto* line = makeWrappingRow(*figures, *actions, 16);
   header_.pack_start(*line, Gtk::PACK_EXPAND_WIDGET);
   pack_start(header_, Gtk::PACK_SHRINK);
 
