@@ -32,7 +32,10 @@ export G_SLICE=always-malloc
 # No strict_string_checks: it makes every strchr/strspn measure the rest of its
 # string, and GTK's CSS parser scans whole style sheets that way, so each test
 # process spent seconds parsing the theme.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0"
+# Full unwinding costs per frame on every allocation: 16 frames reach the
+# library-internal functions the suppressions name and our own caller, at
+# about two thirds of the time of the default 30.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0:malloc_context_size=16"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export NO_AT_BRIDGE=1
