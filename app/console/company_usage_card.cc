@@ -7,6 +7,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 
+#include "app/core/controls/wrapping_row.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 
@@ -39,13 +40,18 @@ Gtk::Box* companyBadge(ui::Color color, const char* icon, const std::string& lab
                                "; border-radius: 8px; padding: 6px 10px; }");
   auto* image = Gtk::make_managed<Gtk::Image>();
   image->set_from_icon_name(icon, Gtk::ICON_SIZE_MENU);
+  image->set_valign(Gtk::ALIGN_START);
   badge->pack_start(*image, Gtk::PACK_SHRINK);
   auto* name = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*name, label + ": ");
+  // On a phone the name takes two lines rather than push the figure out.
+  name->set_line_wrap(true);
+  name->set_xalign(0);
   name->get_style_context()->add_class("dim-label");
   badge->pack_start(*name, Gtk::PACK_SHRINK);
   auto* figure = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*figure, value);
+  figure->set_valign(Gtk::ALIGN_START);
   ui::addWidgetCss(*figure, "* { color: " + color.css() + "; font-weight: bold; }");
   badge->pack_start(*figure, Gtk::PACK_SHRINK);
   return badge;
@@ -103,20 +109,22 @@ CompanyUsageCard::CompanyUsageCard(const json& company, Actions actions)
   // Dark in either scheme: its texts too.
   get_style_context()->add_class("on-dark");
 
-  auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+  auto* identity = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   auto* icon = Gtk::make_managed<Gtk::Image>();
   icon->set_from_icon_name(figures_.modelIcon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
   icon->set_size_request(44, 44);
   ui::addWidgetCss(*icon, "* { color: " + figures_.modelColor.css() + "; background-color: " +
                               figures_.modelColor.withOpacity(0.15).css() + "; border: 1px solid " +
                               figures_.modelColor.withOpacity(0.3).css() + "; border-radius: 12px; }");
-  top->pack_start(*icon, Gtk::PACK_SHRINK);
+  identity->pack_start(*icon, Gtk::PACK_SHRINK);
 
   auto* names = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   auto* titleLine = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   auto* title = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*title, figures_.title);
   title->set_ellipsize(Pango::ELLIPSIZE_END);
+  // Cut short in a narrow window: the whole name on hover.
+  title->set_tooltip_text(figures_.title);
   ui::addWidgetCss(*title, "* { color: white; font-weight: bold; font-size: 16px; }");
   titleLine->pack_start(*title, Gtk::PACK_SHRINK);
   auto* chip = Gtk::make_managed<Gtk::Label>();
@@ -130,9 +138,11 @@ CompanyUsageCard::CompanyUsageCard(const json& company, Actions actions)
   ui::PlainText::set(*idLine, figures_.idLine);
   idLine->set_halign(Gtk::ALIGN_START);
   idLine->set_ellipsize(Pango::ELLIPSIZE_END);
+  idLine->set_tooltip_text(figures_.idLine);
   idLine->get_style_context()->add_class("dim-label");
   names->pack_start(*idLine, Gtk::PACK_SHRINK);
-  top->pack_start(*names, Gtk::PACK_EXPAND_WIDGET);
+  identity->pack_start(*names, Gtk::PACK_EXPAND_WIDGET);
+  identity->set_hexpand(true);
 
   edit_.set_image_from_icon_name("document-edit-symbolic", Gtk::ICON_SIZE_BUTTON);
   edit_.set_tooltip_text("Editar Limites da Empresa");
@@ -150,11 +160,16 @@ CompanyUsageCard::CompanyUsageCard(const json& company, Actions actions)
   if (actions.editLimits) edit_.signal_clicked().connect(actions.editLimits);
   if (actions.openAudit) audit_.signal_clicked().connect(actions.openAudit);
   if (actions.simulate) simulate_.signal_clicked().connect(actions.simulate);
+  auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+  buttons->set_halign(Gtk::ALIGN_END);
+  buttons->set_valign(Gtk::ALIGN_CENTER);
+  buttons->set_hexpand(true);
   for (Gtk::Button* button : {&edit_, &audit_, &simulate_}) {
     button->set_valign(Gtk::ALIGN_CENTER);
-    top->pack_start(*button, Gtk::PACK_SHRINK);
+    buttons->pack_start(*button, Gtk::PACK_SHRINK);
   }
-  pack_start(*top, Gtk::PACK_SHRINK);
+  // The name keeps the width to be read: on a phone the actions go below it.
+  pack_start(*makeWrappingRow(*identity, *buttons, 12), Gtk::PACK_SHRINK);
   pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
 
   auto* badges = Gtk::make_managed<Gtk::FlowBox>();

@@ -1,5 +1,8 @@
 #include "app/console/health_tab.h"
 
+#include <iterator>
+#include <tuple>
+
 #include <atkmm/object.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
@@ -9,6 +12,7 @@
 #include "app/console/health_report.h"
 #include "app/console/operators_service.h"
 #include "app/core/controls/activity_spinner.h"
+#include "app/core/controls/wrapping_row.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/api_service.h"
 #include "app/core/services/auth_service.h"
@@ -330,11 +334,11 @@ Gtk::Widget* HealthTab::buildReport() {
   column->property_margin() = 16;
 
   Gtk::Box* header = healthCardBox();
-  auto* headLine = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+  auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   auto* shield = Gtk::make_managed<Gtk::Image>();
   shield->set_from_icon_name("security-high-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
-  headLine->pack_start(*shield, Gtk::PACK_SHRINK);
-  healthLabel(*headLine, "Cluster Quorlen - Observabilidade 100%", "* { font-weight: bold; font-size: 18px; }");
+  heading->pack_start(*shield, Gtk::PACK_SHRINK);
+  healthLabel(*heading, "Cluster Quorlen - Observabilidade 100%", "* { font-weight: bold; font-size: 18px; }");
   digest_ = healthButton(sendingDigest_ ? "Despachando..." : "Enviar Digest ao Telegram");
   digest_->set_image_from_icon_name(sendingDigest_ ? "content-loading-symbolic" : "mail-send-symbolic",
                                     Gtk::ICON_SIZE_BUTTON);
@@ -342,8 +346,11 @@ Gtk::Widget* HealthTab::buildReport() {
   digest_->set_sensitive(!sendingDigest_);
   ui::addWidgetCss(*digest_, "* { background: #0088CC; color: white; }");
   digest_->signal_clicked().connect([this] { sendDigest(); });
-  headLine->pack_end(*digest_, Gtk::PACK_SHRINK);
-  header->pack_start(*headLine, Gtk::PACK_SHRINK);
+  digest_->set_halign(Gtk::ALIGN_END);
+  digest_->set_valign(Gtk::ALIGN_CENTER);
+  digest_->set_hexpand(true);
+  // On a phone the button goes below the title.
+  header->pack_start(*makeWrappingRow(*heading, *digest_, 10), Gtk::PACK_SHRINK);
   healthLabel(*header,
               "Monitoramento em tempo real de infraestrutura, bancos de dados, cache Redis, telemetria RUM e despacho "
               "proativo de alertas.")
@@ -392,18 +399,21 @@ Gtk::Widget* HealthTab::buildSeriesCard() {
     if (metric.key == metric_) row = &metric;
   const ui::Color colour(row->color);
   Gtk::Box* card = healthCardBox();
-  auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+  auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   auto* icon = Gtk::make_managed<Gtk::Image>();
   icon->set_from_icon_name("network-server-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
   ui::addWidgetCss(*icon, "* { color: " + colour.css() + "; }");
-  head->pack_start(*icon, Gtk::PACK_SHRINK);
+  heading->pack_start(*icon, Gtk::PACK_SHRINK);
   auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   healthLabel(*titles, "Séries Temporais & Tendências", "* { font-weight: bold; }");
   healthLabel(*titles, "Amostragem contínua a cada 15 min (Rolling Buffer 24h)")
       ->get_style_context()
       ->add_class("dim-label");
-  head->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
+  heading->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
   auto* windows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  windows->set_halign(Gtk::ALIGN_END);
+  windows->set_valign(Gtk::ALIGN_CENTER);
+  windows->set_hexpand(true);
   for (const char* window : kHealthWindows) {
     Gtk::Button* chip = healthButton(window);
     const bool selected = window_ == window;
@@ -416,8 +426,8 @@ Gtk::Widget* HealthTab::buildSeriesCard() {
     windowChips_[window] = chip;
     windows->pack_start(*chip, Gtk::PACK_SHRINK);
   }
-  head->pack_end(*windows, Gtk::PACK_SHRINK);
-  card->pack_start(*head, Gtk::PACK_SHRINK);
+  // On a phone the windows go below the titles, which keep the width to read.
+  card->pack_start(*makeWrappingRow(*heading, *windows, 10), Gtk::PACK_SHRINK);
 
   // Wraps in a narrow window.
   auto* chips = Gtk::make_managed<Gtk::FlowBox>();
@@ -510,7 +520,12 @@ Gtk::Widget* HealthTab::buildIncidentsCard() {
 
   card->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
   healthLabel(*card, "Simulação & Teste de Disparo de Alarmes Proativos:");
-  auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  // Wraps in a narrow window.
+  auto* buttons = Gtk::make_managed<Gtk::FlowBox>();
+  buttons->set_selection_mode(Gtk::SELECTION_NONE);
+  buttons->set_can_focus(false);
+  buttons->set_column_spacing(8);
+  buttons->set_row_spacing(8);
   const std::tuple<const char*, const char*, ui::Color> alerts[] = {
       {"Testar P0 (Crítico)", "P0", ui::colors::red},
       {"Testar P1 (Degradação)", "P1", ui::colors::orange},
@@ -523,8 +538,10 @@ Gtk::Widget* HealthTab::buildIncidentsCard() {
     const std::string chosen = severity;
     button->signal_clicked().connect([this, chosen] { triggerTestAlert(chosen); });
     alertButtons_[severity] = button;
-    buttons->pack_start(*button, Gtk::PACK_SHRINK);
+    buttons->add(*button);
+    button->get_parent()->set_can_focus(false);
   }
+  buttons->set_max_children_per_line(static_cast<guint>(std::size(alerts)));
   card->pack_start(*buttons, Gtk::PACK_SHRINK);
   return card;
 }

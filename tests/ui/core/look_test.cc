@@ -16,6 +16,9 @@
 #include "app/account/profile_screen.h"
 #include "app/account/ranking_screen.h"
 #include "app/commerce/catalog_screen.h"
+#include "app/console/companies_usage_tab.h"
+#include "app/console/company_usage_card.h"
+#include "app/console/health_tab.h"
 #include "app/console/management_screen.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/preferences/language_provider.h"
@@ -233,6 +236,16 @@ T* findMapped(Gtk::Widget& widget) {
   return nullptr;
 }
 
+// Every mapped widget of type T under `widget`.
+template <typename T>
+void allMapped(Gtk::Widget& widget, std::vector<T*>& out) {
+  if (!widget.get_mapped() || !widget.get_child_visible()) return;
+  if (auto* found = dynamic_cast<T*>(&widget)) out.push_back(found);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) allMapped<T>(*child, out);
+  }
+}
+
 // The deepest visible widgets under `widget` whose minimum width is above
 // `limit`: the ones that hold the window wider than it was made.
 void widerThan(Gtk::Widget& widget, int limit, std::vector<std::string>& out) {
@@ -257,6 +270,19 @@ void widerThan(Gtk::Widget& widget, int limit, std::vector<std::string>& out) {
     }
   }
   out.push_back(std::to_string(minimum) + " px: " + describe(widget) + (children.empty() ? "" : " of" + children));
+}
+
+// Texts shown cut short with no way to read them whole: an ellipsized label
+// without a tooltip of its own.
+void cutTexts(Gtk::Widget& widget, std::vector<std::string>& out) {
+  if (!widget.get_mapped() || !widget.get_child_visible()) return;
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
+    if (label->get_layout()->is_ellipsized() && !label->get_has_tooltip())
+      out.push_back("cut without a tooltip: " + describe(widget));
+  }
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) cutTexts(*child, out);
+  }
 }
 
 struct Rect {
@@ -354,6 +380,7 @@ class LookTest : public RootViewTest {
         if (view.show) view.show();
         settle();
         const std::string shot = name + view.name + width + (dark ? "-dark" : "-light");
+        if (ready_ && !test::pumpUntil(ready_)) faults_.push_back(shot + ": never loaded");
         if (!waitForPaintedFrame(window)) faults_.push_back(shot + ": never painted");
         // Checks of a page that is not on screen would pass on nothing.
         if (!navigator.top() || !navigator.top()->page().get_mapped()) faults_.push_back(shot + ": not shown");
@@ -379,10 +406,16 @@ class LookTest : public RootViewTest {
     for (const View& view : listViews ? listViews() : std::vector<View>{View{}}) {
       if (view.show) view.show();
       settle();
+      if (ready_ && !test::pumpUntil(ready_)) faults_.push_back(name + view.name + ": never loaded");
       if (!navigator.top() || !navigator.top()->page().get_mapped())
         faults_.push_back(name + view.name + ": not shown");
       if (waitForPaintedFrame(window)) renderPng(window, name + view.name + "-phone", size_);
       for (const std::string& fault : lookFaults(window, size_)) faults_.push_back(name + view.name + ": " + fault);
+      if (wholeTexts_) {
+        std::vector<std::string> cut;
+        cutTexts(window, cut);
+        for (const std::string& fault : cut) faults_.push_back(name + view.name + ": " + fault);
+      }
       int minimum = 0, natural = 0;
       window.get_preferred_width(minimum, natural);
       if (minimum > size_.width) {
@@ -454,6 +487,11 @@ class LookTest : public RootViewTest {
 
   std::vector<std::string> faults_;
   WindowSize size_ = kWide;
+  // Pages whose texts all read whole (or on hover) at a phone's width.
+  bool wholeTexts_ = false;
+  // When the page shown has its content: looked at before, a spinner fits
+  // anywhere.
+  std::function<bool()> ready_;
 };
 
 // One account per test: each signs in once and looks at its pages, wide and
@@ -510,9 +548,29 @@ TEST_F(LookTest, ConsoleTabsStayInsideTheWindowWithTheirIconsAndReadableText) {
 
 TEST_F(LookTest, OperatorsHealthStaysInsideTheWindowWithItsIconsAndReadableText) {
   signInAs("admin@quorlen.demo");
+  // Each tab shows its report or its companies' cards, laid out.
+  ready_ = [this] {
+    ui::Navigator& navigator = app->shell()->navigator();
+    if (!navigator.top()) return false;
+    std::vector<HealthTab*> healths;
+    std::vector<CompaniesUsageTab*> lists;
+    allMapped(navigator.top()->page(), healths);
+    allMapped(navigator.top()->page(), lists);
+    for (HealthTab* health : healths)
+      if (health->state() != HealthTab::State::Report) return false;
+    for (CompaniesUsageTab* list : lists) {
+      CompanyUsageCard* card = list->state() == CompaniesUsageTab::State::List ? list->cardAt(0) : nullptr;
+      if (!card || !card->get_mapped() || card->get_allocated_width() <= 1) return false;
+    }
+    return !healths.empty() || !lists.empty();
+  };
   look("operators-health", nullptr);
+  look("operators-tabCompanies", [] { return std::make_unique<ManagementScreen>("tabCompanies"); });
   setSize(kNarrow);
   look("operators", nullptr, [this] { return narrowConsoleTabs(); });
+  setSize(kPhone);
+  wholeTexts_ = true;
+  fits("operators", nullptr, [this] { return narrowConsoleTabs(); });
   expectNoFaults();
 }
 
