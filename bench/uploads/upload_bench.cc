@@ -200,9 +200,12 @@ int main(int argc, char** argv) {
 
   std::vector<double> bare;
   std::vector<double> service;
+  // Each side goes first in turn: the first upload after the file was
+  // written shares the disk with its write-back.
   for (int i = 0; i < bench::kRuns; ++i) {
+    if (i % 2 == 1) service.push_back(bench::serviceUpload(storage, file));
     bare.push_back(bench::barePut(session, sink.baseUrl() + "/sink/bare", file));
-    service.push_back(bench::serviceUpload(storage, file));
+    if (i % 2 == 0) service.push_back(bench::serviceUpload(storage, file));
   }
   std::printf("500 MB upload to a local sink, %d runs each (ms):\n", bench::kRuns);
   bench::printRow("bare libsoup streamed PUT", bare, bare);
