@@ -318,9 +318,19 @@ static void quorlen_upload_input_finalize(GObject* object) {
   G_OBJECT_CLASS(quorlen_upload_input_parent_class)->finalize(object);
 }
 
+// Read from memory, the body is ready again at every turn of the loop; its
+// reads complete below GTK's drawing so that a fast upload leaves the window
+// its frames (the sender asks at the default priority).
+static void quorlen_upload_input_read_async(GInputStream* stream, void* buffer, gsize count, int priority,
+                                            GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+  G_INPUT_STREAM_CLASS(quorlen_upload_input_parent_class)
+      ->read_async(stream, buffer, count, std::max(priority, G_PRIORITY_DEFAULT_IDLE), cancellable, callback, data);
+}
+
 static void quorlen_upload_input_class_init(QuorlenUploadInputClass* klass) {
   G_OBJECT_CLASS(klass)->finalize = quorlen_upload_input_finalize;
   G_INPUT_STREAM_CLASS(klass)->read_fn = quorlen_upload_input_read;
+  G_INPUT_STREAM_CLASS(klass)->read_async = quorlen_upload_input_read_async;
 }
 
 static void quorlen_upload_input_init(QuorlenUploadInput* self) { self->reader = nullptr; }
