@@ -115,6 +115,7 @@ figures=(
   "bench_track_editor||editor \\+ add-videos|ratio|<=2|x|track editor to first frame (vs bare tree views)"
   "bench_track_editor||report: fetch|ratio|<=3|x|progress report, 10 000 rows (vs GET + parse)"
   "bench_uploads||uploadWithProgress|ratio|<=1.2|x|upload of 500 MB (vs bare libsoup PUT)"
+  "bench_uploads||^  uploadWithProgress vs the mapped|ratio|-|x|upload of 500 MB (vs the PUT of the file mapped in memory)"
   "bench_batch_upload||resident memory growth|col:4|<32|MB|batch upload of 3 x 300 MB: memory growth"
 )
 

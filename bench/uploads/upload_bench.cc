@@ -1,6 +1,7 @@
 // A 500 MB file through StorageService::uploadWithProgress (signature request,
 // then the streamed object-store PUT) against a bare libsoup streamed PUT of
-// the same file, to the same local sink, in one run.
+// the same file, to the same local sink, in one run; and against the same
+// PUT of the file mapped into memory, libsoup's floor.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -155,6 +156,32 @@ double barePut(SoupSession* session, const std::string& url, const std::filesyst
   return took;
 }
 
+// The floor of libsoup's own send path: the same PUT with the file mapped
+// into memory, so no read waits on a worker.
+double mappedPut(SoupSession* session, const std::string& url, const std::filesystem::path& path) {
+  const auto start = Clock::now();
+  GMappedFile* mapped = g_mapped_file_new(path.c_str(), FALSE, nullptr);
+  GBytes* bytes = g_mapped_file_get_bytes(mapped);
+  SoupMessage* message = soup_message_new("PUT", url.c_str());
+  soup_message_set_request_body_from_bytes(message, "video/mp4", bytes);
+  bool done = false;
+  soup_session_send_and_read_async(
+      session, message, G_PRIORITY_DEFAULT, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer flag) {
+        GBytes* reply = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
+        if (reply) g_bytes_unref(reply);
+        *static_cast<bool*>(flag) = true;
+      },
+      &done);
+  pumpUntil([&] { return done; }, std::chrono::seconds(600));
+  const double took = ms(Clock::now() - start);
+  if (soup_message_get_status(message) != 200) std::fprintf(stderr, "mapped PUT failed\n");
+  g_object_unref(message);
+  g_bytes_unref(bytes);
+  g_mapped_file_unref(mapped);
+  return took;
+}
+
 double serviceUpload(services::StorageService& storage, const std::filesystem::path& path) {
   const auto start = Clock::now();
   bool done = false;
@@ -200,13 +227,29 @@ int main(int argc, char** argv) {
 
   std::vector<double> bare;
   std::vector<double> service;
+  std::vector<double> mapped;
+  // Each side goes first in turn: the first upload after the file was
+  // written shares the disk with its write-back.
   for (int i = 0; i < bench::kRuns; ++i) {
-    bare.push_back(bench::barePut(session, sink.baseUrl() + "/sink/bare", file));
-    service.push_back(bench::serviceUpload(storage, file));
+    for (int side = 0; side < 3; ++side) {
+      switch ((i + side) % 3) {
+        case 0:
+          bare.push_back(bench::barePut(session, sink.baseUrl() + "/sink/bare", file));
+          break;
+        case 1:
+          service.push_back(bench::serviceUpload(storage, file));
+          break;
+        default:
+          mapped.push_back(bench::mappedPut(session, sink.baseUrl() + "/sink/mapped", file));
+          break;
+      }
+    }
   }
   std::printf("500 MB upload to a local sink, %d runs each (ms):\n", bench::kRuns);
   bench::printRow("bare libsoup streamed PUT", bare, bare);
   bench::printRow("StorageService::uploadWithProgress", service, bare);
+  bench::printRow("bare libsoup PUT, file mapped", mapped, bare);
+  bench::printRow("uploadWithProgress vs the mapped PUT", service, mapped);
   const double ratio = bench::summarize(service).median / bench::summarize(bare).median;
   std::printf("sink received %.1f MB in all\n", static_cast<double>(sink.received()) / (1 << 20));
   std::printf("%s: x%.2f against a limit of x%.1f\n", ratio <= bench::kLimit ? "PASS" : "FAIL", ratio, bench::kLimit);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,9 +18,15 @@ namespace quorlen::http {
 // when added, so the length is known before the first byte goes out (the
 // request carries a Content-Length and upload progress has a total), and a
 // file that shrinks afterwards fails the read instead of sending a short
-// body. Reads run on GIO's worker threads, never on the main loop.
+// body. Disk reads run on GIO's worker threads, never on the main loop: each
+// stream reads ahead in blocks of kBlockSize (at most two held) and serves
+// the sender's small reads from them without blocking, so a sender on the
+// main loop reads straight from memory instead of waiting on a worker for
+// every few kilobytes.
 class UploadStream {
  public:
+  static constexpr std::size_t kBlockSize = 512u << 10;
+
   UploadStream();
   ~UploadStream();
   UploadStream(const UploadStream&) = delete;
@@ -44,6 +51,7 @@ class UploadStream {
   std::string failure() const;
 
   struct Source;
+  struct Reader;
 
  private:
   std::shared_ptr<Source> source_;

@@ -269,6 +269,58 @@ TEST_F(HttpTransferTest, FileBodyIsStreamedAsItIsWithProgress) {
   }
 }
 
+// A body read from memory is ready to go again at every turn of the loop:
+// sent below drawing's priority, the window still gets its frames during a
+// fast upload.
+TEST_F(HttpTransferTest, StreamedUploadLetsDrawingRunBetweenItsWrites) {
+  const std::string content = randomBytes(4 << 20);
+  const auto path = dir.path() / "clip.mp4";
+  writeFile(path, content);
+  backend.on("PUT", "/bucket/clip", Reply::empty(200));
+  backend.on("POST", "/upload", Reply::empty(200));
+  struct Case {
+    const char* name;
+    std::function<void(Request&)> setBody;
+  };
+  const Case cases[] = {
+      {"file", [&](Request& r) { r.setBodyFromFile(path, "video/mp4"); }},
+      {"multipart",
+       [&](Request& r) { r.setMultipart(MultipartBody().field("folder", "videos").file("file", path, "clip.mp4")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request request(c.name == std::string("file") ? "PUT" : "POST",
+                    url(c.name == std::string("file") ? "/bucket/clip" : "/upload"));
+    c.setBody(request);
+    struct Drawing {
+      std::uint64_t sent = 0;
+      std::uint64_t askedAt = 0;
+      std::uint64_t ranAt = 0;
+      bool asked = false;
+      bool ran = false;
+    } drawing;
+    request.onUploadProgress = [&](std::uint64_t sent, std::uint64_t) {
+      drawing.sent = sent;
+      if (drawing.asked || sent < (1u << 20)) return;
+      drawing.asked = true;
+      drawing.askedAt = sent;
+      // GTK's redraw priority.
+      g_idle_add_full(
+          G_PRIORITY_HIGH_IDLE + 20,
+          +[](gpointer data) -> gboolean {
+            auto* self = static_cast<Drawing*>(data);
+            self->ran = true;
+            self->ranAt = self->sent;
+            return G_SOURCE_REMOVE;
+          },
+          &drawing, nullptr);
+    };
+    EXPECT_EQ(test::await(client.send(std::move(request))).status(), 200);
+    ASSERT_TRUE(drawing.ran);
+    EXPECT_LT(drawing.ranAt - drawing.askedAt, 64u * 1024) << "asked at " << drawing.askedAt;
+  }
+}
+
 TEST_F(HttpTransferTest, DownloadStreamsIntoTheTargetWithProgress) {
   const std::string content = randomBytes(3 << 20);
   backend.on("GET", "/sized.mp4", Reply::bytes(200, content, "video/mp4"));
