@@ -1,16 +1,10 @@
-#include <fontconfig/fontconfig.h>
-
-#include <thread>
-
 #include "launcher/my_application.h"
+#include "launcher/start_up_warmer.h"
 #include "platform/media/malloc_arenas.h"
 
 int main(int argc, char** argv) {
   quorlen::media::boundMallocArenas();
-  // Fontconfig's configuration (fonts.conf and the system's font caches)
-  // takes a few milliseconds to load. Loaded on a thread while GTK opens the
-  // display, it is ready when the app module registers its fonts.
-  std::thread fonts([] { FcInit(); });
+  StartUpWarmer warmer;
   // execve() allows an empty argument vector; GLib and GTK expect a program
   // name in front.
   char name[] = "quorlen";
@@ -20,7 +14,5 @@ int main(int argc, char** argv) {
     argv = named;
   }
   g_autoptr(MyApplication) app = my_application_new();
-  const int status = g_application_run(G_APPLICATION(app), argc, argv);
-  fonts.join();
-  return status;
+  return g_application_run(G_APPLICATION(app), argc, argv);
 }
