@@ -1,8 +1,10 @@
 #include "launcher/my_application.h"
+#include "launcher/start_up_warmer.h"
 #include "platform/media/malloc_arenas.h"
 
 int main(int argc, char** argv) {
   quorlen::media::boundMallocArenas();
+  StartUpWarmer warmer;
   // execve() allows an empty argument vector; GLib and GTK expect a program
   // name in front.
   char name[] = "quorlen";

@@ -3,17 +3,21 @@
 #include <algorithm>
 
 #include "platform/http/exchange.h"
+#include "platform/http/loopback_proxy_resolver.h"
 
 namespace quorlen::http {
 
 namespace {
 
 SoupSession* newClientSession(unsigned maxConnectionsPerHost) {
-  if (maxConnectionsPerHost == 0) return soup_session_new();
+  // Requests to this machine skip the system's proxy lookup; others still
+  // honour the user's proxy.
+  glib::ObjectPtr<GProxyResolver> proxies = LoopbackProxyResolver::create();
+  if (maxConnectionsPerHost == 0) return soup_session_new_with_options("proxy-resolver", proxies.get(), nullptr);
   // Both limits are fixed at construction; the total must not cap the host's.
   const unsigned total = std::max(maxConnectionsPerHost, 10u);
   return soup_session_new_with_options("max-conns-per-host", static_cast<int>(maxConnectionsPerHost), "max-conns",
-                                       static_cast<int>(total), nullptr);
+                                       static_cast<int>(total), "proxy-resolver", proxies.get(), nullptr);
 }
 
 async::Clock* defaultClockInUse = nullptr;
