@@ -206,11 +206,17 @@ class ScreenReaderWalkTest : public RootViewTest {
   void read(const std::string& where) { reader.readAloud(gtk_widget_get_accessible(GTK_WIDGET(window.gobj())), where); }
 
   // Opens the page, reads it, opens and closes each of its menus, reads it
-  // again, leaves it; then asks again about all that was met.
-  void visit(const std::string& name, const std::function<std::unique_ptr<Gtk::Widget>()>& make) {
+  // again, leaves it; then asks again about all that was met. A page whose
+  // rows carry menus is read once they are on screen.
+  void visit(const std::string& name, const std::function<std::unique_ptr<Gtk::Widget>()>& make,
+             bool hasMenus = false) {
     ui::Navigator& navigator = app->shell()->navigator();
     navigator.push(make(), ui::RouteSettings{name, {}});
     settle();
+    if (hasMenus) {
+      EXPECT_TRUE(test::pumpUntil([&] { return !menuButtons(navigator.top()->page()).empty(); }))
+          << name << " never showed its menus";
+    }
     read(name);
     // A few menus per page: rows of one list carry the same menu.
     auto menus = menuButtons(navigator.top()->page());
@@ -261,7 +267,9 @@ TEST_F(ScreenReaderWalkTest, LearnerPagesAnswerEveryQuestionOfAScreenReader) {
 TEST_F(ScreenReaderWalkTest, ConsoleTabsAnswerEveryQuestionOfAScreenReader) {
   signInAs("carla@acme.demo");
   for (const char* tab : {"tabCompliance", "tabBilling", "tabEmployees", "tabContent", "tabBranding"}) {
-    visit(std::string("console-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
+    visit(
+        std::string("console-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); },
+        std::string_view(tab) == "tabEmployees");
   }
   // The employees' action menus: popovers opened, closed and left.
   EXPECT_GT(menusOpened, 0);
