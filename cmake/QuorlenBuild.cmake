@@ -78,6 +78,27 @@ function(quorlen_add_library name)
   install(TARGETS ${name} LIBRARY DESTINATION lib COMPONENT bundle)
 endfunction()
 
+# quorlen_add_platform_library(<name> SOURCES ... [LIBS ...]) — one layer of
+# the platform, built into lib/libquorlen_platform.so with the others: each
+# shared library costs the pages the loader and the kernel's read-around
+# map in it, and the small ones were mapped whole at start-up. <name> stays
+# the target to link; it brings the combined library.
+set(QUORLEN_PLATFORM_LAYERS quorlen_base quorlen_http quorlen_storage quorlen_ui quorlen_embedding quorlen_services
+    quorlen_media)
+function(quorlen_add_platform_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(external ${ARG_LIBS})
+  list(REMOVE_ITEM external ${QUORLEN_PLATFORM_LAYERS})
+  add_library(${name}_objects OBJECT ${ARG_SOURCES})
+  target_link_libraries(${name}_objects PUBLIC quorlen_common ${external})
+  target_precompile_headers(${name}_objects REUSE_FROM quorlen_pch)
+  quorlen_unity_build(${name}_objects)
+  target_sources(quorlen_platform PRIVATE $<TARGET_OBJECTS:${name}_objects>)
+  target_link_libraries(quorlen_platform PUBLIC ${external})
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE quorlen_platform)
+endfunction()
+
 # quorlen_add_test(<name> SOURCES ... [LIBS ...] [DISPLAY] [KEYRING] [GL_DRIVER]
 #                  [ONE_PROCESS] [RESOURCE_LOCK ...] [TIMEOUT s])
 # One executable per area. By default each test case runs in its own process

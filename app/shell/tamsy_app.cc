@@ -37,17 +37,8 @@ TamsyApp::TamsyApp(async::Task<void> initTask, std::unique_ptr<ui::StateScope> s
       localization_(*this) {
   // Never in a log line or a report, even before the page that uses it.
   if (auto token = startQuery_.find("ltiToken"); token != startQuery_.end()) log::addSecret(token->second);
-  // Screen readers ask about widgets long gone. Making every accessible
-  // answer for them initialises every widget class (about 10 ms), so it
-  // waits until the first frame is on screen: before that no screen reader
-  // has read anything of the window.
-  firstDraw_ = signal_draw().connect(
-      [this](const Cairo::RefPtr<Cairo::Context>&) {
-        firstDraw_.disconnect();
-        Glib::signal_idle().connect_once([] { ui::DefunctAccessibles::install(); });
-        return false;
-      },
-      false);
+  // Before any page: screen readers ask about widgets long gone.
+  ui::DefunctAccessibles::install();
   get_style_context()->add_class("tamsy-app");
   theme_.animateOn(*this, std::chrono::milliseconds(200));
   if (stateHolders_) {
@@ -63,7 +54,6 @@ TamsyApp::TamsyApp(async::Task<void> initTask, std::unique_ptr<ui::StateScope> s
 TamsyApp::~TamsyApp() {
   if (stateHolders_) HomeModule::instance().forgetScope(*stateHolders_);
   buildIdle_.disconnect();
-  firstDraw_.disconnect();
   initWatch_ = {};
   // Destroyed from GTK's side (the window closed), the children are gone.
   if (content_ && content_->get_parent() == this) remove(*content_);

@@ -109,7 +109,6 @@ class TamsyApp : public Gtk::Box {
   bool initFinished_ = false;
   bool rootDirty_ = false;
   sigc::connection buildIdle_;
-  sigc::connection firstDraw_;
 
   Gtk::Widget* content_ = nullptr;
   std::unique_ptr<SplashScreen> splash_;

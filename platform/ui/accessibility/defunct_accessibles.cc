@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <unordered_set>
 #include <utility>
 
 namespace quorlen::ui {
@@ -77,36 +78,62 @@ bool isWrapper(RefStateSet entry) {
   return false;
 }
 
-// Parents first: a class initialised now copies its parent's (already
-// replaced) entry and needs no slot of its own unless it overrides it.
-void replaceBelow(GType type) {
-  auto* klass = static_cast<AtkObjectClass*>(g_type_class_ref(type));
-  if (!isWrapper(klass->ref_state_set) && used < kSlots) {
-    originals[used] = klass->ref_state_set;
-    klass->ref_state_set = wrappers[used];
-    ++used;
-  }
+// Wraps the state-set answer of `type` and of each class above it that is
+// not wrapped yet, parents first: a class initialised after its parent was
+// wrapped copies the wrapper and needs no slot of its own unless it
+// overrides the answer.
+void wrapUpTo(GType type) {
+  if (type == 0 || !g_type_is_a(type, ATK_TYPE_OBJECT)) return;
+  if (type != ATK_TYPE_OBJECT) wrapUpTo(g_type_parent(type));
+  auto* klass = static_cast<AtkObjectClass*>(g_type_class_peek(type));
+  if (!klass || isWrapper(klass->ref_state_set) || used >= kSlots) return;
+  originals[used] = klass->ref_state_set;
+  klass->ref_state_set = wrappers[used];
+  ++used;
+}
+
+// Accessible classes meet their first instance here, one by one: wrapping
+// them then spares initialising every widget class of the toolkit at start
+// (a few hundred classes nobody may use, and their memory).
+using GetAccessible = AtkObject* (*)(GtkWidget*);
+GetAccessible originalGetAccessible = nullptr;
+std::unordered_set<GType> wrappedTypes;
+
+AtkObject* getAccessible(GtkWidget* widget) {
+  AtkObject* accessible = originalGetAccessible(widget);
+  if (accessible && wrappedTypes.insert(G_OBJECT_TYPE(accessible)).second) wrapUpTo(G_OBJECT_TYPE(accessible));
+  return accessible;
+}
+
+// Widget classes initialised later copy the hook from their parent; those
+// already initialised still hold the toolkit's own answer.
+void hookBelow(GType type) {
+  auto* klass = static_cast<GtkWidgetClass*>(g_type_class_peek(type));
+  if (!klass) return;
+  if (klass->get_accessible == originalGetAccessible) klass->get_accessible = &getAccessible;
   guint count = 0;
   GType* children = g_type_children(type, &count);
-  for (guint i = 0; i < count; ++i) replaceBelow(children[i]);
+  for (guint i = 0; i < count; ++i) hookBelow(children[i]);
   g_free(children);
 }
 
-// A widget class names its accessible class when it is initialised.
-void initialiseBelow(GType type) {
-  g_type_class_ref(type);
+// Accessibles made before the hook was in place.
+void wrapInitialisedBelow(GType type) {
+  if (g_type_class_peek(type)) wrapUpTo(type);
   guint count = 0;
   GType* children = g_type_children(type, &count);
-  for (guint i = 0; i < count; ++i) initialiseBelow(children[i]);
+  for (guint i = 0; i < count; ++i) wrapInitialisedBelow(children[i]);
   g_free(children);
 }
 
 }  // namespace
 
 void DefunctAccessibles::install() {
-  // Every widget type the program can make is registered by now (gtkmm
-  // registers them all at start); a second call only visits classes.
-  initialiseBelow(GTK_TYPE_WIDGET);
+  if (!originalGetAccessible) {
+    auto* widgetClass = static_cast<GtkWidgetClass*>(g_type_class_ref(GTK_TYPE_WIDGET));
+    originalGetAccessible = widgetClass->get_accessible;
+    hookBelow(GTK_TYPE_WIDGET);
+  }
   if (!notebookPageType) {
     // Its class exists once a notebook's accessible has met a page. The
     // notebook stays, unshown: taking it down asks GTK about a gone tab.
@@ -118,7 +145,7 @@ void DefunctAccessibles::install() {
       replacePageAnswers();
     }
   }
-  replaceBelow(ATK_TYPE_OBJECT);
+  wrapInitialisedBelow(ATK_TYPE_OBJECT);
 }
 
 }  // namespace quorlen::ui

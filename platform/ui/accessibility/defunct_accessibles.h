@@ -8,7 +8,8 @@ namespace quorlen::ui {
 // destroyed popover: the accessibility bridge logs criticals for each
 // question. Installed at start (again is harmless), it makes every
 // accessible of a destroyed widget answer "defunct", as GTK's plain widget
-// accessible does.
+// accessible does: each accessible class is changed when its first
+// accessible is made.
 class DefunctAccessibles {
  public:
   static void install();

@@ -317,6 +317,10 @@ std::string ThemeData::css() const {
   std::ostringstream css;
   css.imbue(std::locale::classic());
   css << "* { font-family: " << cssFontList(fontFamilies_) << "; }\n";
+  // The mask of hidden text, a bullet, which the program's own face has. A
+  // new entry otherwise tries GTK's candidates against the fonts, and the
+  // first one the face lacks loads a fallback font nothing draws with.
+  css << "entry { -GtkEntry-invisible-char: " << static_cast<unsigned>(U'•') << "; }\n";
   css << fill(kRules, roles);
   css << fill(kStockWidgetRules, roles);
   css << fill(kSelectionRules, roles);

@@ -140,6 +140,37 @@ TEST(ThemeData, CssCarriesTheFixedColoursAndFonts) {
   }
 }
 
+// The theme names the mask of hidden text, so a new entry does not try
+// GTK's candidates against the fonts; the shipped face draws it.
+TEST(ThemeData, EntriesMadeUnderTheThemeMaskWithABullet) {
+  ASSERT_TRUE(AppFonts::addDirectory(test::sourceDir() / "assets" / "fonts"));
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(ThemeData::dark(Color(0xFFFF0050)).css());
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  Gtk::Entry entry;
+  // What a new entry tries first: without it, GTK's own candidates.
+  gunichar named = 0;
+  gtk_widget_style_get(GTK_WIDGET(entry.gobj()), "invisible-char", &named, nullptr);
+  EXPECT_EQ(named, U'\u2022');
+  EXPECT_EQ(entry.get_invisible_char(), U'\u2022');
+  Gtk::Window window;
+  window.add(entry);
+  entry.set_visibility(false);
+  entry.set_text("secret");
+  window.show_all();
+  test::pumpPending();
+  EXPECT_EQ(entry.get_invisible_char(), U'\u2022');
+  PangoLayoutIter* iter = pango_layout_get_iter(entry.get_layout()->gobj());
+  PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+  ASSERT_NE(run, nullptr);
+  PangoFontDescription* described = pango_font_describe(run->item->analysis.font);
+  EXPECT_STREQ(pango_font_description_get_family(described), "Outfit");
+  pango_font_description_free(described);
+  pango_layout_iter_free(iter);
+  Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), provider);
+}
+
 // Runs of a laid-out label: its text and the family Pango chose for it.
 std::vector<std::pair<std::string, std::string>> fontRuns(Gtk::Label& label) {
   std::vector<std::pair<std::string, std::string>> runs;
