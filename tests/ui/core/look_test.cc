@@ -463,8 +463,14 @@ class LookTest : public RootViewTest {
     const std::vector<std::string> keys = console->narrowTabKeys();
     for (int index = 0; index < int(keys.size()); ++index) {
       views.push_back({"-" + keys[size_t(index)], [this, index] {
-                         ManagementScreen* shown = shownConsole();
-                         Gtk::Button* tab = shown ? shown->narrowTab(index) : nullptr;
+                         // The tab bar is built again when the console's state arrives.
+                         ManagementScreen* shown = nullptr;
+                         Gtk::Button* tab = nullptr;
+                         test::pumpUntil([&] {
+                           shown = shownConsole();
+                           tab = shown ? shown->narrowTab(index) : nullptr;
+                           return tab != nullptr;
+                         });
                          if (!tab) {
                            faults_.push_back("no narrow tab " + std::to_string(index));
                            return;
