@@ -221,9 +221,14 @@ TEST_F(BatchUploadScreenTest, RunShowsProgressThenCommitsWithTheDefaultsAndFinis
 }
 
 TEST_F(BatchUploadScreenTest, DepartmentChoiceRewritesEveryItemAndReachesTheCommit) {
+  // The departments are read after the first frame; held here, whatever the
+  // machine's speed, so the page is seen without them first.
+  backend.on("GET", "/api/b2b/company/departments", Reply::never());
   auto& page = open();
+  ASSERT_TRUE(test::pumpUntil([&] { return !requestsUnder("GET", "/api/b2b/company/departments").empty(); }));
   EXPECT_FALSE(page.departmentChoice().is_visible());
-  // The departments arrive after the first frame; the empty name is left out.
+  backend.answerHeld(Reply::json(200, Json{"Operações", "", "Vendas"}));
+  // The empty name is left out.
   ASSERT_TRUE(test::pumpUntil([&] { return page.departmentChoice().is_visible(); }));
   page.departmentChoice().set_active(1);
   pick(page, {file("um.mp4", 100), file("dois.mp4", 100)});
