@@ -131,6 +131,23 @@ class Sink {
   std::atomic<std::uint64_t> received_{0};
 };
 
+// Sends `message` and waits for its reply; the milliseconds since `start`.
+double sendPut(SoupSession* session, SoupMessage* message, Clock::time_point start, const char* what) {
+  bool done = false;
+  soup_session_send_and_read_async(
+      session, message, G_PRIORITY_DEFAULT, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer flag) {
+        GBytes* reply = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
+        if (reply) g_bytes_unref(reply);
+        *static_cast<bool*>(flag) = true;
+      },
+      &done);
+  pumpUntil([&] { return done; }, std::chrono::seconds(600));
+  const double took = ms(Clock::now() - start);
+  if (soup_message_get_status(message) != 200) std::fprintf(stderr, "%s failed\n", what);
+  return took;
+}
+
 // The natural limit: one streamed PUT of the file with plain libsoup.
 double barePut(SoupSession* session, const std::string& url, const std::filesystem::path& path) {
   const auto start = Clock::now();
@@ -138,18 +155,7 @@ double barePut(SoupSession* session, const std::string& url, const std::filesyst
   GFileInputStream* stream = g_file_read(file, nullptr, nullptr);
   SoupMessage* message = soup_message_new("PUT", url.c_str());
   soup_message_set_request_body(message, "video/mp4", G_INPUT_STREAM(stream), static_cast<gssize>(kFileSize));
-  bool done = false;
-  soup_session_send_and_read_async(
-      session, message, G_PRIORITY_DEFAULT, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer flag) {
-        GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
-        if (bytes) g_bytes_unref(bytes);
-        *static_cast<bool*>(flag) = true;
-      },
-      &done);
-  pumpUntil([&] { return done; }, std::chrono::seconds(600));
-  const double took = ms(Clock::now() - start);
-  if (soup_message_get_status(message) != 200) std::fprintf(stderr, "bare PUT failed\n");
+  const double took = sendPut(session, message, start, "bare PUT");
   g_object_unref(message);
   g_object_unref(stream);
   g_object_unref(file);
@@ -164,18 +170,7 @@ double mappedPut(SoupSession* session, const std::string& url, const std::filesy
   GBytes* bytes = g_mapped_file_get_bytes(mapped);
   SoupMessage* message = soup_message_new("PUT", url.c_str());
   soup_message_set_request_body_from_bytes(message, "video/mp4", bytes);
-  bool done = false;
-  soup_session_send_and_read_async(
-      session, message, G_PRIORITY_DEFAULT, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer flag) {
-        GBytes* reply = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
-        if (reply) g_bytes_unref(reply);
-        *static_cast<bool*>(flag) = true;
-      },
-      &done);
-  pumpUntil([&] { return done; }, std::chrono::seconds(600));
-  const double took = ms(Clock::now() - start);
-  if (soup_message_get_status(message) != 200) std::fprintf(stderr, "mapped PUT failed\n");
+  const double took = sendPut(session, message, start, "mapped PUT");
   g_object_unref(message);
   g_bytes_unref(bytes);
   g_mapped_file_unref(mapped);

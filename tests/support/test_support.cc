@@ -1,6 +1,9 @@
 #include "tests/support/test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <mutex>
 
 #include <glib.h>
@@ -27,6 +30,21 @@ void pumpFor(std::chrono::milliseconds duration) {
 void pumpPending() {
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
+}
+
+std::string pseudoRandomBytes(std::size_t size, std::uint64_t seed) {
+  std::string out(size, '\0');
+  for (std::size_t i = 0; i < size; i += 8) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    std::memcpy(out.data() + i, &seed, std::min<std::size_t>(8, size - i));
+  }
+  return out;
+}
+
+void writeBinaryFile(const std::filesystem::path& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
 TempDir::TempDir() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -63,6 +64,12 @@ class LogCapture {
   struct Shared;
   std::shared_ptr<Shared> shared_;
 };
+
+// `size` bytes that no compressor or cache can shortcut, the same for the
+// same seed (xorshift: fast enough for megabytes under the sanitizers).
+std::string pseudoRandomBytes(std::size_t size, std::uint64_t seed = 0x9E3779B97F4A7C15ull);
+// Writes `data` to `path` as it is, replacing the file.
+void writeBinaryFile(const std::filesystem::path& path, const std::string& data);
 
 // Paths of the source and build trees (set by CTest).
 std::filesystem::path sourceDir();

@@ -30,6 +30,16 @@ using test::Reply;
 
 constexpr const char* kAsk = "/api/ai/ask";
 
+// The tutor's answer to the first question, citing one video.
+Reply tutorAnswer() {
+  return Reply::json(
+      200, Json{{"sessionId", "S1"},
+                {"message",
+                 {{"sender", "ai"},
+                  {"text", "Use os EPIs."},
+                  {"sources", {{{"videoId", "demo-acme-1"}, {"videoTitle", "Manual"}, {"timestampInVideo", 75}}}}}}});
+}
+
 void collectLabels(Gtk::Widget& widget, std::vector<std::string>& out) {
   if (!widget.get_visible()) return;
   if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) out.push_back(label->get_text());
@@ -138,12 +148,7 @@ TEST_F(AiChatScreenTest, ASuggestionAsksExactlyItsTextAndTheTypingRowHoldsTheSen
   EXPECT_FALSE(page.sendButton().get_sensitive());
   EXPECT_EQ(page.inputText(), "");
 
-  backend.answerHeld(Reply::json(
-      200, Json{{"sessionId", "S1"},
-                {"message",
-                 {{"sender", "ai"},
-                  {"text", "Use os EPIs."},
-                  {"sources", {{{"videoId", "demo-acme-1"}, {"videoTitle", "Manual"}, {"timestampInVideo", 75}}}}}}}));
+  backend.answerHeld(tutorAnswer());
   ASSERT_TRUE(test::pumpUntil([&] { return !holder().isTyping(); }));
   settle(page);
   EXPECT_EQ(page.typingRow(), nullptr);
@@ -407,12 +412,7 @@ TEST_F(AiChatScreenTest, ThePageSpeaksTheChosenLanguageAndFollowsAChange) {
     EXPECT_TRUE(hasText(page, text)) << text;
   }
 
-  backend.answerHeld(Reply::json(
-      200, Json{{"sessionId", "S1"},
-                {"message",
-                 {{"sender", "ai"},
-                  {"text", "Use os EPIs."},
-                  {"sources", {{{"videoId", "demo-acme-1"}, {"videoTitle", "Manual"}, {"timestampInVideo", 75}}}}}}}));
+  backend.answerHeld(tutorAnswer());
   ASSERT_TRUE(test::pumpUntil([&] { return !holder().isTyping(); }));
   settle(page);
   ASSERT_EQ(page.bubbles().size(), 2u);

@@ -71,6 +71,16 @@ class HubTest : public DashboardTest {
     return hub;
   }
 
+  // Chooses the tracks tab, which reads the tracks again, and waits for its
+  // body to have built from what came back.
+  LearningTracksTab& chooseTracksTab(MyLearningHubScreen& hub) {
+    hub.tabButton(MyLearningHubScreen::kTracksTab).clicked();
+    EXPECT_TRUE(test::pumpUntil([&] { return myTracksRequests() == 2 && settled(); }));
+    LearningTracksTab& tab = hub.tracksTab();
+    built(tab.body());
+    return tab;
+  }
+
   // Waits for the tab's body to have built from the settled state.
   static void built(ui::Rebuilder& body) {
     ASSERT_TRUE(test::pumpUntil([&] { return !body.rebuildPending(); }));
@@ -303,10 +313,7 @@ TEST_F(HubTest, FailedLoadsShowTheFailureAndRetryNeverTheEmptyState) {
   EXPECT_EQ(assigned.emptyState(), nullptr);
   EXPECT_FALSE(shows(assigned, "Bom trabalho! Você concluiu todos os prazos."));
 
-  hub.tabButton(MyLearningHubScreen::kTracksTab).clicked();
-  ASSERT_TRUE(test::pumpUntil([&] { return myTracksRequests() == 2 && settled(); }));
-  LearningTracksTab& tracksTab = hub.tracksTab();
-  built(tracksTab.body());
+  LearningTracksTab& tracksTab = chooseTracksTab(hub);
   ASSERT_NE(tracksTab.failure(), nullptr);
   EXPECT_EQ(tracksTab.emptyState(), nullptr);
   EXPECT_EQ(tracksTab.failure()->message().get_text(), tracks().error());
@@ -336,10 +343,7 @@ TEST_F(HubTest, TheEmptyTracksTabFollowsTheLanguage) {
   backend.on("GET", "/api/tracks/my-tracks", Reply::json(200, Json::array()));
   signIn();
   MyLearningHubScreen& hub = openHub();
-  hub.tabButton(MyLearningHubScreen::kTracksTab).clicked();
-  ASSERT_TRUE(test::pumpUntil([&] { return myTracksRequests() == 2 && settled(); }));
-  LearningTracksTab& tab = hub.tracksTab();
-  built(tab.body());
+  LearningTracksTab& tab = chooseTracksTab(hub);
   ASSERT_NE(tab.emptyState(), nullptr);
   EXPECT_TRUE(shows(*tab.emptyState(), "Nenhuma trilha encontrada"));
   EXPECT_TRUE(
@@ -374,10 +378,7 @@ TEST_F(HubTest, TrackCardsOpenTheTimelineAndReloadOnReturn) {
                      {"progress", {{"progressRate", 1.0}, {"completedVideos", {"v1"}}}}}})));
   signIn();
   MyLearningHubScreen& hub = openHub();
-  hub.tabButton(MyLearningHubScreen::kTracksTab).clicked();
-  ASSERT_TRUE(test::pumpUntil([&] { return myTracksRequests() == 2 && settled(); }));
-  LearningTracksTab& tab = hub.tracksTab();
-  built(tab.body());
+  LearningTracksTab& tab = chooseTracksTab(hub);
 
   struct Expected {
     const char* id;

@@ -16,22 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::Reply;
 
-std::string randomBytes(std::size_t size) {
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;  // xorshift: fast enough for megabytes under ASan
-  std::string out(size, '\0');
-  for (std::size_t i = 0; i < size; i += 8) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    std::memcpy(out.data() + i, &state, std::min<std::size_t>(8, size - i));
-  }
-  return out;
-}
-
-void writeFile(const std::filesystem::path& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-}
-
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::string out(std::filesystem::file_size(path), '\0');
@@ -56,9 +40,9 @@ class HttpTransferTest : public ::testing::Test {
 };
 
 TEST_F(HttpTransferTest, MultipartSendsFieldsInOrderAndStreamsTheFileFromDisk) {
-  const std::string content = randomBytes((5 << 20) + 123);
+  const std::string content = test::pseudoRandomBytes((5 << 20) + 123);
   const auto path = dir.path() / "clip.bin";
-  writeFile(path, content);
+  test::writeBinaryFile(path, content);
   backend.on("POST", "/upload", Reply::json(200, {{"secure_url", "https://media.example/v.mp4"}}));
 
   MultipartBody form;
@@ -96,9 +80,9 @@ TEST_F(HttpTransferTest, MultipartSendsFieldsInOrderAndStreamsTheFileFromDisk) {
 }
 
 TEST_F(HttpTransferTest, FileRangesAndInMemoryPartsAreFramedExactly) {
-  const std::string content = randomBytes(100000);
+  const std::string content = test::pseudoRandomBytes(100000);
   const auto path = dir.path() / "video.mp4";
-  writeFile(path, content);
+  test::writeBinaryFile(path, content);
   backend.on("POST", "/chunk", Reply::empty(200));
 
   MultipartBody form;
@@ -128,7 +112,7 @@ TEST_F(HttpTransferTest, FileRangesAndInMemoryPartsAreFramedExactly) {
 
 TEST_F(HttpTransferTest, UploadFileThatShrinksWhileSendingIsAFileError) {
   const auto path = dir.path() / "shrinking.bin";
-  writeFile(path, randomBytes(1 << 20));
+  test::writeBinaryFile(path, test::pseudoRandomBytes(1 << 20));
   backend.on("POST", "/upload", Reply::empty(200));
   Request request("POST", url("/upload"));
   request.setMultipart(MultipartBody().file("file", path, "shrinking.bin"));
@@ -149,9 +133,9 @@ TEST_F(HttpTransferTest, UploadFileThatShrinksWhileSendingIsAFileError) {
 // such as PROPFIND, which carries a body); the body must go out whole each
 // time. The redirect is the resend a test can cause at will.
 TEST_F(HttpTransferTest, BodyIsSentWholeAgainWhenTheRequestIsSentAgain) {
-  const std::string content = randomBytes(300 * 1024 + 7);
+  const std::string content = test::pseudoRandomBytes(300 * 1024 + 7);
   const auto path = dir.path() / "part.bin";
-  writeFile(path, content);
+  test::writeBinaryFile(path, content);
   struct Case {
     std::string name;
     std::function<void(Request&)> setBody;
@@ -218,9 +202,9 @@ TEST_F(HttpTransferTest, RedirectThatTurnsTheRequestIntoAGetDropsTheBody) {
 }
 
 TEST_F(HttpTransferTest, FileBodyIsStreamedAsItIsWithProgress) {
-  const std::string content = randomBytes((2 << 20) + 5);
+  const std::string content = test::pseudoRandomBytes((2 << 20) + 5);
   const auto path = dir.path() / "clip.mp4";
-  writeFile(path, content);
+  test::writeBinaryFile(path, content);
   backend.on("PUT", "/bucket/clip", Reply::empty(200));
   Request request("PUT", url("/bucket/clip?X-Amz-Signature=abc"));
   request.addHeader("Content-Type", "application/octet-stream").addHeader("x-amz-meta-a", "1");
@@ -239,7 +223,7 @@ TEST_F(HttpTransferTest, FileBodyIsStreamedAsItIsWithProgress) {
   EXPECT_EQ(progress.back().first, content.size());
   EXPECT_EQ(progress.back().second, content.size());
 
-  writeFile(path, "");
+  test::writeBinaryFile(path, "");
   Request empty("PUT", url("/bucket/clip"));
   empty.setBodyFromFile(path);
   test::await(client.send(std::move(empty)));
@@ -256,7 +240,7 @@ TEST_F(HttpTransferTest, FileBodyIsStreamedAsItIsWithProgress) {
   }
   EXPECT_EQ(backend.requestCount(), 2u);
 
-  writeFile(path, randomBytes(1 << 20));
+  test::writeBinaryFile(path, test::pseudoRandomBytes(1 << 20));
   Request shrinking("PUT", url("/bucket/clip"));
   shrinking.setBodyFromFile(path);
   auto task = client.send(std::move(shrinking));
@@ -273,9 +257,9 @@ TEST_F(HttpTransferTest, FileBodyIsStreamedAsItIsWithProgress) {
 // sent below drawing's priority, the window still gets its frames during a
 // fast upload.
 TEST_F(HttpTransferTest, StreamedUploadLetsDrawingRunBetweenItsWrites) {
-  const std::string content = randomBytes(4 << 20);
+  const std::string content = test::pseudoRandomBytes(4 << 20);
   const auto path = dir.path() / "clip.mp4";
-  writeFile(path, content);
+  test::writeBinaryFile(path, content);
   backend.on("PUT", "/bucket/clip", Reply::empty(200));
   backend.on("POST", "/upload", Reply::empty(200));
   struct Case {
@@ -322,7 +306,7 @@ TEST_F(HttpTransferTest, StreamedUploadLetsDrawingRunBetweenItsWrites) {
 }
 
 TEST_F(HttpTransferTest, DownloadStreamsIntoTheTargetWithProgress) {
-  const std::string content = randomBytes(3 << 20);
+  const std::string content = test::pseudoRandomBytes(3 << 20);
   backend.on("GET", "/sized.mp4", Reply::bytes(200, content, "video/mp4"));
   backend.on("GET", "/streamed.mp4", Reply::bytes(200, content, "video/mp4").asChunked());
   struct Case {
@@ -332,7 +316,7 @@ TEST_F(HttpTransferTest, DownloadStreamsIntoTheTargetWithProgress) {
   for (const auto& c : {Case{"/sized.mp4", static_cast<std::int64_t>(content.size())}, Case{"/streamed.mp4", -1}}) {
     SCOPED_TRACE(c.path);
     const auto target = dir.path() / "video.mp4";
-    writeFile(target, "older copy");
+    test::writeBinaryFile(target, "older copy");
     std::vector<std::pair<std::uint64_t, std::int64_t>> progress;
     Request request("GET", url(c.path));
     request.onDownloadProgress = [&](std::uint64_t got, std::int64_t total) { progress.emplace_back(got, total); };
@@ -354,7 +338,7 @@ TEST_F(HttpTransferTest, DownloadStreamsIntoTheTargetWithProgress) {
 TEST_F(HttpTransferTest, TransfersEndWhenNoByteMovedForTheStallLimit) {
   async::FakeClock clock;
   Client timed(clock);
-  const std::string content = randomBytes(1 << 20);
+  const std::string content = test::pseudoRandomBytes(1 << 20);
   backend.on("GET", "/stalls.mp4", Reply::bytes(200, content, "video/mp4").stallingAfter(200 * 1024));
   backend.on("GET", "/held.mp4", Reply::never());
   backend.on("POST", "/upload", Reply::never());
@@ -393,7 +377,7 @@ TEST_F(HttpTransferTest, TransfersEndWhenNoByteMovedForTheStallLimit) {
   for (const auto limit : {Request::kDefaultStallLimit, std::chrono::milliseconds(5000)}) {
     SCOPED_TRACE(limit.count());
     MultipartBody form;
-    form.field("api_key", "k").bytes("file", randomBytes(256 * 1024), "clip.mp4", "video/mp4");
+    form.field("api_key", "k").bytes("file", test::pseudoRandomBytes(256 * 1024), "clip.mp4", "video/mp4");
     Request upload("POST", url("/upload"));
     upload.setMultipart(std::move(form));
     if (limit != Request::kDefaultStallLimit) upload.stallLimit = limit;
@@ -416,9 +400,9 @@ TEST_F(HttpTransferTest, TransfersEndWhenNoByteMovedForTheStallLimit) {
 
 TEST_F(HttpTransferTest, FailedDownloadLeavesTheTargetAlone) {
   const auto target = dir.path() / "video.mp4";
-  writeFile(target, "older copy");
+  test::writeBinaryFile(target, "older copy");
   backend.on("GET", "/missing.mp4", Reply::json(404, {{"error", "Not found"}}));
-  backend.on("GET", "/big.mp4", Reply::bytes(200, randomBytes(2 << 20), "video/mp4"));
+  backend.on("GET", "/big.mp4", Reply::bytes(200, test::pseudoRandomBytes(2 << 20), "video/mp4"));
 
   Response missing = test::await(client.download(Request("GET", url("/missing.mp4")), target));
   EXPECT_EQ(missing.status(), 404);

@@ -15,21 +15,6 @@ namespace {
 
 constexpr gsize kSendSize = 8192;  // what libsoup asks for at a time
 
-std::string patternBytes(std::size_t size, std::uint64_t seed) {
-  std::string out(size, '\0');
-  for (std::size_t i = 0; i < size; i += 8) {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    std::memcpy(out.data() + i, &seed, std::min<std::size_t>(8, size - i));
-  }
-  return out;
-}
-
-void writeBody(const std::filesystem::path& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-}
-
 struct Read {
   std::string bytes;
   glib::ErrorPtr error;
@@ -81,10 +66,10 @@ class UploadStreamTest : public ::testing::Test {
 };
 
 TEST_F(UploadStreamTest, EveryWayOfReadingGivesThePiecesInOrder) {
-  const std::string whole = patternBytes(UploadStream::kBlockSize * 2 + 4321, 1);
-  const std::string ranged = patternBytes(UploadStream::kBlockSize + 5000, 2);
-  writeBody(dir.path() / "whole.bin", whole);
-  writeBody(dir.path() / "ranged.bin", ranged);
+  const std::string whole = test::pseudoRandomBytes(UploadStream::kBlockSize * 2 + 4321, 1);
+  const std::string ranged = test::pseudoRandomBytes(UploadStream::kBlockSize + 5000, 2);
+  test::writeBinaryFile(dir.path() / "whole.bin", whole);
+  test::writeBinaryFile(dir.path() / "ranged.bin", ranged);
   const std::string expected =
       "head\r\n" + whole + "\r\nmiddle\r\n" + ranged.substr(1000, UploadStream::kBlockSize - 7) + "tail";
 
@@ -120,8 +105,8 @@ TEST_F(UploadStreamTest, EveryWayOfReadingGivesThePiecesInOrder) {
 // The sender on the main loop must not wait on a worker for each of its
 // small reads: one block read ahead serves a block's worth of them at once.
 TEST_F(UploadStreamTest, SmallReadsAreServedFromTheBlockReadAhead) {
-  const std::string content = patternBytes(UploadStream::kBlockSize * 3, 3);
-  writeBody(dir.path() / "clip.bin", content);
+  const std::string content = test::pseudoRandomBytes(UploadStream::kBlockSize * 3, 3);
+  test::writeBinaryFile(dir.path() / "clip.bin", content);
   UploadStream body;
   body.addFile(dir.path() / "clip.bin");
   GInputStream* stream = body.stream();
@@ -168,7 +153,7 @@ TEST_F(UploadStreamTest, SmallReadsAreServedFromTheBlockReadAhead) {
 }
 
 TEST_F(UploadStreamTest, FileShorterThanMeasuredFailsAfterTheBytesBeforeIt) {
-  const std::string content = patternBytes(UploadStream::kBlockSize + 50000, 4);
+  const std::string content = test::pseudoRandomBytes(UploadStream::kBlockSize + 50000, 4);
   const std::size_t kept = UploadStream::kBlockSize / 2 + 3;
   struct Mode {
     const char* name;
@@ -181,7 +166,7 @@ TEST_F(UploadStreamTest, FileShorterThanMeasuredFailsAfterTheBytesBeforeIt) {
   for (const auto& mode : modes) {
     SCOPED_TRACE(mode.name);
     const auto path = dir.path() / "shrinking.bin";
-    writeBody(path, content);
+    test::writeBinaryFile(path, content);
     UploadStream body;
     body.addBytes("--\r\n");
     body.addFile(path);
@@ -197,7 +182,7 @@ TEST_F(UploadStreamTest, FileShorterThanMeasuredFailsAfterTheBytesBeforeIt) {
 }
 
 TEST_F(UploadStreamTest, ReadWaitingForItsBlockEndsWhenCancelled) {
-  writeBody(dir.path() / "clip.bin", patternBytes(UploadStream::kBlockSize, 5));
+  test::writeBinaryFile(dir.path() / "clip.bin", test::pseudoRandomBytes(UploadStream::kBlockSize, 5));
   UploadStream body;
   body.addFile(dir.path() / "clip.bin");
   auto cancellable = glib::ObjectPtr<GCancellable>::adopt(g_cancellable_new());

@@ -44,18 +44,6 @@ constexpr std::uint64_t kChunk = StorageService::kChunkSize;
 constexpr const char* kSignature = "0f1e2d3c4b5a69788796a5b4c3d2e1f0abcdef12";
 constexpr const char* kCancelled = "Upload cancelado pelo usuário";
 
-std::string randomBytes(std::size_t size) {
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;  // xorshift: fast enough for megabytes under ASan
-  std::string out(size, '\0');
-  for (std::size_t i = 0; i < size; i += 8) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    std::memcpy(out.data() + i, &state, std::min<std::size_t>(8, size - i));
-  }
-  return out;
-}
-
 Json mediaParams() {
   return Json{{"cloudName", "demo-cloud"}, {"apiKey", "k-123"}, {"timestamp", 1700000000}, {"signature", kSignature}};
 }
@@ -205,7 +193,7 @@ TEST_F(StorageServiceTest, VideoFileGoesToTheMediaServiceInSixMebibyteChunksOfOn
       {kChunk, {"bytes 0-6291455/6291456"}},
       {kChunk + 1, {"bytes 0-6291455/6291457", "bytes 6291456-6291456/6291457"}},
   };
-  const std::string content = randomBytes(kChunk + 1);
+  const std::string content = test::pseudoRandomBytes(kChunk + 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     backend.reset();
@@ -252,7 +240,7 @@ TEST_F(StorageServiceTest, VideoFileGoesToTheMediaServiceInSixMebibyteChunksOfOn
 
 TEST_F(StorageServiceTest, TokenCancelledBeforeTheStartStopsEveryUpload) {
   signIn();
-  const auto path = writeFile("clip.mp4", randomBytes(1000));
+  const auto path = writeFile("clip.mp4", test::pseudoRandomBytes(1000));
   struct Case {
     const char* name;
     UploadTarget target;
@@ -285,7 +273,7 @@ TEST_F(StorageServiceTest, TokenCancelledBeforeTheStartStopsEveryUpload) {
 // must still stay on the device, on both upload paths.
 TEST_F(StorageServiceTest, CancelDuringTheSignatureRequestSendsNoFile) {
   signIn();
-  const auto path = writeFile("clip.mp4", randomBytes(1000));
+  const auto path = writeFile("clip.mp4", test::pseudoRandomBytes(1000));
   const Json objectStore = {{"provider", "s3"},
                             {"uploadUrl", backend.baseUrl() + "/object-store/demo-bucket/k1?X-Amz-Signature=abc"},
                             {"publicUrl", backend.baseUrl() + "/object-store/demo-bucket/k1"},
@@ -330,7 +318,8 @@ TEST_F(StorageServiceTest, CancelDuringAChunkClosesTheTransferAndBetweenChunksEn
     progress.push_back(fraction);
     token->cancel();
   };
-  EXPECT_EQ(failureOf(service->uploadWithProgress(writeFile("big.mp4", randomBytes(kChunk + 10)), onProgress, token)),
+  EXPECT_EQ(failureOf(service->uploadWithProgress(writeFile("big.mp4", test::pseudoRandomBytes(kChunk + 10)),
+                                                  onProgress, token)),
             kCancelled);
   EXPECT_EQ(requestsTo("POST", "/v1_1/").size(), 1u);
   EXPECT_EQ(progress.size(), 1u);
@@ -339,7 +328,7 @@ TEST_F(StorageServiceTest, CancelDuringAChunkClosesTheTransferAndBetweenChunksEn
 TEST_F(StorageServiceTest, PresignedPutStreamsTheFileWithProgress) {
   signIn();
   test::installUploadSampleData(backend, UploadTarget::ObjectStore);
-  const std::string content = randomBytes((3 << 20) + 17);
+  const std::string content = test::pseudoRandomBytes((3 << 20) + 17);
   std::vector<double> progress;
   auto result = test::await(service->uploadWithProgress(writeFile("aula.mp4", content),
                                                         [&](double fraction) { progress.push_back(fraction); }),
@@ -524,9 +513,10 @@ TEST_F(StorageServiceTest, ConnectionDroppedWhileAChunkIsSentGivesTheBrokenPipeM
   app::AppSettings::replace(settings);
   service = std::make_unique<StorageService>(*auth, *api, clock);
   backend.on("GET", "/cloudinary/signature", Reply::json(200, mediaParams()));
-  EXPECT_EQ(failureOf(service->uploadWithProgress(writeFile("clip.mp4", randomBytes(kChunk)), nullptr), 30s),
-            "Erro de conexão persistente (Broken pipe). Tentando usar upload segmentado, mas a conexão ainda falhou. "
-            "Verifique sua rede.");
+  EXPECT_EQ(
+      failureOf(service->uploadWithProgress(writeFile("clip.mp4", test::pseudoRandomBytes(kChunk)), nullptr), 30s),
+      "Erro de conexão persistente (Broken pipe). Tentando usar upload segmentado, mas a conexão ainda falhou. "
+      "Verifique sua rede.");
 }
 
 TEST_F(StorageServiceTest, ChunkWithoutAReplyFailsAfterFiveMinutes) {
@@ -549,7 +539,7 @@ TEST_F(StorageServiceTest, ChunkWithoutAReplyFailsAfterFiveMinutes) {
 
 TEST_F(StorageServiceTest, BytesUploadGoesToTheMediaServiceOrTheObjectStore) {
   signIn();
-  const std::string jpeg = randomBytes(70000);
+  const std::string jpeg = test::pseudoRandomBytes(70000);
 
   test::installUploadSampleData(backend, UploadTarget::MediaService);
   std::vector<double> progress;
@@ -591,7 +581,7 @@ TEST_F(StorageServiceTest, BytesUploadGoesToTheMediaServiceOrTheObjectStore) {
 TEST_F(StorageServiceTest, UnsignedImageUploadsSendPresetFolderAndFileInOrder) {
   const auto milliseconds =
       std::chrono::duration_cast<std::chrono::milliseconds>(clock.wallNow().time_since_epoch()).count();
-  const std::string picture = randomBytes(5000);
+  const std::string picture = test::pseudoRandomBytes(5000);
   test::installUploadSampleData(backend);
   struct Case {
     const char* file;
