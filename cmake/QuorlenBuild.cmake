@@ -83,7 +83,7 @@ endfunction()
 # shared library costs the pages the loader and the kernel's read-around
 # map in it, and the small ones were mapped whole at start-up. <name> stays
 # the target to link; it brings the combined library.
-set(QUORLEN_PLATFORM_LAYERS quorlen_base quorlen_http quorlen_storage quorlen_ui quorlen_embedding quorlen_services
+set(QUORLEN_PLATFORM_LAYERS quorlen_base quorlen_storage quorlen_ui quorlen_embedding quorlen_services
     quorlen_media)
 function(quorlen_add_platform_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

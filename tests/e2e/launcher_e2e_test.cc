@@ -39,13 +39,13 @@ TEST(InstalledLauncher, OpensItsWindowOnTheSplashAndEndsCleanlyWhenClosed) {
        {"libasound.so", "libgstreamer-1.0.so", "libquorlen_devices.so", "libsecret-1.so", "libquorlen_keyring.so"}) {
     EXPECT_EQ(mapped.find(library), std::string::npos) << library << " is loaded at start-up";
   }
-  // Our own code at start-up is the program, the platform and the app
-  // module: every further library costs pages of its own.
+  // Our own code at start-up is the program, the platform, the HTTP layer
+  // and the app module: every further library costs pages of its own.
   std::set<std::string> ours;
   for (size_t at = mapped.find("/libquorlen_"); at != std::string::npos; at = mapped.find("/libquorlen_", at + 1)) {
     ours.insert(mapped.substr(at + 1, mapped.find('\n', at) - at - 1));
   }
-  EXPECT_EQ(ours, (std::set<std::string>{"libquorlen_app.so", "libquorlen_platform.so"}));
+  EXPECT_EQ(ours, (std::set<std::string>{"libquorlen_app.so", "libquorlen_http.so", "libquorlen_platform.so"}));
   requestClose(window->id);
   auto status = launcher.waitForExit(test::kPatience);
   ASSERT_TRUE(status) << "the launcher did not end after its window was closed";
