@@ -78,6 +78,37 @@ function(quorlen_add_library name)
   install(TARGETS ${name} LIBRARY DESTINATION lib COMPONENT bundle)
 endfunction()
 
+# quorlen_link_startup_order(<target> <list>) — compiles <target>'s own
+# sources one function per section and links the functions named in <list>
+# (mangled names, one a line, written by scripts/startup-order.sh) first in
+# its text, together, in an output section of their own. The kernel maps
+# 64 KB around each page of code touched, so the few hundred functions the
+# sign-in page runs, spread over the whole text, mapped nearly all of it.
+# Names that no longer exist match no section and are ignored by the link.
+function(quorlen_link_startup_order target list)
+  target_compile_options(${target} PRIVATE -ffunction-sections)
+  set(script ${CMAKE_BINARY_DIR}/startup-order/${target}.ld)
+  file(STRINGS ${list} names REGEX "^[A-Za-z0-9_.$]+$")
+  set(QUORLEN_STARTUP_PATH "")
+  foreach(name IN LISTS names)
+    # g++ puts code it deems run once (static initialisers, anything named
+    # main) in .text.startup.<name>. A complete constructor or destructor
+    # (C1, D1) is an alias of the base one (C2, D2), whose section holds it.
+    set(sections ".text.${name}" ".text.startup.${name}")
+    string(REGEX REPLACE "([CD])1([EI])" "\\12\\2" base "${name}")
+    if(NOT base STREQUAL name)
+      list(APPEND sections ".text.${base}")
+    endif()
+    list(JOIN sections " " sections)
+    string(APPEND QUORLEN_STARTUP_PATH "    *(${sections})\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${script} @ONLY
+       CONTENT "SECTIONS\n{\n  .text.startup_path :\n  {\n@QUORLEN_STARTUP_PATH@  }\n}\nINSERT BEFORE .text;\n")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  target_link_options(${target} PRIVATE -Wl,-T,${script})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+endfunction()
+
 # quorlen_add_platform_library(<name> SOURCES ... [LIBS ...]) — one layer of
 # the platform, built into lib/libquorlen_platform.so with the others: each
 # shared library costs the pages the loader and the kernel's read-around
@@ -92,6 +123,8 @@ function(quorlen_add_platform_library name)
   add_library(${name}_objects OBJECT ${ARG_SOURCES})
   target_link_libraries(${name}_objects PUBLIC quorlen_common ${external})
   target_precompile_headers(${name}_objects REUSE_FROM quorlen_pch)
+  # One section per function, for the start-up order (quorlen_link_startup_order).
+  target_compile_options(${name}_objects PRIVATE -ffunction-sections)
   quorlen_unity_build(${name}_objects)
   target_sources(quorlen_platform PRIVATE $<TARGET_OBJECTS:${name}_objects>)
   target_link_libraries(quorlen_platform PUBLIC ${external})
