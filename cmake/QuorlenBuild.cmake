@@ -81,15 +81,30 @@ endfunction()
 # quorlen_link_startup_order(<target> <list>) — compiles <target>'s own
 # sources one function per section and links the functions named in <list>
 # (mangled names, one a line, written by scripts/startup-order.sh) first in
-# its text, together, in an output section of their own. The kernel maps
-# 64 KB around each page of code touched, so the few hundred functions the
-# sign-in page runs, spread over the whole text, mapped nearly all of it.
-# Names that no longer exist match no section and are ignored by the link.
+# its .text, together. The kernel maps 64 KB around each page of code
+# touched, so the few hundred functions the sign-in page runs, spread over
+# the whole text, mapped nearly all of it. The linker script is the linker's
+# own for shared libraries with those functions put first in .text (an
+# output section of their own would hide their symbols from valgrind, which
+# only reads those in .text). Names that no longer exist match no section.
 function(quorlen_link_startup_order target list)
   target_compile_options(${target} PRIVATE -ffunction-sections)
-  set(script ${CMAKE_BINARY_DIR}/startup-order/${target}.ld)
-  file(STRINGS ${list} names REGEX "^[A-Za-z0-9_.$]+$")
-  set(QUORLEN_STARTUP_PATH "")
+  set(dir ${CMAKE_BINARY_DIR}/startup-order)
+  file(MAKE_DIRECTORY ${dir})
+  separate_arguments(flags UNIX_COMMAND "${CMAKE_SHARED_LINKER_FLAGS}")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} -shared -Wl,--verbose -o ${dir}/probe.so
+                  OUTPUT_VARIABLE verbose ERROR_QUIET)
+  file(REMOVE ${dir}/probe.so)
+  # GNU ld prints its script between two lines of "="; other linkers print
+  # none and the library is linked as it would be without the order.
+  string(REGEX MATCH "\n=+\n(.*)\n=+\n" script "${verbose}")
+  if(script)
+    set(script "${CMAKE_MATCH_1}")
+  endif()
+  file(STRINGS ${list} names REGEX "^[A-Za-z_][A-Za-z0-9_.$]*$")
+  # The C runtime's frame_dummy and register_tm_clones run when the library
+  # is loaded.
+  set(patterns "    *crtbeginS.o(.text)\n")
   foreach(name IN LISTS names)
     # g++ puts code it deems run once (static initialisers, anything named
     # main) in .text.startup.<name>. A complete constructor or destructor
@@ -100,13 +115,18 @@ function(quorlen_link_startup_order target list)
       list(APPEND sections ".text.${base}")
     endif()
     list(JOIN sections " " sections)
-    string(APPEND QUORLEN_STARTUP_PATH "    *(${sections})\n")
+    string(APPEND patterns "    *(${sections})\n")
   endforeach()
-  file(CONFIGURE OUTPUT ${script} @ONLY
-       CONTENT "SECTIONS\n{\n  .text.startup_path :\n  {\n@QUORLEN_STARTUP_PATH@  }\n}\nINSERT BEFORE .text;\n")
+  string(REGEX REPLACE "(\n  \\.text[ ]*:[ ]*\n  {\n)" "\\1${patterns}" ordered "${script}")
+  if(ordered STREQUAL script)
+    message(WARNING "The linker's script has no .text to order: ${target} is linked without its start-up order")
+    return()
+  endif()
+  set(QUORLEN_STARTUP_SCRIPT "${ordered}")
+  file(CONFIGURE OUTPUT ${dir}/${target}.ld CONTENT "@QUORLEN_STARTUP_SCRIPT@\n" @ONLY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
-  target_link_options(${target} PRIVATE -Wl,-T,${script})
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+  target_link_options(${target} PRIVATE -Wl,-T,${dir}/${target}.ld)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${dir}/${target}.ld)
 endfunction()
 
 # quorlen_add_platform_library(<name> SOURCES ... [LIBS ...]) — one layer of

@@ -55,7 +55,7 @@ class ElfFile {
             continue;
           }
           std::string name = string(headers[table.sh_link], symbol->st_name);
-          if (wanted.count(name)) functions_.emplace(std::move(name), symbol->st_value);
+          if (wanted.count(name)) functions_.emplace(std::move(name), Function{symbol->st_value, symbol->st_size});
         }
       }
       if (!functions_.empty()) break;
@@ -69,7 +69,11 @@ class ElfFile {
     if (found == sections_.end()) return std::nullopt;
     return found->second;
   }
-  std::optional<uint64_t> function(const std::string& name) const {
+  struct Function {
+    uint64_t address = 0;
+    uint64_t size = 0;
+  };
+  std::optional<Function> function(const std::string& name) const {
     auto found = functions_.find(name);
     if (found == functions_.end()) return std::nullopt;
     return found->second;
@@ -89,7 +93,7 @@ class ElfFile {
 
   std::vector<char> bytes_;
   std::map<std::string, ElfSection> sections_;
-  std::map<std::string, uint64_t> functions_;
+  std::map<std::string, Function> functions_;
   bool ok_ = false;
 };
 
@@ -103,10 +107,10 @@ std::set<std::string> linesOf(const std::string& path) {
 }
 
 // The two libraries the launcher maps at start-up are linked with the
-// functions it runs up to the sign-in page first and together, so the
-// kernel's read-around of those few pages does not map the whole text. The
-// layout is lost without a sound (the flag, the linker script or the list
-// dropped) and only the start-up memory would show it.
+// functions it runs up to the sign-in page first in their text and together,
+// so the kernel's read-around of those few pages does not map the whole
+// text. The layout is lost without a sound (the flag, the linker script or
+// the list dropped) and only the start-up memory would show it.
 TEST(StartUpLayout, TheStartUpPathComesFirstAndTogetherInBothLibraries) {
   struct Case {
     const char* library;
@@ -124,33 +128,37 @@ TEST(StartUpLayout, TheStartUpPathComesFirstAndTogetherInBothLibraries) {
     if (c.entry) names.insert(c.entry);
     const ElfFile elf(c.library, names);
     ASSERT_TRUE(elf.ok());
-    const auto path = elf.section(".text.startup_path");
     const auto text = elf.section(".text");
-    ASSERT_TRUE(path) << "no start-up section: linked without the start-up order";
     ASSERT_TRUE(text);
-    EXPECT_TRUE(path->flags & SHF_EXECINSTR);
-    EXPECT_LE(path->address + path->size, text->address) << "the start-up section is not before the rest of the text";
 
     // Builds differ in what they inline, so only the listed functions this
-    // build has count; nearly all of those must be in the section.
-    size_t present = 0, inside = 0;
-    std::string outside;
+    // build has count. Together they take about the sum of their sizes (and
+    // alignment) at the start of .text; spread out, most would lie further.
+    std::vector<std::pair<std::string, ElfFile::Function>> present;
+    uint64_t sizes = 0;
     for (const std::string& name : names) {
-      const auto address = elf.function(name);
-      if (!address) continue;
-      ++present;
-      if (*address >= path->address && *address < path->address + path->size) {
+      if (const auto function = elf.function(name)) {
+        present.emplace_back(name, *function);
+        sizes += function->size;
+      }
+    }
+    ASSERT_GE(present.size(), names.size() / 3) << "most listed functions are gone: regenerate the list";
+    const uint64_t end = text->address + sizes + sizes / 4 + 4096;
+    size_t inside = 0;
+    std::string outside;
+    for (const auto& [name, function] : present) {
+      if (function.address >= text->address && function.address < end) {
         ++inside;
       } else if (outside.size() < 400) {
         outside += " " + name;
       }
     }
-    EXPECT_GE(present, names.size() / 3) << "most listed functions are gone: regenerate the list";
-    EXPECT_GE(inside * 10, present * 9) << inside << " of " << present << " in place; outside:" << outside;
+    EXPECT_GE(inside * 10, present.size() * 9)
+        << inside << " of " << present.size() << " at the start of .text; elsewhere:" << outside;
     if (c.entry) {
       const auto entry = elf.function(c.entry);
       ASSERT_TRUE(entry);
-      EXPECT_TRUE(*entry >= path->address && *entry < path->address + path->size) << c.entry;
+      EXPECT_TRUE(entry->address >= text->address && entry->address < end) << c.entry;
     }
   }
 }
