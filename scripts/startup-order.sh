@@ -10,9 +10,10 @@
 #   scripts/startup-order.sh [-c cores] [-n runs] [-b build-dir] [-w seconds]
 #
 #   -c cores   CPU list for taskset (default 4,5)
-#   -n runs    profiled starts, whose functions are merged (default 3): what
-#              runs depends a little on timing (the splash may not draw before
-#              the tenant's reply under callgrind's slowness)
+#   -n runs    profiled starts, whose functions are merged (default 4): what
+#              runs depends a little on timing (under callgrind's slowness
+#              the tenant's reply often comes before the splash has drawn, and
+#              the splash's drawing functions then miss from that run)
 #   -b dir     the Release build tree (default build-rel, as scripts/bench.sh)
 #   -w s       longest wait for the sign-in page under callgrind (default 180)
 #
@@ -26,7 +27,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cores=4,5
-runs=3
+runs=4
 build=build-rel
 wait_s=180
 while [ $# -gt 0 ]; do
