@@ -78,6 +78,57 @@ function(quorlen_add_library name)
   install(TARGETS ${name} LIBRARY DESTINATION lib COMPONENT bundle)
 endfunction()
 
+# quorlen_link_startup_order(<target> <list>) — compiles <target>'s own
+# sources one function per section and links the functions named in <list>
+# (mangled names, one a line, written by scripts/startup-order.sh) first in
+# its .text, together. The kernel maps 64 KB around each page of code
+# touched, so the few hundred functions the sign-in page runs, spread over
+# the whole text, mapped nearly all of it. The linker script is the linker's
+# own for shared libraries with those functions put first in .text (an
+# output section of their own would hide their symbols from valgrind, which
+# only reads those in .text). Names that no longer exist match no section.
+function(quorlen_link_startup_order target list)
+  target_compile_options(${target} PRIVATE -ffunction-sections)
+  set(dir ${CMAKE_BINARY_DIR}/startup-order)
+  file(MAKE_DIRECTORY ${dir})
+  separate_arguments(flags UNIX_COMMAND "${CMAKE_SHARED_LINKER_FLAGS}")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} -shared -Wl,--verbose -o ${dir}/probe.so
+                  OUTPUT_VARIABLE verbose ERROR_QUIET)
+  file(REMOVE ${dir}/probe.so)
+  # GNU ld prints its script between two lines of "="; other linkers print
+  # none and the library is linked as it would be without the order.
+  string(REGEX MATCH "\n=+\n(.*)\n=+\n" script "${verbose}")
+  if(script)
+    set(script "${CMAKE_MATCH_1}")
+  endif()
+  file(STRINGS ${list} names REGEX "^[A-Za-z_][A-Za-z0-9_.$]*$")
+  # The C runtime's frame_dummy and register_tm_clones run when the library
+  # is loaded.
+  set(patterns "    *crtbeginS.o(.text)\n")
+  foreach(name IN LISTS names)
+    # g++ puts code it deems run once (static initialisers, anything named
+    # main) in .text.startup.<name>. A complete constructor or destructor
+    # (C1, D1) is an alias of the base one (C2, D2), whose section holds it.
+    set(sections ".text.${name}" ".text.startup.${name}")
+    string(REGEX REPLACE "([CD])1([EI])" "\\12\\2" base "${name}")
+    if(NOT base STREQUAL name)
+      list(APPEND sections ".text.${base}")
+    endif()
+    list(JOIN sections " " sections)
+    string(APPEND patterns "    *(${sections})\n")
+  endforeach()
+  string(REGEX REPLACE "(\n  \\.text[ ]*:[ ]*\n  {\n)" "\\1${patterns}" ordered "${script}")
+  if(ordered STREQUAL script)
+    message(WARNING "The linker printed no script with a .text to order (not GNU ld?): ${target} is linked without its start-up order")
+    return()
+  endif()
+  set(QUORLEN_STARTUP_SCRIPT "${ordered}")
+  file(CONFIGURE OUTPUT ${dir}/${target}.ld CONTENT "@QUORLEN_STARTUP_SCRIPT@\n" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  target_link_options(${target} PRIVATE -Wl,-T,${dir}/${target}.ld)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${dir}/${target}.ld)
+endfunction()
+
 # quorlen_add_platform_library(<name> SOURCES ... [LIBS ...]) — one layer of
 # the platform, built into lib/libquorlen_platform.so with the others: each
 # shared library costs the pages the loader and the kernel's read-around
@@ -92,6 +143,8 @@ function(quorlen_add_platform_library name)
   add_library(${name}_objects OBJECT ${ARG_SOURCES})
   target_link_libraries(${name}_objects PUBLIC quorlen_common ${external})
   target_precompile_headers(${name}_objects REUSE_FROM quorlen_pch)
+  # One section per function, for the start-up order (quorlen_link_startup_order).
+  target_compile_options(${name}_objects PRIVATE -ffunction-sections)
   quorlen_unity_build(${name}_objects)
   target_sources(quorlen_platform PRIVATE $<TARGET_OBJECTS:${name}_objects>)
   target_link_libraries(quorlen_platform PUBLIC ${external})
