@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes cmake/startup-order/<library>.txt: the mangled names of the functions
-# of libquorlen_app.so and libquorlen_platform.so that the launcher runs from
-# exec to the sign-in page. The libraries are linked with these functions
+# of libquorlen_app.so, libquorlen_http.so and libquorlen_platform.so that the
+# launcher runs from exec to the sign-in page. The libraries are linked with these functions
 # first and together (quorlen_link_startup_order), so the few pages the
 # sign-in page runs are not spread over the whole text. Run it again after
 # larger changes to the start-up path; names that no longer exist are ignored
@@ -20,7 +20,7 @@
 # How: a Release build is installed into a temporary folder and run under
 # callgrind (Xvfb, a throw-away keyring) against the demo backend with the
 # "Acme Academy" tenant, as bench_startup runs it; 3 s after that tenant's
-# name becomes the window's title the run ends, and every function of the two
+# name becomes the window's title the run ends, and every function of the three
 # libraries that executed an instruction in any run is listed, in the order
 # callgrind's profiles name them.
 set -euo pipefail
@@ -100,7 +100,7 @@ done
 # name a callee. Every function opened under one of our libraries ran. The
 # numbers are per profile.
 mkdir -p cmake/startup-order
-for library in quorlen_app quorlen_platform; do
+for library in quorlen_app quorlen_http quorlen_platform; do
   awk -v lib="/lib$library.so" '
     FNR == 1 { delete obs; delete fns; ob = "" }
     /^ob=/ { s = substr($0, 4); if (match(s, /^\([0-9]+\)/)) { id = substr(s, 1, RLENGTH); rest = substr(s, RLENGTH + 2); if (rest != "") obs[id] = rest; s = obs[id] } ob = s; next }
@@ -109,7 +109,11 @@ for library in quorlen_app quorlen_platform; do
     /^c(fn|ob)=/ { k = substr($0, 1, 3); s = substr($0, 5); if (match(s, /^\([0-9]+\)/)) { id = substr(s, 1, RLENGTH); rest = substr(s, RLENGTH + 2); if (rest != "") { if (k == "cfn") fns[id] = rest; else obs[id] = rest } } }
   ' "${profiles[@]}" >"cmake/startup-order/$library.txt.new"
   count=$(wc -l <"cmake/startup-order/$library.txt.new")
-  if [ "$count" -lt 50 ]; then
+  # The HTTP layer runs a few dozen functions before the page; the others
+  # hundreds.
+  least=50
+  [ "$library" = quorlen_http ] && least=10
+  if [ "$count" -lt "$least" ]; then
     echo "only $count functions of lib$library.so ran: are the profiles whole? (${profiles[*]})" >&2
     rm -f "cmake/startup-order/$library.txt.new"
     exit 1

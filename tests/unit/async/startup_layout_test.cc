@@ -106,25 +106,27 @@ std::set<std::string> linesOf(const std::string& path) {
   return lines;
 }
 
-// The two libraries the launcher maps at start-up are linked with the
+// The libraries the launcher maps at start-up are linked with the
 // functions it runs up to the sign-in page first in their text and together,
 // so the kernel's read-around of those few pages does not map the whole
 // text. The layout is lost without a sound (the flag, the linker script or
 // the list dropped) and only the start-up memory would show it.
-TEST(StartUpLayout, TheStartUpPathComesFirstAndTogetherInBothLibraries) {
+TEST(StartUpLayout, TheStartUpPathComesFirstAndTogetherInEachLibrary) {
   struct Case {
     const char* library;
     const char* order;
     const char* entry;  // a function the launcher always runs, or nullptr
+    size_t listed;      // at least this many names in the list
   };
   const Case cases[] = {
-      {STARTUP_APP_LIBRARY, STARTUP_APP_ORDER, "quorlen_app_main"},
-      {STARTUP_PLATFORM_LIBRARY, STARTUP_PLATFORM_ORDER, nullptr},
+      {STARTUP_APP_LIBRARY, STARTUP_APP_ORDER, "quorlen_app_main", 50},
+      {STARTUP_HTTP_LIBRARY, STARTUP_HTTP_ORDER, nullptr, 10},
+      {STARTUP_PLATFORM_LIBRARY, STARTUP_PLATFORM_ORDER, nullptr, 50},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.library);
     auto names = linesOf(c.order);
-    ASSERT_GE(names.size(), 50u) << c.order;
+    ASSERT_GE(names.size(), c.listed) << c.order;
     if (c.entry) names.insert(c.entry);
     const ElfFile elf(c.library, names);
     ASSERT_TRUE(elf.ok());
