@@ -25,6 +25,9 @@ ThemeController::ThemeController(Color seed, ThemeMode mode, Glib::RefPtr<Gdk::S
     palette_ = Gtk::CssProvider::create();
     rules_->signal_parsing_error().connect(onParsingError);
     palette_->signal_parsing_error().connect(onParsingError);
+    // Filled before they join the screen: each change of a screen's provider
+    // restyles every window on it.
+    loadTarget();
     Gtk::StyleContext::add_provider_for_screen(screen_, rules_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     Gtk::StyleContext::add_provider_for_screen(screen_, palette_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     if (auto settings = Gtk::Settings::get_for_screen(screen_)) {
