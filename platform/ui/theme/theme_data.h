@@ -13,7 +13,8 @@ namespace quorlen::ui {
 // (@primary, @on_surface, @slate_panel, GTK's @theme_fg_color ...), and the
 // rules, which name those colours and so are the same for every scheme and
 // seed. GTK looks the names up across all providers when it computes a
-// style, so a change of colours replaces the palette alone. Style classes screens use:
+// style, so a change of colours replaces the palette alone.
+// Style classes screens use:
 //   pages and containers: page, card, divider
 //   buttons: filled (primary), tonal, outlined, text, danger
 //   text: display-large … label-small (type scale), muted, primary-text,
