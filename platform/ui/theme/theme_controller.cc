@@ -16,14 +16,20 @@ ThemeController::ThemeController(Color seed, ThemeMode mode)
 ThemeController::ThemeController(Color seed, ThemeMode mode, Glib::RefPtr<Gdk::Screen> screen)
     : seed_(seed), mode_(mode), light_(ThemeData::light(seed)), dark_(ThemeData::dark(seed)), screen_(screen) {
   if (screen_) {
-    provider_ = Gtk::CssProvider::create();
-    provider_->signal_parsing_error().connect(
-        [this](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
-          ++cssErrors_;
-          log::warning("Theme CSS error at line " + std::to_string(section ? section->get_start_line() + 1 : 0) + ": " +
-                       error.what().raw());
-        });
-    Gtk::StyleContext::add_provider_for_screen(screen_, provider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    auto onParsingError = [this](const Glib::RefPtr<const Gtk::CssSection>& section, const Glib::Error& error) {
+      ++cssErrors_;
+      log::warning("Theme CSS error at line " + std::to_string(section ? section->get_start_line() + 1 : 0) + ": " +
+                   error.what().raw());
+    };
+    rules_ = Gtk::CssProvider::create();
+    palette_ = Gtk::CssProvider::create();
+    rules_->signal_parsing_error().connect(onParsingError);
+    palette_->signal_parsing_error().connect(onParsingError);
+    // Filled before they join the screen: each change of a screen's provider
+    // restyles every window on it.
+    loadTarget();
+    Gtk::StyleContext::add_provider_for_screen(screen_, rules_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    Gtk::StyleContext::add_provider_for_screen(screen_, palette_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     if (auto settings = Gtk::Settings::get_for_screen(screen_)) {
       auto onSystemChange = [this] {
         if (mode_ == ThemeMode::System) {
@@ -45,7 +51,8 @@ ThemeController::~ThemeController() {
   releaseHost();
   preferDarkChanged_.disconnect();
   themeNameChanged_.disconnect();
-  if (screen_ && provider_) Gtk::StyleContext::remove_provider_for_screen(screen_, provider_);
+  if (screen_ && rules_) Gtk::StyleContext::remove_provider_for_screen(screen_, rules_);
+  if (screen_ && palette_) Gtk::StyleContext::remove_provider_for_screen(screen_, palette_);
 }
 
 void ThemeController::setMode(ThemeMode mode) {
@@ -75,7 +82,7 @@ void ThemeController::setInstantly(Color seed, ThemeMode mode) {
   // A pending change would load the old target's CSS: the new one replaces it.
   pending_ = false;
   finishNow();
-  load(current().css());
+  loadTarget();
   if (changed) notifyListeners();
 }
 
@@ -139,7 +146,7 @@ void ThemeController::finishNow() {
   fade_.reset();
   if (pending_) {
     pending_ = false;
-    load(current().css());
+    loadTarget();
   }
   // A running tick callback ends itself on its next call.
   if (fading && host_ && host_->gobj()) host_->queue_draw();
@@ -148,10 +155,10 @@ void ThemeController::finishNow() {
 void ThemeController::apply() {
   if (!canAnimate()) {
     finishNow();
-    load(current().css());
+    loadTarget();
     return;
   }
-  if (!pending_ && current().css() == appliedCss_) return;
+  if (!pending_ && current().paletteCss() == appliedPalette_ && current().rulesCss() == appliedRules_) return;
   // The old look can be captured only while GTK draws the host.
   pending_ = true;
   host_->queue_draw();
@@ -178,7 +185,7 @@ bool ThemeController::onHostDrawn(const Cairo::RefPtr<Cairo::Context>& cr) {
   auto before = ThemeCrossFade::capture(*host_);
   capturing_ = false;
   fade_.emplace(std::move(before), now, duration_);
-  load(current().css());
+  loadTarget();
   if (!tickId_) tickId_ = host_->add_tick_callback(sigc::mem_fun(*this, &ThemeController::onTick));
   return false;
 }
@@ -197,14 +204,23 @@ bool ThemeController::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
   return true;
 }
 
-void ThemeController::load(const std::string& css) {
-  if (css == appliedCss_) return;
-  appliedCss_ = css;
-  if (!provider_) return;
-  try {
-    provider_->load_from_data(appliedCss_);
-  } catch (const Glib::Error& error) {
-    log::warning(std::string("Theme CSS rejected: ") + error.what().raw());
+void ThemeController::loadTarget() {
+  auto loadInto = [](const Glib::RefPtr<Gtk::CssProvider>& provider, const std::string& css) {
+    if (!provider) return;
+    try {
+      provider->load_from_data(css);
+    } catch (const Glib::Error& error) {
+      log::warning(std::string("Theme CSS rejected: ") + error.what().raw());
+    }
+  };
+  if (std::string rules = current().rulesCss(); rules != appliedRules_) {
+    appliedRules_ = std::move(rules);
+    ++ruleSheetLoads_;
+    loadInto(rules_, appliedRules_);
+  }
+  if (std::string palette = current().paletteCss(); palette != appliedPalette_) {
+    appliedPalette_ = std::move(palette);
+    loadInto(palette_, appliedPalette_);
   }
 }
 

@@ -18,8 +18,9 @@ namespace quorlen::ui {
 
 enum class ThemeMode { System, Light, Dark };
 
-// Owns the app's one style provider on a screen. Changing the mode or the
-// seed swaps its CSS in place: every open window, page and dialog is
+// Owns the app's style providers on a screen: the theme's rules, parsed
+// once, and its palette of named colours. Changing the mode or the seed
+// swaps the palette in place: every open window, page and dialog is
 // restyled at once and no widget is rebuilt, so the page stack stays as it
 // is. Notifies its listeners after each change that took effect.
 //
@@ -55,7 +56,10 @@ class ThemeController : public ChangeNotifier {
   // A change waits for its first frame or is fading in.
   bool animating() const { return pending_ || fade_.has_value(); }
 
-  const std::string& appliedCss() const { return appliedCss_; }
+  // The palette and the rules on screen.
+  std::string appliedCss() const { return appliedPalette_ + appliedRules_; }
+  // How often the rules were parsed: once, as colours change in the palette.
+  unsigned ruleSheetLoads() const { return ruleSheetLoads_; }
   // CSS errors reported by GTK while loading (logged as well).
   unsigned cssErrors() const { return cssErrors_; }
 
@@ -64,7 +68,8 @@ class ThemeController : public ChangeNotifier {
   bool canAnimate() const;
   bool onHostDrawn(const Cairo::RefPtr<Cairo::Context>& cr);
   bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
-  void load(const std::string& css);
+  // Puts the current target's palette (and rules, once) in the providers.
+  void loadTarget();
   // Puts the target's colours on screen at once.
   void finishNow();
   void releaseHost();
@@ -76,8 +81,11 @@ class ThemeController : public ChangeNotifier {
   ThemeData light_;
   ThemeData dark_;
   Glib::RefPtr<Gdk::Screen> screen_;
-  Glib::RefPtr<Gtk::CssProvider> provider_;
-  std::string appliedCss_;
+  Glib::RefPtr<Gtk::CssProvider> rules_;
+  Glib::RefPtr<Gtk::CssProvider> palette_;
+  std::string appliedRules_;
+  std::string appliedPalette_;
+  unsigned ruleSheetLoads_ = 0;
   unsigned cssErrors_ = 0;
   Gtk::Widget* host_ = nullptr;
   std::chrono::milliseconds duration_{0};

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <locale>
-#include <map>
 #include <sstream>
+#include <utility>
 
 #include "platform/ui/theme/color_scheme_builder.h"
 
@@ -46,150 +46,132 @@ constexpr TypeStyle kTypeScale[] = {
     {"label-large", 14, 500},     {"label-medium", 12, 500},   {"label-small", 11, 500},
 };
 
-// Replaces ${role} placeholders with the scheme's colours.
-std::string fill(std::string text, const std::map<std::string, std::string>& values) {
-  std::string out;
-  out.reserve(text.size() + 1024);
-  size_t pos = 0;
-  while (true) {
-    size_t start = text.find("${", pos);
-    if (start == std::string::npos) break;
-    size_t end = text.find('}', start);
-    out.append(text, pos, start - pos);
-    out += values.at(text.substr(start + 2, end - start - 2));
-    pos = end + 1;
-  }
-  out.append(text, pos, std::string::npos);
-  return out;
-}
-
 constexpr const char* kRules = R"css(
-@define-color slate_panel ${slatePanel};
 window, window.background, .page {
-  background-color: ${background};
-  color: ${onBackground};
+  background-color: @background;
+  color: @on_background;
 }
-.navigator, .navigator > stack { background-color: ${background}; }
+.navigator, .navigator > stack { background-color: @background; }
 .card {
-  background-color: ${surface};
-  color: ${onSurface};
-  border: 1px solid ${outlineVariant};
+  background-color: @surface;
+  color: @on_surface;
+  border: 1px solid @outline_variant;
   border-radius: 16px;
   padding: 16px;
 }
-separator, .divider { background-color: ${outlineVariant}; min-height: 1px; min-width: 1px; }
+separator, .divider { background-color: @outline_variant; min-height: 1px; min-width: 1px; }
 
-.muted { color: ${onSurfaceVariant}; }
-.primary-text { color: ${primary}; }
-.error-text { color: ${error}; }
-.on-primary { color: ${onPrimary}; }
+.muted { color: @on_surface_variant; }
+.primary-text { color: @primary; }
+.error-text { color: @error; }
+.on-primary { color: @on_primary; }
 
 button {
   background-image: none;
-  background-color: ${surfaceVariant};
-  color: ${onSurfaceVariant};
-  border: 1px solid ${outlineVariant};
+  background-color: @surface_variant;
+  color: @on_surface_variant;
+  border: 1px solid @outline_variant;
   border-radius: 20px;
   padding: 8px 16px;
   box-shadow: none;
   text-shadow: none;
   -gtk-icon-shadow: none;
 }
-button:hover { background-color: shade(${surfaceVariant}, 0.96); }
-button:active, button:checked { background-color: shade(${surfaceVariant}, 0.9); }
+button:hover { background-color: shade(@surface_variant, 0.96); }
+button:active, button:checked { background-color: shade(@surface_variant, 0.9); }
 button.filled, button.suggested-action {
-  background-color: ${primary};
-  color: ${onPrimary};
-  border-color: ${primary};
+  background-color: @primary;
+  color: @on_primary;
+  border-color: @primary;
 }
-button.filled:hover, button.suggested-action:hover { background-color: shade(${primary}, 1.08); }
-button.filled:active, button.suggested-action:active { background-color: shade(${primary}, 0.9); }
+button.filled:hover, button.suggested-action:hover { background-color: shade(@primary, 1.08); }
+button.filled:active, button.suggested-action:active { background-color: shade(@primary, 0.9); }
 button.tonal {
-  background-color: ${secondaryContainer};
-  color: ${onSecondaryContainer};
-  border-color: ${secondaryContainer};
+  background-color: @secondary_container;
+  color: @on_secondary_container;
+  border-color: @secondary_container;
 }
-button.outlined { background-color: transparent; color: ${primary}; border-color: ${outline}; }
-button.text, button.flat { background-color: transparent; color: ${primary}; border-color: transparent; }
-button.outlined:hover, button.text:hover, button.flat:hover { background-color: alpha(${primary}, 0.08); }
-button.danger, button.destructive-action { background-color: ${error}; color: ${onError}; border-color: ${error}; }
+button.outlined { background-color: transparent; color: @primary; border-color: @outline; }
+button.text, button.flat { background-color: transparent; color: @primary; border-color: transparent; }
+button.outlined:hover, button.text:hover, button.flat:hover { background-color: alpha(@primary, 0.08); }
+button.danger, button.destructive-action { background-color: @error; color: @on_error; border-color: @error; }
 button:disabled, button.filled:disabled, button.tonal:disabled, button.danger:disabled {
-  background-color: alpha(${onSurface}, 0.12);
-  color: alpha(${onSurface}, 0.38);
+  background-color: alpha(@on_surface, 0.12);
+  color: alpha(@on_surface, 0.38);
   border-color: transparent;
 }
 
 entry, textview text, spinbutton {
   background-image: none;
-  background-color: ${surface};
-  color: ${onSurface};
-  caret-color: ${primary};
+  background-color: @surface;
+  color: @on_surface;
+  caret-color: @primary;
 }
 entry, spinbutton {
-  border: 1px solid ${outline};
+  border: 1px solid @outline;
   border-radius: 8px;
   padding: 6px 12px;
   box-shadow: none;
 }
-entry:focus, spinbutton:focus { border-color: ${primary}; box-shadow: inset 0 0 0 1px ${primary}; }
-entry.error { border-color: ${error}; box-shadow: inset 0 0 0 1px ${error}; }
-entry:disabled { color: alpha(${onSurface}, 0.38); }
-entry selection, textview text selection, label selection { background-color: alpha(${primary}, 0.3); color: ${onSurface}; }
+entry:focus, spinbutton:focus { border-color: @primary; box-shadow: inset 0 0 0 1px @primary; }
+entry.error { border-color: @error; box-shadow: inset 0 0 0 1px @error; }
+entry:disabled { color: alpha(@on_surface, 0.38); }
+entry selection, textview text selection, label selection { background-color: alpha(@primary, 0.3); color: @on_surface; }
 
 check:checked, radio:checked, check:indeterminate {
   background-image: none;
-  background-color: ${primary};
-  color: ${onPrimary};
-  border-color: ${primary};
+  background-color: @primary;
+  color: @on_primary;
+  border-color: @primary;
 }
-switch { background-image: none; background-color: ${surfaceVariant}; border-color: ${outline}; }
-switch:checked { background-color: ${primary}; border-color: ${primary}; }
-switch slider { background-image: none; background-color: ${outline}; border-color: ${outline}; }
-switch:checked slider { background-color: ${onPrimary}; border-color: ${onPrimary}; }
+switch { background-image: none; background-color: @surface_variant; border-color: @outline; }
+switch:checked { background-color: @primary; border-color: @primary; }
+switch slider { background-image: none; background-color: @outline; border-color: @outline; }
+switch:checked slider { background-color: @on_primary; border-color: @on_primary; }
 progressbar progress, scale highlight, levelbar block.filled {
   background-image: none;
-  background-color: ${primary};
-  border-color: ${primary};
+  background-color: @primary;
+  border-color: @primary;
 }
 progressbar trough, scale trough, levelbar trough {
   background-image: none;
-  background-color: ${surfaceVariant};
-  border-color: ${outlineVariant};
+  background-color: @surface_variant;
+  border-color: @outline_variant;
 }
 levelbar block.empty { background-image: none; background-color: transparent; border-color: transparent; }
-spinner { color: ${primary}; }
-scrollbar slider { background-color: alpha(${onSurface}, 0.4); }
-tooltip, tooltip.background { background-color: ${inverseSurface}; color: ${onInverseSurface}; }
+spinner { color: @primary; }
+scrollbar slider { background-color: alpha(@on_surface, 0.4); }
+tooltip, tooltip.background { background-color: @inverse_surface; color: @on_inverse_surface; }
 
-.scrim { background-color: alpha(${scrim}, 0.5); }
+.scrim { background-color: alpha(@scrim, 0.5); }
 .dialog {
-  background-color: ${surface};
-  color: ${onSurface};
+  background-color: @surface;
+  color: @on_surface;
   border-radius: 28px;
   padding: 24px;
   margin: 40px;
-  box-shadow: 0 6px 24px alpha(${shadow}, 0.3);
+  box-shadow: 0 6px 24px alpha(@shadow, 0.3);
 }
 .bottom-sheet {
-  background-color: ${surface};
-  color: ${onSurface};
+  background-color: @surface;
+  color: @on_surface;
   border-radius: 28px 28px 0 0;
   padding: 16px 24px 24px 24px;
-  box-shadow: 0 -2px 16px alpha(${shadow}, 0.25);
+  box-shadow: 0 -2px 16px alpha(@shadow, 0.25);
 }
 .bottom-sheet.transparent, .dialog.transparent {
   background-color: transparent;
   padding: 0;
   box-shadow: none;
 }
-.sheet-handle { background-color: alpha(${onSurface}, 0.4); border-radius: 3px; }
+.sheet-handle { background-color: alpha(@on_surface, 0.4); border-radius: 3px; }
 .snackbar {
-  background-color: ${inverseSurface};
-  color: ${onInverseSurface};
+  background-color: @inverse_surface;
+  color: @on_inverse_surface;
   border-radius: 8px;
   padding: 14px 16px;
   margin: 12px;
-  box-shadow: 0 3px 10px alpha(${shadow}, 0.3);
+  box-shadow: 0 3px 10px alpha(@shadow, 0.3);
 }
 )css";
 
@@ -197,75 +179,67 @@ tooltip, tooltip.background { background-color: ${inverseSurface}; color: ${onIn
 // in the primary colour.
 constexpr const char* kSelectionRules = R"css(
 .tab-strip > button.selected, .tab-strip > button.selected:hover {
-  background-color: alpha(${primary}, 0.12);
-  color: ${primary};
-  box-shadow: inset 0 -3px ${primary};
+  background-color: alpha(@primary, 0.12);
+  color: @primary;
+  box-shadow: inset 0 -3px @primary;
 }
-.tab-strip > button.selected label { color: ${primary}; font-weight: bold; }
-.tab-strip > button.selected image { color: ${primary}; }
+.tab-strip > button.selected label { color: @primary; font-weight: bold; }
+.tab-strip > button.selected image { color: @primary; }
 )css";
 
 // GTK's stock widgets, which otherwise keep the system theme's (light)
 // colours inside either scheme. Selectors are grouped: the whole sheet is
 // parsed at start-up.
 constexpr const char* kStockWidgetRules = R"css(
-@define-color theme_bg_color ${background};
-@define-color theme_fg_color ${onBackground};
-@define-color theme_base_color ${surface};
-@define-color theme_text_color ${onSurface};
-@define-color theme_selected_bg_color ${primary};
-@define-color theme_selected_fg_color ${onPrimary};
-@define-color insensitive_fg_color alpha(${onSurface}, 0.45);
-@define-color borders ${outlineVariant};
 list, row, treeview.view, iconview, viewport, scrolledwindow, notebook, notebook > stack, stack, textview,
 textview text, popover, popover.background, menu, .menu, dialog, messagedialog, filechooser, placessidebar,
 calendar, headerbar, .titlebar, actionbar, toolbar, infobar, frame > border, searchbar, .sidebar {
   background-image: none;
-  color: ${onSurface};
+  color: @on_surface;
   text-shadow: none;
   -gtk-icon-shadow: none;
 }
 list, treeview.view, iconview, notebook > stack, textview text, popover, popover.background, menu, .menu,
-dialog, messagedialog, filechooser, placessidebar, calendar, .sidebar { background-color: ${surface}; }
+dialog, messagedialog, filechooser, placessidebar, calendar, .sidebar { background-color: @surface; }
 row, viewport, scrolledwindow, stack, textview { background-color: transparent; }
 headerbar, .titlebar, actionbar, toolbar, searchbar, infobar, notebook > header, treeview.view header button,
 popover.menu, menu, .menu {
-  background-color: ${surfaceVariant};
-  color: ${onSurfaceVariant};
-  border-color: ${outlineVariant};
+  background-color: @surface_variant;
+  color: @on_surface_variant;
+  border-color: @outline_variant;
   box-shadow: none;
 }
 treeview.view header button { border-radius: 0; padding: 4px 8px; }
 list row:hover, treeview.view:hover, menuitem:hover, modelbutton:hover, placessidebar row:hover {
-  background-color: alpha(${primary}, 0.08);
+  background-color: alpha(@primary, 0.08);
 }
 list row:selected, treeview.view:selected, iconview:selected, menuitem:selected, placessidebar row:selected,
 flowboxchild:selected {
-  background-color: alpha(${primary}, 0.24);
-  color: ${onSurface};
+  background-color: alpha(@primary, 0.24);
+  color: @on_surface;
 }
 menuitem, modelbutton, menuitem label, modelbutton label, headerbar label, headerbar .title, .titlebar .title,
 notebook > header tab label, list row label, treeview.view, placessidebar label { color: inherit; }
-notebook, notebook > header, frame > border, scrolledwindow.frame, popover { border-color: ${outlineVariant}; }
-notebook > header tab { color: ${onSurfaceVariant}; background-color: transparent; box-shadow: none; }
-notebook > header tab:checked { color: ${primary}; box-shadow: inset 0 -3px ${primary}; }
-notebook > header tab:hover { background-color: alpha(${primary}, 0.08); }
+notebook, notebook > header, frame > border, scrolledwindow.frame, popover { border-color: @outline_variant; }
+notebook > header tab { color: @on_surface_variant; background-color: transparent; box-shadow: none; }
+notebook > header tab:checked { color: @primary; box-shadow: inset 0 -3px @primary; }
+notebook > header tab:hover { background-color: alpha(@primary, 0.08); }
 scrollbar, scrollbar trough, scrollbar contents { background-color: transparent; border-color: transparent; }
 scrollbar slider { min-width: 6px; min-height: 6px; border-radius: 6px; border: 2px solid transparent; }
-scrollbar slider:hover { background-color: alpha(${onSurface}, 0.6); }
+scrollbar slider:hover { background-color: alpha(@on_surface, 0.6); }
 undershoot, overshoot, scrolledwindow junction { background-image: none; background-color: transparent; }
 check, radio {
   background-image: none;
-  background-color: ${surface};
-  border: 1px solid ${outline};
-  color: ${onPrimary};
+  background-color: @surface;
+  border: 1px solid @outline;
+  color: @on_primary;
 }
 combobox button, combobox box button, spinbutton button {
-  background-color: ${surface};
-  color: ${onSurface};
-  border-color: ${outline};
+  background-color: @surface;
+  color: @on_surface;
+  border-color: @outline;
 }
-label:disabled, menuitem:disabled, row:disabled label { color: alpha(${onSurface}, 0.45); }
+label:disabled, menuitem:disabled, row:disabled label { color: alpha(@on_surface, 0.45); }
 .on-dark, .on-dark label, .on-dark button { color: #F1F5F9; }
 .on-dark button label { color: inherit; }
 .on-dark .muted, .on-dark .dim-label { color: alpha(#F1F5F9, 0.7); }
@@ -288,32 +262,54 @@ std::vector<std::string> ThemeData::defaultFontFamilies() {
   return {"Outfit", "Inter", "Roboto", "sans-serif"};
 }
 
-std::string ThemeData::css() const {
+std::string ThemeData::paletteCss() const {
   const ColorScheme& c = scheme_;
-  const std::map<std::string, std::string> roles = {
+  const std::pair<const char*, std::string> colours[] = {
       {"primary", c.primary.css()},
-      {"onPrimary", c.onPrimary.css()},
-      {"secondaryContainer", c.secondaryContainer.css()},
-      {"onSecondaryContainer", c.onSecondaryContainer.css()},
+      {"on_primary", c.onPrimary.css()},
+      {"secondary_container", c.secondaryContainer.css()},
+      {"on_secondary_container", c.onSecondaryContainer.css()},
       {"error", c.error.css()},
-      {"onError", c.onError.css()},
+      {"on_error", c.onError.css()},
       {"background", c.background.css()},
-      {"onBackground", c.onBackground.css()},
+      {"on_background", c.onBackground.css()},
       {"surface", c.surface.css()},
-      {"onSurface", c.onSurface.css()},
-      {"surfaceVariant", c.surfaceVariant.css()},
-      {"onSurfaceVariant", c.onSurfaceVariant.css()},
+      {"on_surface", c.onSurface.css()},
+      {"surface_variant", c.surfaceVariant.css()},
+      {"on_surface_variant", c.onSurfaceVariant.css()},
       {"outline", c.outline.css()},
-      {"outlineVariant", c.outlineVariant.css()},
-      {"inverseSurface", c.inverseSurface.css()},
-      {"onInverseSurface", c.onInverseSurface.css()},
+      {"outline_variant", c.outlineVariant.css()},
+      {"inverse_surface", c.inverseSurface.css()},
+      {"on_inverse_surface", c.onInverseSurface.css()},
       {"scrim", c.scrim.css()},
       {"shadow", c.shadow.css()},
       // The console's slate figure panels: translucent slate in the dark
       // scheme, a faint slate tint in the light one, so the scheme's text
       // colours read on them.
-      {"slatePanel", c.brightness == Brightness::Dark ? "rgba(30,41,59,0.6)" : "rgba(30,41,59,0.06)"},
+      {"slate_panel", c.brightness == Brightness::Dark ? "rgba(30,41,59,0.6)" : "rgba(30,41,59,0.06)"},
+      // GTK's stock widgets and the system theme's own rules draw with these.
+      {"theme_bg_color", c.background.css()},
+      {"theme_fg_color", c.onBackground.css()},
+      {"theme_base_color", c.surface.css()},
+      {"theme_text_color", c.onSurface.css()},
+      {"theme_selected_bg_color", c.primary.css()},
+      {"theme_selected_fg_color", c.onPrimary.css()},
+      {"insensitive_fg_color", "alpha(" + c.onSurface.css() + ", 0.45)"},
+      {"borders", c.outlineVariant.css()},
   };
+  std::string css;
+  css.reserve(2048);
+  for (const auto& [name, value] : colours) {
+    css += "@define-color ";
+    css += name;
+    css += ' ';
+    css += value;
+    css += ";\n";
+  }
+  return css;
+}
+
+std::string ThemeData::rulesCss() const {
   std::ostringstream css;
   css.imbue(std::locale::classic());
   css << "* { font-family: " << cssFontList(fontFamilies_) << "; }\n";
@@ -321,13 +317,13 @@ std::string ThemeData::css() const {
   // new entry otherwise tries GTK's candidates against the fonts, and the
   // first one the face lacks loads a fallback font nothing draws with.
   css << "entry { -GtkEntry-invisible-char: " << static_cast<unsigned>(U'•') << "; }\n";
-  css << fill(kRules, roles);
-  css << fill(kStockWidgetRules, roles);
-  css << fill(kSelectionRules, roles);
+  css << kRules << kStockWidgetRules << kSelectionRules;
   for (const auto& style : kTypeScale) {
     css << '.' << style.name << " { font-size: " << style.size << "px; font-weight: " << style.weight << "; }\n";
   }
   return css.str();
 }
+
+std::string ThemeData::css() const { return paletteCss() + rulesCss(); }
 
 }  // namespace quorlen::ui

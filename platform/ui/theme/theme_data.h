@@ -9,7 +9,12 @@
 namespace quorlen::ui {
 
 // A complete look: colour scheme and fonts, rendered as the CSS for the
-// whole app. Style classes screens use:
+// whole app in two parts: the palette, one @define-color per colour role
+// (@primary, @on_surface, @slate_panel, GTK's @theme_fg_color ...), and the
+// rules, which name those colours and so are the same for every scheme and
+// seed. GTK looks the names up across all providers when it computes a
+// style, so a change of colours replaces the palette alone.
+// Style classes screens use:
 //   pages and containers: page, card, divider
 //   buttons: filled (primary), tonal, outlined, text, danger
 //   text: display-large … label-small (type scale), muted, primary-text,
@@ -33,6 +38,10 @@ class ThemeData {
   // The default snack-bar background.
   Color snackBarBackground() const { return scheme_.inverseSurface; }
 
+  std::string paletteCss() const;
+  // Depends on the fonts only.
+  std::string rulesCss() const;
+  // Both, for one provider of their own.
   std::string css() const;
 
   static std::vector<std::string> defaultFontFamilies();

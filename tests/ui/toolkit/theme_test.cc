@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -423,6 +425,82 @@ TEST_F(ThemeSwitchTest, SwitchingModeOrSeedRestylesOpenPagesAndKeepsTheStack) {
   EXPECT_EQ(nav().routeNames(), (std::vector<std::string>{"home", "details"}));
   EXPECT_EQ(nav().top(), &top);
   EXPECT_EQ(&top.page(), &box);
+}
+
+// The rules are parsed once; a change of scheme or seed replaces the
+// palette, and every role's colour reaches the widgets that wear it,
+// including widgets whose own CSS names the theme's colours.
+TEST_F(ThemeSwitchTest, ColourChangesReplaceOnlyThePaletteAndReachEveryRole) {
+  ThemeController theme(Color(0xFFFF0050), ThemeMode::Light);
+  Route& top = nav().push(page("roles"), named("roles"));
+  auto& box = dynamic_cast<Gtk::Box&>(top.page());
+  enum class Paint { Text, Background };
+  struct Role {
+    const char* name;
+    Gtk::Widget* widget;
+    Paint paint;
+    Color (*colour)(const ColorScheme&);
+  };
+  auto labelWith = [&](const char* cls) {
+    auto* label = Gtk::make_managed<Gtk::Label>(cls);
+    label->get_style_context()->add_class(cls);
+    box.pack_start(*label);
+    return label;
+  };
+  auto buttonWith = [&](const char* cls) {
+    auto* button = Gtk::make_managed<Gtk::Button>(cls);
+    button->get_style_context()->add_class(cls);
+    box.pack_start(*button);
+    return button;
+  };
+  auto* card = Gtk::make_managed<Gtk::Box>();
+  card->get_style_context()->add_class("card");
+  box.pack_start(*card);
+  auto* ownCss = Gtk::make_managed<Gtk::Label>("own CSS");
+  addWidgetCss(*ownCss, "* { color: @theme_fg_color; background-color: @theme_base_color; }");
+  box.pack_start(*ownCss);
+  const Role roles[] = {
+      {"page", &window, Paint::Background, [](const ColorScheme& s) { return s.background; }},
+      {"muted", labelWith("muted"), Paint::Text, [](const ColorScheme& s) { return s.onSurfaceVariant; }},
+      {"primary-text", labelWith("primary-text"), Paint::Text, [](const ColorScheme& s) { return s.primary; }},
+      {"error-text", labelWith("error-text"), Paint::Text, [](const ColorScheme& s) { return s.error; }},
+      {"filled", buttonWith("filled"), Paint::Background, [](const ColorScheme& s) { return s.primary; }},
+      {"tonal", buttonWith("tonal"), Paint::Background, [](const ColorScheme& s) { return s.secondaryContainer; }},
+      {"danger", buttonWith("danger"), Paint::Background, [](const ColorScheme& s) { return s.error; }},
+      {"card", card, Paint::Background, [](const ColorScheme& s) { return s.surface; }},
+      {"own CSS text", ownCss, Paint::Text, [](const ColorScheme& s) { return s.onBackground; }},
+      {"own CSS background", ownCss, Paint::Background, [](const ColorScheme& s) { return s.surface; }},
+  };
+  box.show_all();
+  auto drawn = [](const Role& role) {
+    return role.paint == Paint::Text ? computedColor(*role.widget) : computedBackground(*role.widget);
+  };
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"start", [] {}},
+      {"dark", [&] { theme.setMode(ThemeMode::Dark); }},
+      {"new seed", [&] { theme.setSeed(Color(0xFF00B0FF)); }},
+      {"both at once", [&] { theme.setInstantly(Color(0xFF00C853), ThemeMode::Light); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    const ColorScheme& scheme = theme.current().scheme();
+    // Styles are recomputed on the next frames.
+    EXPECT_TRUE(test::pumpUntil([&] {
+      return std::all_of(std::begin(roles), std::end(roles),
+                         [&](const Role& role) { return drawn(role) == role.colour(scheme); });
+    }));
+    for (const Role& role : roles) {
+      EXPECT_EQ(drawn(role).hex(), role.colour(scheme).hex()) << role.name;
+    }
+    EXPECT_EQ(theme.ruleSheetLoads(), 1u);
+  }
+  EXPECT_EQ(theme.cssErrors(), 0u);
 }
 
 // Accent texts on the scheme's surfaces, and buttons of their own colour on
