@@ -65,8 +65,9 @@ if [ "${QUORLEN_STARTUP_ORDER_INNER:-}" = 1 ]; then
   done
   # The sign-in page settles (its first frame, the idle work after it).
   [ "$status" = 0 ] && sleep 3
-  # The launcher ends on SIGTERM (SIGINT it ignores); callgrind writes its
-  # profile as it ends.
+  # A job this script starts in the background ignores SIGINT, so the
+  # launcher is ended with SIGTERM; callgrind writes its profile as it
+  # ends.
   kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   kill "$backend_pid" 2>/dev/null || true
