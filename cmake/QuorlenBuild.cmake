@@ -91,16 +91,22 @@ function(quorlen_link_startup_order target list)
   target_compile_options(${target} PRIVATE -ffunction-sections)
   set(dir ${CMAKE_BINARY_DIR}/startup-order)
   file(MAKE_DIRECTORY ${dir})
-  separate_arguments(flags UNIX_COMMAND "${CMAKE_SHARED_LINKER_FLAGS}")
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} -shared -Wl,--verbose -o ${dir}/probe.so
-                  OUTPUT_VARIABLE verbose ERROR_QUIET)
-  file(REMOVE ${dir}/probe.so)
-  # GNU ld prints its script between two lines of "="; other linkers print
-  # none and the library is linked as it would be without the order.
-  string(REGEX MATCH "\n=+\n(.*)\n=+\n" script "${verbose}")
-  if(script)
-    set(script "${CMAKE_MATCH_1}")
+  # The linker is asked for its script once per configure run.
+  get_property(probed GLOBAL PROPERTY QUORLEN_LINKER_SCRIPT SET)
+  if(NOT probed)
+    separate_arguments(flags UNIX_COMMAND "${CMAKE_SHARED_LINKER_FLAGS}")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${flags} -shared -Wl,--verbose -o ${dir}/probe.so
+                    OUTPUT_VARIABLE verbose ERROR_QUIET)
+    file(REMOVE ${dir}/probe.so)
+    # GNU ld prints its script between two lines of "="; other linkers print
+    # none and the library is linked as it would be without the order.
+    set(script "")
+    if(verbose MATCHES "\n=+\n(.*)\n=+\n")
+      set(script "${CMAKE_MATCH_1}")
+    endif()
+    set_property(GLOBAL PROPERTY QUORLEN_LINKER_SCRIPT "${script}")
   endif()
+  get_property(script GLOBAL PROPERTY QUORLEN_LINKER_SCRIPT)
   file(STRINGS ${list} names REGEX "^[A-Za-z_][A-Za-z0-9_.$]*$")
   # The C runtime's frame_dummy and register_tm_clones run when the library
   # is loaded.
