@@ -75,6 +75,12 @@ function(quorlen_add_library name)
   quorlen_unity_build(${name})
   # Libraries find each other beside themselves (RUNPATH is not inherited).
   set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  # A library's references to its own functions (calls, vtable entries) are
+  # bound when it is linked: at start-up the loader would otherwise look each
+  # one up by name through every library loaded before. Relative relocations
+  # are stored packed, which leaves fewer pages of the file to read. A symbol
+  # left undefined fails the link, not the first dlopen.
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions -Wl,-z,pack-relative-relocs -Wl,-z,defs)
   install(TARGETS ${name} LIBRARY DESTINATION lib COMPONENT bundle)
 endfunction()
 
