@@ -16,6 +16,7 @@
 #include "app/shell/state_holder_scope.h"
 #include "app/shell/tamsy_app.h"
 #include "platform/async/error_hook.h"
+#include "platform/http/tls_warm_up.h"
 #include "platform/log/log.h"
 #include "platform/media/media_player_factory.h"
 #include "platform/services/desktop_notifier.h"
@@ -46,6 +47,8 @@ void main(ui::Binding& binding) {
 
   AppSettings::replace(
       AppSettings::fromConfiguration([](const std::string& key) { return DotEnv::instance().get(key); }));
+  // The first request (the tenant discovery) follows within milliseconds.
+  http::TlsWarmUp::start(DotEnv::instance().get("API_BASE_URL").value_or(""));
   TelemetryService::instance().initialize(DotEnv::instance().get("API_BASE_URL"));
 
   try {
