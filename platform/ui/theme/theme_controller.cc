@@ -158,7 +158,7 @@ void ThemeController::apply() {
     loadTarget();
     return;
   }
-  if (!pending_ && current().paletteCss() == appliedPalette_ && current().rulesCss() == appliedRules_) return;
+  if (!pending_ && rulesApplied() && current().paletteCss() == appliedPalette_) return;
   // The old look can be captured only while GTK draws the host.
   pending_ = true;
   host_->queue_draw();
@@ -204,6 +204,12 @@ bool ThemeController::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
   return true;
 }
 
+bool ThemeController::rulesApplied() const {
+  // The rules differ between targets only in their fonts: comparing those
+  // spares building the whole sheet on every change of colour.
+  return ruleSheetLoads_ > 0 && current().fontFamilies() == appliedFonts_;
+}
+
 void ThemeController::loadTarget() {
   auto loadInto = [](const Glib::RefPtr<Gtk::CssProvider>& provider, const std::string& css) {
     if (!provider) return;
@@ -213,8 +219,9 @@ void ThemeController::loadTarget() {
       log::warning(std::string("Theme CSS rejected: ") + error.what().raw());
     }
   };
-  if (std::string rules = current().rulesCss(); rules != appliedRules_) {
-    appliedRules_ = std::move(rules);
+  if (!rulesApplied()) {
+    appliedFonts_ = current().fontFamilies();
+    appliedRules_ = current().rulesCss();
     ++ruleSheetLoads_;
     loadInto(rules_, appliedRules_);
   }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <cairomm/context.h>
 #include <gdkmm/frameclock.h>
@@ -70,6 +71,7 @@ class ThemeController : public ChangeNotifier {
   bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
   // Puts the current target's palette (and rules, once) in the providers.
   void loadTarget();
+  bool rulesApplied() const;
   // Puts the target's colours on screen at once.
   void finishNow();
   void releaseHost();
@@ -84,6 +86,7 @@ class ThemeController : public ChangeNotifier {
   Glib::RefPtr<Gtk::CssProvider> rules_;
   Glib::RefPtr<Gtk::CssProvider> palette_;
   std::string appliedRules_;
+  std::vector<std::string> appliedFonts_;
   std::string appliedPalette_;
   unsigned ruleSheetLoads_ = 0;
   unsigned cssErrors_ = 0;
