@@ -22,6 +22,7 @@
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -74,7 +75,7 @@ Gtk::Box* sectionTitle(const std::string& title, const char* icon, const char* c
   row->set_margin_end(kDashSideMargin);
   row->pack_start(*dashIcon(icon, 20, colour), Gtk::PACK_SHRINK);
   auto* label = dashLabel(title, "label { font-weight: bold; font-size: larger; }");
-  label->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*label);
   label->set_hexpand(true);
   row->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
   if (trailing) row->pack_start(*trailing, Gtk::PACK_SHRINK);
@@ -219,7 +220,7 @@ Gtk::Widget* B2BDashboard::buildChallengeCard(const nlohmann::json& challenge, c
   middle->pack_start(*dashLabel(l10n.dashChallengeTitle(), "label { font-weight: bold; }"), Gtk::PACK_SHRINK);
   auto* video = dashLabel(l10n.dashChallengeVideo() + std::string(": ") + stringField(challenge, "videoTitle"),
                           "label { font-size: smaller; opacity: 0.8; }");
-  video->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*video);
   middle->pack_start(*video, Gtk::PACK_SHRINK);
   row->pack_start(*middle, Gtk::PACK_EXPAND_WIDGET);
 
@@ -338,7 +339,7 @@ Gtk::Widget* B2BDashboard::buildCertificates(const AppLocalizations& l10n) {
     name->set_line_wrap(true);
     name->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
     name->set_lines(2);
-    name->set_ellipsize(Pango::ELLIPSIZE_END);
+    ui::ShortenedText::ellipsize(*name);
     name->set_max_width_chars(12);
     card->pack_start(*name, Gtk::PACK_SHRINK);
     enter(*card, {EntranceAnimation::Effect::ZoomIn, 400ms, std::chrono::milliseconds(100 * index)});
@@ -392,12 +393,12 @@ std::unique_ptr<Gtk::Widget> B2BDashboard::buildOfflineLibrary(ui::Rebuilder& re
   row->pack_start(*dashIcon("media-flash-symbolic", 32, "#26A69A"), Gtk::PACK_SHRINK);
   auto* middle = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   auto* title = dashLabel(l10n.dashOfflineTitle(), "label { font-weight: bold; }");
-  title->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*title);
   middle->pack_start(*title, Gtk::PACK_SHRINK);
   auto* hint = dashLabel(l10n.dashOfflineHint(), "label { font-size: smaller; opacity: 0.7; }");
   hint->set_line_wrap(true);
   hint->set_lines(2);
-  hint->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*hint);
   middle->pack_start(*hint, Gtk::PACK_SHRINK);
   row->pack_start(*middle, Gtk::PACK_EXPAND_WIDGET);
   row->pack_start(*dashIcon("go-next-symbolic", 16), Gtk::PACK_SHRINK);

@@ -22,6 +22,7 @@
 #include "platform/ui/navigation/route.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -72,7 +73,7 @@ EditProfileScreen::EditProfileScreen()
     if (ui::Route* route = ui::Route::of(*this)) route->leave();
   });
   title_.set_xalign(0);
-  title_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(title_);
   styleEditor(title_, "label { font-weight: bold; font-size: larger; }");
   save_.set_relief(Gtk::RELIEF_NONE);
   save_.set_no_show_all(true);

@@ -13,6 +13,7 @@
 #include "app/core/l10n/app_localizations.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -152,7 +153,7 @@ void ProfileHeaderInfo::buildB2B(const ProfileProvider& profile, const std::opti
   identity->pack_start(buildAvatar(user, 30, true), Gtk::PACK_SHRINK);
   auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   name_.set_text(headerDisplayName(user, texts));
-  name_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(name_);
   name_.set_xalign(0);
   name_.get_style_context()->add_class("title-medium");
   lines->pack_start(name_, Gtk::PACK_SHRINK);

@@ -38,6 +38,7 @@
 #include "platform/ui/overlays/dialogs.h"
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/widget_css.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -345,7 +346,7 @@ Gtk::Widget& ProfileScreen::buildHeader(bool me, const AppLocalizations& texts) 
   auto size = Pango::Attribute::create_attr_size(20 * PANGO_SCALE);
   attributes.insert(size);
   title_->set_attributes(attributes);
-  title_->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*title_);
   // The centre widget stays centred whatever the slots beside it hold.
   row->set_center_widget(*title_);
 
@@ -403,7 +404,7 @@ Gtk::Widget& ProfileScreen::buildStats(const std::optional<UserModel>& user, std
     }
     column->pack_start(*valueRow, Gtk::PACK_SHRINK);
     auto& caption = profileLabel(label, "muted");
-    caption.set_ellipsize(Pango::ELLIPSIZE_END);
+    ui::ShortenedText::ellipsize(caption);
     column->pack_start(caption, Gtk::PACK_SHRINK);
     button->add(*column);
     profileSpoken(*button, label + ": " + value);

@@ -29,6 +29,7 @@
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -362,13 +363,13 @@ Gtk::Widget* RankingScreen::buildPlace(const UserModel& user, int position) {
   shown.own = isOwn(user);
   shown.name =
       rankingLabel(name, std::string("* { font-weight: bold; font-size: ") + (first ? "14pt" : "12pt") + "; }");
-  shown.name->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*shown.name);
   shown.name->set_lines(1);
   if (shown.own) rankingColorText(*shown.name, brand_, true);
   place->pack_start(*shown.name, Gtk::PACK_SHRINK);
   if (user.department()) {
     shown.department = rankingLabel(*user.department(), "* { opacity: 0.7; font-size: small; }");
-    shown.department->set_ellipsize(Pango::ELLIPSIZE_END);
+    ui::ShortenedText::ellipsize(*shown.department);
     place->pack_start(*shown.department, Gtk::PACK_SHRINK);
   }
   shown.xp = rankingLabel(std::to_string(xpOf(user)) + " XP");
@@ -472,7 +473,7 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildCollaborators(const Gamificatio
   who->pack_start(*label, Gtk::PACK_SHRINK);
   footerName_ = rankingLabel(ownName, "* { font-weight: bold; }");
   footerName_->set_xalign(0);
-  footerName_->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*footerName_);
   who->pack_start(*footerName_, Gtk::PACK_SHRINK);
   footer->pack_start(*who, Gtk::PACK_EXPAND_WIDGET);
   auto* figures = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
@@ -532,7 +533,7 @@ void RankingScreen::addRows(std::size_t count) {
     text->set_valign(Gtk::ALIGN_CENTER);
     row.name = rankingLabel(name);
     row.name->set_xalign(0);
-    row.name->set_ellipsize(Pango::ELLIPSIZE_END);
+    ui::ShortenedText::ellipsize(*row.name);
     if (row.own) rankingColorText(*row.name, brand_, true);
     text->pack_start(*row.name, Gtk::PACK_SHRINK);
     if (user.department()) {
@@ -636,7 +637,7 @@ std::unique_ptr<Gtk::Widget> RankingScreen::buildDepartments(const GamificationP
       department = name->is_string() ? name->get<std::string>() : name->dump();
     shown.name = rankingLabel(department, "* { font-weight: bold; }");
     shown.name->set_xalign(0);
-    shown.name->set_ellipsize(Pango::ELLIPSIZE_END);
+    ui::ShortenedText::ellipsize(*shown.name);
     line->pack_start(*shown.name, Gtk::PACK_EXPAND_WIDGET);
     const std::int64_t average = rankingInteger(entry, "averageXp");
     shown.figures = rankingLabel(

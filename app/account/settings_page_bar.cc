@@ -1,4 +1,5 @@
 #include "app/account/settings_page_bar.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 #include <atkmm/object.h>
 #include <gtkmm/cssprovider.h>
@@ -18,7 +19,7 @@ SettingsPageBar::SettingsPageBar(Gtk::Button& back, const std::string& backName,
   pack_start(back, Gtk::PACK_SHRINK);
   title_.set_text(title);
   title_.set_xalign(0);
-  title_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(title_);
   auto provider = Gtk::CssProvider::create();
   provider->load_from_data("label { font-weight: bold; font-size: larger; }");
   title_.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);

@@ -18,6 +18,7 @@
 #include "platform/ui/navigation/route.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -143,7 +144,7 @@ Gtk::Widget& SsoWebViewScreen::buildBrowserChrome() {
   tint(lock_, "image", ui::colors::greenAccent);
   ui::PlainText::set(address_, entryPoint_);
   address_.set_single_line_mode(true);
-  address_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(address_);
   address_.set_xalign(0);
   address_.set_hexpand(true);
   // Lets the field shrink below the address's natural width, so the

@@ -17,6 +17,7 @@
 #include "platform/ui/theme/color.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_disposal.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
@@ -44,7 +45,7 @@ Gtk::Label* billingLabel(Gtk::Box& box, const std::string& text, const std::stri
   auto* label = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*label, text);
   label->set_halign(Gtk::ALIGN_START);
-  label->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*label);
   if (!css.empty()) ui::addWidgetCss(*label, css);
   box.pack_start(*label, Gtk::PACK_SHRINK);
   return label;

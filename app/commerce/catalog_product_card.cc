@@ -11,6 +11,7 @@
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -88,7 +89,7 @@ CatalogProductCard::CatalogProductCard(const nlohmann::ordered_json& product, ui
   footer->property_margin() = 10;
   ui::PlainText::set(name_, shop_record::text(product, "name").value_or("Sem nome"));
   name_.set_xalign(0);
-  name_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(name_);
   name_.set_max_width_chars(1);
   ui::addWidgetCss(name_, "* { font-weight: bold; font-size: 14px; }");
   footer->pack_start(name_, Gtk::PACK_SHRINK);
@@ -99,7 +100,7 @@ CatalogProductCard::CatalogProductCard(const nlohmann::ordered_json& product, ui
       organisation_ = Gtk::make_managed<Gtk::Label>();
       ui::PlainText::set(*organisation_, "ONG: " + shop_record::text(*entity, "name").value_or(""));
       organisation_->set_xalign(0);
-      organisation_->set_ellipsize(Pango::ELLIPSIZE_END);
+      ui::ShortenedText::ellipsize(*organisation_);
       organisation_->set_max_width_chars(1);
       ui::addWidgetCss(*organisation_,
                        "* { color: " + ui::colors::greenAccent.css() + "; font-weight: bold; font-size: 10px; }");

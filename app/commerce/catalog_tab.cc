@@ -12,6 +12,7 @@
 #include "app/core/controls/app_network_image.h"
 #include "app/core/l10n/localization_scope.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -115,13 +116,13 @@ std::unique_ptr<Gtk::Widget> CatalogTab::buildProductCard(const nlohmann::json& 
   auto* title = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*title, name.value_or(texts.shopAdminNoName()));
   title->set_xalign(0);
-  title->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*title);
   ShopAdminStyle::apply(*title, "* { font-weight: bold; }");
   auto* tagLabel = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*tagLabel, tagLine);
   tagLabel->set_xalign(0);
   tagLabel->set_single_line_mode(true);
-  tagLabel->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*tagLabel);
   ShopAdminStyle::apply(*tagLabel, "* { opacity: 0.6; }");
   middle->pack_start(*title, Gtk::PACK_SHRINK);
   middle->pack_start(*tagLabel, Gtk::PACK_SHRINK);

@@ -10,6 +10,7 @@
 #include "app/core/l10n/localization_scope.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_disposal.h"
 
 namespace quorlen::app {
@@ -96,7 +97,7 @@ void UsageCards::build(const AppLocalizations& texts) {
     auto* label = Gtk::make_managed<Gtk::Label>();
     ui::PlainText::set(*label, row.label);
     // Three cards share the width: long texts shorten rather than widen the page.
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    ui::ShortenedText::ellipsize(*label);
     label->set_xalign(0);
     top->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
     auto* percent = Gtk::make_managed<Gtk::Label>();
@@ -107,7 +108,7 @@ void UsageCards::build(const AppLocalizations& texts) {
     auto* amount = Gtk::make_managed<Gtk::Label>();
     ui::PlainText::set(*amount, figure.amount);
     amount->set_halign(Gtk::ALIGN_START);
-    amount->set_ellipsize(Pango::ELLIPSIZE_END);
+    ui::ShortenedText::ellipsize(*amount);
     ui::addWidgetCss(*amount, "* { font-size: 22px; font-weight: bold; }");
     card->pack_start(*amount, Gtk::PACK_SHRINK);
     auto* bar = Gtk::make_managed<Gtk::LevelBar>();

@@ -26,6 +26,7 @@
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_disposal.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
@@ -303,7 +304,7 @@ BrandingSettingsTab::BrandingSettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL)
     card->pack_start(*Gtk::make_managed<Gtk::Image>("media-playback-start-symbolic", Gtk::ICON_SIZE_BUTTON),
                      Gtk::PACK_SHRINK);
     auto texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    brandingLabel(*texts, title, true)->set_ellipsize(Pango::ELLIPSIZE_END);
+    ui::ShortenedText::ellipsize(*brandingLabel(*texts, title, true));
     brandingLabel(*texts, subtitle)->get_style_context()->add_class("dim-label");
     card->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
     phone_.pack_start(*card, Gtk::PACK_SHRINK);

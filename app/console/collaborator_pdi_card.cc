@@ -16,6 +16,7 @@
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 #include "platform/ui/widgets/widget_tree.h"
 
@@ -212,7 +213,7 @@ void CollaboratorPdiCard::showPlanArea() {
         if (!description.empty()) {
           auto* line = pdiLabel(description, "opacity: 0.7;");
           line->set_line_wrap(false);
-          line->set_ellipsize(Pango::ELLIPSIZE_END);
+          ui::ShortenedText::ellipsize(*line);
           words->pack_start(*line, Gtk::PACK_SHRINK);
         }
         tile->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);

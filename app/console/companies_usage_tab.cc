@@ -20,6 +20,7 @@
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -183,7 +184,7 @@ async::Task<void> CompaniesUsageTab::runAudit(CompaniesUsageTab* self, async::Li
     head->pack_start(*icon, Gtk::PACK_SHRINK);
     auto* title = Gtk::make_managed<Gtk::Label>();
     ui::PlainText::set(*title, "Trilha de Auditoria & Compliance - " + name);
-    title->set_ellipsize(Pango::ELLIPSIZE_END);
+    ui::ShortenedText::ellipsize(*title);
     ui::addWidgetCss(*title, "* { font-weight: bold; font-size: 18px; }");
     head->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
     auto* close = Gtk::make_managed<Gtk::Button>();

@@ -10,6 +10,7 @@
 #include "app/core/controls/wrapping_row.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 
@@ -122,7 +123,7 @@ CompanyUsageCard::CompanyUsageCard(const json& company, Actions actions)
   auto* titleLine = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   auto* title = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*title, figures_.title);
-  title->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*title);
   // Cut short in a narrow window: the whole name on hover.
   title->set_tooltip_text(figures_.title);
   ui::addWidgetCss(*title, "* { color: white; font-weight: bold; font-size: 16px; }");
@@ -137,7 +138,7 @@ CompanyUsageCard::CompanyUsageCard(const json& company, Actions actions)
   auto* idLine = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*idLine, figures_.idLine);
   idLine->set_halign(Gtk::ALIGN_START);
-  idLine->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*idLine);
   idLine->set_tooltip_text(figures_.idLine);
   idLine->get_style_context()->add_class("dim-label");
   names->pack_start(*idLine, Gtk::PACK_SHRINK);

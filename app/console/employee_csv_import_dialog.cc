@@ -15,6 +15,7 @@
 #include "platform/storage/file_reader.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -52,10 +53,10 @@ Gtk::Widget* importPreviewLine(const EmployeeCsvFile::Row& row) {
   auto* words = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   auto* name = importLabel(p.name, "font-weight: bold;");
   name->set_line_wrap(false);
-  name->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*name);
   auto* email = importLabel(p.email, "opacity: 0.7;");
   email->set_line_wrap(false);
-  email->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*email);
   words->pack_start(*name, Gtk::PACK_SHRINK);
   words->pack_start(*email, Gtk::PACK_SHRINK);
   line->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
@@ -161,7 +162,7 @@ EmployeeCsvImportDialog::EmployeeCsvImportDialog(ManagementProvider& provider, c
   fileBar_.pack_start(*Gtk::make_managed<Gtk::Image>("text-x-generic-symbolic", Gtk::ICON_SIZE_BUTTON),
                       Gtk::PACK_SHRINK);
   fileLabel_.set_xalign(0);
-  fileLabel_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(fileLabel_);
   fileBar_.pack_start(fileLabel_, Gtk::PACK_EXPAND_WIDGET);
   change_.set_label(texts_.empImportChange());
   change_.signal_clicked().connect([this] {

@@ -18,6 +18,7 @@
 #include "platform/text/percentage.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -107,7 +108,7 @@ Gtk::Widget* rowEntryCard(const nlohmann::json& entry, const AppLocalizations& t
   top->pack_start(*Gtk::make_managed<Gtk::Image>("media-playback-start-symbolic", Gtk::ICON_SIZE_MENU),
                   Gtk::PACK_SHRINK);
   auto* titleLabel = rowLabel(title);
-  titleLabel->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*titleLabel);
   top->pack_start(*titleLabel, Gtk::PACK_EXPAND_WIDGET);
   top->pack_end(*rowBadge(EmployeeRow::entryStatus(entry, texts), complete ? kRowGreen : kRowOrange), Gtk::PACK_SHRINK);
   card->pack_start(*top, Gtk::PACK_SHRINK);
@@ -180,14 +181,14 @@ EmployeeRow::EmployeeRow(const nlohmann::json& employee, const std::vector<const
   auto* info = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   auto* first = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   auto* nameLabel = rowLabel(name, "font-weight: bold;");
-  nameLabel->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*nameLabel);
   first->pack_start(*nameLabel, Gtk::PACK_SHRINK);
   first->pack_start(*rowBadge(upperCase(role), role == "manager" ? kRowOrange : kRowCyan), Gtk::PACK_SHRINK);
   info->pack_start(*first, Gtk::PACK_SHRINK);
 
   auto* second = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   auto* emailLabel = rowLabel(email, "opacity: 0.75;");
-  emailLabel->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*emailLabel);
   second->pack_start(*emailLabel, Gtk::PACK_EXPAND_WIDGET);
   if (training) {
     if (entries.empty()) {

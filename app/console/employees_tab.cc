@@ -22,6 +22,7 @@
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_disposal.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 #include "platform/ui/widgets/widget_tree.h"
@@ -307,7 +308,7 @@ void EmployeesTab::buildCards(const AppLocalizations& texts, bool training) {
     words->pack_start(*tabLabel(card.value, "font-weight: bold; font-size: 18pt;"), Gtk::PACK_SHRINK);
     auto* labelLine = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     auto* label = tabLabel(card.label, "opacity: 0.75;");
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    ui::ShortenedText::ellipsize(*label);
     labelLine->pack_start(*label, Gtk::PACK_SHRINK);
     words->pack_start(*labelLine, Gtk::PACK_SHRINK);
     body->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
@@ -393,7 +394,7 @@ void EmployeesTab::setButtonContent(Gtk::Button& button, const char* icon, const
   Gtk::Label* label = tabLabel(text, highlighted ? "color: " + ui::inkCss(kRolePurple) + "; font-weight: bold;" : "");
   // On a phone the chips and the sort share the row's width: the texts
   // shorten rather than push the row past the window.
-  label->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*label);
   box->pack_start(*label, Gtk::PACK_SHRINK);
   if (arrow)
     box->pack_start(*Gtk::make_managed<Gtk::Image>("pan-down-symbolic", Gtk::ICON_SIZE_MENU), Gtk::PACK_SHRINK);

@@ -6,6 +6,7 @@
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/auth_service.h"
 #include "platform/ui/theme/widget_css.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_disposal.h"
 
 namespace quorlen::app {
@@ -32,14 +33,14 @@ ManagementDesktopHeader::ManagementDesktopHeader(Actions actions)
                    "#management-header { border-bottom: 1px solid alpha(@theme_fg_color, 0.1); } "
                    "#management-header .badge { color: #673AB7; font-weight: bold; }");
   title_.set_xalign(0);
-  title_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(title_);
   ui::addWidgetCss(title_, "label { font-weight: bold; font-size: 20px; }");
   pack_start(title_, Gtk::PACK_SHRINK);
   badge_.get_style_context()->add_class("badge");
   auto* eye = Gtk::make_managed<Gtk::Image>("view-reveal-symbolic", Gtk::ICON_SIZE_BUTTON);
   badge_.pack_start(*eye, Gtk::PACK_SHRINK);
   badgeLabel_.get_style_context()->add_class("badge");
-  badgeLabel_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(badgeLabel_);
   badge_.pack_start(badgeLabel_, Gtk::PACK_SHRINK);
   eye->show();
   badgeLabel_.show();

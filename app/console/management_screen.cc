@@ -47,6 +47,7 @@
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_disposal.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
@@ -425,7 +426,7 @@ void ManagementScreen::buildNarrow() {
   bar->pack_start(*back, Gtk::PACK_SHRINK);
   auto* title = Gtk::make_managed<Gtk::Label>(texts.consoleNarrowTitle());
   title->set_xalign(0);
-  title->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*title);
   ui::addWidgetCss(*title, "label { font-weight: bold; font-size: 18px; }");
   bar->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
   Gtk::Button* swap = nullptr;

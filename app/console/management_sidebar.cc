@@ -12,6 +12,7 @@
 #include "app/core/services/auth_service.h"
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/theme/widget_css.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -218,7 +219,7 @@ Gtk::Widget& ManagementSidebar::buildHeader(bool isAdmin) {
     header->pack_start(badge, Gtk::PACK_SHRINK);
     headerTitle_ = Gtk::make_managed<Gtk::Label>(isAdmin ? "Quorlen Admin" : "Quorlen B2B");
     headerTitle_->set_xalign(0);
-    headerTitle_->set_ellipsize(Pango::ELLIPSIZE_END);
+    ui::ShortenedText::ellipsize(*headerTitle_);
     ui::addWidgetCss(*headerTitle_, "label { font-weight: bold; font-size: 16px; }");
     header->pack_start(*headerTitle_, Gtk::PACK_EXPAND_WIDGET);
   }
@@ -278,7 +279,7 @@ void ManagementSidebar::buildSidebarItem(Gtk::Box& into, const std::string& icon
     line->pack_start(image, Gtk::PACK_SHRINK);
     auto* text = Gtk::make_managed<Gtk::Label>(label);
     text->set_xalign(0);
-    text->set_ellipsize(Pango::ELLIPSIZE_END);
+    ui::ShortenedText::ellipsize(*text);
     text->set_single_line_mode(true);
     line->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
   }
@@ -323,10 +324,10 @@ Gtk::Widget& ManagementSidebar::buildUserProfileCard(const std::string& name, co
   auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   cardName_ = Gtk::make_managed<Gtk::Label>(name);
   cardName_->set_xalign(0);
-  cardName_->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*cardName_);
   cardRole_ = Gtk::make_managed<Gtk::Label>(Glib::ustring(role).uppercase());
   cardRole_->set_xalign(0);
-  cardRole_->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*cardRole_);
   ui::addWidgetCss(*cardRole_, "label { font-size: 10px; opacity: 0.6; }");
   lines->pack_start(*cardName_, Gtk::PACK_SHRINK);
   lines->pack_start(*cardRole_, Gtk::PACK_SHRINK);

@@ -14,6 +14,7 @@
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/pull_to_refresh.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -101,7 +102,7 @@ NudgeSettingsTab::NudgeSettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   card->get_style_context()->add_class("card");
   auto titleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   titleRow->pack_start(*Gtk::make_managed<Gtk::Image>("alarm-symbolic", Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
-  cardTitle_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(cardTitle_);
   cardTitle_.set_xalign(0);
   titleRow->pack_start(cardTitle_, Gtk::PACK_EXPAND_WIDGET);
   titleRow->pack_start(*Gtk::make_managed<HelpTooltipWidget>("nudges"), Gtk::PACK_SHRINK);
@@ -150,7 +151,7 @@ NudgeSettingsTab::NudgeSettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   auto header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   header->pack_start(*Gtk::make_managed<Gtk::Image>("dialog-warning-symbolic", Gtk::ICON_SIZE_BUTTON),
                      Gtk::PACK_SHRINK);
-  overdueTitle_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(overdueTitle_);
   overdueTitle_.set_xalign(0);
   header->pack_start(overdueTitle_, Gtk::PACK_EXPAND_WIDGET);
   nudgeStyle(count_, "label { color: white; background-color: #D32F2F; border-radius: 10px; padding: 2px 8px; }");
@@ -353,7 +354,7 @@ void NudgeSettingsTab::showOverdue() {
       auto label = Gtk::make_managed<Gtk::Label>();
       ui::PlainText::set(*label, text);
       label->set_xalign(0);
-      label->set_ellipsize(Pango::ELLIPSIZE_END);
+      ui::ShortenedText::ellipsize(*label);
       if (bold) {
         Pango::AttrList attributes;
         auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);

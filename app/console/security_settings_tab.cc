@@ -12,6 +12,7 @@
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/colors.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -140,7 +141,7 @@ SecuritySettingsTab::SecuritySettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL)
   auto box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   token_.set_xalign(0);
   token_.set_single_line_mode(true);
-  token_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(token_);
   token_.get_style_context()->add_class("monospace");
   box->pack_start(token_, Gtk::PACK_EXPAND_WIDGET);
   copy_.set_image_from_icon_name("edit-copy-symbolic");

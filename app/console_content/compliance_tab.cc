@@ -39,6 +39,7 @@
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/virtual_list.h"
 
 namespace quorlen::app {
@@ -54,7 +55,7 @@ const AppLocalizations& complianceTexts(Gtk::Widget& view, ui::Rebuilder* rebuil
 Gtk::Label* complianceLabel(const std::string& text, const std::string& css = "") {
   auto* label = Gtk::make_managed<Gtk::Label>(text);
   label->set_xalign(0);
-  label->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*label);
   if (!css.empty()) ui::addWidgetCss(*label, css);
   return label;
 }

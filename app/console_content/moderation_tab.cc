@@ -22,6 +22,7 @@
 #include "platform/ui/overlays/dialogs.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -163,7 +164,7 @@ Gtk::Widget* ModerationTab::buildReportCard(const nlohmann::json& report) {
   if (title.empty()) title = texts.modrMissingVideo();
   auto* titleLabel = ModerationCard::label(title, "font-weight: bold;");
   titleLabel->set_line_wrap(false);
-  titleLabel->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*titleLabel);
   titles->pack_start(*titleLabel, Gtk::PACK_SHRINK);
   titles->pack_start(*ModerationCard::label("ID: " + videoId, "font-size: 11px; opacity: 0.6;"), Gtk::PACK_SHRINK);
   card->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);

@@ -17,6 +17,7 @@
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/pull_to_refresh.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -161,7 +162,7 @@ Gtk::Widget* OjtEvaluationsTab::buildCard(const nlohmann::json& record) {
   icon->set_from_icon_name("x-office-document-symbolic", Gtk::ICON_SIZE_MENU);
   trackRow->pack_start(*icon, Gtk::PACK_SHRINK);
   auto* trackLabel = ojtLabel(track);
-  trackLabel->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*trackLabel);
   trackRow->pack_start(*trackLabel, Gtk::PACK_EXPAND_WIDGET);
   left->pack_start(*trackRow, Gtk::PACK_SHRINK);
   auto* chips = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);

@@ -16,6 +16,7 @@
 #include "app/feed/poa_service.h"
 #include "platform/log/log.h"
 #include "platform/ui/theme/widget_css.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/virtual_list.h"
 
 namespace quorlen::app {
@@ -27,7 +28,7 @@ constexpr const char* kPoaAllId = "\x1F";
 Gtk::Label* poaLabel(const std::string& text, const std::string& css = "") {
   auto* label = Gtk::make_managed<Gtk::Label>(text);
   label->set_xalign(0);
-  label->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*label);
   if (!css.empty()) ui::addWidgetCss(*label, css);
   return label;
 }
@@ -101,7 +102,7 @@ PoaReportTab::PoaReportTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   title_.set_xalign(0);
-  title_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(title_);
   ui::addWidgetCss(title_, "label { font-weight: bold; font-size: larger; }");
   titleRow->pack_start(title_, Gtk::PACK_SHRINK);
   titleRow->pack_start(*Gtk::make_managed<HelpTooltipWidget>("compliance"), Gtk::PACK_SHRINK);

@@ -23,6 +23,7 @@
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -327,7 +328,7 @@ std::unique_ptr<Gtk::Widget> SkillGapDashboard::build(ui::Rebuilder& self) {
     auto cell = [](const std::string& text) {
       auto* label = Gtk::make_managed<Gtk::Label>(text);
       label->set_size_request(kHeatmapColumnWidth, 36);
-      label->set_ellipsize(Pango::ELLIPSIZE_END);
+      ui::ShortenedText::ellipsize(*label);
       return label;
     };
     grid->attach(*cell(l10n.skillGapTableCorner()), 0, 0);

@@ -19,6 +19,7 @@
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -249,7 +250,7 @@ Gtk::Widget* TrackEditorSheet::buildVideoRow(std::size_t index) {
                             "background-color: #448AFF; color: white; border-radius: 12px; padding: 2px 8px;");
   line->pack_start(*badge, Gtk::PACK_SHRINK);
   auto* title = editorLabel(entry.title);
-  title->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*title);
   line->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
   auto* remove = Gtk::make_managed<Gtk::Button>();
   remove->set_image_from_icon_name("list-remove-symbolic", Gtk::ICON_SIZE_BUTTON);

@@ -26,6 +26,7 @@
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/virtual_list.h"
 
 namespace quorlen::app {
@@ -226,7 +227,7 @@ std::unique_ptr<Gtk::Widget> TracksTab::buildTrackCard(const TrackModel& track) 
   auto* titles = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
   auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   auto* title = tracksTabLabel(track.title(), "font-weight: bold; font-size: 16px;");
-  title->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*title);
   titleRow->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
   auto* chip = tracksTabLabel(track.isActive() ? texts.trkActive() : texts.trkInactive(),
                               track.isActive() ? "color: #4CAF50; background-color: rgba(76,175,80,0.15); "
@@ -238,7 +239,7 @@ std::unique_ptr<Gtk::Widget> TracksTab::buildTrackCard(const TrackModel& track) 
   auto* description = tracksTabLabel(track.description(), "opacity: 0.7;");
   description->set_line_wrap(true);
   description->set_lines(2);
-  description->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*description);
   titles->pack_start(*description, Gtk::PACK_SHRINK);
   top->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
   content->pack_start(*top, Gtk::PACK_SHRINK);
@@ -305,7 +306,7 @@ std::unique_ptr<Gtk::Widget> TracksTab::buildReport(TrackProvider& tracks) {
   bar->pack_start(*back, Gtk::PACK_SHRINK);
   auto* title = tracksTabLabel(texts.trkReportTitle() + reportTrack_->title(), "font-weight: bold; font-size: 16px;");
   title->set_name("tracks_report_title");
-  title->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*title);
   bar->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
   column->pack_start(*bar, Gtk::PACK_SHRINK);
   const std::string trackId = reportTrack_->id();

@@ -24,6 +24,7 @@
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -76,12 +77,12 @@ Gtk::Label* audienceHeading(Gtk::Box& box, const std::string& icon, const std::s
 
 void audienceStyleTile(VideoAudienceDialog::Tile& tile) {
   tile.title.set_xalign(0);
-  tile.title.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(tile.title);
   tile.hint.set_xalign(0);
-  tile.hint.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(tile.hint);
   ui::addWidgetCss(tile.hint, "label { color: #E040FB; }");
   tile.subtitle.set_xalign(0);
-  tile.subtitle.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(tile.subtitle);
   tile.subtitle.get_style_context()->add_class("dim-label");
   ui::addWidgetCss(tile.subtitle, "label.partial { color: rgba(224, 64, 251, 0.8); opacity: 1; }");
   tile.titleLine.pack_start(tile.title, Gtk::PACK_SHRINK);
@@ -243,7 +244,7 @@ void VideoAudienceDialog::buildHeader() {
   auto* video = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*video, CompanyVideoRecord::shownTitle(*record_).value_or(""));
   video->set_xalign(0);
-  video->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*video);
   video->get_style_context()->add_class("dim-label");
   pack_start(*video, Gtk::PACK_SHRINK);
 }

@@ -8,6 +8,7 @@
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/api_service.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -53,10 +54,10 @@ VideoRow::VideoRow(Callbacks callbacks, const AppLocalizations& texts)
   thumbSlot_.set_valign(Gtk::ALIGN_CENTER);
   pack_start(thumbSlot_, Gtk::PACK_SHRINK);
   title_.set_xalign(0);
-  title_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(title_);
   title_.set_use_markup(false);
   audience_.set_xalign(0);
-  audience_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(audience_);
   audienceLine_.pack_start(audienceIcon_, Gtk::PACK_SHRINK);
   audienceLine_.pack_start(audience_, Gtk::PACK_EXPAND_WIDGET);
   textColumn_.set_valign(Gtk::ALIGN_CENTER);

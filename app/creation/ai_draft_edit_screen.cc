@@ -19,6 +19,7 @@
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -68,7 +69,7 @@ AiDraftEditScreen::AiDraftEditScreen(nlohmann::ordered_json draft, std::shared_p
   titleRow_.set_margin_top(4);
   titleRow_.set_margin_bottom(4);
   titleRow_.pack_start(back_, Gtk::PACK_SHRINK);
-  titleBar_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(titleBar_);
   titleBar_.set_lines(1);
   styleDraftLabel(titleBar_, "label { font-weight: bold; font-size: larger; }");
   titleRow_.pack_start(titleBar_, Gtk::PACK_EXPAND_WIDGET);
@@ -207,7 +208,7 @@ Gtk::Widget* AiDraftEditScreen::buildMetadataTab() {
   ui::addWidgetCss(previewLabel_, "label { color: white; }");
   preview->pack_start(previewLabel_, Gtk::PACK_SHRINK);
   ui::PlainText::set(previewUrl_, draftText(draft_, "url"));
-  previewUrl_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(previewUrl_);
   previewUrl_.set_lines(1);
   previewUrl_.set_valign(Gtk::ALIGN_START);
   previewUrl_.set_vexpand(true);

@@ -25,6 +25,7 @@
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -109,11 +110,11 @@ struct BatchUploadScreen::ItemCard {
     film->set_from_icon_name("video-x-generic-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
     row.pack_start(*film, Gtk::PACK_SHRINK);
     title.set_xalign(0);
-    title.set_ellipsize(Pango::ELLIPSIZE_END);
+    ui::ShortenedText::ellipsize(title);
     title.set_lines(1);
     ui::addWidgetCss(title, "* { font-weight: bold; }");
     file.set_xalign(0);
-    file.set_ellipsize(Pango::ELLIPSIZE_END);
+    ui::ShortenedText::ellipsize(file);
     ui::addWidgetCss(file, "* { font-size: small; opacity: 0.7; }");
     texts.pack_start(title, Gtk::PACK_SHRINK);
     texts.pack_start(file, Gtk::PACK_SHRINK);
@@ -207,7 +208,7 @@ BatchUploadScreen::BatchUploadScreen()
   ui::PlainText::set(title_, "Upload em Lote de Vídeos (B2B)");
   ui::addWidgetCss(title_, "* { font-weight: bold; font-size: larger; }");
   title_.set_xalign(0);
-  title_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(title_);
   appBar_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
   batchIconOnly(clear_, "edit-clear-all-symbolic", "Limpar Fila");
   ui::addWidgetCss(clear_, "* { color: " + ui::colors::redAccent.css() + "; }");

@@ -19,6 +19,7 @@
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -180,7 +181,7 @@ std::unique_ptr<Gtk::Widget> TranslationSettingsDialog::build(ui::Rebuilder& reb
   if (!videoTitle) videoTitle = translationMember(*video_, "title");
   videoTitle_ = translationLabel(*page, videoTitle ? *videoTitle : std::string(texts.translationNoTitle()),
                                  "label { opacity: 0.7; }");
-  videoTitle_->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*videoTitle_);
   videoTitle_->set_max_width_chars(40);
 
   if (successMessage_)

@@ -25,6 +25,7 @@
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -124,7 +125,7 @@ void UgcCameraRecorder::buildLayout() {
   close_.signal_clicked().connect([this] { close(); });
   heading_.set_text("Gravar Dica de Campo (UGC)");
   heading_.set_xalign(0);
-  heading_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(heading_);
   styleRecorder(heading_, "label { font-weight: bold; font-size: larger; }");
   bar_.set_margin_start(4);
   bar_.set_margin_end(8);

@@ -35,6 +35,7 @@
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -256,7 +257,7 @@ void UploadScreen::buildAppBar() {
   });
   title_.set_text("Publicar Novo Vídeo");
   title_.set_xalign(0);
-  title_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(title_);
   styleUploadWidget(title_, "label { font-weight: bold; font-size: larger; }");
   batchIcon_.set_from_icon_name("video-x-generic-symbolic", Gtk::ICON_SIZE_BUTTON);
   batch_.set_image(batchIcon_);
@@ -338,14 +339,14 @@ void UploadScreen::buildCard() {
   card_.pack_start(picker_, Gtk::PACK_SHRINK);
 
   fileName_.set_xalign(0);
-  fileName_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(fileName_);
   fileName_.set_single_line_mode(true);
   styleUploadWidget(fileName_, "label { font-weight: bold; }");
   filePath_.set_xalign(0);
   filePath_.set_line_wrap(true);
   filePath_.set_line_wrap_mode(Pango::WRAP_CHAR);
   filePath_.set_lines(2);
-  filePath_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(filePath_);
   filePath_.get_style_context()->add_class("body-small");
   infoBox_.pack_start(fileName_, Gtk::PACK_SHRINK);
   infoBox_.pack_start(filePath_, Gtk::PACK_SHRINK);

@@ -11,6 +11,7 @@
 #include "app/core/services/auth_service.h"
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -53,7 +54,7 @@ OfflinePlayerScreen::OfflinePlayerScreen(VideoModel video, VideoPlayerItem::Envi
     if (navigator && navigator->canPop()) navigator->pop();
   });
   ui::PlainText::set(title_, video_.title());
-  title_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(title_);
   title_.set_xalign(0);
   bar_.set_margin_start(4);
   bar_.set_margin_end(12);

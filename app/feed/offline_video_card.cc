@@ -9,6 +9,7 @@
 #include "app/core/l10n/app_localizations.h"
 #include "platform/log/log.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -57,7 +58,7 @@ OfflineVideoCard::OfflineVideoCard(const nlohmann::ordered_json& entry, const Ap
   title_.set_lines(2);
   title_.set_line_wrap(true);
   title_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  title_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(title_);
   title_.set_xalign(0);
   cardStyle(title_, "* { font-weight: bold; }");
   details_.pack_start(title_, Gtk::PACK_SHRINK);

@@ -10,6 +10,7 @@
 
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 
@@ -52,7 +53,7 @@ AiChatBubble::AiChatBubble(const AiMessageModel& message, ui::Color accent, Widt
     auto* label = Gtk::make_managed<Gtk::Label>();
     const std::string name = chipLabel(source);
     ui::PlainText::set(*label, name);
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    ui::ShortenedText::ellipsize(*label);
     row->pack_start(*label, Gtk::PACK_SHRINK);
     chip->add(*row);
     chip->get_accessible()->set_name(name);

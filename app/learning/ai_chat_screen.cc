@@ -29,6 +29,7 @@
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -428,7 +429,7 @@ std::unique_ptr<Gtk::Widget> AiChatScreen::buildHistory(ui::Rebuilder& rebuilder
       auto* titleLabel = Gtk::make_managed<Gtk::Label>();
       ui::PlainText::set(*titleLabel, title);
       titleLabel->set_xalign(0);
-      titleLabel->set_ellipsize(Pango::ELLIPSIZE_END);
+      ui::ShortenedText::ellipsize(*titleLabel);
       titleLabel->set_single_line_mode(true);
       if (selected) ui::addWidgetCss(*titleLabel, "label { font-weight: bold; }");
       lines->pack_start(*titleLabel, Gtk::PACK_SHRINK);

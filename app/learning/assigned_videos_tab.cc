@@ -26,6 +26,7 @@
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -131,7 +132,7 @@ Gtk::Widget* AssignedVideosTab::buildCard(const VideoModel& video, const AppLoca
   card.title = label(video.title(), "* { font-weight: bold; }");
   card.title->set_line_wrap(true);
   card.title->set_lines(2);
-  card.title->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*card.title);
   middle->pack_start(*card.title, Gtk::PACK_SHRINK);
   // One chip under the other, each breaking its text where the card is
   // narrow: side by side they held a phone's window wider.

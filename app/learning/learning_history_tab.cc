@@ -24,6 +24,7 @@
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -73,7 +74,7 @@ std::unique_ptr<Gtk::Widget> LearningHistoryTab::build(ui::Rebuilder& rebuilder)
       auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
       texts->set_valign(Gtk::ALIGN_CENTER);
       row.title = label(video.title(), "* { font-weight: bold; }");
-      row.title->set_ellipsize(Pango::ELLIPSIZE_END);
+      ui::ShortenedText::ellipsize(*row.title);
       texts->pack_start(*row.title, Gtk::PACK_SHRINK);
       row.date = label(std::string(l10n.hubWatchedOn()) + LearningDate::format(historyWatchedAt(item.entry)),
                        "* { opacity: 0.7; font-size: small; }");

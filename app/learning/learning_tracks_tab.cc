@@ -19,6 +19,7 @@
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -82,13 +83,13 @@ Gtk::Widget* LearningTracksTab::buildCard(const TrackModel& track, std::size_t p
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   texts->set_valign(Gtk::ALIGN_CENTER);
   card.title = label(track.title(), "* { font-weight: bold; }");
-  card.title->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*card.title);
   texts->pack_start(*card.title, Gtk::PACK_SHRINK);
   if (!track.description().empty()) {
     auto* description = label(track.description(), "* { opacity: 0.7; font-size: small; }");
     description->set_line_wrap(true);
     description->set_lines(2);
-    description->set_ellipsize(Pango::ELLIPSIZE_END);
+    ui::ShortenedText::ellipsize(*description);
     texts->pack_start(*description, Gtk::PACK_SHRINK);
   }
   top->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);

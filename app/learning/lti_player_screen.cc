@@ -20,6 +20,7 @@
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -103,7 +104,7 @@ LtiPlayerScreen::LtiPlayerScreen(std::string videoId, std::optional<std::string>
   header_.pack_start(*school, Gtk::PACK_SHRINK);
   auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   title_.set_xalign(0);
-  title_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(title_);
   title_.set_single_line_mode(true);
   ui::addWidgetCss(title_, "label { font-weight: bold; }");
   lines->pack_start(title_, Gtk::PACK_SHRINK);

@@ -22,6 +22,7 @@
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -305,7 +306,7 @@ std::unique_ptr<Gtk::Widget> MicroChallengeScreen::buildQuestion(const SpacedRep
                         Gtk::PACK_SHRINK);
   videoTitle_ = microLabel(challenge.videoTitle(), "label { font-weight: bold; }");
   videoTitle_->set_lines(2);
-  videoTitle_->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*videoTitle_);
   videoText->pack_start(*videoTitle_, Gtk::PACK_SHRINK);
   videoCard->pack_start(*videoText, Gtk::PACK_EXPAND_WIDGET);
   column->pack_start(*videoCard, Gtk::PACK_SHRINK);

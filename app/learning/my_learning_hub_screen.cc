@@ -18,6 +18,7 @@
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -55,7 +56,7 @@ MyLearningHubScreen::MyLearningHubScreen(AppConfig config, int initialTab)
   title_.set_xalign(0);
   ui::addWidgetCss(subtitle_, "* { opacity: 0.7; font-size: small; }");
   subtitle_.set_xalign(0);
-  subtitle_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(subtitle_);
   subtitle_.set_lines(1);
   heading_.pack_start(title_, Gtk::PACK_SHRINK);
   heading_.pack_start(subtitle_, Gtk::PACK_SHRINK);

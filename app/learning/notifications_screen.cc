@@ -31,6 +31,7 @@
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -310,7 +311,7 @@ Gtk::Widget* NotificationsScreen::buildAppBar(const AppLocalizations& texts) {
 
   title_ = notificationLabel(texts.notifTitle());
   title_->set_xalign(0);
-  title_->set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(*title_);
   ui::addWidgetCss(*title_, "label { font-weight: bold; font-size: larger; }");
   bar->pack_start(*title_, Gtk::PACK_EXPAND_WIDGET);
 

@@ -9,6 +9,7 @@
 #include "platform/ui/theme/colors.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {
@@ -119,7 +120,7 @@ TrackModuleRow::TrackModuleRow(const TrackVideoModel& module, std::size_t index,
   title_.set_line_wrap(true);
   title_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   title_.set_lines(2);
-  title_.set_ellipsize(Pango::ELLIPSIZE_END);
+  ui::ShortenedText::ellipsize(title_);
   ui::addWidgetCss(title_, locked_ ? "* { font-weight: bold; color: " + ui::inkCss(ui::colors::grey) + "; }"
                                    : "* { font-weight: bold; }");
   text->pack_start(title_, Gtk::PACK_SHRINK);

@@ -8,6 +8,7 @@
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
+#include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
 namespace {}  // namespace
@@ -30,7 +31,7 @@ TrackTimelineTitleBar::TrackTimelineTitleBar(std::optional<std::string> title)
     title_.emplace();
     ui::PlainText::set(*title_, *title);
     title_->set_lines(1);
-    title_->set_ellipsize(Pango::ELLIPSIZE_END);
+    ui::ShortenedText::ellipsize(*title_);
     title_->set_xalign(0);
     title_->set_valign(Gtk::ALIGN_START);
     title_->set_margin_top(14);

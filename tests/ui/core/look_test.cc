@@ -386,6 +386,9 @@ class LookTest : public RootViewTest {
         if (!navigator.top() || !navigator.top()->page().get_mapped()) faults_.push_back(shot + ": not shown");
         renderPng(window, shot, size_);
         for (const std::string& fault : lookFaults(window, size_)) faults_.push_back(shot + ": " + fault);
+        std::vector<std::string> cut;
+        cutTexts(window, cut);
+        for (const std::string& fault : cut) faults_.push_back(shot + ": " + fault);
         if (make && !navigator.backBarShown() && !hasMappedBackControl(navigator.top()->page())) {
           faults_.push_back(shot + ": no way back");
         }
@@ -411,11 +414,9 @@ class LookTest : public RootViewTest {
         faults_.push_back(name + view.name + ": not shown");
       if (waitForPaintedFrame(window)) renderPng(window, name + view.name + "-phone", size_);
       for (const std::string& fault : lookFaults(window, size_)) faults_.push_back(name + view.name + ": " + fault);
-      if (wholeTexts_) {
-        std::vector<std::string> cut;
-        cutTexts(window, cut);
-        for (const std::string& fault : cut) faults_.push_back(name + view.name + ": " + fault);
-      }
+      std::vector<std::string> cut;
+      cutTexts(window, cut);
+      for (const std::string& fault : cut) faults_.push_back(name + view.name + ": " + fault);
       int minimum = 0, natural = 0;
       window.get_preferred_width(minimum, natural);
       if (minimum > size_.width) {
@@ -493,8 +494,6 @@ class LookTest : public RootViewTest {
 
   std::vector<std::string> faults_;
   WindowSize size_ = kWide;
-  // Pages whose texts all read whole (or on hover) at a phone's width.
-  bool wholeTexts_ = false;
   // When the page shown has its content: looked at before, a spinner fits
   // anywhere.
   std::function<bool()> ready_;
@@ -575,7 +574,6 @@ TEST_F(LookTest, OperatorsHealthStaysInsideTheWindowWithItsIconsAndReadableText)
   setSize(kNarrow);
   look("operators", nullptr, [this] { return narrowConsoleTabs(); });
   setSize(kPhone);
-  wholeTexts_ = true;
   fits("operators", nullptr, [this] { return narrowConsoleTabs(); });
   expectNoFaults();
 }
