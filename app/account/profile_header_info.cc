@@ -113,17 +113,27 @@ Gtk::Widget& ProfileHeaderInfo::buildAvatar(const std::optional<UserModel>& user
   auto* overlay = Gtk::make_managed<Gtk::Overlay>();
   overlay->set_halign(Gtk::ALIGN_CENTER);
   overlay->set_valign(Gtk::ALIGN_CENTER);
-  overlay->get_style_context()->add_class("avatar-ring");
+  // A blue-to-purple ring around the picture or the initial.
+  auto* ring = Gtk::make_managed<Gtk::Box>();
+  ring->get_style_context()->add_class("avatar-ring");
+  ui::addWidgetCss(*ring, "* { padding: 3px; border-radius: " + std::to_string(radius + 3) +
+                              "px; background-image: linear-gradient(135deg, #2196F3, #9C27B0); }");
+  overlay->add(*ring);
   const int size = radius * 2;
   if (user && user->profilePicture() && !user->profilePicture()->empty()) {
-    overlay->add(*Gtk::make_managed<AppNetworkImage>(*user->profilePicture(), size, size, "avatar-default-symbolic",
-                                                     static_cast<double>(radius)));
+    ring->pack_start(*Gtk::make_managed<AppNetworkImage>(*user->profilePicture(), size, size, "avatar-default-symbolic",
+                                                         static_cast<double>(radius)),
+                     Gtk::PACK_SHRINK);
   } else {
     const Glib::ustring name = user ? user->username() : "";
     initial_.set_text(name.empty() ? Glib::ustring("?") : name.substr(0, 1).uppercase());
     initial_.set_size_request(size, size);
     initial_.get_style_context()->add_class("avatar-initial");
-    overlay->add(initial_);
+    // White on black in either scheme; the letter grows with the disc.
+    ui::addWidgetCss(initial_, "* { background-color: #000000; color: #FFFFFF; font-weight: bold; border-radius: " +
+                                   std::to_string(radius) + "px; font-size: " + std::to_string(radius * 4 / 5) +
+                                   "px; }");
+    ring->pack_start(initial_, Gtk::PACK_SHRINK);
   }
   if (editable) {
     edit_.set_image_from_icon_name("document-edit-symbolic", Gtk::ICON_SIZE_MENU);

@@ -11,6 +11,7 @@
 #include "app/console/employee_csv_import_dialog.h"
 #include "app/console/employee_row.h"
 #include "app/console/management_provider.h"
+#include "app/core/controls/wrapping_row.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/models/app_config.h"
 #include "app/core/services/auth_service.h"
@@ -158,8 +159,10 @@ EmployeesTab::EmployeesTab()
   }
   sort_.set_tooltip_text("Ordenar lista");
   sort_.get_accessible()->set_name("Ordenar lista");
-  chipRow_.pack_end(sort_, Gtk::PACK_SHRINK);
-  surface_.pack_start(chipRow_, Gtk::PACK_SHRINK);
+  sort_.set_halign(Gtk::ALIGN_END);
+  sort_.set_hexpand(true);
+  // The chips keep their whole names: on a phone the sort goes below them.
+  surface_.pack_start(*makeWrappingRow(chipRow_, sort_, 8), Gtk::PACK_SHRINK);
 
   filterRow_.pack_start(filterLabel_, Gtk::PACK_SHRINK);
   filterRow_.pack_start(department_, Gtk::PACK_SHRINK);
@@ -385,16 +388,16 @@ void EmployeesTab::buildCards(const AppLocalizations& texts, bool training) {
 }
 
 void EmployeesTab::setButtonContent(Gtk::Button& button, const char* icon, const std::string& text, bool highlighted,
-                                    bool arrow) {
+                                    bool arrow, bool shorten) {
   // Our own content, or a menu button's arrow that GTK made.
   ui::WidgetDisposal::takeOutChild(button);
   auto& owned = buttonContents_[&button];
   auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   if (icon) box->pack_start(*Gtk::make_managed<Gtk::Image>(icon, Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
   Gtk::Label* label = tabLabel(text, highlighted ? "color: " + ui::inkCss(kRolePurple) + "; font-weight: bold;" : "");
-  // On a phone the chips and the sort share the row's width: the texts
-  // shorten rather than push the row past the window.
-  ui::ShortenedText::ellipsize(*label);
+  // On a phone the search row and the filters share the row's width: their
+  // texts shorten rather than push the row past the window.
+  if (shorten) ui::ShortenedText::ellipsize(*label);
   box->pack_start(*label, Gtk::PACK_SHRINK);
   if (arrow)
     box->pack_start(*Gtk::make_managed<Gtk::Image>("pan-down-symbolic", Gtk::ICON_SIZE_MENU), Gtk::PACK_SHRINK);
@@ -459,10 +462,11 @@ void EmployeesTab::updateControls(const AppLocalizations& texts, bool training) 
   search_.get_accessible()->set_name(texts.empSearchHint());
   setButtonContent(import_, "document-send-symbolic", texts.empImportButton(), false, false);
   import_.get_accessible()->set_name(texts.empImportButton());
-  setButtonContent(chipAll_, nullptr, texts.empAll(), query_.role == EmployeeRoleFilter::All, false);
-  setButtonContent(chipManagers_, nullptr, texts.empManagers(), query_.role == EmployeeRoleFilter::Managers, false);
+  setButtonContent(chipAll_, nullptr, texts.empAll(), query_.role == EmployeeRoleFilter::All, false, false);
+  setButtonContent(chipManagers_, nullptr, texts.empManagers(), query_.role == EmployeeRoleFilter::Managers, false,
+                   false);
   setButtonContent(chipCollaborators_, nullptr, texts.empCollaborators(),
-                   query_.role == EmployeeRoleFilter::Collaborators, false);
+                   query_.role == EmployeeRoleFilter::Collaborators, false, false);
   chipAll_.get_accessible()->set_name(texts.empAll());
   chipManagers_.get_accessible()->set_name(texts.empManagers());
   chipCollaborators_.get_accessible()->set_name(texts.empCollaborators());
@@ -471,7 +475,7 @@ void EmployeesTab::updateControls(const AppLocalizations& texts, bool training) 
   // its label, until another is chosen.
   const bool active = query_.order == EmployeeOrder::MostActive;
   setButtonContent(sort_, active ? "go-up-symbolic" : "view-sort-ascending-symbolic",
-                   active ? texts.empSortActive() : texts.empSortName(), false, true);
+                   active ? texts.empSortActive() : texts.empSortName(), false, true, false);
   std::vector<std::pair<std::string, std::function<void()>>> orders = {
       {texts.empSortName(), [this] { query_.order = EmployeeOrder::NameAscending; }}};
   if (training) orders.push_back({texts.empSortActive(), [this] { query_.order = EmployeeOrder::MostActive; }});

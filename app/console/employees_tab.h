@@ -71,7 +71,10 @@ class EmployeesTab : public Gtk::ScrolledWindow {
   void attach();
   void scheduleRefresh();
   void buildCards(const AppLocalizations& texts, bool training);
-  void setButtonContent(Gtk::Button& button, const char* icon, const std::string& text, bool highlighted, bool arrow);
+  // `shorten`: the text may be cut with "…" to fit; otherwise the button
+  // keeps its whole text and its row wraps instead.
+  void setButtonContent(Gtk::Button& button, const char* icon, const std::string& text, bool highlighted, bool arrow,
+                        bool shorten = true);
   void updateControls(const AppLocalizations& texts, bool training);
   void fillMenu(Gtk::MenuButton& button, const std::vector<std::pair<std::string, std::function<void()>>>& entries);
   void updatePanels();

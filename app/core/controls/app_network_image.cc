@@ -198,6 +198,10 @@ AppNetworkImage::AppNetworkImage(std::optional<std::string> url, int width, int 
   spinner_.set_size_request(20, 20);
   spinner_.set_halign(Gtk::ALIGN_CENTER);
   spinner_.set_valign(Gtk::ALIGN_CENTER);
+  // Icon and spinner are faint marks on the faint box, in the text's colour
+  // (white on the dark scheme, dark on the light one).
+  placeholder_.set_opacity(0.24);
+  spinner_.set_opacity(0.24);
   get_style_context()->add_class("app-network-image");
   if (width > 0 || height > 0) set_size_request(width, height);
   add(placeholder_, "placeholder");
@@ -264,8 +268,10 @@ bool AppNetworkImage::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   }
   cr->clip();
   if (!showsImage()) {
-    // Placeholder box: white at 5 %.
-    cr->set_source_rgba(1, 1, 1, 0.05);
+    // Placeholder box: the text's colour at 5 %, white on the dark scheme; a
+    // fixed white would vanish on the light one.
+    const Gdk::RGBA ink = get_style_context()->get_color(get_state_flags());
+    cr->set_source_rgba(ink.get_red(), ink.get_green(), ink.get_blue(), 0.05);
     cr->paint();
   }
   return Gtk::Stack::on_draw(cr);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/http/client.h"
+#include "platform/ui/theme/widget_css.h"
 #include "tests/backend/test_backend.h"
 #include "tests/support/test_support.h"
 
@@ -86,7 +87,8 @@ TEST_F(AppNetworkImageTest, VideoOrMissingAddressShowsPlaceholderWithoutRequest)
 
 // GTK may hand a child a clip far larger than its box (the union of its
 // children's); the placeholder's tint stays inside the box, round or square.
-TEST_F(AppNetworkImageTest, PlaceholderPaintsOnlyItsOwnBox) {
+// The tint is the text's colour, so it shows on a light page as on a dark one.
+TEST_F(AppNetworkImageTest, PlaceholderPaintsOnlyItsOwnBoxInTheTextsColour) {
   struct Drawn : AppNetworkImage {
     using AppNetworkImage::AppNetworkImage;
     using AppNetworkImage::on_draw;
@@ -94,6 +96,7 @@ TEST_F(AppNetworkImageTest, PlaceholderPaintsOnlyItsOwnBox) {
   for (double radius : {0.0, 8.0}) {
     SCOPED_TRACE(radius);
     Drawn image(std::nullopt, 40, 40, "camera-video-symbolic", radius);
+    ui::addWidgetCss(image, "* { color: #1E3A8A; }");
     image.Gtk::Widget::show();
     int minimum = 0, natural = 0;
     image.get_preferred_width(minimum, natural);
@@ -105,6 +108,12 @@ TEST_F(AppNetworkImageTest, PlaceholderPaintsOnlyItsOwnBox) {
     surface->flush();
     auto alphaAt = [&](int x, int y) { return surface->get_data()[y * surface->get_stride() + x * 4 + 3]; };
     EXPECT_GT(alphaAt(20, 20), 0) << "the tint inside";
+    // Premultiplied BGRA: 5 % of #1E3A8A.
+    const unsigned char* inside = surface->get_data() + 20 * surface->get_stride() + 20 * 4;
+    EXPECT_NEAR(inside[3], 13, 1);
+    EXPECT_NEAR(inside[2], 0x1E * 0.05, 1) << "red";
+    EXPECT_NEAR(inside[0], 0x8A * 0.05, 1) << "blue";
+    EXPECT_GT(inside[0], inside[2]) << "not white";
     EXPECT_EQ(alphaAt(100, 100), 0) << "nothing outside";
     EXPECT_EQ(alphaAt(45, 10), 0);
   }
