@@ -32,6 +32,7 @@
 #include "platform/ui/state/state_scope.h"
 #include "tests/ui/core/root_view_fixture.h"
 #include "tests/ui/toolkit/test_events.h"
+#include "tests/ui/toolkit/widget_image.h"
 
 namespace quorlen::app {
 namespace {
@@ -233,6 +234,41 @@ TEST_F(ProfileScreenTest, ThemeRowInTheDarkTheme) {
   ASSERT_TRUE(test::pumpUntil([&] { return screen.themeLabel() && screen.themeLabel()->get_text() == "Tema Escuro"; }));
   EXPECT_FALSE(theme.isDarkMode());
   EXPECT_TRUE(screen.themeSwitch()->get_active());
+}
+
+// Without a picture the avatar is the initial, white on a black disc, in a
+// blue-to-purple ring, on a dark page as on a light one.
+TEST_F(ProfileScreenTest, TheAvatarIsTheInitialOnBlackInAGradientRingInBothSchemes) {
+  startAs("ana@quorlen.demo");
+  ProfileScreen& screen = push();
+  auto& theme = ui::StateScope::read<ThemeProvider>(screen);
+  for (bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    if (theme.isDarkMode() != dark) screen.themeSwitch()->set_active(!dark);
+    ProfileHeaderInfo* header = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] {
+      header = screen.headerInfo();
+      return theme.isDarkMode() == dark && header && header->avatarInitial().get_mapped() &&
+             header->avatarInitial().get_allocated_width() > 100;
+    }));
+    Gtk::Label& initial = header->avatarInitial();
+    EXPECT_EQ(initial.get_text(), "A");
+    auto pixel = [](const Cairo::RefPtr<Cairo::ImageSurface>& image, int x, int y) {
+      const unsigned char* at = image->get_data() + y * image->get_stride() + x * 4;
+      return std::vector<int>{at[2], at[1], at[0], at[3]};  // r, g, b, a
+    };
+    // The disc beside the letter.
+    const auto disc = pixel(test::widgetImage(initial), 6, initial.get_allocated_height() / 2);
+    EXPECT_LT(std::max({disc[0], disc[1], disc[2]}), 16) << "black";
+    EXPECT_EQ(disc[3], 255);
+    // The ring at the disc's left.
+    Gtk::Widget* ring = initial.get_parent();
+    ASSERT_NE(ring, nullptr);
+    const auto edge = pixel(test::widgetImage(*ring), 1, ring->get_allocated_height() / 2);
+    EXPECT_EQ(edge[3], 255);
+    EXPECT_GT(edge[2], std::max(edge[0], edge[1]) + 40)
+        << "blue to purple: " << edge[0] << "," << edge[1] << "," << edge[2];
+  }
 }
 
 TEST_F(ProfileScreenTest, OwnSocialCoinsOpenTheTopUp) {
