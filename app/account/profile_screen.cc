@@ -400,6 +400,7 @@ Gtk::Widget& ProfileScreen::buildStats(const std::optional<UserModel>& user, std
     if (icon) {
       auto* image = Gtk::make_managed<Gtk::Image>(icon, Gtk::ICON_SIZE_MENU);
       image->get_style_context()->add_class("amber");
+      ui::addWidgetCss(*image, "* { color: #FFC107; }");
       valueRow->pack_start(*image, Gtk::PACK_SHRINK);
     }
     column->pack_start(*valueRow, Gtk::PACK_SHRINK);
@@ -450,6 +451,9 @@ Gtk::Widget& ProfileScreen::buildSettings(const AppLocalizations& texts) {
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     auto* badge = Gtk::make_managed<Gtk::Image>(icon, Gtk::ICON_SIZE_BUTTON);
     badge->get_style_context()->add_class("circular-badge");
+    ui::addWidgetCss(*badge,
+                     "* { background-color: alpha(@primary, 0.12); color: @primary; border-radius: 9999px; "
+                     "padding: 8px; }");
     line->pack_start(*badge, Gtk::PACK_SHRINK);
     auto& text = profileLabel(label);
     text.set_xalign(0);

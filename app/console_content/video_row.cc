@@ -8,6 +8,7 @@
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/api_service.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/shortened_text.h"
 
 namespace quorlen::app {
@@ -58,6 +59,13 @@ VideoRow::VideoRow(Callbacks callbacks, const AppLocalizations& texts)
   title_.set_use_markup(false);
   audience_.set_xalign(0);
   ui::ShortenedText::ellipsize(audience_);
+  // Hidden in orange; everyone in green, a chosen audience in blue, with
+  // their text dimmed.
+  ui::addWidgetCss(audienceIcon_,
+                   "image.hidden { color: #FF9800; } image.public { color: #4CAF50; } "
+                   "image.restricted { color: #2196F3; }");
+  ui::addWidgetCss(audience_,
+                   "label { opacity: 0.7; } label.hidden { opacity: 1; color: " + ui::inkCss("#FF9800") + "; }");
   audienceLine_.pack_start(audienceIcon_, Gtk::PACK_SHRINK);
   audienceLine_.pack_start(audience_, Gtk::PACK_EXPAND_WIDGET);
   textColumn_.set_valign(Gtk::ALIGN_CENTER);
@@ -109,22 +117,32 @@ void VideoRow::bind(std::shared_ptr<nlohmann::json> record, bool wide) {
   static_cast<Gtk::Widget*>(image)->show();
 
   title_.set_text(title);
-  switch (CompanyVideoRecord::audience(video)) {
+  const CompanyVideoRecord::Audience audience = CompanyVideoRecord::audience(video);
+  switch (audience) {
     case CompanyVideoRecord::Audience::Hidden:
       audienceIcon_.set_from_icon_name("view-conceal-symbolic", Gtk::ICON_SIZE_MENU);
       audience_.set_text(texts_->libHidden());
-      audience_.get_style_context()->add_class("warning");
       break;
     case CompanyVideoRecord::Audience::Public:
       audienceIcon_.set_from_icon_name("network-workgroup-symbolic", Gtk::ICON_SIZE_MENU);
       audience_.set_text(texts_->libEveryone());
-      audience_.get_style_context()->remove_class("warning");
       break;
     case CompanyVideoRecord::Audience::Restricted:
       audienceIcon_.set_from_icon_name("system-users-symbolic", Gtk::ICON_SIZE_MENU);
       audience_.set_text(videoRowAudienceText(video, *texts_));
-      audience_.get_style_context()->remove_class("warning");
       break;
+  }
+  const std::pair<CompanyVideoRecord::Audience, const char*> looks[] = {
+      {CompanyVideoRecord::Audience::Hidden, "hidden"},
+      {CompanyVideoRecord::Audience::Public, "public"},
+      {CompanyVideoRecord::Audience::Restricted, "restricted"}};
+  for (const auto& [kind, name] : looks) {
+    for (Gtk::Widget* part : {static_cast<Gtk::Widget*>(&audienceIcon_), static_cast<Gtk::Widget*>(&audience_)}) {
+      if (kind == audience)
+        part->get_style_context()->add_class(name);
+      else
+        part->get_style_context()->remove_class(name);
+    }
   }
 
   clearActions();

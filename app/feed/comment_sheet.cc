@@ -13,6 +13,7 @@
 #include "app/feed/interaction_service.h"
 #include "app/feed/video_social_actions.h"
 #include "platform/log/log.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/widget_disposal.h"
 
@@ -197,6 +198,9 @@ Gtk::Widget& CommentSheet::makeRow(const json& comment, const std::optional<std:
     ui::PlainText::set(*initial, std::string(avatarInitial(username)));
     initial->set_size_request(36, 36);
     initial->get_style_context()->add_class("comment-avatar");
+    ui::addWidgetCss(*initial,
+                     "* { background-color: alpha(@primary, 0.2); color: @primary; border-radius: 18px; "
+                     "font-weight: bold; }");
     row->pack_start(*initial, Gtk::PACK_SHRINK);
   }
 

@@ -303,6 +303,7 @@ class CatalogueDemo {
       v.ugc = video.ugc;
       v.dueDate = video.dueDate;
       v.targetedDepartments = video.targetedDepartments;
+      v.isVisible = video.isVisible;
       return true;
     }
     return false;

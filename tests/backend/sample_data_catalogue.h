@@ -49,7 +49,8 @@ struct CatalogueAddition {
   std::vector<std::string> tags;  // empty: {"ai_generated"}, unless a field tip
   std::optional<std::string> dueDate;
   nlohmann::ordered_json targetedDepartments = nlohmann::ordered_json::array();
-  bool ugc = false;  // an approved field tip: listed by "/videos?filter=ugc"
+  bool ugc = false;       // an approved field tip: listed by "/videos?filter=ugc"
+  bool isVisible = true;  // false: only its managers see it
   // Listed with "hasQuiz" true although no quiz is stored (its read is a
   // 404), as a list can lag behind a removal.
   bool staleQuizFlag = false;

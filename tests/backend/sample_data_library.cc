@@ -163,6 +163,8 @@ void installLibrarySampleData(TestBackend& backend) {
       video.dueDate = libraryIsoIn(std::chrono::hours(24 * 10));
       video.targetedDepartments = Json::array({"Vendas"});
     }
+    // Kept from learners until a manager publishes it.
+    video.isVisible = part != 6;
     addToDemoCatalogue(backend, video);
   }
 }
