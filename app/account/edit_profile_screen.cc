@@ -64,11 +64,15 @@ EditProfileScreen::EditProfileScreen()
       appBar_([this](ui::Rebuilder& rebuilder) { return buildAppBar(rebuilder); }) {
   get_style_context()->add_class("page");
   get_style_context()->add_class("edit-profile-screen");
+  // Black in either scheme, so its texts are light in either scheme too.
+  get_style_context()->add_class("on-dark");
   styleEditor(*this, "box { background-color: #000000; color: #FFFFFF; }");
 
   closeIcon_.set_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
   close_.set_image(closeIcon_);
   close_.set_relief(Gtk::RELIEF_NONE);
+  // The page's own way back: no second one above it, and Escape presses it.
+  ui::Navigator::markBackControl(close_);
   close_.signal_clicked().connect([this] {
     if (ui::Route* route = ui::Route::of(*this)) route->leave();
   });

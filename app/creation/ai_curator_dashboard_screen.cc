@@ -371,7 +371,7 @@ Gtk::Widget* AiCuratorDashboardScreen::buildCard(Card& card, std::size_t positio
                                     Gtk::ICON_SIZE_MENU, quizColour),
                        Gtk::PACK_SHRINK);
   card.quizLine = curatorLabel(*quizLine, card.quiz ? l10n.curatorWithQuiz() : l10n.curatorNoQuiz(),
-                               "label { color: " + quizColour.css() + "; }");
+                               "label { color: " + ui::inkCss(quizColour) + "; }");
   frame->pack_start(*quizLine, Gtk::PACK_SHRINK);
   frame->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
 
@@ -381,7 +381,8 @@ Gtk::Widget* AiCuratorDashboardScreen::buildCard(Card& card, std::size_t positio
   card.reject->set_image_from_icon_name("process-stop-symbolic", Gtk::ICON_SIZE_BUTTON);
   card.reject->set_always_show_image(true);
   card.reject->get_accessible()->set_name(std::string(l10n.curatorReject()) + ": " + title);
-  ui::addWidgetCss(*card.reject, "button { color: " + ui::colors::red.css() +
+  // The text is pulled toward the scheme's text colour, so it reads on the card.
+  ui::addWidgetCss(*card.reject, "button { color: " + ui::inkCss(ui::colors::red) +
                                      "; border-color: " + ui::colors::red.css() + "; background-image: none; }");
   card.reject->signal_clicked().connect([this, id, title] { showRejectDialog(id, title); });
   card.review = Gtk::make_managed<Gtk::Button>(l10n.curatorReview());

@@ -87,11 +87,18 @@ void batchCard(Gtk::Box& card) {
   ui::addWidgetCss(card, "* { background-color: alpha(@theme_fg_color, 0.05); border-radius: 12px; padding: 16px; }");
 }
 
+// `color` is the figure's colour on the dark scheme: white there is the
+// text colour, an accent is pulled toward it, so both read on either scheme.
 void batchMetricChip(Gtk::Box& row, Gtk::Label& value, const char* caption, const ui::Color& color) {
   auto* chip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  ui::addWidgetCss(value, "* { font-weight: bold; font-size: larger; color: " + color.css() + "; }");
+  // The pale green accent needs a little more of it than other text.
+  const std::string ink = color == ui::colors::white
+                              ? std::string("@theme_fg_color")
+                              : "mix(" + color.withAlpha(0xff).css() + ", @theme_fg_color, 0.55)";
+  ui::addWidgetCss(value, "* { font-weight: bold; font-size: larger; color: " + ink + "; }");
   auto* label = Gtk::make_managed<Gtk::Label>(caption);
-  ui::addWidgetCss(*label, "* { font-size: small; color: #9E9E9E; }");
+  label->get_style_context()->add_class("muted");
+  ui::addWidgetCss(*label, "* { font-size: small; }");
   chip->pack_start(value, Gtk::PACK_SHRINK);
   chip->pack_start(*label, Gtk::PACK_SHRINK);
   row.pack_start(*chip, Gtk::PACK_EXPAND_WIDGET);

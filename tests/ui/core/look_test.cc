@@ -8,14 +8,21 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include <gtkmm.h>
 
+#include "app/account/edit_profile_screen.h"
+#include "app/account/help_support_screen.h"
+#include "app/account/onboarding_screen.h"
+#include "app/account/privacy_screen.h"
 #include "app/account/profile_screen.h"
 #include "app/account/ranking_screen.h"
+#include "app/account/register_screen.h"
 #include "app/commerce/catalog_screen.h"
+#include "app/commerce/manager_reward_approvals_screen.h"
 #include "app/console/companies_usage_tab.h"
 #include "app/console/company_usage_card.h"
 #include "app/console/health_tab.h"
@@ -24,9 +31,15 @@
 #include "app/core/preferences/language_provider.h"
 #include "app/core/preferences/theme_provider.h"
 #include "app/core/services/auth_service.h"
+#include "app/creation/ai_curator_dashboard_screen.h"
+#include "app/creation/batch_upload_screen.h"
+#include "app/creation/content_factory_screen.h"
+#include "app/creation/upload_screen.h"
 #include "app/feed/feed_chips_bar.h"
+#include "app/feed/offline_library_screen.h"
 #include "app/feed/player_side_column.h"
 #include "app/feed/video_feed_screen.h"
+#include "app/learning/ai_chat_screen.h"
 #include "app/learning/micro_challenge_screen.h"
 #include "app/learning/my_learning_hub_screen.h"
 #include "app/learning/notifications_screen.h"
@@ -223,6 +236,29 @@ bool hasMappedBackControl(Gtk::Widget& widget) {
   return false;
 }
 
+// A button of the page's own that looks like a way back or out (a back
+// arrow or a cross) without being marked as the page's back control.
+Gtk::Button* unmarkedLeaveButton(Gtk::Widget& widget) {
+  if (!widget.get_mapped() || !widget.get_child_visible()) return nullptr;
+  if (auto* button = dynamic_cast<Gtk::Button*>(&widget)) {
+    if (!button->get_style_context()->has_class("navigator-back")) {
+      auto* image = dynamic_cast<Gtk::Image*>(button->get_image());
+      if (!image) image = dynamic_cast<Gtk::Image*>(button->get_child());
+      if (image && image->get_storage_type() == Gtk::IMAGE_ICON_NAME) {
+        const gchar* name = nullptr;
+        gtk_image_get_icon_name(image->gobj(), &name, nullptr);
+        const std::string icon = name ? name : "";
+        if (icon == "go-previous-symbolic" || icon == "window-close-symbolic") return button;
+      }
+    }
+  }
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children())
+      if (Gtk::Button* found = unmarkedLeaveButton(*child)) return found;
+  }
+  return nullptr;
+}
+
 // The first mapped widget of type T under `widget`.
 template <typename T>
 T* findMapped(Gtk::Widget& widget) {
@@ -316,10 +352,11 @@ class LookTest : public RootViewTest {
     playerFactory = std::make_shared<media::FakeMediaPlayerFactory>();
   }
 
-  void signInAs(const std::string& email) {
+  // `email` signs in before the start; with none the sign-in page is home.
+  void signInAs(const std::optional<std::string>& email) {
     resetLocator();
     test::await(preferences().setBool("onboarding_completed", true));
-    ASSERT_EQ(test::await(sl().get<services::AuthService>()->login(email, kPassword)), std::nullopt);
+    if (email) ASSERT_EQ(test::await(sl().get<services::AuthService>()->login(*email, kPassword)), std::nullopt);
     start();
     window.resize(kWide.width, kWide.height);
     ASSERT_TRUE(waitForPhase(TamsyApp::Phase::Themed)) << logs.joined();
@@ -391,6 +428,12 @@ class LookTest : public RootViewTest {
         for (const std::string& fault : cut) faults_.push_back(shot + ": " + fault);
         if (make && !navigator.backBarShown() && !hasMappedBackControl(navigator.top()->page())) {
           faults_.push_back(shot + ": no way back");
+        }
+        // Two ways back: the navigator's bar over a page with a back or close
+        // button of its own.
+        if (make && navigator.backBarShown()) {
+          if (Gtk::Button* own = unmarkedLeaveButton(navigator.top()->page()))
+            faults_.push_back(shot + ": a back bar over the page's own " + describe(*own));
         }
       }
       if (make) navigator.pop();
@@ -512,7 +555,26 @@ TEST_F(LookTest, LearnerPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
       {"learning-hub", [config] { return std::make_unique<MyLearningHubScreen>(config, 0); }},
       {"track-timeline", [] { return std::make_unique<TrackTimelineScreen>("track-integracao"); }},
       {"micro-challenge", [] { return std::make_unique<MicroChallengeScreen>(); }},
-      {"notifications", [this, config] { return std::make_unique<NotificationsScreen>(config, clock); }}};
+      {"notifications", [this, config] { return std::make_unique<NotificationsScreen>(config, clock); }},
+      {"ai-chat", [] { return std::make_unique<AiChatScreen>(); }},
+      {"offline-library", [] { return std::make_unique<OfflineLibraryScreen>(); }}};
+  for (WindowSize size : {kWide, kNarrow}) {
+    setSize(size);
+    for (const auto& [name, make] : pages) look(name, make);
+  }
+  setSize(kPhone);
+  for (const auto& [name, make] : pages) fits(name, make);
+  expectNoFaults();
+}
+
+TEST_F(LookTest, SignedOutPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
+  signInAs(std::nullopt);
+  const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
+  using Make = std::function<std::unique_ptr<Gtk::Widget>()>;
+  const std::vector<std::pair<std::string, Make>> pages = {
+      {"login", nullptr},
+      {"register", [config] { return std::make_unique<RegisterScreen>(config); }},
+      {"onboarding", [config] { return std::make_unique<OnboardingScreen>(config); }}};
   for (WindowSize size : {kWide, kNarrow}) {
     setSize(size);
     for (const auto& [name, make] : pages) look(name, make);
@@ -529,10 +591,16 @@ TEST_F(LookTest, SocialPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
     setSize(size);
     look("feed", nullptr);
     look("profile-ana", [social] { return std::make_unique<ProfileScreen>(social, "social-user"); });
+    look("edit-profile", [] { return std::make_unique<EditProfileScreen>(); });
+    look("privacy", [] { return std::make_unique<PrivacyScreen>(); });
+    look("help", [] { return std::make_unique<HelpSupportScreen>(); });
   }
   setSize(kPhone);
   fits("feed", nullptr);
   fits("profile-ana", [social] { return std::make_unique<ProfileScreen>(social, "social-user"); });
+  fits("edit-profile", [] { return std::make_unique<EditProfileScreen>(); });
+  fits("privacy", [] { return std::make_unique<PrivacyScreen>(); });
+  fits("help", [] { return std::make_unique<HelpSupportScreen>(); });
   expectNoFaults();
 }
 
@@ -541,13 +609,23 @@ TEST_F(LookTest, ConsoleTabsStayInsideTheWindowWithTheirIconsAndReadableText) {
   for (const char* tab : {"tabCompliance", "tabBilling", "tabEmployees", "tabContent", "tabBranding"}) {
     look(std::string("console-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
   }
+  using Make = std::function<std::unique_ptr<Gtk::Widget>()>;
+  const std::vector<std::pair<std::string, Make>> creation = {
+      {"upload", [this] { return std::make_unique<UploadScreen>(clock); }},
+      {"batch-upload", [] { return std::make_unique<BatchUploadScreen>(); }},
+      {"content-factory", [] { return std::make_unique<ContentFactoryScreen>(); }},
+      {"ai-curator", [] { return std::make_unique<AiCuratorDashboardScreen>(); }},
+      {"reward-approvals", [] { return std::make_unique<ManagerRewardApprovalsScreen>(); }}};
+  for (const auto& [name, make] : creation) look(name, make);
   // The narrow console has a table of tabs of its own, shown one by one.
   setSize(kNarrow);
   look(
       "console", [] { return std::make_unique<ManagementScreen>(); }, [this] { return narrowConsoleTabs(); });
+  for (const auto& [name, make] : creation) look(name, make);
   setSize(kPhone);
   fits(
       "console", [] { return std::make_unique<ManagementScreen>(); }, [this] { return narrowConsoleTabs(); });
+  for (const auto& [name, make] : creation) fits(name, make);
   expectNoFaults();
 }
 
