@@ -7,6 +7,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
+#include "app/account/row_or_column_box.h"
 #include "app/account/training_progress.h"
 #include "app/core/models/app_config.h"
 #include "app/core/models/user_model.h"
@@ -72,7 +73,7 @@ class ProfileHeaderInfo : public Gtk::Box {
   Gtk::Button feed_;
   Gtk::Button console_;
   Gtk::Button follow_;
-  Gtk::Box card_;
+  RowOrColumnBox card_;
 };
 
 }  // namespace quorlen::app

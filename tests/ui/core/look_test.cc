@@ -629,6 +629,22 @@ TEST_F(LookTest, ConsoleTabsStayInsideTheWindowWithTheirIconsAndReadableText) {
   expectNoFaults();
 }
 
+// English texts run longer than Portuguese ones in places: the console and
+// the learner's pages still fit a phone's width and read whole or on hover.
+TEST_F(LookTest, EnglishPagesFitAPhone) {
+  signInAs("carla@acme.demo");
+  test::await(ui::StateScope::read<LanguageProvider>(*app).setLanguage("en"));
+  settle();
+  setSize(kPhone);
+  fits(
+      "en-console", [] { return std::make_unique<ManagementScreen>(); }, [this] { return narrowConsoleTabs(); });
+  const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
+  fits("en-learning-hub", [config] { return std::make_unique<MyLearningHubScreen>(config, 0); });
+  fits("en-catalog", [] { return std::make_unique<CatalogScreen>(); });
+  fits("en-upload", [this] { return std::make_unique<UploadScreen>(clock); });
+  expectNoFaults();
+}
+
 TEST_F(LookTest, OperatorsHealthStaysInsideTheWindowWithItsIconsAndReadableText) {
   signInAs("admin@quorlen.demo");
   // Each tab shows its report or its companies' cards, laid out.
