@@ -645,6 +645,22 @@ TEST_F(LookTest, EnglishPagesFitAPhone) {
   expectNoFaults();
 }
 
+TEST_F(LookTest, EnglishLearnerPagesFitAPhone) {
+  signInAs("bruno@acme.demo");
+  test::await(ui::StateScope::read<LanguageProvider>(*app).setLanguage("en"));
+  settle();
+  setSize(kPhone);
+  fits("en-dashboard", nullptr);
+  fits("en-ranking", [] { return std::make_unique<RankingScreen>(); });
+  fits("en-track-timeline", [] { return std::make_unique<TrackTimelineScreen>("track-integracao"); });
+  fits("en-micro-challenge", [] { return std::make_unique<MicroChallengeScreen>(); });
+  fits("en-notifications", [this] {
+    return std::make_unique<NotificationsScreen>(sl().get<services::AuthService>()->configNotifier().value(), clock);
+  });
+  fits("en-ai-chat", [] { return std::make_unique<AiChatScreen>(); });
+  expectNoFaults();
+}
+
 TEST_F(LookTest, OperatorsHealthStaysInsideTheWindowWithItsIconsAndReadableText) {
   signInAs("admin@quorlen.demo");
   // Each tab shows its report or its companies' cards, laid out.
