@@ -88,10 +88,11 @@ void batchCard(Gtk::Box& card) {
 }
 
 // `color` is the figure's colour on the dark scheme: white there is the
-// text colour, an accent is pulled toward it, so both read on either scheme.
+// text colour, and an accent is pulled toward it (a little further than
+// `ui::inkCss` does: the pale green accent needs it), so both read on either
+// scheme.
 void batchMetricChip(Gtk::Box& row, Gtk::Label& value, const char* caption, const ui::Color& color) {
   auto* chip = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  // The pale green accent needs a little more of it than other text.
   const std::string ink = color == ui::colors::white
                               ? std::string("@theme_fg_color")
                               : "mix(" + color.withAlpha(0xff).css() + ", @theme_fg_color, 0.55)";

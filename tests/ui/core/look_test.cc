@@ -444,6 +444,19 @@ class LookTest : public RootViewTest {
 
   // At a phone's width each page and each of its views asks for no more
   // width than the window has; the widgets that do are named.
+  using Make = std::function<std::unique_ptr<Gtk::Widget>()>;
+  using Pages = std::vector<std::pair<std::string, Make>>;
+
+  // Each page looked at wide and narrow, then fitted to a phone.
+  void lookAtEveryWidth(const Pages& pages) {
+    for (WindowSize size : {kWide, kNarrow}) {
+      setSize(size);
+      for (const auto& [name, make] : pages) look(name, make);
+    }
+    setSize(kPhone);
+    for (const auto& [name, make] : pages) fits(name, make);
+  }
+
   void fits(const std::string& name, const std::function<std::unique_ptr<Gtk::Widget>()>& make,
             const std::function<std::vector<View>()>& listViews = nullptr) {
     ui::Navigator& navigator = app->shell()->navigator();
@@ -547,8 +560,7 @@ class LookTest : public RootViewTest {
 TEST_F(LookTest, LearnerPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
   signInAs("bruno@acme.demo");
   const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
-  using Make = std::function<std::unique_ptr<Gtk::Widget>()>;
-  const std::vector<std::pair<std::string, Make>> pages = {
+  const Pages pages = {
       {"dashboard", nullptr},
       {"ranking", [] { return std::make_unique<RankingScreen>(); }},
       {"catalog", [] { return std::make_unique<CatalogScreen>(); }},
@@ -558,49 +570,28 @@ TEST_F(LookTest, LearnerPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
       {"notifications", [this, config] { return std::make_unique<NotificationsScreen>(config, clock); }},
       {"ai-chat", [] { return std::make_unique<AiChatScreen>(); }},
       {"offline-library", [] { return std::make_unique<OfflineLibraryScreen>(); }}};
-  for (WindowSize size : {kWide, kNarrow}) {
-    setSize(size);
-    for (const auto& [name, make] : pages) look(name, make);
-  }
-  setSize(kPhone);
-  for (const auto& [name, make] : pages) fits(name, make);
+  lookAtEveryWidth(pages);
   expectNoFaults();
 }
 
 TEST_F(LookTest, SignedOutPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
   signInAs(std::nullopt);
   const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
-  using Make = std::function<std::unique_ptr<Gtk::Widget>()>;
-  const std::vector<std::pair<std::string, Make>> pages = {
-      {"login", nullptr},
-      {"register", [config] { return std::make_unique<RegisterScreen>(config); }},
-      {"onboarding", [config] { return std::make_unique<OnboardingScreen>(config); }}};
-  for (WindowSize size : {kWide, kNarrow}) {
-    setSize(size);
-    for (const auto& [name, make] : pages) look(name, make);
-  }
-  setSize(kPhone);
-  for (const auto& [name, make] : pages) fits(name, make);
+  const Pages pages = {{"login", nullptr},
+                       {"register", [config] { return std::make_unique<RegisterScreen>(config); }},
+                       {"onboarding", [config] { return std::make_unique<OnboardingScreen>(config); }}};
+  lookAtEveryWidth(pages);
   expectNoFaults();
 }
 
 TEST_F(LookTest, SocialPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
   signInAs("ana@quorlen.demo");
   const AppConfig social = sl().get<services::AuthService>()->configNotifier().value();
-  for (WindowSize size : {kWide, kNarrow}) {
-    setSize(size);
-    look("feed", nullptr);
-    look("profile-ana", [social] { return std::make_unique<ProfileScreen>(social, "social-user"); });
-    look("edit-profile", [] { return std::make_unique<EditProfileScreen>(); });
-    look("privacy", [] { return std::make_unique<PrivacyScreen>(); });
-    look("help", [] { return std::make_unique<HelpSupportScreen>(); });
-  }
-  setSize(kPhone);
-  fits("feed", nullptr);
-  fits("profile-ana", [social] { return std::make_unique<ProfileScreen>(social, "social-user"); });
-  fits("edit-profile", [] { return std::make_unique<EditProfileScreen>(); });
-  fits("privacy", [] { return std::make_unique<PrivacyScreen>(); });
-  fits("help", [] { return std::make_unique<HelpSupportScreen>(); });
+  lookAtEveryWidth({{"feed", nullptr},
+                    {"profile-ana", [social] { return std::make_unique<ProfileScreen>(social, "social-user"); }},
+                    {"edit-profile", [] { return std::make_unique<EditProfileScreen>(); }},
+                    {"privacy", [] { return std::make_unique<PrivacyScreen>(); }},
+                    {"help", [] { return std::make_unique<HelpSupportScreen>(); }}});
   expectNoFaults();
 }
 
@@ -609,13 +600,11 @@ TEST_F(LookTest, ConsoleTabsStayInsideTheWindowWithTheirIconsAndReadableText) {
   for (const char* tab : {"tabCompliance", "tabBilling", "tabEmployees", "tabContent", "tabBranding"}) {
     look(std::string("console-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
   }
-  using Make = std::function<std::unique_ptr<Gtk::Widget>()>;
-  const std::vector<std::pair<std::string, Make>> creation = {
-      {"upload", [this] { return std::make_unique<UploadScreen>(clock); }},
-      {"batch-upload", [] { return std::make_unique<BatchUploadScreen>(); }},
-      {"content-factory", [] { return std::make_unique<ContentFactoryScreen>(); }},
-      {"ai-curator", [] { return std::make_unique<AiCuratorDashboardScreen>(); }},
-      {"reward-approvals", [] { return std::make_unique<ManagerRewardApprovalsScreen>(); }}};
+  const Pages creation = {{"upload", [this] { return std::make_unique<UploadScreen>(clock); }},
+                          {"batch-upload", [] { return std::make_unique<BatchUploadScreen>(); }},
+                          {"content-factory", [] { return std::make_unique<ContentFactoryScreen>(); }},
+                          {"ai-curator", [] { return std::make_unique<AiCuratorDashboardScreen>(); }},
+                          {"reward-approvals", [] { return std::make_unique<ManagerRewardApprovalsScreen>(); }}};
   for (const auto& [name, make] : creation) look(name, make);
   // The narrow console has a table of tabs of its own, shown one by one.
   setSize(kNarrow);
