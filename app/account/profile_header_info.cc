@@ -97,7 +97,9 @@ Gtk::Orientation ProfileHeaderInfo::orientationFor(int width) {
 ProfileHeaderInfo::ProfileHeaderInfo(const AppConfig& config, bool isMe, const ProfileProvider& profile,
                                      std::optional<UserModel> user, bool following, const AppLocalizations& texts,
                                      Actions actions)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), actions_(std::move(actions)), card_(12) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8),
+      actions_(std::move(actions)),
+      card_(12, &ProfileHeaderInfo::orientationFor) {
   get_style_context()->add_class("profile-header-info");
   set_margin_start(16);
   set_margin_end(16);
@@ -199,17 +201,6 @@ void ProfileHeaderInfo::buildB2B(const ProfileProvider& profile, const std::opti
   card_.pack_start(*progressBox, Gtk::PACK_EXPAND_WIDGET);
   card_.pack_start(*buttons, Gtk::PACK_SHRINK);
   card_.set_homogeneous(false);
-  // Row or column by the width the card is given.
-  card_.signal_size_allocate().connect([this, divider](Gtk::Allocation& allocation) {
-    // A row only where its parts fit side by side (English texts run longer).
-    const Gtk::Orientation wanted = allocation.get_width() >= card_.rowMinimum()
-                                        ? orientationFor(allocation.get_width())
-                                        : Gtk::ORIENTATION_VERTICAL;
-    if (card_.get_orientation() == wanted) return;
-    card_.set_orientation(wanted);
-    divider->set_orientation(wanted == Gtk::ORIENTATION_HORIZONTAL ? Gtk::ORIENTATION_VERTICAL
-                                                                   : Gtk::ORIENTATION_HORIZONTAL);
-  });
   pack_start(card_, Gtk::PACK_SHRINK);
 }
 

@@ -1,10 +1,28 @@
 #include "app/account/row_or_column_box.h"
 
 #include <algorithm>
+#include <utility>
+
+#include <gtkmm/separator.h>
 
 namespace quorlen::app {
 
-RowOrColumnBox::RowOrColumnBox(int spacing) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, spacing) {}
+RowOrColumnBox::RowOrColumnBox(int spacing, std::function<Gtk::Orientation(int width)> byWidth)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, spacing), byWidth_(std::move(byWidth)) {
+  // Decided once laid out; a change lays it out again.
+  signal_size_allocate().connect([this](Gtk::Allocation& allocation) { follow(allocation.get_width()); });
+}
+
+void RowOrColumnBox::follow(int width) {
+  const bool row = byWidth_(width) == Gtk::ORIENTATION_HORIZONTAL && width >= rowMinimum();
+  const Gtk::Orientation wanted = row ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL;
+  if (get_orientation() == wanted) return;
+  set_orientation(wanted);
+  for (Gtk::Widget* child : get_children()) {
+    if (auto* separator = dynamic_cast<Gtk::Separator*>(child))
+      separator->set_orientation(row ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL);
+  }
+}
 
 RowOrColumnBox::Widths RowOrColumnBox::childWidths() const {
   Widths widths;
