@@ -160,26 +160,66 @@ void TestBackend::roundTrip(std::chrono::milliseconds timeout) const {
 }
 
 void TestBackend::answerHeld(Reply reply) {
-  struct Call {
-    TestBackend* backend;
-    Reply reply;
-  };
+  runOnThread([this, reply = std::move(reply)] { answerHeldOnThread(reply); });
+}
+
+void TestBackend::holdRoutedReplies() {
+  std::lock_guard lock(mutex_);
+  keepingBack_ = true;
+}
+
+void TestBackend::releaseRoutedReplies() {
+  {
+    std::lock_guard lock(mutex_);
+    keepingBack_ = false;
+  }
+  runOnThread([this] { releaseRoutedOnThread(); });
+}
+
+void TestBackend::runOnThread(std::function<void()> call) {
   GSource* idle = g_idle_source_new();
   g_source_set_callback(
       idle,
       +[](gpointer data) -> gboolean {
-        auto* call = static_cast<Call*>(data);
-        call->backend->answerHeldOnThread(call->reply);
+        (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
-      new Call{this, std::move(reply)}, +[](gpointer data) { delete static_cast<Call*>(data); });
+      new std::function<void()>(std::move(call)),
+      +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   g_source_attach(idle, context_);
   g_source_unref(idle);
 }
 
+void TestBackend::releaseRoutedOnThread() {
+  for (auto it = held_.begin(); it != held_.end();) {
+    if (!it->keptBack) {
+      ++it;
+      continue;
+    }
+    if (it->reply.neverAnswer) {
+      it->keptBack = false;
+      ++it;
+      continue;
+    }
+    if (it->reply.delay.count() > 0) {
+      it->keptBack = false;
+      it->timer = g_timeout_source_new(static_cast<guint>(it->reply.delay.count()));
+      g_source_set_callback(it->timer, &TestBackend::releaseHeld, &*it, nullptr);
+      g_source_attach(it->timer, context_);
+      ++it;
+      continue;
+    }
+    respond(it->message, it->reply);
+    soup_server_message_unpause(it->message);
+    if (it->reply.stallAfter) stalled_.push_back(SOUP_SERVER_MESSAGE(g_object_ref(it->message)));
+    g_object_unref(it->message);
+    it = held_.erase(it);
+  }
+}
+
 void TestBackend::answerHeldOnThread(const Reply& reply) {
   held_.remove_if([&](const Held& held) {
-    if (!held.reply.neverAnswer) return false;
+    if (!held.reply.neverAnswer || held.keptBack) return false;
     respond(held.message, reply);
     soup_server_message_unpause(held.message);
     g_object_unref(held.message);
@@ -394,10 +434,12 @@ void TestBackend::handleOnThread(SoupServerMessage* message) {
   RecordedRequest request = record(message);
   Reply reply = Reply::json(404, {{"error", "Not found"}});
   Handler handler;
+  bool keepBack = false;
   {
     std::lock_guard lock(mutex_);
     pick(request, reply, handler);
     requests_.push_back(request);
+    keepBack = keepingBack_;
   }
   if (handler) {
     try {
@@ -410,6 +452,12 @@ void TestBackend::handleOnThread(SoupServerMessage* message) {
     GIOStream* connection = soup_server_message_steal_connection(message);
     g_io_stream_close(connection, nullptr, nullptr);
     g_object_unref(connection);
+    return;
+  }
+  if (keepBack) {
+    soup_server_message_pause(message);
+    held_.push_back(Held{this, SOUP_SERVER_MESSAGE(g_object_ref(message)), std::move(reply)});
+    held_.back().keptBack = true;
     return;
   }
   if (reply.neverAnswer || reply.delay.count() > 0) return hold(message, std::move(reply));

@@ -70,6 +70,13 @@ class TestBackend {
   // reply: the test decides when a slow reply arrives, whatever the load.
   // Takes effect on the backend's thread, shortly after the call.
   void answerHeld(Reply reply);
+  // From the call on, each request is routed and recorded as usual, but its
+  // reply is kept back until releaseRoutedReplies(), which sends each its
+  // own (a delayed or never-answering one then behaves as routed) on the
+  // backend's thread, shortly after the call. Replies that close the
+  // connection are not kept back.
+  void holdRoutedReplies();
+  void releaseRoutedReplies();
   // Pumps the calling thread's default main context (the client's) until
   // `count` requests have arrived. Returns whether they did. The default is
   // generous (a busy machine), as a passing wait returns at once.
@@ -96,6 +103,7 @@ class TestBackend {
     SoupServerMessage* message;
     Reply reply;
     GSource* timer = nullptr;
+    bool keptBack = false;  // a routed reply held by holdRoutedReplies()
   };
 
   void run(std::uint16_t port);
@@ -112,6 +120,8 @@ class TestBackend {
   static void respond(SoupServerMessage* message, const Reply& reply);
   void shutdownOnThread();
   void answerHeldOnThread(const Reply& reply);
+  void releaseRoutedOnThread();
+  void runOnThread(std::function<void()> call);
 
   mutable std::mutex mutex_;
   std::condition_variable ready_;
@@ -132,6 +142,7 @@ class TestBackend {
   SoupServer* server_ = nullptr;
   std::list<Held> held_;
   std::vector<SoupServerMessage*> stalled_;
+  bool keepingBack_ = false;  // under mutex_
 };
 
 }  // namespace quorlen::test

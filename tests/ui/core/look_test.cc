@@ -356,7 +356,9 @@ class LookTest : public RootViewTest {
   void signInAs(const std::optional<std::string>& email) {
     resetLocator();
     test::await(preferences().setBool("onboarding_completed", true));
-    if (email) ASSERT_EQ(test::await(sl().get<services::AuthService>()->login(*email, kPassword)), std::nullopt);
+    if (email) {
+      ASSERT_EQ(test::await(sl().get<services::AuthService>()->login(*email, kPassword)), std::nullopt);
+    }
     start();
     window.resize(kWide.width, kWide.height);
     ASSERT_TRUE(waitForPhase(TamsyApp::Phase::Themed)) << logs.joined();

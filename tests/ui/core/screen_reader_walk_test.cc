@@ -12,12 +12,21 @@
 
 #include <gtkmm.h>
 
+#include "app/account/edit_profile_screen.h"
+#include "app/account/privacy_screen.h"
 #include "app/account/profile_screen.h"
 #include "app/account/ranking_screen.h"
 #include "app/commerce/catalog_screen.h"
+#include "app/commerce/manager_reward_approvals_screen.h"
 #include "app/console/management_screen.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/auth_service.h"
+#include "app/creation/ai_curator_dashboard_screen.h"
+#include "app/creation/batch_upload_screen.h"
+#include "app/creation/content_factory_screen.h"
+#include "app/creation/upload_screen.h"
+#include "app/feed/video_feed_screen.h"
+#include "app/learning/ai_chat_screen.h"
 #include "app/learning/micro_challenge_screen.h"
 #include "app/learning/my_learning_hub_screen.h"
 #include "app/learning/notifications_screen.h"
@@ -236,6 +245,26 @@ class ScreenReaderWalkTest : public RootViewTest {
     read("back from " + name);
   }
 
+  // Opens the page with every reply kept back, reads it while it loads and
+  // leaves it; the replies arrive once it is gone. Some pages show what the
+  // home page already loaded and ask for nothing.
+  void leaveWhileLoading(const std::string& name, const std::function<std::unique_ptr<Gtk::Widget>()>& make) {
+    ui::Navigator& navigator = app->shell()->navigator();
+    const std::size_t before = backend.requestCount();
+    backend.holdRoutedReplies();
+    navigator.push(make(), ui::RouteSettings{name, {}});
+    test::pumpPending();
+    backend.roundTrip();
+    if (backend.requestCount() > before) ++leftWhileLoading;
+    read(name + " while loading");
+    navigator.pop();
+    test::pumpPending();
+    backend.releaseRoutedReplies();
+    settle();
+    reader.askAgain("after " + name + " was left while loading");
+    read("back from " + name);
+  }
+
   void expectClean() {
     reader.askAgain("at the end");
     std::string all;
@@ -248,6 +277,7 @@ class ScreenReaderWalkTest : public RootViewTest {
   ToolkitComplaints complaints;
   ScreenReader reader;
   int menusOpened = 0;
+  int leftWhileLoading = 0;
 };
 
 TEST_F(ScreenReaderWalkTest, LearnerPagesAnswerEveryQuestionOfAScreenReader) {
@@ -297,6 +327,60 @@ TEST_F(ScreenReaderWalkTest, OperatorsPagesAnswerEveryQuestionOfAScreenReader) {
   for (const char* tab : {"tabCompanies", "tabObservability", "tabFactory", "tabCurator"}) {
     visit(std::string("operators-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
   }
+  expectClean();
+}
+
+// Each page is left before any of its replies arrives; the late replies
+// must find nothing of it to touch (the sanitizer build names a page that
+// acts after it is gone). The counts are about half the pages that ask
+// for something at once, so a slow start of one request does not matter.
+TEST_F(ScreenReaderWalkTest, LearnerPagesLeftWhileLoadingIgnoreTheirLateReplies) {
+  signInAs("bruno@acme.demo");
+  const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
+  leaveWhileLoading("ranking", [] { return std::make_unique<RankingScreen>(); });
+  leaveWhileLoading("catalog", [] { return std::make_unique<CatalogScreen>(); });
+  leaveWhileLoading("learning-hub", [config] { return std::make_unique<MyLearningHubScreen>(config, 0); });
+  leaveWhileLoading("track-timeline", [] { return std::make_unique<TrackTimelineScreen>("track-integracao"); });
+  leaveWhileLoading("micro-challenge", [] { return std::make_unique<MicroChallengeScreen>(); });
+  leaveWhileLoading("notifications", [this, config] { return std::make_unique<NotificationsScreen>(config, clock); });
+  leaveWhileLoading("ai-chat", [] { return std::make_unique<AiChatScreen>(); });
+  EXPECT_GE(leftWhileLoading, 3);
+  expectClean();
+}
+
+TEST_F(ScreenReaderWalkTest, SocialPagesLeftWhileLoadingIgnoreTheirLateReplies) {
+  signInAs("ana@quorlen.demo");
+  const AppConfig social = sl().get<services::AuthService>()->configNotifier().value();
+  leaveWhileLoading("profile", [social] { return std::make_unique<ProfileScreen>(social, "social-user"); });
+  leaveWhileLoading("edit-profile", [] { return std::make_unique<EditProfileScreen>(); });
+  leaveWhileLoading("privacy", [] { return std::make_unique<PrivacyScreen>(); });
+  leaveWhileLoading("feed", [social] { return std::make_unique<VideoFeedScreen>(social); });
+  EXPECT_GE(leftWhileLoading, 1);
+  expectClean();
+}
+
+TEST_F(ScreenReaderWalkTest, ConsoleTabsLeftWhileLoadingIgnoreTheirLateReplies) {
+  signInAs("carla@acme.demo");
+  for (const char* tab :
+       {"tabCompliance", "tabBilling", "tabEmployees", "tabContent", "tabBranding", "tabTracks", "tabOjt",
+        "tabSecurity", "tabNudges", "tabRewards", "tabModeration", "tabSkillGap", "tabCatalog"}) {
+    leaveWhileLoading(std::string("console-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
+  }
+  leaveWhileLoading("upload", [this] { return std::make_unique<UploadScreen>(clock); });
+  leaveWhileLoading("batch-upload", [] { return std::make_unique<BatchUploadScreen>(); });
+  leaveWhileLoading("content-factory", [] { return std::make_unique<ContentFactoryScreen>(); });
+  leaveWhileLoading("ai-curator", [] { return std::make_unique<AiCuratorDashboardScreen>(); });
+  leaveWhileLoading("reward-approvals", [] { return std::make_unique<ManagerRewardApprovalsScreen>(); });
+  EXPECT_GE(leftWhileLoading, 8);
+  expectClean();
+}
+
+TEST_F(ScreenReaderWalkTest, OperatorsPagesLeftWhileLoadingIgnoreTheirLateReplies) {
+  signInAs("admin@quorlen.demo");
+  for (const char* tab : {"tabCompanies", "tabObservability", "tabFactory", "tabCurator"}) {
+    leaveWhileLoading(std::string("operators-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
+  }
+  EXPECT_GE(leftWhileLoading, 2);
   expectClean();
 }
 

@@ -68,6 +68,32 @@ TEST(TestBackendRoutes, HeldAndSlowRepliesDoNotHoldUpOthers) {
   EXPECT_EQ(test::await(held).json()["held"], true);
 }
 
+TEST(TestBackendRoutes, KeptBackRepliesWaitForTheReleaseThenAnswerAsRouted) {
+  TestBackend backend;
+  Client client;
+  backend.on("GET", "/a", Reply::json(200, {{"route", "a"}}));
+  backend.on("GET", "/never", Reply::never());
+  backend.holdRoutedReplies();
+  auto a = client.send(Request("GET", backend.baseUrl() + "/a"));
+  auto never = client.send(Request("GET", backend.baseUrl() + "/never"));
+  ASSERT_TRUE(backend.waitForRequests(2));
+  backend.roundTrip();
+  EXPECT_FALSE(a.done());
+  // answerHeld is for never-answering routes, not for replies kept back.
+  backend.answerHeld(Reply::json(500, {}));
+  backend.roundTrip();
+  EXPECT_FALSE(a.done());
+  EXPECT_FALSE(never.done());
+
+  backend.releaseRoutedReplies();
+  EXPECT_EQ(test::await(a).json(), nlohmann::json({{"route", "a"}}));
+  EXPECT_EQ(test::await(client.send(Request("GET", backend.baseUrl() + "/a"))).status(), 200);
+  backend.roundTrip();
+  EXPECT_FALSE(never.done());
+  backend.answerHeld(Reply::json(200, {{"held", true}}));
+  EXPECT_EQ(test::await(never).json()["held"], true);
+}
+
 TEST(TestBackendRoutes, StoppingWithARequestOnHoldReleasesIt) {
   auto backend = std::make_unique<TestBackend>();
   Client client;
