@@ -163,17 +163,19 @@ void TestBackend::answerHeld(Reply reply) {
   runOnThread([this, reply = std::move(reply)] { answerHeldOnThread(reply); });
 }
 
-void TestBackend::holdRoutedReplies() {
+void TestBackend::keepRepliesBack() {
   std::lock_guard lock(mutex_);
   keepingBack_ = true;
 }
 
-void TestBackend::releaseRoutedReplies() {
-  {
-    std::lock_guard lock(mutex_);
-    keepingBack_ = false;
-  }
-  runOnThread([this] { releaseRoutedOnThread(); });
+void TestBackend::stopKeepingRepliesBack() {
+  std::lock_guard lock(mutex_);
+  keepingBack_ = false;
+}
+
+void TestBackend::releaseKeptReplies() {
+  stopKeepingRepliesBack();
+  runOnThread([this] { releaseKeptOnThread(); });
 }
 
 void TestBackend::runOnThread(std::function<void()> call) {
@@ -190,7 +192,7 @@ void TestBackend::runOnThread(std::function<void()> call) {
   g_source_unref(idle);
 }
 
-void TestBackend::releaseRoutedOnThread() {
+void TestBackend::releaseKeptOnThread() {
   for (auto it = held_.begin(); it != held_.end();) {
     if (!it->keptBack) {
       ++it;

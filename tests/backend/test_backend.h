@@ -71,12 +71,14 @@ class TestBackend {
   // Takes effect on the backend's thread, shortly after the call.
   void answerHeld(Reply reply);
   // From the call on, each request is routed and recorded as usual, but its
-  // reply is kept back until releaseRoutedReplies(), which sends each its
-  // own (a delayed or never-answering one then behaves as routed) on the
+  // reply is kept back until releaseKeptReplies(), which sends each its own
+  // (a delayed or never-answering one then behaves as routed) on the
   // backend's thread, shortly after the call. Replies that close the
-  // connection are not kept back.
-  void holdRoutedReplies();
-  void releaseRoutedReplies();
+  // connection are not kept back. After stopKeepingRepliesBack() new
+  // requests are answered again while those kept so far still wait.
+  void keepRepliesBack();
+  void stopKeepingRepliesBack();
+  void releaseKeptReplies();
   // Pumps the calling thread's default main context (the client's) until
   // `count` requests have arrived. Returns whether they did. The default is
   // generous (a busy machine), as a passing wait returns at once.
@@ -103,7 +105,7 @@ class TestBackend {
     SoupServerMessage* message;
     Reply reply;
     GSource* timer = nullptr;
-    bool keptBack = false;  // a routed reply held by holdRoutedReplies()
+    bool keptBack = false;  // a routed reply held by keepRepliesBack()
   };
 
   void run(std::uint16_t port);
@@ -120,7 +122,7 @@ class TestBackend {
   static void respond(SoupServerMessage* message, const Reply& reply);
   void shutdownOnThread();
   void answerHeldOnThread(const Reply& reply);
-  void releaseRoutedOnThread();
+  void releaseKeptOnThread();
   void runOnThread(std::function<void()> call);
 
   mutable std::mutex mutex_;

@@ -13,6 +13,7 @@
 #include <gtkmm.h>
 
 #include "app/account/edit_profile_screen.h"
+#include "app/account/login_screen.h"
 #include "app/account/privacy_screen.h"
 #include "app/account/profile_screen.h"
 #include "app/account/ranking_screen.h"
@@ -31,6 +32,7 @@
 #include "app/learning/my_learning_hub_screen.h"
 #include "app/learning/notifications_screen.h"
 #include "app/learning/track_timeline_screen.h"
+#include "app/shell/auth_wrapper.h"
 #include "platform/media/fake_media_player_factory.h"
 #include "tests/backend/demo_data.h"
 #include "tests/ui/core/root_view_fixture.h"
@@ -110,6 +112,8 @@ class ScreenReader {
 
   std::size_t met() const { return held_.size(); }
   std::vector<std::string> faults;
+  // The names and texts of the nodes that showed when asked.
+  std::set<std::string> heard;
 
  private:
   static ScreenReader*& current() {
@@ -159,9 +163,13 @@ class ScreenReader {
                          !atk_state_set_contains_state(states, ATK_STATE_DEFUNCT);
     g_object_unref(states);
     atk_object_get_role(node);
-    atk_object_get_name(node);
+    if (const gchar* name = atk_object_get_name(node); showing && name && *name) heard.insert(name);
     atk_object_get_index_in_parent(node);
-    if (ATK_IS_TEXT(node)) g_free(atk_text_get_text(ATK_TEXT(node), 0, -1));
+    if (ATK_IS_TEXT(node)) {
+      gchar* text = atk_text_get_text(ATK_TEXT(node), 0, -1);
+      if (showing && text && *text) heard.insert(text);
+      g_free(text);
+    }
     return showing;
   }
 
@@ -251,7 +259,7 @@ class ScreenReaderWalkTest : public RootViewTest {
   void leaveWhileLoading(const std::string& name, const std::function<std::unique_ptr<Gtk::Widget>()>& make) {
     ui::Navigator& navigator = app->shell()->navigator();
     const std::size_t before = backend.requestCount();
-    backend.holdRoutedReplies();
+    backend.keepRepliesBack();
     navigator.push(make(), ui::RouteSettings{name, {}});
     test::pumpPending();
     backend.roundTrip();
@@ -259,10 +267,64 @@ class ScreenReaderWalkTest : public RootViewTest {
     read(name + " while loading");
     navigator.pop();
     test::pumpPending();
-    backend.releaseRoutedReplies();
+    backend.releaseKeptReplies();
     settle();
     reader.askAgain("after " + name + " was left while loading");
     read("back from " + name);
+  }
+
+  using Pages = std::vector<std::pair<std::string, std::function<std::unique_ptr<Gtk::Widget>()>>>;
+
+  // Opens `pages` one above the other with every reply kept back, signs out
+  // from the top one and signs `next` in on the sign-in page that follows.
+  // The first session's replies arrive only once the next user's own pages
+  // are loaded and open, one above the other; each is read as it comes back
+  // on top, and only what is read then counts as heard.
+  void switchUsersWhileLoading(const Pages& pages, const std::function<void(Gtk::Widget& top)>& signOut,
+                               const std::string& next, const Pages& nextPages) {
+    ui::Navigator& navigator = app->shell()->navigator();
+    const std::size_t before = backend.requestCount();
+    backend.keepRepliesBack();
+    for (const auto& [name, make] : pages) navigator.push(make(), ui::RouteSettings{name, {}});
+    test::pumpPending();
+    backend.roundTrip();
+    EXPECT_GT(backend.requestCount(), before + pages.size() / 2) << "the pages asked for almost nothing";
+    backend.stopKeepingRepliesBack();
+
+    signOut(navigator.top()->page());
+    LoginScreen* login = nullptr;
+    ASSERT_TRUE(test::pumpUntil([&] {
+      login = navigator.depth() == 1 ? dynamic_cast<LoginScreen*>(&navigator.top()->page()) : nullptr;
+      return login && login->get_mapped();
+    })) << logs.joined();
+    login->emailEntry().set_text(next);
+    login->passwordEntry().set_text(kPassword);
+    login->signInButton().clicked();
+    ASSERT_TRUE(test::pumpUntil([&] {
+      auto* router = dynamic_cast<AuthWrapper*>(&navigator.top()->page());
+      return router && router->screen() && router->screen()->get_mapped();
+    })) << logs.joined();
+    settle();
+    for (const auto& [name, make] : nextPages) {
+      navigator.push(make(), ui::RouteSettings{name, {}});
+      settle();
+    }
+    reader.heard.clear();
+    backend.releaseKeptReplies();
+    settle();
+    while (navigator.depth() > 1) {
+      read("the next user's " + navigator.top()->settings().name);
+      navigator.pop();
+      settle();
+    }
+    read("the next user's home");
+  }
+
+  void expectNothingHeardOf(std::initializer_list<const char*> former) {
+    for (const std::string& text : reader.heard) {
+      for (const char* part : former)
+        EXPECT_EQ(text.find(part), std::string::npos) << "\"" << text << "\" shown after the switch";
+    }
   }
 
   void expectClean() {
@@ -381,6 +443,50 @@ TEST_F(ScreenReaderWalkTest, OperatorsPagesLeftWhileLoadingIgnoreTheirLateReplie
     leaveWhileLoading(std::string("operators-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
   }
   EXPECT_GE(leftWhileLoading, 2);
+  expectClean();
+}
+
+TEST_F(ScreenReaderWalkTest, TheFormerManagersLateRepliesShowNothingToTheNextOne) {
+  signInAs("carla@acme.demo");
+  Pages tabs;
+  for (const char* tab : {"tabCompliance", "tabEmployees", "tabContent", "tabTracks", "tabOjt", "tabNudges",
+                          "tabRewards", "tabSkillGap", "tabModeration"}) {
+    tabs.push_back({tab, [tab] { return std::make_unique<ManagementScreen>(tab); }});
+  }
+  switchUsersWhileLoading(
+      tabs, [](Gtk::Widget& top) { dynamic_cast<ManagementScreen&>(top).onItemSelected("logout"); },
+      "otavio@chefclub.demo", tabs);
+  expectNothingHeardOf({"Acme", "acme.demo", "Bruno Alves", "Carla Mendes", "Eva Martins", "Fábio Costa"});
+  EXPECT_TRUE(reader.heard.count("Otávio Reis") || reader.heard.count("otavio@chefclub.demo"))
+      << "the next manager's pages showed nothing of his";
+  expectClean();
+}
+
+TEST_F(ScreenReaderWalkTest, TheFormerLearnersLateRepliesShowNothingToTheNextOne) {
+  signInAs("bruno@acme.demo");
+  const AppConfig acme = sl().get<services::AuthService>()->configNotifier().value();
+  const Pages pages = {{"ranking", [] { return std::make_unique<RankingScreen>(); }},
+                       {"catalog", [] { return std::make_unique<CatalogScreen>(); }},
+                       {"learning-hub", [acme] { return std::make_unique<MyLearningHubScreen>(acme, 0); }},
+                       {"track-timeline", [] { return std::make_unique<TrackTimelineScreen>("track-integracao"); }},
+                       {"notifications", [this, acme] { return std::make_unique<NotificationsScreen>(acme, clock); }},
+                       {"profile", [acme] { return std::make_unique<ProfileScreen>(acme); }}};
+  // The next learner's pages are built with her own tenant's configuration.
+  const Pages next = {{"ranking", [] { return std::make_unique<RankingScreen>(); }},
+                      {"catalog", [] { return std::make_unique<CatalogScreen>(); }},
+                      {"learning-hub",
+                       [] {
+                         return std::make_unique<MyLearningHubScreen>(
+                             sl().get<services::AuthService>()->configNotifier().value(), 0);
+                       }},
+                      {"notifications", [this] {
+                         return std::make_unique<NotificationsScreen>(
+                             sl().get<services::AuthService>()->configNotifier().value(), clock);
+                       }}};
+  switchUsersWhileLoading(
+      pages, [](Gtk::Widget& top) { dynamic_cast<ProfileScreen&>(top).signOutButton()->clicked(); },
+      "nina@chefclub.demo", next);
+  expectNothingHeardOf({"Acme", "acme.demo", "Bruno Alves", "Carla Mendes", "Eva Martins", "Fábio Costa"});
   expectClean();
 }
 

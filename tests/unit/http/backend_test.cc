@@ -73,7 +73,7 @@ TEST(TestBackendRoutes, KeptBackRepliesWaitForTheReleaseThenAnswerAsRouted) {
   Client client;
   backend.on("GET", "/a", Reply::json(200, {{"route", "a"}}));
   backend.on("GET", "/never", Reply::never());
-  backend.holdRoutedReplies();
+  backend.keepRepliesBack();
   auto a = client.send(Request("GET", backend.baseUrl() + "/a"));
   auto never = client.send(Request("GET", backend.baseUrl() + "/never"));
   ASSERT_TRUE(backend.waitForRequests(2));
@@ -85,9 +85,15 @@ TEST(TestBackendRoutes, KeptBackRepliesWaitForTheReleaseThenAnswerAsRouted) {
   EXPECT_FALSE(a.done());
   EXPECT_FALSE(never.done());
 
-  backend.releaseRoutedReplies();
+  // New requests are answered again; the one kept back still waits. (The
+  // first client already has libsoup's two connections to the host busy.)
+  backend.stopKeepingRepliesBack();
+  Client another;
+  EXPECT_EQ(test::await(another.send(Request("GET", backend.baseUrl() + "/a"))).status(), 200);
+  EXPECT_FALSE(a.done());
+
+  backend.releaseKeptReplies();
   EXPECT_EQ(test::await(a).json(), nlohmann::json({{"route", "a"}}));
-  EXPECT_EQ(test::await(client.send(Request("GET", backend.baseUrl() + "/a"))).status(), 200);
   backend.roundTrip();
   EXPECT_FALSE(never.done());
   backend.answerHeld(Reply::json(200, {{"held", true}}));
