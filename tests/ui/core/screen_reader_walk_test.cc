@@ -275,13 +275,12 @@ class ScreenReaderWalkTest : public RootViewTest {
 
   using Pages = std::vector<std::pair<std::string, std::function<std::unique_ptr<Gtk::Widget>()>>>;
 
-  // Opens `pages` one above the other with every reply kept back, signs out
-  // from the top one and signs `next` in on the sign-in page that follows.
-  // The first session's replies arrive only once the next user's own pages
-  // are loaded and open, one above the other; each is read as it comes back
-  // on top, and only what is read then counts as heard.
-  void switchUsersWhileLoading(const Pages& pages, const std::function<void(Gtk::Widget& top)>& signOut,
-                               const std::string& next, const Pages& nextPages) {
+  // Opens `pages` one above the other with every reply kept back, then
+  // `switchSession` moves to another user or company. The first session's
+  // replies arrive only once the pages of the next are loaded and open, one
+  // above the other; each is read as it comes back on top, and only what is
+  // read then counts as heard.
+  void switchWhileLoading(const Pages& pages, const std::function<void()>& switchSession, const Pages& nextPages) {
     ui::Navigator& navigator = app->shell()->navigator();
     const std::size_t before = backend.requestCount();
     backend.keepRepliesBack();
@@ -290,7 +289,27 @@ class ScreenReaderWalkTest : public RootViewTest {
     backend.roundTrip();
     EXPECT_GT(backend.requestCount(), before + pages.size() / 2) << "the pages asked for almost nothing";
     backend.stopKeepingRepliesBack();
+    switchSession();
+    settle();
+    for (const auto& [name, make] : nextPages) {
+      navigator.push(make(), ui::RouteSettings{name, {}});
+      settle();
+    }
+    reader.heard.clear();
+    backend.releaseKeptReplies();
+    settle();
+    while (navigator.depth() > 1) {
+      read("after the switch, " + navigator.top()->settings().name);
+      navigator.pop();
+      settle();
+    }
+    read("after the switch, home");
+  }
 
+  // Signs out from the top page and `next` in on the sign-in page that
+  // follows.
+  void signOutAndIn(const std::function<void(Gtk::Widget& top)>& signOut, const std::string& next) {
+    ui::Navigator& navigator = app->shell()->navigator();
     signOut(navigator.top()->page());
     LoginScreen* login = nullptr;
     ASSERT_TRUE(test::pumpUntil([&] {
@@ -304,20 +323,15 @@ class ScreenReaderWalkTest : public RootViewTest {
       auto* router = dynamic_cast<AuthWrapper*>(&navigator.top()->page());
       return router && router->screen() && router->screen()->get_mapped();
     })) << logs.joined();
-    settle();
-    for (const auto& [name, make] : nextPages) {
-      navigator.push(make(), ui::RouteSettings{name, {}});
-      settle();
-    }
-    reader.heard.clear();
-    backend.releaseKeptReplies();
-    settle();
-    while (navigator.depth() > 1) {
-      read("the next user's " + navigator.top()->settings().name);
-      navigator.pop();
-      settle();
-    }
-    read("the next user's home");
+  }
+
+  // The operator simulates the company of `apiKey` from the console on top.
+  void simulate(const std::string& apiKey, const std::string& name) {
+    auto* console = dynamic_cast<ManagementScreen*>(&app->shell()->navigator().top()->page());
+    ASSERT_NE(console, nullptr);
+    console->handleImpersonateCompany(apiKey, name);
+    ASSERT_TRUE(test::pumpUntil([&] { return sl().get<services::AuthService>()->currentApiKey() == apiKey; }))
+        << logs.joined();
   }
 
   void expectNothingHeardOf(std::initializer_list<const char*> former) {
@@ -453,9 +467,13 @@ TEST_F(ScreenReaderWalkTest, TheFormerManagersLateRepliesShowNothingToTheNextOne
                           "tabRewards", "tabSkillGap", "tabModeration"}) {
     tabs.push_back({tab, [tab] { return std::make_unique<ManagementScreen>(tab); }});
   }
-  switchUsersWhileLoading(
-      tabs, [](Gtk::Widget& top) { dynamic_cast<ManagementScreen&>(top).onItemSelected("logout"); },
-      "otavio@chefclub.demo", tabs);
+  switchWhileLoading(
+      tabs,
+      [this] {
+        signOutAndIn([](Gtk::Widget& top) { dynamic_cast<ManagementScreen&>(top).onItemSelected("logout"); },
+                     "otavio@chefclub.demo");
+      },
+      tabs);
   expectNothingHeardOf({"Acme", "acme.demo", "Bruno Alves", "Carla Mendes", "Eva Martins", "Fábio Costa"});
   EXPECT_TRUE(reader.heard.count("Otávio Reis") || reader.heard.count("otavio@chefclub.demo"))
       << "the next manager's pages showed nothing of his";
@@ -483,10 +501,34 @@ TEST_F(ScreenReaderWalkTest, TheFormerLearnersLateRepliesShowNothingToTheNextOne
                          return std::make_unique<NotificationsScreen>(
                              sl().get<services::AuthService>()->configNotifier().value(), clock);
                        }}};
-  switchUsersWhileLoading(
-      pages, [](Gtk::Widget& top) { dynamic_cast<ProfileScreen&>(top).signOutButton()->clicked(); },
-      "nina@chefclub.demo", next);
+  switchWhileLoading(
+      pages,
+      [this] {
+        signOutAndIn([](Gtk::Widget& top) { dynamic_cast<ProfileScreen&>(top).signOutButton()->clicked(); },
+                     "nina@chefclub.demo");
+      },
+      next);
   expectNothingHeardOf({"Acme", "acme.demo", "Bruno Alves", "Carla Mendes", "Eva Martins", "Fábio Costa"});
+  expectClean();
+}
+
+// The operator moves from simulating one company to another while the
+// first one's tabs still wait for their replies.
+TEST_F(ScreenReaderWalkTest, AnotherSimulatedCompanyShowsNothingOfTheFormerOnesLateReplies) {
+  signInAs("admin@quorlen.demo");
+  app->shell()->navigator().push(std::make_unique<ManagementScreen>("tabCompanies"),
+                                 ui::RouteSettings{"tabCompanies", {}});
+  settle();
+  simulate("DEMO_B2B_ACME_KEY", "Acme Academy");
+  settle();
+  Pages tabs;
+  for (const char* tab : {"tabEmployees", "tabCompliance", "tabContent", "tabSkillGap", "tabModeration", "tabNudges"})
+    tabs.push_back({tab, [tab] { return std::make_unique<ManagementScreen>(tab); }});
+  switchWhileLoading(
+      tabs, [this] { simulate("DEMO_NICHE_CHEF_KEY", "Chef Club"); }, tabs);
+  expectNothingHeardOf({"Acme", "acme.demo", "Bruno Alves", "Carla Mendes", "Eva Martins", "Fábio Costa"});
+  EXPECT_TRUE(reader.heard.count("Otávio Reis") || reader.heard.count("otavio@chefclub.demo"))
+      << "the simulated company's pages showed nothing of it";
   expectClean();
 }
 
