@@ -15,6 +15,7 @@
 #include "platform/http/error.h"
 #include "platform/log/log.h"
 #include "platform/storage/preferences_store.h"
+#include "platform/ui/accessibility/combo_box_button_names.h"
 #include "platform/ui/accessibility/defunct_accessibles.h"
 
 namespace quorlen::app {
@@ -39,6 +40,7 @@ TamsyApp::TamsyApp(async::Task<void> initTask, std::unique_ptr<ui::StateScope> s
   if (auto token = startQuery_.find("ltiToken"); token != startQuery_.end()) log::addSecret(token->second);
   // Before any page: screen readers ask about widgets long gone.
   ui::DefunctAccessibles::install();
+  ui::ComboBoxButtonNames::install();
   get_style_context()->add_class("tamsy-app");
   theme_.animateOn(*this, std::chrono::milliseconds(200));
   if (stateHolders_) {
