@@ -59,6 +59,8 @@ AddProductDialog::AddProductDialog() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
   // Padding, not a border width, which lies outside the painted card.
   set_size_request(kPhotoWidth + 48, -1);
   ShopAdminStyle::apply(*this, "* { background-color: #1E1E1E; border-radius: 16px; padding: 24px; }");
+  // Dark in either scheme: its texts take the light ink.
+  get_style_context()->add_class("on-dark");
   const AppLocalizations& texts = ConsoleLanguage::of(*this);
 
   auto* title = Gtk::make_managed<Gtk::Label>("Novo Produto");
@@ -101,6 +103,7 @@ AddProductDialog::AddProductDialog() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
   pack_start(save_, Gtk::PACK_SHRINK);
 
   cancel_.set_label(texts.shopAdminCancel());
+  cancel_.get_style_context()->add_class("dark-tile");
   cancel_.signal_clicked().connect([this] {
     if (handle_) handle_->dismiss();
   });

@@ -155,7 +155,7 @@ CheckoutSheet::CheckoutSheet(nlohmann::ordered_json product, std::optional<ui::D
   confirm_.signal_clicked().connect([this] { confirm(); });
   pack_start(confirm_, Gtk::PACK_SHRINK);
   auto* footnote = checkoutCaption("O resgate debitará moedas de sua carteira",
-                                   "* { color: rgba(255,255,255,0.24); font-size: 10px; }");
+                                   "* { color: rgba(255,255,255,0.5); font-size: 10px; }");
   footnote->set_halign(Gtk::ALIGN_CENTER);
   pack_start(*footnote, Gtk::PACK_SHRINK);
 

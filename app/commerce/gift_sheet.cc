@@ -41,6 +41,8 @@ const std::vector<GiftSheet::Gift>& GiftSheet::gifts() {
 GiftSheet::GiftSheet(std::string videoId, std::optional<ui::DialogHandle<bool>> handle, async::Clock& clock)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16), videoId_(std::move(videoId)), handle_(std::move(handle)), clock_(clock) {
   get_style_context()->add_class("gift-sheet");
+  // Dark in either scheme: its texts and tiles take the light ink.
+  get_style_context()->add_class("on-dark");
   // Padding, not a border width, which lies outside the painted card.
   ui::addWidgetCss(*this,
                    "* { background-color: #1E1E1E; color: white; border-top-left-radius: 24px;"
@@ -72,6 +74,7 @@ GiftSheet::GiftSheet(std::string videoId, std::optional<ui::DialogHandle<bool>> 
   const auto& table = gifts();
   for (std::size_t i = 0; i < table.size(); ++i) {
     auto tile = std::make_unique<Gtk::Button>();
+    tile->get_style_context()->add_class("dark-tile");
     auto* face = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     auto* icon = Gtk::make_managed<Gtk::Label>(table[i].icon);
     ui::addWidgetCss(*icon, "* { font-size: 32px; }");

@@ -108,7 +108,8 @@ std::unique_ptr<Gtk::Widget> MyVouchersView::buildContent(ui::Rebuilder& rebuild
       store->set_always_show_image(true);
       store->set_halign(Gtk::ALIGN_CENTER);
       store->get_style_context()->add_class("vouchers-store-button");
-      ui::addWidgetCss(*store, "* { background-image: none; background-color: #FF7F50; color: white; }");
+      // Coral, a shade darker than #FF7F50 so that its white text reads (3.3:1).
+      ui::addWidgetCss(*store, "* { background-image: none; background-color: #E8663A; color: white; }");
       store->signal_clicked().connect([this] { tasks_.spawn(openStore()); });
       card->pack_start(*store, Gtk::PACK_SHRINK);
     }

@@ -21,6 +21,8 @@ const std::vector<RechargeDialog::Package>& RechargeDialog::packages() {
 RechargeDialog::RechargeDialog(ui::DialogHandle<bool> handle)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), handle_(std::move(handle)), cancel_("Cancelar") {
   get_style_context()->add_class("recharge-dialog");
+  // Dark in either scheme: its texts and tiles take the light ink.
+  get_style_context()->add_class("on-dark");
   // Padding, not a border width, which lies outside the painted card.
   ui::addWidgetCss(*this, "* { background-color: #1E1E1E; color: white; border-radius: 20px; padding: 20px; }");
   get_accessible()->set_name("Recarregar Moedas");
@@ -40,6 +42,7 @@ RechargeDialog::RechargeDialog(ui::DialogHandle<bool> handle)
   const auto& table = packages();
   for (std::size_t i = 0; i < table.size(); ++i) {
     auto tile = std::make_unique<Gtk::Button>();
+    tile->get_style_context()->add_class("dark-tile");
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     auto* coin = Gtk::make_managed<Gtk::Label>("🪙");
     ui::addWidgetCss(*coin, "* { background-color: rgba(255,193,7,0.2); border-radius: 16px; padding: 6px; }");

@@ -41,9 +41,10 @@ void styleOjtTile(Gtk::ToggleButton& tile, const char* icon, const std::string& 
   box->pack_start(*ojtDialogLabel(label), Gtk::PACK_SHRINK);
   tile.add(*box);
   tile.get_accessible()->set_name(label);
+  // The scheme's own ink: the dialog is light or dark with the scheme.
   ui::addWidgetCss(tile, std::string("button { background-image: none; background-color: transparent; border: 1px "
-                                     "solid rgba(255,255,255,0.1); border-radius: 12px; padding: 12px; color: "
-                                     "rgba(255,255,255,0.3); } button:checked { color: white; ") +
+                                     "solid alpha(@on_surface, 0.12); border-radius: 12px; padding: 12px; color: "
+                                     "alpha(@on_surface, 0.6); } button:checked { color: @on_surface; ") +
                              chosenCss + " }");
 }
 
@@ -65,14 +66,14 @@ OjtEvaluationDialog::OjtEvaluationDialog(const AppLocalizations& texts, const st
   pack_start(*ojtDialogLabel(texts.ojtCollaborator() + learner + "\n" + texts.ojtTrack() + track), Gtk::PACK_SHRINK);
   auto* info = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   info->set_border_width(10);
-  ui::addWidgetCss(*info, "box { border: 1px solid rgba(255,255,255,0.15); border-radius: 10px; }");
+  ui::addWidgetCss(*info, "box { border: 1px solid alpha(@on_surface, 0.15); border-radius: 10px; }");
   auto* school = Gtk::make_managed<Gtk::Image>();
   school->set_from_icon_name("accessories-dictionary-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
   info->pack_start(*school, Gtk::PACK_SHRINK);
   auto* infoText = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-  infoText->pack_start(
-      *ojtDialogLabel("Status da Teoria: 100% Concluída (Vídeos & Quizzes)", "color: #4CAF50; font-weight: bold;"),
-      Gtk::PACK_SHRINK);
+  infoText->pack_start(*ojtDialogLabel("Status da Teoria: 100% Concluída (Vídeos & Quizzes)",
+                                       "color: " + ui::inkCss("#4CAF50") + "; font-weight: bold;"),
+                       Gtk::PACK_SHRINK);
   infoText->pack_start(
       *ojtDialogLabel("O colaborador cumpriu todos os módulos teóricos e avaliações online. Selecione \"Aprovar\" "
                       "apenas se você já acompanhou a execução prática presencial no posto de trabalho.",
@@ -105,7 +106,7 @@ OjtEvaluationDialog::OjtEvaluationDialog(const AppLocalizations& texts, const st
   pack_start(*notesLabel, Gtk::PACK_SHRINK);
   keyOjtControl(notes_, "txt_ojt_notes");
   notes_.get_accessible()->set_name(texts.ojtNotes());
-  ui::addWidgetCss(notes_, "textview { border: 1px solid rgba(255,255,255,0.15); border-radius: 8px; }");
+  ui::addWidgetCss(notes_, "textview { border: 1px solid alpha(@on_surface, 0.15); border-radius: 8px; }");
   pack_start(notes_, Gtk::PACK_SHRINK);
 
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);

@@ -227,7 +227,7 @@ Gtk::Widget* TranslationSettingsDialog::buildRow(Row& row, const std::string& co
     statusLine->pack_start(*image, Gtk::PACK_SHRINK);
     row.status = translationLabel(
         *statusLine, exists ? texts.translationDone() : texts.translationWaiting(),
-        "label { font-size: smaller; color: " + (exists ? ui::colors::green : ui::colors::orange).css() + "; }");
+        "label { font-size: smaller; color: " + ui::inkCss(exists ? ui::colors::green : ui::colors::orange) + "; }");
   }
   column->pack_start(*statusLine, Gtk::PACK_SHRINK);
   line->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);

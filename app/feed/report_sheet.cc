@@ -37,6 +37,8 @@ ReportSheet::ReportSheet(std::string videoId, ui::DialogHandle<bool> handle)
       cancel_("Cancelar") {
   // The glass panel: black at 0.9 with a faint white edge.
   get_style_context()->add_class("report-sheet");
+  // Dark in either scheme: its texts take the light ink.
+  get_style_context()->add_class("on-dark");
   styleReport(*this,
               "* { background-color: rgba(0,0,0,0.9); color: white; border-radius: 15px;"
               " border: 1px solid rgba(255,255,255,0.1); padding: 20px; }");

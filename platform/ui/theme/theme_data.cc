@@ -243,6 +243,8 @@ label:disabled, menuitem:disabled, row:disabled label { color: alpha(@on_surface
 .on-dark, .on-dark label, .on-dark button { color: #F1F5F9; }
 .on-dark button label { color: inherit; }
 .on-dark .muted, .on-dark .dim-label { color: alpha(#F1F5F9, 0.7); }
+.on-dark button.dark-tile { background-image: none; background-color: alpha(#F1F5F9, 0.06); border-color: alpha(#F1F5F9, 0.12); }
+.on-dark button.dark-tile:hover { background-color: alpha(#F1F5F9, 0.12); }
 )css";
 
 }  // namespace

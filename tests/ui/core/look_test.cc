@@ -48,6 +48,7 @@
 #include "platform/media/video_surface.h"
 #include "platform/ui/state/state_scope.h"
 #include "tests/backend/demo_data.h"
+#include "tests/ui/core/every_modal.h"
 #include "tests/ui/core/root_view_fixture.h"
 
 namespace quorlen::app {
@@ -542,6 +543,35 @@ class LookTest : public RootViewTest {
     return views;
   }
 
+  // A dialog or sheet opened over the top page, pictured and checked like a
+  // page, then closed.
+  void lookAtModal(const test::ModalToOpen& modal) {
+    Gtk::Widget& context = app->shell()->navigator().top()->page();
+    ui::OverlayHost* host = ui::OverlayHost::of(context);
+    const std::string shot = "modal-" + modal.name + (size_.width == kPhone.width ? "-phone" : "") +
+                             (app->theme().isDark() ? "-dark" : "-light");
+    if (!host) {
+      faults_.push_back(shot + ": no overlay host");
+      return;
+    }
+    const std::size_t before = host->modalCount();
+    std::shared_ptr<ui::ResultSlot> slot = modal.open(context);
+    settle();
+    if (host->modalCount() != before + 1) {
+      faults_.push_back(shot + ": did not open");
+      return;
+    }
+    if (!waitForPaintedFrame(window)) faults_.push_back(shot + ": never painted");
+    renderPng(window, shot, size_);
+    for (const std::string& fault : lookFaults(window, size_)) faults_.push_back(shot + ": " + fault);
+    std::vector<std::string> cut;
+    cutTexts(window, cut);
+    for (const std::string& fault : cut) faults_.push_back(shot + ": " + fault);
+    test::closeTopModal(*host, slot);
+    settle();
+    if (host->modalCount() != before) faults_.push_back(shot + ": did not close");
+  }
+
   void expectNoFaults() {
     std::string all;
     for (const auto& fault : faults_) all += fault + "\n";
@@ -573,6 +603,17 @@ TEST_F(LookTest, LearnerPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
       {"ai-chat", [] { return std::make_unique<AiChatScreen>(); }},
       {"offline-library", [] { return std::make_unique<OfflineLibraryScreen>(); }}};
   lookAtEveryWidth(pages);
+  expectNoFaults();
+}
+
+// Every dialog and sheet over the manager's dashboard, in both schemes.
+TEST_F(LookTest, DialogsAndSheetsStayInsideTheWindowWithReadableText) {
+  signInAs("carla@acme.demo");
+  for (bool dark : {true, false}) {
+    setDark(dark);
+    for (const test::ModalToOpen& modal : test::everyModal()) lookAtModal(modal);
+  }
+  setDark(true);
   expectNoFaults();
 }
 

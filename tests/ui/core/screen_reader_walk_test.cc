@@ -13,41 +13,21 @@
 #include <gtkmm.h>
 
 #include "app/account/edit_profile_screen.h"
-#include "app/account/forgot_password_dialog.h"
-#include "app/account/language_dialog.h"
 #include "app/account/login_screen.h"
 #include "app/account/privacy_screen.h"
 #include "app/account/profile_screen.h"
 #include "app/account/ranking_screen.h"
-#include "app/commerce/add_product_dialog.h"
 #include "app/commerce/catalog_screen.h"
-#include "app/commerce/checkout_sheet.h"
-#include "app/commerce/checkout_success_dialog.h"
-#include "app/commerce/gift_sheet.h"
 #include "app/commerce/manager_reward_approvals_screen.h"
-#include "app/commerce/product_sheet.h"
-#include "app/commerce/recharge_dialog.h"
-#include "app/console/admin_change_password_dialog.h"
-#include "app/console/company_limits_dialog.h"
-#include "app/console/console_language.h"
-#include "app/console/edit_employee_dialog.h"
-#include "app/console/employee_csv_import_dialog.h"
 #include "app/console/management_provider.h"
 #include "app/console/management_screen.h"
-#include "app/console_content/ojt_evaluation_dialog.h"
-#include "app/console_content/quiz_editor_dialog.h"
-#include "app/console_content/tip_reject_dialog.h"
 #include "app/core/locator/service_locator.h"
-#include "app/core/models/video_model.h"
 #include "app/core/preferences/language_provider.h"
 #include "app/core/services/auth_service.h"
 #include "app/creation/ai_curator_dashboard_screen.h"
 #include "app/creation/batch_upload_screen.h"
 #include "app/creation/content_factory_screen.h"
-#include "app/creation/translation_settings_dialog.h"
 #include "app/creation/upload_screen.h"
-#include "app/feed/media_settings_dialog.h"
-#include "app/feed/report_sheet.h"
 #include "app/feed/video_feed_screen.h"
 #include "app/learning/ai_chat_screen.h"
 #include "app/learning/micro_challenge_screen.h"
@@ -59,6 +39,7 @@
 #include "platform/ui/overlays/overlay_host.h"
 #include "platform/ui/state/state_scope.h"
 #include "tests/backend/demo_data.h"
+#include "tests/ui/core/every_modal.h"
 #include "tests/ui/core/root_view_fixture.h"
 
 namespace quorlen::app {
@@ -253,20 +234,6 @@ std::vector<Gtk::MenuButton*> menuButtons(Gtk::Widget& widget) {
   return found;
 }
 
-Gtk::Button* buttonNamed(Gtk::Widget& widget, std::initializer_list<const char*> names) {
-  if (auto* button = dynamic_cast<Gtk::Button*>(&widget)) {
-    for (const char* name : names) {
-      if (button->get_accessible()->get_name() == name) return button;
-    }
-  }
-  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-    for (Gtk::Widget* child : container->get_children()) {
-      if (Gtk::Button* found = buttonNamed(*child, names)) return found;
-    }
-  }
-  return nullptr;
-}
-
 class ScreenReaderWalkTest : public RootViewTest {
  protected:
   ScreenReaderWalkTest() {
@@ -410,37 +377,22 @@ class ScreenReaderWalkTest : public RootViewTest {
   }
 
   // Shows a modal above the top page, reads it, closes it as Escape does
-  // (or through its slot when it refuses), and reads what is left.
-  void visitModal(const std::string& name, const std::function<void(Gtk::Widget& context)>& open) {
+  // (or through its slot or cancel button when it refuses), and reads what
+  // is left.
+  void visitModal(const std::string& name, const test::ModalToOpen::Open& open) {
     Gtk::Widget& context = app->shell()->navigator().top()->page();
     ui::OverlayHost* host = ui::OverlayHost::of(context);
     ASSERT_NE(host, nullptr);
     const std::size_t before = host->modalCount();
-    slot_.reset();
-    open(context);
+    std::shared_ptr<ui::ResultSlot> slot = open(context);
     settle();
     EXPECT_EQ(host->modalCount(), before + 1) << name << " did not open";
     read(name);
-    // One that refuses Escape is closed through its slot or its cancel button.
-    if (!host->dismissTop()) {
-      if (slot_) {
-        slot_->complete(std::any());
-      } else if (Gtk::Button* cancel = buttonNamed(*host->topContent(), {"Cancelar", "Cancel"})) {
-        cancel->clicked();
-      }
-    }
+    test::closeTopModal(*host, slot);
     settle();
     EXPECT_EQ(host->modalCount(), before) << name << " did not close";
     reader.askAgain("after " + name);
     read("back from " + name);
-  }
-
-  // Presents what `make` builds with a handle on its result.
-  template <typename R, typename Make>
-  void present(Gtk::Widget& context, Make make) {
-    slot_ = ui::OverlayHost::presentFrom(
-        context, [make](std::shared_ptr<ui::ResultSlot> slot) { return make(ui::DialogHandle<R>(std::move(slot))); },
-        ui::ModalOptions{});
   }
 
   // Whether the console's state holds the employee of this e-mail.
@@ -476,7 +428,6 @@ class ScreenReaderWalkTest : public RootViewTest {
   ScreenReader reader;
   int menusOpened = 0;
   int leftWhileLoading = 0;
-  std::shared_ptr<ui::ResultSlot> slot_;
 };
 
 TEST_F(ScreenReaderWalkTest, LearnerPagesAnswerEveryQuestionOfAScreenReader) {
@@ -639,87 +590,12 @@ TEST_F(ScreenReaderWalkTest, TheFormerLearnersLateRepliesShowNothingToTheNextOne
 // open and asked again once closed.
 TEST_F(ScreenReaderWalkTest, DialogsAndSheetsAnswerEveryQuestionOfAScreenReader) {
   signInAs("carla@acme.demo");
-  using Json = nlohmann::ordered_json;
-  const Json product{{"_id", "p40"}, {"name", "Caneca Acme"}, {"price", 40}, {"imageUrl", nullptr}};
-  const Json order{{"_id", "order-1"}, {"status", "pending"}, {"quantity", 1}, {"total", 40}};
-  const VideoModel video = VideoModel::fromJson(
-      {{"_id", "video-1"},
-       {"title", "NR-10"},
-       {"videoUrl", "http://127.0.0.1:1/v.mp4"},
-       {"subtitles", {{{"language", "en"}, {"label", "English"}, {"url", "http://127.0.0.1:1/en.vtt"}}}}});
-  auto record = std::make_shared<nlohmann::json>(nlohmann::json{{"_id", "video-1"}, {"title", "NR-10"}});
-  const nlohmann::json employee{{"_id", "b2b-eva"}, {"name", "Eva Martins"},     {"email", "eva@acme.demo"},
-                                {"role", "user"},   {"department", "Operações"}, {"region", "Nordeste"}};
-  const nlohmann::json company{{"_id", "company-acme"}, {"name", "Acme Academy"}, {"maxSeats", 50}};
   auto language = ui::StateScope::maybeRead<LanguageProvider>(app->shell()->navigator().top()->page());
   ASSERT_NE(language, nullptr);
   for (const char* code : {"pt", "en"}) {
     test::await(language->setLanguage(code));
     settle();
-    const std::string in = std::string(" (") + code + ")";
-    visitModal("language" + in, [this](Gtk::Widget& at) {
-      present<std::string>(at, [](auto handle) { return std::make_unique<LanguageDialog>(handle, "Idioma", "pt"); });
-    });
-    visitModal("forgot-password" + in, [this](Gtk::Widget& at) {
-      present<bool>(at, [](auto handle) {
-        return std::make_unique<ForgotPasswordDialog>(handle, "carla@acme.demo", [](std::string) {});
-      });
-    });
-    visitModal("recharge" + in, [this](Gtk::Widget& at) {
-      present<bool>(at, [](auto handle) { return std::make_unique<RechargeDialog>(handle); });
-    });
-    visitModal("checkout" + in, [this, product](Gtk::Widget& at) {
-      present<bool>(at, [product](auto handle) { return std::make_unique<CheckoutSheet>(product, handle); });
-    });
-    visitModal("checkout-success" + in, [this, product, order](Gtk::Widget& at) {
-      present<bool>(at, [product, order](auto handle) {
-        return std::make_unique<CheckoutSuccessDialog>(product, order, handle);
-      });
-    });
-    visitModal("product" + in, [this](Gtk::Widget& at) {
-      present<bool>(at, [](auto handle) { return std::make_unique<ProductSheet>("Caneca Acme", "p40", handle); });
-    });
-    visitModal("gift" + in, [this](Gtk::Widget& at) {
-      present<bool>(at, [](auto handle) { return std::make_unique<GiftSheet>("video-1", handle); });
-    });
-    visitModal("report" + in, [this](Gtk::Widget& at) {
-      present<bool>(at, [](auto handle) { return std::make_unique<ReportSheet>("video-1", handle); });
-    });
-    visitModal("media-settings" + in, [this, video](Gtk::Widget& at) {
-      present<bool>(at, [video](auto handle) {
-        MediaSettingsDialog::Page page{[] { return MediaSettingsDialog::Mode(); },
-                                       [] { return MediaSettingsDialog::Mode(); }, [](MediaSettingsDialog::Mode) {},
-                                       [](MediaSettingsDialog::Mode) {}};
-        return std::make_unique<MediaSettingsDialog>(handle, video, page);
-      });
-    });
-    visitModal("add-product" + in, [](Gtk::Widget& at) { async::detach(AddProductDialog::show(at)); });
-    visitModal("change-password" + in, [](Gtk::Widget& at) { async::detach(AdminChangePasswordDialog::show(at)); });
-    visitModal("tip-reject" + in, [](Gtk::Widget& at) { async::detach(TipRejectDialog::ask(at)); });
-    visitModal("ojt-evaluation" + in,
-               [](Gtk::Widget& at) { async::detach(OjtEvaluationDialog::ask(at, "Eva Martins", "Integração")); });
-    visitModal("translation-settings" + in,
-               [record](Gtk::Widget& at) { async::detach(TranslationSettingsDialog::show(at, record)); });
-    visitModal("quiz-editor" + in, [this, record](Gtk::Widget& at) {
-      present<bool>(at, [record](auto handle) {
-        return std::make_unique<QuizEditorDialog>(handle, record, std::vector<nlohmann::ordered_json>{}, [] {});
-      });
-    });
-    auto* provider = ui::StateScope::maybeRead<ManagementProvider>(app->shell()->navigator().top()->page());
-    ASSERT_NE(provider, nullptr);
-    visitModal("edit-employee" + in,
-               [provider, employee](Gtk::Widget& at) { EditEmployeeDialog::show(at, employee, *provider); });
-    visitModal("csv-import" + in, [this, provider](Gtk::Widget& at) {
-      const AppLocalizations* texts = &ConsoleLanguage::of(at);
-      present<bool>(at, [provider, texts](auto handle) {
-        return std::make_unique<EmployeeCsvImportDialog>(*provider, *texts, handle, [](const std::string&) {});
-      });
-    });
-    visitModal("company-limits" + in, [this, company](Gtk::Widget& at) {
-      const AppLocalizations* texts = &ConsoleLanguage::of(at);
-      present<OperatorsService::Limits>(
-          at, [company, texts](auto handle) { return std::make_unique<CompanyLimitsDialog>(company, *texts, handle); });
-    });
+    for (const test::ModalToOpen& modal : test::everyModal()) visitModal(modal.name + " (" + code + ")", modal.open);
   }
   expectClean();
 }
