@@ -55,9 +55,8 @@ Glib::RefPtr<Gdk::Pixbuf> decodeProductPreview(const std::filesystem::path& path
 
 }  // namespace
 
-AddProductDialog::AddProductDialog() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
+AddProductDialog::AddProductDialog() : ui::DialogBox(Gtk::ORIENTATION_VERTICAL, 12, kPhotoWidth + 48) {
   // Padding, not a border width, which lies outside the painted card.
-  set_size_request(kPhotoWidth + 48, -1);
   ShopAdminStyle::apply(*this, "* { background-color: #1E1E1E; border-radius: 16px; padding: 24px; }");
   // Dark in either scheme: its texts take the light ink.
   get_style_context()->add_class("on-dark");
@@ -75,7 +74,8 @@ AddProductDialog::AddProductDialog() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
   photoStack_.add(*prompt, "prompt");
   photoStack_.add(previewImage_, "photo");
   photo_.add(photoStack_);
-  photo_.set_size_request(kPhotoWidth, kPhotoHeight);
+  // Only its height is fixed: on a narrow window it narrows with the dialog.
+  photo_.set_size_request(-1, kPhotoHeight);
   photo_.get_accessible()->set_name(texts.shopAdminAddPhoto());
   ShopAdminStyle::apply(photo_, "* { border: 1px solid rgba(255, 255, 255, 0.2); border-radius: 12px; padding: 0; }");
   photo_.signal_clicked().connect([this] { pickImage(); });

@@ -19,6 +19,7 @@
 #include "platform/async/lifetime_token.h"
 #include "platform/async/task.h"
 #include "platform/async/task_scope.h"
+#include "platform/ui/overlays/dialog_box.h"
 #include "platform/ui/overlays/dialog_handle.h"
 
 namespace quorlen::app {
@@ -29,7 +30,7 @@ namespace quorlen::app {
 // then the product is created, and the dialog closes with true. A failure
 // keeps everything typed and picked. Cancel closes at any time; a save still
 // running then touches nothing.
-class AddProductDialog : public Gtk::Box {
+class AddProductDialog : public ui::DialogBox {
  public:
   AddProductDialog();
   ~AddProductDialog() override;

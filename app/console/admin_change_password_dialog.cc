@@ -51,11 +51,10 @@ bool AdminChangePasswordDialog::passwordsMatch(std::string_view password, std::s
   return !password.empty() && password == confirmation;
 }
 
-AdminChangePasswordDialog::AdminChangePasswordDialog() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
+AdminChangePasswordDialog::AdminChangePasswordDialog() : ui::DialogBox(Gtk::ORIENTATION_VERTICAL, 12, 420) {
   set_name("admin-change-password-dialog");
   get_style_context()->add_class("dialog");
   set_border_width(20);
-  set_size_request(420, -1);
 
   auto head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   head->pack_start(*Gtk::make_managed<Gtk::Image>("changes-prevent-symbolic", Gtk::ICON_SIZE_DND), Gtk::PACK_SHRINK);

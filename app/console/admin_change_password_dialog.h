@@ -13,6 +13,7 @@
 
 #include "platform/async/task.h"
 #include "platform/async/task_scope.h"
+#include "platform/ui/overlays/dialog_box.h"
 #include "platform/ui/overlays/dialog_handle.h"
 
 namespace quorlen::app {
@@ -20,7 +21,7 @@ namespace quorlen::app {
 // The signed-in administrator's password change: two masked fields, three
 // live checks and the save through the profile update. A click outside never
 // closes it, and nothing closes it while a save runs.
-class AdminChangePasswordDialog : public Gtk::Box {
+class AdminChangePasswordDialog : public ui::DialogBox {
  public:
   AdminChangePasswordDialog();
   ~AdminChangePasswordDialog() override;

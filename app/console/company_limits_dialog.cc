@@ -57,10 +57,9 @@ std::string CompanyLimitsDialog::titleOf(const json& company) {
 
 CompanyLimitsDialog::CompanyLimitsDialog(const json& company, const AppLocalizations& texts,
                                          ui::DialogHandle<OperatorsService::Limits> handle)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), handle_(std::move(handle)) {
+    : ui::DialogBox(Gtk::ORIENTATION_VERTICAL, 8, 420), handle_(std::move(handle)) {
   get_style_context()->add_class("company-limits-dialog");
   property_margin() = 24;
-  set_size_request(420, -1);
   ui::PlainText::set(title_, titleOf(company));
   title_.set_halign(Gtk::ALIGN_START);
   title_.set_line_wrap(true);

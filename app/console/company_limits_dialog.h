@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/console/operators_service.h"
+#include "platform/ui/overlays/dialog_box.h"
 #include "platform/ui/overlays/dialog_handle.h"
 
 namespace quorlen::app {
@@ -21,7 +22,7 @@ class AppLocalizations;
 // The operator's editor of one company's seats, storage and AI-token limits.
 // Each field must hold a whole number of -1 or more (-1: unlimited); a typo
 // is pointed out under its field and nothing is sent.
-class CompanyLimitsDialog : public Gtk::Box {
+class CompanyLimitsDialog : public ui::DialogBox {
  public:
   static constexpr const char* kInvalid = "Valor inválido";
 

@@ -110,13 +110,12 @@ std::string EmployeeCsvImportDialog::resultText(const nlohmann::json& reply, con
 EmployeeCsvImportDialog::EmployeeCsvImportDialog(ManagementProvider& provider, const AppLocalizations& texts,
                                                  ui::DialogHandle<bool> handle,
                                                  std::function<void(const std::string&)> result)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
+    : ui::DialogBox(Gtk::ORIENTATION_VERTICAL, 12, 520),
       provider_(provider),
       texts_(texts),
       handle_(std::move(handle)),
       result_(std::move(result)) {
   set_border_width(20);
-  set_size_request(520, -1);
 
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   header->pack_start(*Gtk::make_managed<Gtk::Image>("document-send-symbolic", Gtk::ICON_SIZE_DND), Gtk::PACK_SHRINK);

@@ -16,6 +16,7 @@
 #include "platform/async/lifetime_token.h"
 #include "platform/async/task.h"
 #include "platform/async/task_scope.h"
+#include "platform/ui/overlays/dialog_box.h"
 #include "platform/ui/overlays/dialog_handle.h"
 
 namespace quorlen::app {
@@ -28,7 +29,7 @@ class ManagementProvider;
 // a data line), preview five people, then send the whole text unchanged. A
 // refused file leaves nothing to send, so confirm never sends a file the
 // administrator tried to replace. Modal; a click outside does not close it.
-class EmployeeCsvImportDialog : public Gtk::Box {
+class EmployeeCsvImportDialog : public ui::DialogBox {
  public:
   // `result` shows the result on the opener (only while it is shown).
   EmployeeCsvImportDialog(ManagementProvider& provider, const AppLocalizations& texts, ui::DialogHandle<bool> handle,

@@ -53,7 +53,7 @@ void styleOjtTile(Gtk::ToggleButton& tile, const char* icon, const std::string& 
 OjtEvaluationDialog::OjtEvaluationDialog(const AppLocalizations& texts, const std::string& learner,
                                          const std::string& track, ui::DialogHandle<Verdict> handle,
                                          ui::Messenger* messenger)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
+    : ui::DialogBox(Gtk::ORIENTATION_VERTICAL, 12, 440),
       texts_(texts),
       handle_(std::move(handle)),
       messenger_(messenger),
@@ -61,7 +61,6 @@ OjtEvaluationDialog::OjtEvaluationDialog(const AppLocalizations& texts, const st
       cancel_(texts.modCancel()),
       confirm_(texts.ojtConfirm()) {
   set_border_width(20);
-  set_size_request(440, -1);
   pack_start(*ojtDialogLabel(texts.ojtDialogTitle(), "font-weight: bold; font-size: 18px;"), Gtk::PACK_SHRINK);
   pack_start(*ojtDialogLabel(texts.ojtCollaborator() + learner + "\n" + texts.ojtTrack() + track), Gtk::PACK_SHRINK);
   auto* info = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);

@@ -9,6 +9,7 @@
 
 #include "app/console_content/hinted_text_view.h"
 #include "platform/async/task.h"
+#include "platform/ui/overlays/dialog_box.h"
 #include "platform/ui/overlays/dialog_handle.h"
 
 namespace quorlen::ui {
@@ -23,7 +24,7 @@ class AppLocalizations;
 // approve at the start) with notes, which a rejection requires. Confirm
 // closes with the choice and the trimmed notes; Cancel, Escape and a click
 // outside close without an answer.
-class OjtEvaluationDialog : public Gtk::Box {
+class OjtEvaluationDialog : public ui::DialogBox {
  public:
   struct Verdict {
     bool approved = true;

@@ -74,14 +74,14 @@ bool quizQuestionMarked(const nlohmann::ordered_json& question) {
 
 QuizEditorDialog::QuizEditorDialog(ui::DialogHandle<bool> handle, std::shared_ptr<nlohmann::json> record,
                                    std::vector<nlohmann::ordered_json> questions, std::function<void()> reload)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
+    : ui::DialogBox(Gtk::ORIENTATION_VERTICAL, 12, 520),
       handle_(std::move(handle)),
       record_(std::move(record)),
       questions_(std::move(questions)),
       reload_(std::move(reload)) {
   while (questions_.size() < kShown) questions_.push_back(quizBlankQuestion());
   set_border_width(20);
-  set_size_request(520, 600);
+  set_size_request(-1, 600);
   get_style_context()->add_class("dialog");
 
   title_.set_xalign(0);

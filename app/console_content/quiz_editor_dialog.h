@@ -16,6 +16,7 @@
 
 #include "platform/async/lifetime_token.h"
 #include "platform/async/task.h"
+#include "platform/ui/overlays/dialog_box.h"
 #include "platform/ui/overlays/dialog_handle.h"
 #include "platform/ui/theme/colors.h"
 
@@ -27,7 +28,7 @@ class AppLocalizations;
 // marked correct, filled by hand, by the AI generator or from a file. Stored
 // questions past the third are not shown and are sent back unchanged. The
 // dialog keeps its record alive: a reload may replace the list under it.
-class QuizEditorDialog : public Gtk::Box {
+class QuizEditorDialog : public ui::DialogBox {
  public:
   static constexpr int kShown = 3;
 

@@ -159,6 +159,14 @@ tooltip, tooltip.background { background-color: @inverse_surface; color: @on_inv
   padding: 16px 24px 24px 24px;
   box-shadow: 0 -2px 16px alpha(@shadow, 0.25);
 }
+/* A dialog's content that calls itself a dialog too: the frame is the card. */
+.dialog:not(.transparent) .dialog {
+  background-color: transparent;
+  border-radius: 0;
+  padding: 0;
+  margin: 0;
+  box-shadow: none;
+}
 .bottom-sheet.transparent, .dialog.transparent {
   background-color: transparent;
   padding: 0;
