@@ -545,10 +545,10 @@ class LookTest : public RootViewTest {
 
   // A dialog or sheet opened over the top page, pictured and checked like a
   // page, then closed.
-  void lookAtModal(const test::ModalToOpen& modal) {
+  void lookAtModal(const test::ModalToOpen& modal, const std::string& prefix = "") {
     Gtk::Widget& context = app->shell()->navigator().top()->page();
     ui::OverlayHost* host = ui::OverlayHost::of(context);
-    const std::string shot = "modal-" + modal.name + (size_.width == kPhone.width ? "-phone" : "") +
+    const std::string shot = prefix + "modal-" + modal.name + (size_.width == kPhone.width ? "-phone" : "") +
                              (app->theme().isDark() ? "-dark" : "-light");
     if (!host) {
       faults_.push_back(shot + ": no overlay host");
@@ -576,6 +576,21 @@ class LookTest : public RootViewTest {
     test::closeTopModal(*host, slot);
     settle();
     if (host->modalCount() != before) faults_.push_back(shot + ": did not close");
+  }
+
+  // Each dialog and sheet, wide and at a phone's width, in both schemes.
+  void lookAtEveryModal(const std::string& prefix) {
+    // Still wider than a phone's window: their forms need 410 to 490 px.
+    const std::set<std::string> wide = {"quiz-editor", "add-product", "change-password"};
+    for (WindowSize size : {kWide, kPhone}) {
+      setSize(size);
+      for (bool dark : {true, false}) {
+        setDark(dark);
+        for (const test::ModalToOpen& modal : test::everyModal()) {
+          if (size.width != kPhone.width || !wide.count(modal.name)) lookAtModal(modal, prefix);
+        }
+      }
+    }
   }
 
   void expectNoFaults() {
@@ -613,19 +628,12 @@ TEST_F(LookTest, LearnerPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
 }
 
 // Every dialog and sheet over the manager's dashboard, in both schemes,
-// wide and at a phone's width.
+// wide and at a phone's width, in Portuguese and then in English.
 TEST_F(LookTest, DialogsAndSheetsStayInsideTheWindowWithReadableText) {
   signInAs("carla@acme.demo");
-  // Still wider than a phone's window: their forms need 410 to 490 px.
-  const std::set<std::string> wide = {"quiz-editor", "add-product", "change-password"};
-  for (WindowSize size : {kWide, kPhone}) {
-    setSize(size);
-    for (bool dark : {true, false}) {
-      setDark(dark);
-      for (const test::ModalToOpen& modal : test::everyModal()) {
-        if (size.width != kPhone.width || !wide.count(modal.name)) lookAtModal(modal);
-      }
-    }
+  for (const char* code : {"pt", "en"}) {
+    test::await(ui::StateScope::read<LanguageProvider>(*app).setLanguage(code));
+    lookAtEveryModal(code == std::string("en") ? "en-" : "");
   }
   setDark(true);
   expectNoFaults();
