@@ -89,6 +89,9 @@ AddProductDialog::AddProductDialog() : ui::DialogBox(Gtk::ORIENTATION_VERTICAL, 
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   row->set_homogeneous(true);
   price_.set_input_purpose(Gtk::INPUT_PURPOSE_NUMBER);
+  // Side by side they share the row, also on a narrow window.
+  price_.set_width_chars(6);
+  tags_.set_width_chars(6);
   row->pack_start(*field("Preço (R$)", price_, priceError_));
   row->pack_start(*field("Tags (ex: gold, watch)", tags_, tagsError_));
   pack_start(*row, Gtk::PACK_SHRINK);

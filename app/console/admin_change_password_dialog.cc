@@ -60,6 +60,8 @@ AdminChangePasswordDialog::AdminChangePasswordDialog() : ui::DialogBox(Gtk::ORIE
   head->pack_start(*Gtk::make_managed<Gtk::Image>("changes-prevent-symbolic", Gtk::ICON_SIZE_DND), Gtk::PACK_SHRINK);
   auto heading = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   title_.set_xalign(0);
+  // Both wrap, so the dialog fits a narrow window.
+  title_.set_line_wrap(true);
   subtitle_.set_xalign(0);
   subtitle_.set_line_wrap(true);
   heading->pack_start(title_, Gtk::PACK_SHRINK);

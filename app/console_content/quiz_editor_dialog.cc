@@ -85,6 +85,8 @@ QuizEditorDialog::QuizEditorDialog(ui::DialogHandle<bool> handle, std::shared_pt
   get_style_context()->add_class("dialog");
 
   title_.set_xalign(0);
+  // It wraps, so the dialog fits a narrow window.
+  title_.set_line_wrap(true);
   title_.get_style_context()->add_class("title");
   titleRow_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
   ai_.set_image_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_BUTTON);

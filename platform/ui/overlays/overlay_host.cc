@@ -13,6 +13,8 @@
 namespace quorlen::ui {
 namespace {
 constexpr const char* kOverlayHostKey = "quorlen-overlay-host";
+// Below this width a dialog's frame gives up most of its margin.
+constexpr int kNarrowWidth = 600;
 
 // Each host's handler on its window's key presses, and that window.
 struct WindowKeys {
@@ -71,6 +73,7 @@ OverlayHost::~OverlayHost() {
   }
   discardModals();
   buryIdle_.disconnect();
+  narrowIdle_.disconnect();
   closed_.clear();
 }
 
@@ -92,6 +95,22 @@ void OverlayHost::setContent(Gtk::Widget& content) {
 void OverlayHost::addTopLayer(Gtk::Widget& layer) {
   add_overlay(layer);
   topLayers_.push_back(&layer);
+}
+
+void OverlayHost::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::Overlay::on_size_allocate(allocation);
+  // Restyled after this layout, not inside it.
+  const bool narrow = allocation.get_width() < kNarrowWidth;
+  if (narrow == get_style_context()->has_class("narrow-host") || narrowIdle_.connected()) return;
+  narrowIdle_ = Glib::signal_idle().connect([this] {
+    const bool now = get_allocated_width() < kNarrowWidth;
+    if (now) {
+      get_style_context()->add_class("narrow-host");
+    } else {
+      get_style_context()->remove_class("narrow-host");
+    }
+    return false;
+  });
 }
 
 std::shared_ptr<ResultSlot> OverlayHost::present(const Builder& build, ModalOptions options) {

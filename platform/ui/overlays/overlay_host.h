@@ -56,6 +56,7 @@ class OverlayHost : public Gtk::Overlay {
 
  protected:
   bool on_key_press_event(GdkEventKey* event) override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
   bool on_focus(Gtk::DirectionType direction) override;
   // Closes every modal without running awaiting code now (their results
   // complete empty from an idle).
@@ -70,6 +71,7 @@ class OverlayHost : public Gtk::Overlay {
   std::vector<std::unique_ptr<Modal>> closed_;
   std::vector<Gtk::Widget*> topLayers_;
   sigc::connection buryIdle_;
+  sigc::connection narrowIdle_;
   WidgetTree::Attachment self_;
 };
 

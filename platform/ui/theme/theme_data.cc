@@ -159,6 +159,8 @@ tooltip, tooltip.background { background-color: @inverse_surface; color: @on_inv
   padding: 16px 24px 24px 24px;
   box-shadow: 0 -2px 16px alpha(@shadow, 0.25);
 }
+/* On a narrow window a dialog keeps more of its width for its content. */
+.narrow-host .dialog { margin: 8px; padding: 16px; }
 /* A dialog's content that calls itself a dialog too: the frame is the card. */
 .dialog:not(.transparent) .dialog {
   background-color: transparent;

@@ -580,15 +580,11 @@ class LookTest : public RootViewTest {
 
   // Each dialog and sheet, wide and at a phone's width, in both schemes.
   void lookAtEveryModal(const std::string& prefix) {
-    // Still wider than a phone's window: their forms need 410 to 490 px.
-    const std::set<std::string> wide = {"quiz-editor", "add-product", "change-password"};
     for (WindowSize size : {kWide, kPhone}) {
       setSize(size);
       for (bool dark : {true, false}) {
         setDark(dark);
-        for (const test::ModalToOpen& modal : test::everyModal()) {
-          if (size.width != kPhone.width || !wide.count(modal.name)) lookAtModal(modal, prefix);
-        }
+        for (const test::ModalToOpen& modal : test::everyModal()) lookAtModal(modal, prefix);
       }
     }
   }
