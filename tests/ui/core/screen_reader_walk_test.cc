@@ -597,6 +597,14 @@ TEST_F(ScreenReaderWalkTest, DialogsAndSheetsAnswerEveryQuestionOfAScreenReader)
     settle();
     for (const test::ModalToOpen& modal : test::everyModal()) visitModal(modal.name + " (" + code + ")", modal.open);
   }
+  // Again with every reply kept back until each is closed: what they ask
+  // for on opening arrives once they are gone.
+  for (const test::ModalToOpen& modal : test::everyModal()) {
+    backend.keepRepliesBack();
+    visitModal(modal.name + " while loading", modal.open);
+    backend.releaseKeptReplies();
+    settle();
+  }
   expectClean();
 }
 
