@@ -160,7 +160,7 @@ tooltip, tooltip.background { background-color: @inverse_surface; color: @on_inv
   box-shadow: 0 -2px 16px alpha(@shadow, 0.25);
 }
 /* On a narrow window a dialog keeps more of its width for its content. */
-.narrow-host .dialog { margin: 8px; padding: 16px; }
+.narrow-host .scrim > .dialog { margin: 8px; padding: 16px; }
 /* A dialog's content that calls itself a dialog too: the frame is the card. */
 .dialog:not(.transparent) .dialog {
   background-color: transparent;

@@ -294,16 +294,20 @@ class ScreenReaderWalkTest : public RootViewTest {
   }
 
   // Opens the page with every reply kept back, reads it while it loads and
-  // leaves it; the replies arrive once it is gone. Some pages show what the
-  // home page already loaded and ask for nothing.
-  void leaveWhileLoading(const std::string& name, const std::function<std::unique_ptr<Gtk::Widget>()>& make) {
+  // leaves it; the replies arrive once it is gone. A page that shows what
+  // the home page already loaded asks for nothing (`asks` false).
+  void leaveWhileLoading(const std::string& name, const std::function<std::unique_ptr<Gtk::Widget>()>& make,
+                         bool asks = true) {
     ui::Navigator& navigator = app->shell()->navigator();
     const std::size_t before = backend.requestCount();
     backend.keepRepliesBack();
     navigator.push(make(), ui::RouteSettings{name, {}});
     test::pumpPending();
-    backend.roundTrip();
-    if (backend.requestCount() > before) ++leftWhileLoading;
+    if (asks) {
+      EXPECT_TRUE(backend.waitForRequests(before + 1)) << name << " asked for nothing";
+    } else {
+      backend.roundTrip();
+    }
     read(name + " while loading");
     navigator.pop();
     test::pumpPending();
@@ -327,8 +331,8 @@ class ScreenReaderWalkTest : public RootViewTest {
     backend.keepRepliesBack();
     for (const auto& [name, make] : pages) navigator.push(make(), ui::RouteSettings{name, {}});
     test::pumpPending();
-    backend.roundTrip();
-    EXPECT_GT(backend.requestCount(), before + pages.size() / 2) << "the pages asked for almost nothing";
+    // Pages that share a holder share its requests.
+    EXPECT_TRUE(backend.waitForRequests(before + pages.size() / 2)) << "the pages asked for almost nothing";
     backend.stopKeepingRepliesBack();
     switchSession();
     settle();
@@ -398,7 +402,7 @@ class ScreenReaderWalkTest : public RootViewTest {
   // Whether the console's state holds the employee of this e-mail.
   bool consoleLists(const std::string& email) {
     auto* provider = ui::StateScope::maybeRead<ManagementProvider>(app->shell()->navigator().top()->page());
-    if (!provider || provider->isLoading()) return false;
+    if (!provider) return false;
     for (const auto& employee : provider->employees()) {
       if (employee.is_object() && employee.value("email", "") == email) return true;
     }
@@ -427,7 +431,6 @@ class ScreenReaderWalkTest : public RootViewTest {
   ToolkitComplaints complaints;
   ScreenReader reader;
   int menusOpened = 0;
-  int leftWhileLoading = 0;
 };
 
 TEST_F(ScreenReaderWalkTest, LearnerPagesAnswerEveryQuestionOfAScreenReader) {
@@ -482,8 +485,7 @@ TEST_F(ScreenReaderWalkTest, OperatorsPagesAnswerEveryQuestionOfAScreenReader) {
 
 // Each page is left before any of its replies arrives; the late replies
 // must find nothing of it to touch (the sanitizer build names a page that
-// acts after it is gone). The counts are about half the pages that ask
-// for something at once, so a slow start of one request does not matter.
+// acts after it is gone).
 TEST_F(ScreenReaderWalkTest, LearnerPagesLeftWhileLoadingIgnoreTheirLateReplies) {
   signInAs("bruno@acme.demo");
   const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
@@ -491,10 +493,10 @@ TEST_F(ScreenReaderWalkTest, LearnerPagesLeftWhileLoadingIgnoreTheirLateReplies)
   leaveWhileLoading("catalog", [] { return std::make_unique<CatalogScreen>(); });
   leaveWhileLoading("learning-hub", [config] { return std::make_unique<MyLearningHubScreen>(config, 0); });
   leaveWhileLoading("track-timeline", [] { return std::make_unique<TrackTimelineScreen>("track-integracao"); });
-  leaveWhileLoading("micro-challenge", [] { return std::make_unique<MicroChallengeScreen>(); });
+  leaveWhileLoading(
+      "micro-challenge", [] { return std::make_unique<MicroChallengeScreen>(); }, false);
   leaveWhileLoading("notifications", [this, config] { return std::make_unique<NotificationsScreen>(config, clock); });
   leaveWhileLoading("ai-chat", [] { return std::make_unique<AiChatScreen>(); });
-  EXPECT_GE(leftWhileLoading, 3);
   expectClean();
 }
 
@@ -502,10 +504,11 @@ TEST_F(ScreenReaderWalkTest, SocialPagesLeftWhileLoadingIgnoreTheirLateReplies) 
   signInAs("ana@quorlen.demo");
   const AppConfig social = sl().get<services::AuthService>()->configNotifier().value();
   leaveWhileLoading("profile", [social] { return std::make_unique<ProfileScreen>(social, "social-user"); });
-  leaveWhileLoading("edit-profile", [] { return std::make_unique<EditProfileScreen>(); });
-  leaveWhileLoading("privacy", [] { return std::make_unique<PrivacyScreen>(); });
+  leaveWhileLoading(
+      "edit-profile", [] { return std::make_unique<EditProfileScreen>(); }, false);
+  leaveWhileLoading(
+      "privacy", [] { return std::make_unique<PrivacyScreen>(); }, false);
   leaveWhileLoading("feed", [social] { return std::make_unique<VideoFeedScreen>(social); });
-  EXPECT_GE(leftWhileLoading, 1);
   expectClean();
 }
 
@@ -516,12 +519,14 @@ TEST_F(ScreenReaderWalkTest, ConsoleTabsLeftWhileLoadingIgnoreTheirLateReplies) 
         "tabSecurity", "tabNudges", "tabRewards", "tabModeration", "tabSkillGap", "tabCatalog"}) {
     leaveWhileLoading(std::string("console-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
   }
-  leaveWhileLoading("upload", [this] { return std::make_unique<UploadScreen>(clock); });
+  leaveWhileLoading(
+      "upload", [this] { return std::make_unique<UploadScreen>(clock); }, false);
   leaveWhileLoading("batch-upload", [] { return std::make_unique<BatchUploadScreen>(); });
-  leaveWhileLoading("content-factory", [] { return std::make_unique<ContentFactoryScreen>(); });
+  leaveWhileLoading(
+      "content-factory", [] { return std::make_unique<ContentFactoryScreen>(); }, false);
   leaveWhileLoading("ai-curator", [] { return std::make_unique<AiCuratorDashboardScreen>(); });
-  leaveWhileLoading("reward-approvals", [] { return std::make_unique<ManagerRewardApprovalsScreen>(); });
-  EXPECT_GE(leftWhileLoading, 8);
+  leaveWhileLoading(
+      "reward-approvals", [] { return std::make_unique<ManagerRewardApprovalsScreen>(); }, false);
   expectClean();
 }
 
@@ -530,7 +535,6 @@ TEST_F(ScreenReaderWalkTest, OperatorsPagesLeftWhileLoadingIgnoreTheirLateReplie
   for (const char* tab : {"tabCompanies", "tabObservability", "tabFactory", "tabCurator"}) {
     leaveWhileLoading(std::string("operators-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
   }
-  EXPECT_GE(leftWhileLoading, 2);
   expectClean();
 }
 
