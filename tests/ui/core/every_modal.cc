@@ -2,6 +2,7 @@
 
 #include <any>
 #include <initializer_list>
+#include <stdexcept>
 
 #include <gtkmm/button.h>
 #include <gtkmm/container.h>

@@ -406,6 +406,13 @@ class LookTest : public RootViewTest {
     std::function<void()> show;
   };
 
+  // The window's look faults and cut texts, each named after `shot`.
+  void checkWindow(const std::string& shot) {
+    std::vector<std::string> found = lookFaults(window, size_);
+    cutTexts(window, found);
+    for (const std::string& fault : found) faults_.push_back(shot + ": " + fault);
+  }
+
   // Each page in both schemes, opened anew in each as a user would, and each
   // of its views (listed once it is open); the faults of all of them at the end.
   void look(const std::string& name, const std::function<std::unique_ptr<Gtk::Widget>()>& make,
@@ -425,10 +432,7 @@ class LookTest : public RootViewTest {
         // Checks of a page that is not on screen would pass on nothing.
         if (!navigator.top() || !navigator.top()->page().get_mapped()) faults_.push_back(shot + ": not shown");
         renderPng(window, shot, size_);
-        for (const std::string& fault : lookFaults(window, size_)) faults_.push_back(shot + ": " + fault);
-        std::vector<std::string> cut;
-        cutTexts(window, cut);
-        for (const std::string& fault : cut) faults_.push_back(shot + ": " + fault);
+        checkWindow(shot);
         if (make && !navigator.backBarShown() && !hasMappedBackControl(navigator.top()->page())) {
           faults_.push_back(shot + ": no way back");
         }
@@ -472,10 +476,7 @@ class LookTest : public RootViewTest {
       if (!navigator.top() || !navigator.top()->page().get_mapped())
         faults_.push_back(name + view.name + ": not shown");
       if (waitForPaintedFrame(window)) renderPng(window, name + view.name + "-phone", size_);
-      for (const std::string& fault : lookFaults(window, size_)) faults_.push_back(name + view.name + ": " + fault);
-      std::vector<std::string> cut;
-      cutTexts(window, cut);
-      for (const std::string& fault : cut) faults_.push_back(name + view.name + ": " + fault);
+      checkWindow(name + view.name);
       int minimum = 0, natural = 0;
       window.get_preferred_width(minimum, natural);
       if (minimum > size_.width) {
@@ -563,10 +564,7 @@ class LookTest : public RootViewTest {
     }
     if (!waitForPaintedFrame(window)) faults_.push_back(shot + ": never painted");
     renderPng(window, shot, size_);
-    for (const std::string& fault : lookFaults(window, size_)) faults_.push_back(shot + ": " + fault);
-    std::vector<std::string> cut;
-    cutTexts(window, cut);
-    for (const std::string& fault : cut) faults_.push_back(shot + ": " + fault);
+    checkWindow(shot);
     // What holds a modal wider than the window, named as for pages.
     if (Gtk::Widget* content = host->topContent()) {
       std::vector<std::string> parts;
