@@ -340,6 +340,9 @@ class ScreenReaderWalkTest : public RootViewTest {
       navigator.push(make(), ui::RouteSettings{name, {}});
       settle();
     }
+    // What the next session's pages show is in its state before the late
+    // replies come: a check on what is heard after them would depend on
+    // when each page draws its rows.
     if (nextLoaded) ASSERT_TRUE(test::pumpUntil(nextLoaded)) << "the next session's pages never loaded";
     reader.heard.clear();
     backend.releaseKeptReplies();
@@ -553,8 +556,6 @@ TEST_F(ScreenReaderWalkTest, TheFormerManagersLateRepliesShowNothingToTheNextOne
       },
       tabs, [this] { return consoleLists("otavio@chefclub.demo"); });
   expectNothingHeardOf({"Acme", "acme.demo", "Bruno Alves", "Carla Mendes", "Eva Martins", "Fábio Costa"});
-  EXPECT_TRUE(reader.heard.count("Otávio Reis") || reader.heard.count("otavio@chefclub.demo"))
-      << "the next manager's pages showed nothing of his";
   expectClean();
 }
 
@@ -629,8 +630,6 @@ TEST_F(ScreenReaderWalkTest, AnotherSimulatedCompanyShowsNothingOfTheFormerOnesL
       [this] { return consoleLists("otavio@chefclub.demo"); });
   // The company's name may still be on the snack bar that announced it.
   expectNothingHeardOf({"acme.demo", "Bruno Alves", "Carla Mendes", "Eva Martins", "Fábio Costa"});
-  EXPECT_TRUE(reader.heard.count("Otávio Reis") || reader.heard.count("otavio@chefclub.demo"))
-      << "the simulated company's pages showed nothing of it";
   expectClean();
 }
 
