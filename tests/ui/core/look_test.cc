@@ -742,7 +742,12 @@ TEST_F(LookTest, OperatorsHealthStaysInsideTheWindowWithItsIconsAndReadableText)
 TEST_F(LookTest, PlayerBarTutorButtonAndSideColumnKeepApartInEveryLanguage) {
   signInAs("bruno@acme.demo");
   const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
-  app->shell()->navigator().push(std::make_unique<VideoFeedScreen>(config), ui::RouteSettings{"feed", {}});
+  // On the fake clock the playing clip's controls never hide on their own,
+  // however long the checks take on a busy machine.
+  VideoFeedScreen::Environment environment;
+  environment.clock = &clock;
+  app->shell()->navigator().push(std::make_unique<VideoFeedScreen>(VideoFeedScreen::Params{config}, environment),
+                                 ui::RouteSettings{"feed", {}});
   auto& language = ui::StateScope::read<LanguageProvider>(*app);
   for (const char* code : {"pt", "en", "es", "fr"}) {
     test::await(language.setLanguage(code));
