@@ -56,7 +56,6 @@ RegisterScreen::RegisterScreen(AppConfig config)
   topBar_.pack_start(back_, Gtk::PACK_SHRINK);
   pack_start(topBar_, Gtk::PACK_SHRINK);
 
-  card_.set_border_width(24);
   card_.set_halign(Gtk::ALIGN_CENTER);
   card_.set_valign(Gtk::ALIGN_CENTER);
   card_.set_margin_top(16);
@@ -65,7 +64,7 @@ RegisterScreen::RegisterScreen(AppConfig config)
   card_.get_style_context()->add_class("register-card");
   ui::addWidgetCss(card_,
                    "box.register-card { background-color: rgba(255,255,255,0.06); border-radius: 24px; "
-                   "border: 1px solid rgba(255,255,255,0.12); }",
+                   "border: 1px solid rgba(255,255,255,0.12); padding: 24px; }",
                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 
   icon_.set_from_icon_name("contact-new-symbolic", Gtk::ICON_SIZE_DIALOG);

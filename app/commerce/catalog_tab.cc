@@ -84,9 +84,9 @@ std::unique_ptr<Gtk::Widget> CatalogTab::build(ui::Rebuilder& self) {
 std::unique_ptr<Gtk::Widget> CatalogTab::buildProductCard(const nlohmann::json& product,
                                                           const AppLocalizations& texts) {
   auto card = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-  card->set_border_width(10);
   card->set_margin_bottom(8);
-  ShopAdminStyle::apply(*card, "* { background-color: rgba(255, 255, 255, 0.06); border-radius: 12px; }");
+  ShopAdminStyle::apply(*card,
+                        "* { background-color: rgba(255, 255, 255, 0.06); border-radius: 12px; padding: 10px; }");
   const bool object = product.is_object();
   std::optional<std::string> imageUrl;
   std::optional<std::string> name;

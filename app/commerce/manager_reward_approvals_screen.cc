@@ -140,9 +140,9 @@ std::unique_ptr<Gtk::Widget> ManagerRewardApprovalsScreen::build(ui::Rebuilder& 
 std::unique_ptr<Gtk::Widget> ManagerRewardApprovalsScreen::buildCard(std::size_t index, const nlohmann::json& order,
                                                                      const AppLocalizations& texts) {
   auto card = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  card->set_border_width(16);
   card->set_margin_bottom(12);
-  ShopAdminStyle::apply(*card, "* { background-color: rgba(255, 255, 255, 0.06); border-radius: 16px; }");
+  ShopAdminStyle::apply(*card,
+                        "* { background-color: rgba(255, 255, 255, 0.06); border-radius: 16px; padding: 16px; }");
 
   auto* person = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   person->pack_start(*Gtk::make_managed<Gtk::Image>("avatar-default-symbolic", Gtk::ICON_SIZE_DND), Gtk::PACK_SHRINK);
@@ -263,9 +263,8 @@ async::Task<void> ManagerRewardApprovalsScreen::runRejectDialog(ManagerRewardApp
   const AppLocalizations* language = &texts;
   ui::DialogBuilder<bool> builder = [buffer, language](ui::DialogHandle<bool> handle) -> std::unique_ptr<Gtk::Widget> {
     auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
-    box->set_border_width(20);
     box->set_size_request(360, -1);
-    ShopAdminStyle::apply(*box, "* { background-color: #1E1E1E; border-radius: 16px; }");
+    ShopAdminStyle::apply(*box, "* { background-color: #1E1E1E; border-radius: 16px; padding: 20px; }");
     auto* title = Gtk::make_managed<Gtk::Label>(language->rewardsRejectTitle());
     title->set_xalign(0);
     ShopAdminStyle::apply(*title, "* { font-weight: bold; font-size: 18px; }");

@@ -40,13 +40,13 @@ std::string voucherDetail(const nlohmann::json& voucher, const char* key) {
   return details == voucher.end() ? std::string() : voucherText(*details, key);
 }
 
-Gtk::Box* voucherGlassCard(int spacing) {
+Gtk::Box* voucherGlassCard(int padding) {
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-  card->set_border_width(spacing);
   card->get_style_context()->add_class("voucher-card");
   ui::addWidgetCss(*card,
                    "* { border-radius: 16px; background-color: rgba(127,127,127,0.08);"
-                   " border: 1px solid rgba(127,127,127,0.2); }");
+                   " border: 1px solid rgba(127,127,127,0.2); padding: " +
+                       std::to_string(padding) + "px; }");
   return card;
 }
 

@@ -182,8 +182,7 @@ void CollaboratorPdiCard::showPlanArea() {
   } else {
     const nlohmann::json& plan = *plan_;
     auto* frame = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-    frame->set_border_width(8);
-    ui::addWidgetCss(*frame, "box { border: 1px solid alpha(currentColor, 0.2); border-radius: 8px; }");
+    ui::addWidgetCss(*frame, "box { border: 1px solid alpha(currentColor, 0.2); border-radius: 8px; padding: 8px; }");
     const bool hasSummary = plan.is_object() && plan.contains("summary") && !plan["summary"].is_null();
     frame->pack_start(*pdiLabel(hasSummary ? pdiText(plan["summary"]) : texts.pdiNoSummary()), Gtk::PACK_SHRINK);
     area.pack_start(*frame, Gtk::PACK_SHRINK);

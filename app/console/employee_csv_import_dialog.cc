@@ -134,11 +134,10 @@ EmployeeCsvImportDialog::EmployeeCsvImportDialog(ManagementProvider& provider, c
   pack_start(*header, Gtk::PACK_SHRINK);
 
   auto* info = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  info->set_border_width(10);
   info->pack_start(*Gtk::make_managed<Gtk::Image>("dialog-information-symbolic", Gtk::ICON_SIZE_MENU),
                    Gtk::PACK_SHRINK);
   info->pack_start(*importLabel(texts_.empImportInfo()), Gtk::PACK_EXPAND_WIDGET);
-  ui::addWidgetCss(*info, "box { background-color: alpha(#2196F3, 0.12); border-radius: 8px; }");
+  ui::addWidgetCss(*info, "box { background-color: alpha(#2196F3, 0.12); border-radius: 8px; padding: 10px; }");
   pack_start(*info, Gtk::PACK_SHRINK);
 
   auto* pickContent = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
@@ -171,13 +170,12 @@ EmployeeCsvImportDialog::EmployeeCsvImportDialog(ManagementProvider& provider, c
   pack_start(fileBar_, Gtk::PACK_SHRINK);
   pack_start(preview_, Gtk::PACK_SHRINK);
 
-  errorBox_.set_border_width(10);
   errorBox_.pack_start(*Gtk::make_managed<Gtk::Image>("dialog-error-symbolic", Gtk::ICON_SIZE_MENU), Gtk::PACK_SHRINK);
   errorLabel_.set_xalign(0);
   errorLabel_.set_line_wrap(true);
   ui::addWidgetCss(errorLabel_, "label { color: #F44336; }");
   errorBox_.pack_start(errorLabel_, Gtk::PACK_EXPAND_WIDGET);
-  ui::addWidgetCss(errorBox_, "box { background-color: alpha(#F44336, 0.1); border-radius: 8px; }");
+  ui::addWidgetCss(errorBox_, "box { background-color: alpha(#F44336, 0.1); border-radius: 8px; padding: 10px; }");
   pack_start(errorBox_, Gtk::PACK_SHRINK);
 
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);

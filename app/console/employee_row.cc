@@ -97,7 +97,6 @@ Gtk::Widget* rowBadge(const std::string& text, const char* colour) {
 
 Gtk::Widget* rowEntryCard(const nlohmann::json& entry, const AppLocalizations& texts) {
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-  card->set_border_width(8);
   const bool complete = EmployeeDirectory::isComplete(entry);
   std::string title = "Vídeo";
   for (const char* key : {"videoId", "videoTitle"}) {
@@ -134,7 +133,7 @@ Gtk::Widget* rowEntryCard(const nlohmann::json& entry, const AppLocalizations& t
                                                                                               : nlohmann::json())),
       Gtk::PACK_SHRINK);
   card->pack_start(*footer, Gtk::PACK_SHRINK);
-  ui::addWidgetCss(*card, "box { background-color: alpha(currentColor, 0.05); border-radius: 8px; }");
+  ui::addWidgetCss(*card, "box { background-color: alpha(currentColor, 0.05); border-radius: 8px; padding: 8px; }");
   return card;
 }
 

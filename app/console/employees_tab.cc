@@ -305,7 +305,6 @@ void EmployeesTab::buildCards(const AppLocalizations& texts, bool training) {
     const Card& card = cards[i];
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
     auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-    body->set_border_width(12);
     body->pack_start(*Gtk::make_managed<Gtk::Image>(card.icon, Gtk::ICON_SIZE_DND), Gtk::PACK_SHRINK);
     auto* words = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     words->pack_start(*tabLabel(card.value, "font-weight: bold; font-size: 18pt;"), Gtk::PACK_SHRINK);
@@ -315,7 +314,7 @@ void EmployeesTab::buildCards(const AppLocalizations& texts, bool training) {
     labelLine->pack_start(*label, Gtk::PACK_SHRINK);
     words->pack_start(*labelLine, Gtk::PACK_SHRINK);
     body->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
-    ui::addWidgetCss(*body, "box { background-color: alpha(currentColor, 0.05); border-radius: 12px; }");
+    ui::addWidgetCss(*body, "box { background-color: alpha(currentColor, 0.05); border-radius: 12px; padding: 12px; }");
     overlay->add(*body);
     if (!card.info.empty()) {
       const std::string key = card.label;

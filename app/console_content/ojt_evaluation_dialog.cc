@@ -64,8 +64,7 @@ OjtEvaluationDialog::OjtEvaluationDialog(const AppLocalizations& texts, const st
   pack_start(*ojtDialogLabel(texts.ojtDialogTitle(), "font-weight: bold; font-size: 18px;"), Gtk::PACK_SHRINK);
   pack_start(*ojtDialogLabel(texts.ojtCollaborator() + learner + "\n" + texts.ojtTrack() + track), Gtk::PACK_SHRINK);
   auto* info = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-  info->set_border_width(10);
-  ui::addWidgetCss(*info, "box { border: 1px solid alpha(@on_surface, 0.15); border-radius: 10px; }");
+  ui::addWidgetCss(*info, "box { border: 1px solid alpha(@on_surface, 0.15); border-radius: 10px; padding: 10px; }");
   auto* school = Gtk::make_managed<Gtk::Image>();
   school->set_from_icon_name("accessories-dictionary-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
   info->pack_start(*school, Gtk::PACK_SHRINK);

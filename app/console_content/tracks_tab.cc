@@ -52,10 +52,10 @@ std::string tracksRowText(const nlohmann::json& object, const char* key) {
 std::unique_ptr<Gtk::Widget> tracksGlassCard(Gtk::Widget& content, int bottom) {
   auto blur = std::make_unique<WebSafeBlur>(10, 16);
   auto* frame = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-  frame->set_border_width(16);
-  ui::addWidgetCss(*frame,
-                   "box { background-image: linear-gradient(to bottom right, rgba(255,255,255,0.06), "
-                   "rgba(255,255,255,0.01)); border: 1px solid rgba(255,255,255,0.08); border-radius: 16px; }");
+  ui::addWidgetCss(
+      *frame,
+      "box { background-image: linear-gradient(to bottom right, rgba(255,255,255,0.06), "
+      "rgba(255,255,255,0.01)); border: 1px solid rgba(255,255,255,0.08); border-radius: 16px; padding: 16px; }");
   frame->pack_start(content, Gtk::PACK_EXPAND_WIDGET);
   blur->add(*frame);
   blur->set_margin_bottom(bottom);

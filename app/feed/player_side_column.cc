@@ -157,7 +157,6 @@ PlayerSideColumn::PlayerSideColumn(async::Clock& clock)
   sideCaption(downloadText_);
   downloadBox_.pack_start(downloadButton_, Gtk::PACK_SHRINK);
   downloadBox_.pack_start(downloadText_, Gtk::PACK_SHRINK);
-  setDownload(std::nullopt, false);
 
   // Media, gifts, share and report.
   sideIconButton(mediaButton_, "preferences-desktop-locale-symbolic", 28);
@@ -218,6 +217,8 @@ PlayerSideColumn::PlayerSideColumn(async::Clock& clock)
   }
   commentsAllowed_ = false;
   setComments(0, true);
+  // After show_all, which would show the progress ring beside the icon.
+  setDownload(std::nullopt, false);
 }
 
 PlayerSideColumn::~PlayerSideColumn() = default;

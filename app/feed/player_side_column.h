@@ -71,6 +71,9 @@ class PlayerSideColumn : public Gtk::Revealer {
   Gtk::Widget& downloadControl() { return downloadBox_; }
   Gtk::Button& downloadButton() { return downloadButton_; }
   Gtk::Label& downloadLabel() { return downloadText_; }
+  // The icon, or the ring drawn in its place while a download runs.
+  Gtk::Widget& downloadRing() { return downloadRing_; }
+  Gtk::Widget& downloadIcon() { return downloadIcon_; }
   Gtk::Widget& mediaControl() { return mediaBox_; }
   Gtk::Button& mediaButton() { return mediaButton_; }
   Gtk::Widget& giftsControl() { return giftsBox_; }

@@ -75,8 +75,7 @@ QuizGate::QuizGate(std::string videoId, bool hasQuiz, Hooks hooks)
   signal_button_release_event().connect([](GdkEventButton*) { return true; });
   signal_motion_notify_event().connect([](GdkEventMotion*) { return true; });
 
-  styleQuizWidget(veil_, "background-color: rgba(0,0,0,0.88);");
-  veil_.set_border_width(24);
+  styleQuizWidget(veil_, "background-color: rgba(0,0,0,0.88); padding: 24px;");
   title_.get_style_context()->add_class("title-large");
   styleQuizWidget(title_, "color: white; font-weight: bold; font-size: 20pt;");
   styleQuizWidget(subtitle_, "color: rgba(255,255,255,0.7);");

@@ -88,6 +88,19 @@ bool hasBackgroundImage(Gtk::Widget& widget) {
   return some;
 }
 
+// How far in from each side `widget` draws an edge: its border's width
+// where it draws one; with a background, every side counts, at no less than 1.
+GtkBorder drawnEdges(Gtk::Widget& widget, bool background) {
+  auto* context = gtk_widget_get_style_context(widget.gobj());
+  GtkBorder width{};
+  gtk_style_context_get_border(context, gtk_style_context_get_state(context), &width);
+  if (!background && styleColor(widget, "border-top-color").a <= 0.02) return GtkBorder{};
+  if (background) {
+    for (gint16* side : {&width.left, &width.right, &width.top, &width.bottom}) *side = std::max<gint16>(*side, 1);
+  }
+  return width;
+}
+
 double luminance(const Rgba& c) {
   auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
   return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
@@ -160,6 +173,23 @@ std::vector<std::string> lookFaults(Gtk::Window& window, WindowSize size) {
     bool stillKnown = !picture && (known || background.a >= 0.9);
     if (background.a > 0)
       backgrounds.push_back(over(background, backgrounds.empty() ? Rgba{0, 0, 0, 1} : backgrounds.back()));
+    // A box's border width lies outside the background and border it draws:
+    // meant as padding, it leaves the content flush against the card's edge.
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget);
+        container && &widget != &window && container->get_border_width() > 0) {
+      const GtkBorder edges = drawnEdges(widget, background.a > 0.02 || hasBackgroundImage(widget));
+      const int w = widget.get_allocated_width(), h = widget.get_allocated_height();
+      for (Gtk::Widget* child : container->get_children()) {
+        int cx = 0, cy = 0;
+        if (!child->get_mapped() || !child->translate_coordinates(widget, 0, 0, cx, cy)) continue;
+        const int cw = child->get_allocated_width(), ch = child->get_allocated_height();
+        if ((edges.left && cx <= edges.left) || (edges.top && cy <= edges.top) ||
+            (edges.right && cx + cw >= w - edges.right) || (edges.bottom && cy + ch >= h - edges.bottom)) {
+          faults.push_back("content flush against its background's edge: " + describe(*child));
+          break;
+        }
+      }
+    }
     if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && stillKnown && !label->get_text().empty()) {
       const Rgba below = backgrounds.empty() ? Rgba{0, 0, 0, 1} : backgrounds.back();
       const Rgba text = over(styleColor(widget, "color"), below);

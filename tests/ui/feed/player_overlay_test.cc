@@ -319,6 +319,12 @@ TEST_F(PlayerOverlayTest, DownloadControlFollowsTheOfflineState) {
   const VideoModel v = video();
   show(params(v, true, tenant("b2b")));
   ASSERT_TRUE(side().downloadControl().is_visible());
+  // The icon, or the progress ring while a download runs: never both.
+  auto shows = [&](bool ring) {
+    EXPECT_EQ(side().downloadRing().get_mapped(), ring);
+    EXPECT_EQ(side().downloadIcon().get_mapped(), !ring);
+  };
+  shows(false);
   EXPECT_EQ(side().downloadLabel().get_text(), "Baixar");
   EXPECT_EQ(atkName(side().downloadButton()), "Baixar vídeo");
   side().downloadButton().clicked();
@@ -327,6 +333,8 @@ TEST_F(PlayerOverlayTest, DownloadControlFollowsTheOfflineState) {
   state->progress["vid-1"] = 0.426;
   state->notifyListeners();
   EXPECT_EQ(side().downloadLabel().get_text(), "42%");
+  test::pumpPending();
+  shows(true);
   side().downloadButton().clicked();
   EXPECT_EQ(state->downloads.size(), 1u) << "no second download while one runs";
 
@@ -334,6 +342,8 @@ TEST_F(PlayerOverlayTest, DownloadControlFollowsTheOfflineState) {
   state->stored.insert("vid-1");
   state->notifyListeners();
   EXPECT_EQ(side().downloadLabel().get_text(), "Baixado");
+  test::pumpPending();
+  shows(false);
   EXPECT_EQ(atkName(side().downloadButton()), "Vídeo baixado");
   EXPECT_EQ(atkHint(side().downloadButton()), "Excluir este vídeo do armazenamento local");
   for (const std::string choice : {"Cancelar", "Excluir"}) {
