@@ -321,7 +321,7 @@ Gtk::Widget* B2BDashboard::buildCertificates(const AppLocalizations& l10n) {
     medal->set_halign(Gtk::ALIGN_CENTER);
     medal->add(*dashIcon("emblem-favorite-symbolic", 36, "#FFFFFF"));
     ui::addWidgetCss(*medal,
-                     "button { border-radius: 9999px; min-width: 64px; min-height: 64px;"
+                     "button { border-radius: 9999px; min-width: 64px; min-height: 64px; padding: 0;"
                      " background-image: none; background-color: #FFB300; }");
     medal->get_accessible()->set_name(shown);
     medal->set_tooltip_text(shown);

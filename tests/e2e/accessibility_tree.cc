@@ -1,5 +1,6 @@
 #include "tests/e2e/accessibility_tree.h"
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -98,7 +99,13 @@ constexpr const char* kEvents[] = {"object:", "window:", "focus:"};
 
 // The event is the listener's to free.
 void onEvent(const AtspiEvent* event) {
-  if (event->source) eventSources().emplace_back(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+  // A node read once per quiet moment, as a reader does: a playing video's
+  // slider sends a change each frame, and reading each one on a busy machine
+  // would fall further behind than the program's pace.
+  auto& sources = eventSources();
+  const bool queued = std::any_of(sources.begin(), sources.end(),
+                                  [&](const AccessibilityTree::Node& node) { return node.get() == event->source; });
+  if (event->source && !queued) sources.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
   g_boxed_free(ATSPI_TYPE_EVENT, const_cast<AtspiEvent*>(event));
 }
 

@@ -190,6 +190,20 @@ std::vector<std::string> lookFaults(Gtk::Window& window, WindowSize size) {
         }
       }
     }
+    // An icon styled as a disc (a square minimum, rounded by half of it or
+    // more), stretched by its padding, shows as an oval.
+    if (background.a > 0.02 || hasBackgroundImage(widget)) {
+      auto* context = gtk_widget_get_style_context(widget.gobj());
+      int minWidth = 0, minHeight = 0, radius = 0;
+      gtk_style_context_get(context, gtk_style_context_get_state(context), "min-width", &minWidth, "min-height",
+                            &minHeight, "border-radius", &radius, nullptr);
+      const int w = widget.get_allocated_width(), h = widget.get_allocated_height();
+      // Only an icon's holder: a text's stretches into a pill on purpose.
+      auto* bin = dynamic_cast<Gtk::Bin*>(&widget);
+      const bool iconOnly = bin && dynamic_cast<Gtk::Image*>(bin->get_child());
+      if (iconOnly && minWidth > 0 && minWidth == minHeight && radius * 2 >= minWidth && std::abs(w - h) > 2)
+        faults.push_back("a disc drawn " + std::to_string(w) + "×" + std::to_string(h) + ": " + describe(widget));
+    }
     if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && stillKnown && !label->get_text().empty()) {
       const Rgba below = backgrounds.empty() ? Rgba{0, 0, 0, 1} : backgrounds.back();
       const Rgba text = over(styleColor(widget, "color"), below);
