@@ -64,6 +64,14 @@ WebSafeBlur* glassCard(Gtk::Widget& child, int padding) {
   return card;
 }
 
+// A card clear of the page's sides, as the learning banner's button keeps it:
+// flush, its rounded corners were cut by the window's edge.
+Gtk::Widget& awayFromTheSides(Gtk::Widget& card) {
+  card.set_margin_start(kDashSideMargin);
+  card.set_margin_end(kDashSideMargin);
+  return card;
+}
+
 // A heading row: icon, the title in one line taking the free width, and the
 // optional control at its right end.
 Gtk::Box* sectionTitle(const std::string& title, const char* icon, const char* colour,
@@ -185,7 +193,8 @@ std::unique_ptr<Gtk::Widget> B2BDashboard::buildProgress(ui::Rebuilder& rebuilde
   if (auto* challenges = ui::StateScope::maybeRead<SpacedRepetitionProvider>(*this)) {
     rebuilder.watch(*challenges);
     if (challenges->activeChallenge()) {
-      column->pack_start(*buildChallengeCard(challenges->activeChallenge()->toJson(), l10n), Gtk::PACK_SHRINK);
+      column->pack_start(awayFromTheSides(*buildChallengeCard(challenges->activeChallenge()->toJson(), l10n)),
+                         Gtk::PACK_SHRINK);
     }
   }
   if (auto* profile = ui::StateScope::maybeRead<ProfileProvider>(*this)) rebuilder.watch(*profile);
@@ -196,7 +205,7 @@ std::unique_ptr<Gtk::Widget> B2BDashboard::buildProgress(ui::Rebuilder& rebuilde
     rankingButton_->signal_clicked().connect([this] { push(std::make_unique<RankingScreen>()); });
     column->pack_start(*sectionTitle(l10n.dashAchievements(), "emblem-favorite-symbolic", "#FFC107", rankingButton_),
                        Gtk::PACK_SHRINK);
-    column->pack_start(*buildCertificates(l10n), Gtk::PACK_SHRINK);
+    column->pack_start(awayFromTheSides(*buildCertificates(l10n)), Gtk::PACK_SHRINK);
   }
   column->show_all();
   entered_ = true;
@@ -214,8 +223,10 @@ Gtk::Widget* B2BDashboard::buildChallengeCard(const nlohmann::json& challenge, c
   chip->pack_start(*dashLabel(l10n.dashChallengePoints(), "label { font-size: smaller; font-weight: bold; }"),
                    Gtk::PACK_SHRINK);
   chipRow->pack_start(*chip, Gtk::PACK_SHRINK);
-  chipRow->pack_start(*dashLabel(l10n.dashChallengeLabel(), "label { font-size: smaller; opacity: 0.7; }"),
-                      Gtk::PACK_SHRINK);
+  // On a phone the label gives way before the card reaches past the window.
+  auto* kind = dashLabel(l10n.dashChallengeLabel(), "label { font-size: smaller; opacity: 0.7; }");
+  ui::ShortenedText::ellipsize(*kind);
+  chipRow->pack_start(*kind, Gtk::PACK_SHRINK);
   middle->pack_start(*chipRow, Gtk::PACK_SHRINK);
   middle->pack_start(*dashLabel(l10n.dashChallengeTitle(), "label { font-weight: bold; }"), Gtk::PACK_SHRINK);
   auto* video = dashLabel(l10n.dashChallengeVideo() + std::string(": ") + stringField(challenge, "videoTitle"),
