@@ -152,8 +152,11 @@ TEST_F(OfflineVideoServiceTest, FailedDownloadWritesNothingAndKeepsTheEarlierCop
 TEST_F(OfflineVideoServiceTest, DamagedStoredFilesFailWithTheirOwnErrorAndLeaveNoPlainCopy) {
   download("v", serve("v.mp4", randomText(100, 4)));
   const std::string good = readWholeFile(encryptedFile("v"));
+  // The byte before the last block flips the last plain byte, the padding's
+  // length (1 to 16), by the same bits: always out of range, whatever the key.
+  // Damage to the last block itself left valid padding about one run in 256.
   std::string badPadding = good;
-  badPadding.back() ^= 0x5A;
+  badPadding[badPadding.size() - 17] ^= 0x5A;
 
   struct Case {
     const char* name;
