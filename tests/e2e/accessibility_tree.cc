@@ -99,9 +99,9 @@ constexpr const char* kEvents[] = {"object:", "window:", "focus:"};
 
 // The event is the listener's to free.
 void onEvent(const AtspiEvent* event) {
-  // A node read once per quiet moment, as a reader does: a playing video's
-  // slider sends a change each frame, and reading each one on a busy machine
-  // would fall further behind than the program's pace.
+  // A node read once per quiet moment, as a reader does: a page change sends
+  // a burst of events, many about the same nodes, and reading each event on
+  // a busy machine took longer than the waits' deadlines.
   auto& sources = eventSources();
   const bool queued = std::any_of(sources.begin(), sources.end(),
                                   [&](const AccessibilityTree::Node& node) { return node.get() == event->source; });
