@@ -173,11 +173,12 @@ std::vector<std::string> lookFaults(Gtk::Window& window, WindowSize size) {
     bool stillKnown = !picture && (known || background.a >= 0.9);
     if (background.a > 0)
       backgrounds.push_back(over(background, backgrounds.empty() ? Rgba{0, 0, 0, 1} : backgrounds.back()));
+    const bool paintsItsArea = background.a > 0.02 || hasBackgroundImage(widget);
     // A box's border width lies outside the background and border it draws:
     // meant as padding, it leaves the content flush against the card's edge.
     if (auto* container = dynamic_cast<Gtk::Container*>(&widget);
         container && &widget != &window && container->get_border_width() > 0) {
-      const GtkBorder edges = drawnEdges(widget, background.a > 0.02 || hasBackgroundImage(widget));
+      const GtkBorder edges = drawnEdges(widget, paintsItsArea);
       const int w = widget.get_allocated_width(), h = widget.get_allocated_height();
       for (Gtk::Widget* child : container->get_children()) {
         int cx = 0, cy = 0;
@@ -192,7 +193,7 @@ std::vector<std::string> lookFaults(Gtk::Window& window, WindowSize size) {
     }
     // An icon styled as a disc (a square minimum, rounded by half of it or
     // more), stretched by its padding, shows as an oval.
-    if (background.a > 0.02 || hasBackgroundImage(widget)) {
+    if (paintsItsArea) {
       auto* context = gtk_widget_get_style_context(widget.gobj());
       int minWidth = 0, minHeight = 0, radius = 0;
       gtk_style_context_get(context, gtk_style_context_get_state(context), "min-width", &minWidth, "min-height",

@@ -343,7 +343,9 @@ class ScreenReaderWalkTest : public RootViewTest {
     // What the next session's pages show is in its state before the late
     // replies come: a check on what is heard after them would depend on
     // when each page draws its rows.
-    if (nextLoaded) ASSERT_TRUE(test::pumpUntil(nextLoaded)) << "the next session's pages never loaded";
+    if (nextLoaded) {
+      ASSERT_TRUE(test::pumpUntil(nextLoaded)) << "the next session's pages never loaded";
+    }
     reader.heard.clear();
     backend.releaseKeptReplies();
     settle();
