@@ -15,6 +15,7 @@
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/pull_to_refresh.h"
 #include "platform/ui/widgets/shortened_text.h"
+#include "platform/ui/widgets/widget_disposal.h"
 
 namespace quorlen::app {
 namespace {
@@ -329,20 +330,17 @@ void NudgeSettingsTab::showTexts() {
 
 void NudgeSettingsTab::showOverdue() {
   const AppLocalizations& texts = ConsoleLanguage::of(*this);
-  for (Gtk::Widget* child : overdue_.get_children()) {
-    overdue_.remove(*child);
-    delete child;
-  }
+  ui::WidgetDisposal::takeOutChildren(overdue_);
   remindButtons_.clear();
   if (rows_.empty()) {
-    auto done = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8);
+    auto* done = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     done->get_style_context()->add_class("card");
     done->pack_start(*Gtk::make_managed<Gtk::Image>("emblem-ok-symbolic", Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
     done->pack_start(*Gtk::make_managed<Gtk::Label>(texts.nudgeAllUpToDate()), Gtk::PACK_SHRINK);
     overdue_.pack_start(*done, Gtk::PACK_SHRINK);
   }
   for (const OverdueRow& row : rows_) {
-    auto line = new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10);
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
     line->get_style_context()->add_class("card");
     auto avatar = Gtk::make_managed<Gtk::Label>();
     ui::PlainText::set(*avatar, row.avatar);

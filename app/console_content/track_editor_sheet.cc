@@ -20,6 +20,7 @@
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/shortened_text.h"
+#include "platform/ui/widgets/widget_disposal.h"
 
 namespace quorlen::app {
 namespace {
@@ -228,10 +229,7 @@ nlohmann::ordered_json TrackEditorSheet::body() {
 void TrackEditorSheet::refreshVideos() {
   const std::size_t count = state_->entries().size();
   videosHeading_.set_text(std::string(texts_.trkEdVideos()) + " (" + std::to_string(count) + ")");
-  for (Gtk::Widget* child : videos_.get_children()) {
-    videos_.remove(*child);
-    delete child;
-  }
+  ui::WidgetDisposal::takeOutChildren(videos_);
   for (std::size_t i = 0; i < count; ++i) videos_.append(*buildVideoRow(i));
   videos_.show_all();
   videoScroller_.set_visible(count > 0);
@@ -240,7 +238,7 @@ void TrackEditorSheet::refreshVideos() {
 
 Gtk::Widget* TrackEditorSheet::buildVideoRow(std::size_t index) {
   const TrackEditorState::Entry& entry = state_->entries()[index];
-  auto* row = new Gtk::ListBoxRow();
+  auto* row = Gtk::make_managed<Gtk::ListBoxRow>();
   row->set_name("track_video_row_" + std::to_string(index));
   row->set_can_focus(true);
   row->get_accessible()->set_name(std::to_string(index + 1) + ". " + entry.title);

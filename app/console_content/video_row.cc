@@ -10,6 +10,7 @@
 #include "app/core/services/api_service.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/shortened_text.h"
+#include "platform/ui/widgets/widget_disposal.h"
 
 namespace quorlen::app {
 namespace {
@@ -100,10 +101,7 @@ void VideoRow::bind(std::shared_ptr<nlohmann::json> record, bool wide) {
     get_style_context()->remove_class("selected");
   check_.get_accessible()->set_name(std::string(texts_->libSelectVideo()) + ": " + title);
 
-  for (Gtk::Widget* child : thumbSlot_.get_children()) {
-    thumbSlot_.remove(*child);
-    delete child;
-  }
+  ui::WidgetDisposal::takeOutChildren(thumbSlot_);
   std::optional<std::string> address;
   if (video.contains("url") && video["url"].is_string()) {
     std::optional<std::string> thumbnail;
@@ -112,7 +110,7 @@ void VideoRow::bind(std::shared_ptr<nlohmann::json> record, bool wide) {
     }
     address = sl().get<services::ApiService>()->getThumbnailUrl(video["url"].get<std::string>(), thumbnail);
   }
-  auto* image = new AppNetworkImage(address, 80, 45, "media-playback-start-symbolic", 6);
+  auto* image = Gtk::make_managed<AppNetworkImage>(address, 80, 45, "media-playback-start-symbolic", 6);
   thumbSlot_.pack_start(*image, Gtk::PACK_SHRINK);
   static_cast<Gtk::Widget*>(image)->show();
 
@@ -157,10 +155,7 @@ void VideoRow::clearActions() {
   // The menu first: destroying it detaches it from its button.
   menuItems_.clear();
   menu_.reset();
-  for (Gtk::Widget* child : actions_.get_children()) {
-    actions_.remove(*child);
-    delete child;
-  }
+  ui::WidgetDisposal::takeOutChildren(actions_);
   buttons_.clear();
   menuButton_ = nullptr;
 }
@@ -182,7 +177,7 @@ void VideoRow::buildIcons(const nlohmann::json& record) {
     actions.push_back({"remind", texts_->libActRemind(), "alarm-symbolic"});
   }
   for (const VideoRowAction& action : actions) {
-    auto* button = new Gtk::Button();
+    auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_image_from_icon_name(action.icon, Gtk::ICON_SIZE_BUTTON);
     button->set_relief(Gtk::RELIEF_NONE);
     if (std::string(action.key) != "delete") button->set_tooltip_text(action.label);
@@ -198,7 +193,7 @@ void VideoRow::buildIcons(const nlohmann::json& record) {
   }
   if (!CompanyVideoRecord::hasDueDate(record) && !buttons_.empty()) {
     // An empty slot where the reminder goes, so every row's icons line up.
-    auto* slot = new Gtk::Box();
+    auto* slot = Gtk::make_managed<Gtk::Box>();
     auto sameSize = Gtk::SizeGroup::create(Gtk::SIZE_GROUP_BOTH);
     sameSize->add_widget(*buttons_.back().second);
     sameSize->add_widget(*slot);
@@ -228,7 +223,7 @@ void VideoRow::buildMenu(const nlohmann::json& record) {
   menu_->append(*Gtk::make_managed<Gtk::SeparatorMenuItem>());
   addItem("delete", texts_->libActDelete());
   menu_->show_all();
-  auto* button = new Gtk::MenuButton();
+  auto* button = Gtk::make_managed<Gtk::MenuButton>();
   button->set_image_from_icon_name("view-more-symbolic", Gtk::ICON_SIZE_BUTTON);
   button->set_relief(Gtk::RELIEF_NONE);
   button->get_accessible()->set_name(texts_->libActions());

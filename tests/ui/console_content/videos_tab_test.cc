@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "app/console_content/quiz_editor_dialog.h"
 #include "app/console_content/video_row.h"
 #include "app/console_content/videos_tab.h"
+#include "app/core/controls/app_network_image.h"
 #include "platform/ui/overlays/overlay_host.h"
 #include "tests/ui/console/console_fixture.h"
 
@@ -387,6 +389,38 @@ TEST_F(VideosTabTest, ScormExportAndReminderEncodeTheIdAndReportTheOutcome) {
   ASSERT_EQ(reminders.size(), 3u);
   EXPECT_EQ(reminders[0].path, "/api/b2b/video-remind/c");
   EXPECT_TRUE(reminders[0].body.empty());
+}
+
+// Rows go with the console and their thumbnails with them, also while the
+// pictures are still on their way: the late replies find nothing to draw on.
+TEST_F(VideosTabTest, ClosingTheConsoleTakesTheRowsThumbnailsWithIt) {
+  backend.on("GET", "/thumbs/:name", Reply::never());
+  Json videos = threeVideos();
+  for (auto& video : videos) {
+    const std::string id = video["public_id"];
+    video["url"] = backend.baseUrl() + "/v/" + id + ".mp4";
+    video["thumbnailUrl"] = backend.baseUrl() + "/thumbs/" + id + ".jpg";
+  }
+  VideosTab& tab = openLibrary(videos);
+  int alive = 0;
+  std::function<void(Gtk::Widget&)> watch = [&](Gtk::Widget& widget) {
+    if (auto* image = dynamic_cast<AppNetworkImage*>(&widget)) {
+      ++alive;
+      g_object_weak_ref(
+          G_OBJECT(image->gobj()), [](gpointer count, GObject*) { --*static_cast<int*>(count); }, &alive);
+    } else if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+      for (Gtk::Widget* child : container->get_children()) watch(*child);
+    }
+  };
+  for (std::size_t i = 0; i < videos.size(); ++i) watch(row(tab, i));
+  ASSERT_EQ(alive, 3);
+  ASSERT_TRUE(test::pumpUntil([&] { return requestsMade("GET", "/thumbs/").size() == 3; }));
+
+  shell->navigator().pop();
+  EXPECT_TRUE(test::pumpUntil([&] { return alive == 0; })) << alive << " thumbnails outlived their rows";
+  backend.answerHeld(Reply::text(404, "gone"));
+  backend.roundTrip();
+  test::pumpPending();
 }
 
 TEST_F(VideosTabTest, NarrowWindowsShowTheMenuWideOnesTheIcons) {
