@@ -210,7 +210,9 @@ TEST_F(AuditLogTabTest, AFailedVerificationKeepsTheLastVerdict) {
   EXPECT_TRUE(shows(tab.header(), "Falha ao verificar a integridade."));
   EXPECT_TRUE(tab.verifyButton().get_sensitive());
   for (const auto& request : backend.requests()) {
-    if (request.path == "/api/audit-logs/verify") EXPECT_EQ(request.query, "companyId=company-acme");
+    if (request.path == "/api/audit-logs/verify") {
+      EXPECT_EQ(request.query, "companyId=company-acme");
+    }
   }
 }
 

@@ -54,7 +54,9 @@ TEST(BrandingColors, CodesParseAcceptAndSaveByTheirRules) {
     SCOPED_TRACE(c.code);
     auto parsed = BrandingColors::parseHexColor(c.code);
     ASSERT_EQ(parsed.has_value(), c.argb.has_value());
-    if (parsed) EXPECT_EQ(parsed->argb(), *c.argb);
+    if (parsed) {
+      EXPECT_EQ(parsed->argb(), *c.argb);
+    }
     EXPECT_EQ(BrandingColors::isAcceptedCode(c.code), c.accepted);
     EXPECT_EQ(BrandingColors::savedCode(c.code), c.saved);
   }

@@ -78,13 +78,17 @@ TEST_F(ConsoleTest, SidebarItemsFollowRoleSimulationAndShop) {
     ASSERT_GE(keys.size(), c.first.size());
     EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + c.first.size()), c.first);
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "tabCommerce"), c.commerce ? 1 : 0);
-    if (keys.front() == "go_back") EXPECT_EQ(screen.sidebar()->itemLabel("go_back"), "Voltar ao Dashboard");
+    if (keys.front() == "go_back") {
+      EXPECT_EQ(screen.sidebar()->itemLabel("go_back"), "Voltar ao Dashboard");
+    }
     if (keys.front() == "exit_simulation") {
       EXPECT_EQ(screen.sidebar()->itemLabel("exit_simulation"), "Encerrar Simulação");
       EXPECT_EQ(screen.sidebar()->itemLabel("tabCommerce"), "COMERCIAL");
     }
     // The training items are listed whatever the flag says.
-    if (keys.front() != "tabObservability") EXPECT_NE(screen.sidebar()->item("tabTracks"), nullptr);
+    if (keys.front() != "tabObservability") {
+      EXPECT_NE(screen.sidebar()->item("tabTracks"), nullptr);
+    }
     EXPECT_EQ(screen.sidebar()->headerTitle(), std::string(c.email) == kOperator ? "Quorlen Admin" : "Quorlen B2B");
     shell->navigator().pop();
     test::pumpPending();

@@ -33,11 +33,13 @@ class ExportTest : public ConsoleTest {
 
 TEST_F(ExportTest, AReportIsSavedWithOnlyFormulasNeutralised) {
   const std::string body =
-      "\xEF\xBB\xBFnome,v\xC3\xADdeo,nota\r\n"
+      "\xEF\xBB\xBFnome,v\xC3\xAD"
+      "deo,nota\r\n"
       "=HYPERLINK(\"http://mal.example\",\"clique\"),Aula 1,-3\r\n"
       "\"Silva, Ana\nFilha\",Jos\xE9,+1\r\n";
   const std::string expected =
-      "\xEF\xBB\xBFnome,v\xC3\xADdeo,nota\r\n"
+      "\xEF\xBB\xBFnome,v\xC3\xAD"
+      "deo,nota\r\n"
       "'=HYPERLINK(\"http://mal.example\",\"clique\"),Aula 1,'-3\r\n"
       "\"Silva, Ana\nFilha\",Jos\xE9,'+1\r\n";
   backend.on("GET", "/analytics/export", Reply::bytes(200, body, "text/csv"));

@@ -36,7 +36,9 @@ TEST(BoxBlur, SpreadsAPixelSymmetricallyAndKeepsItsLight) {
       EXPECT_EQ(p[0], image.pixel(x, 20 - y)[0]);
       EXPECT_EQ(p[0], image.pixel(y, x)[0]);
       // Three boxes of radius 1 reach three pixels.
-      if (std::abs(x - 10) > 3 || std::abs(y - 10) > 3) EXPECT_EQ(p[0], 0);
+      if (std::abs(x - 10) > 3 || std::abs(y - 10) > 3) {
+        EXPECT_EQ(p[0], 0);
+      }
     }
   }
   EXPECT_NEAR(total, 255, 8);  // only rounding of the faint tail is lost

@@ -150,7 +150,9 @@ TEST_F(CertificateTest, HolderOrganisationAndDateComeFromTheSessionAndTheWritten
     tzset();
     auto& page = open(false, "NR 35", "", std::nullopt);
     EXPECT_TRUE(shows(page, cases[i].holder));
-    if (cases[i].organisation) EXPECT_TRUE(shows(page, cases[i].organisation));
+    if (cases[i].organisation) {
+      EXPECT_TRUE(shows(page, cases[i].organisation));
+    }
     // 23:30 UTC is already the sixth in Kiritimati: the date is the one written.
     EXPECT_TRUE(shows(page, "05/03/2025")) << zones[i];
     shell->navigator().pop();

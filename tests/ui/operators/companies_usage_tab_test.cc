@@ -60,8 +60,12 @@ TEST_F(CompaniesTest, RequestsByModeAndTheSpinnerFromTheFirstFrame) {
     // Each view is loading from the start, before its page is even shown.
     EXPECT_EQ(made->companiesTab() != nullptr, c.companies);
     EXPECT_EQ(made->healthTab() != nullptr, c.health);
-    if (c.companies) EXPECT_EQ(made->companiesTab()->state(), CompaniesUsageTab::State::Loading);
-    if (c.health) EXPECT_EQ(made->healthTab()->state(), HealthTab::State::Loading);
+    if (c.companies) {
+      EXPECT_EQ(made->companiesTab()->state(), CompaniesUsageTab::State::Loading);
+    }
+    if (c.health) {
+      EXPECT_EQ(made->healthTab()->state(), HealthTab::State::Loading);
+    }
     GlobalUsageDashboard& dashboard = show(std::move(made));
     const std::size_t expected = (c.companies ? 1 : 0) + (c.health ? 3 : 0);
     auto operatorRequests = [&] {
@@ -86,8 +90,9 @@ TEST_F(CompaniesTest, RequestsByModeAndTheSpinnerFromTheFirstFrame) {
         EXPECT_EQ(request.header("Content-Type"), std::optional<std::string>("application/json"));
         EXPECT_EQ(request.header("Authorization").value_or("").rfind("Bearer ", 0), 0u);
       }
-      if (request.path == "/health/timeseries")
+      if (request.path == "/health/timeseries") {
         EXPECT_EQ(request.queryValue("window"), std::optional<std::string>("24h"));
+      }
     }
     if (c.standalone) {
       // The title bar's refresh starts both loads again.

@@ -228,7 +228,9 @@ TEST_F(UploadScreenTest, PublishesWithARealPreviewFrameInOrderOnBothUploadPaths)
           EXPECT_EQ(part.fileName, "thumb_clip.jpg");
           sentThumbnail = part.body;
         }
-        if (part.name == "folder") EXPECT_EQ(part.body, "thumbnails");
+        if (part.name == "folder") {
+          EXPECT_EQ(part.body, "thumbnails");
+        }
       }
     } else {
       const RecordedRequest thumb = requestsTo("PUT", "/object-store/").at(0);

@@ -89,10 +89,13 @@ TEST_F(CatalogScreenTest, PagesFollowTheEnabledCategories) {
       std::vector<std::string> labels;
       for (int i = 0; i < screen.tabs()->get_n_pages(); ++i)
         labels.push_back(screen.tabs()->get_tab_label_text(*screen.tabs()->get_nth_page(i)));
-      if (c.pages.front() == "retail")
+      if (c.pages.front() == "retail") {
         EXPECT_EQ(labels, (std::vector<std::string>{"Parceiros", "Corporativo", "Causas Sociais"}));
+      }
       // A key the label table lacks is its own label.
-      if (c.pages.back() == "gifts") EXPECT_EQ(labels.back(), "gifts");
+      if (c.pages.back() == "gifts") {
+        EXPECT_EQ(labels.back(), "gifts");
+      }
     }
     shell->navigator().pop();
     test::pumpPending();

@@ -340,7 +340,9 @@ TEST_F(CheckoutSheetTest, TheVoucherIsCopiedAndOnlyWebAddressesAreOpened) {
     dialog.activateButton()->clicked();
     test::pumpPending();
     EXPECT_EQ(launcher->launched().size(), before + (c.launched ? 1 : 0));
-    if (c.launched) EXPECT_EQ(launcher->launched().back(), c.address);
+    if (c.launched) {
+      EXPECT_EQ(launcher->launched().back(), c.address);
+    }
     dialog.copyButton()->clicked();
     EXPECT_EQ(shell->messenger().currentText(), "Código copiado!");
     EXPECT_EQ(test::await(sl().get<services::ClipboardService>()->getText()), std::optional<std::string>("ABC"));

@@ -51,7 +51,9 @@ TEST_F(EntranceAnimationTest, OnRunsOnTheFrameClockAndEndsOpaque) {
     EXPECT_DOUBLE_EQ(label.get_opacity(), fades ? 0 : 1);
     window.show_all();
     ASSERT_TRUE(test::pumpUntil([&] {
-      if (!fades) EXPECT_DOUBLE_EQ(label.get_opacity(), 1);
+      if (!fades) {
+        EXPECT_DOUBLE_EQ(label.get_opacity(), 1);
+      }
       return !EntranceAnimation::running(label);
     }));
     EXPECT_DOUBLE_EQ(label.get_opacity(), 1);

@@ -54,7 +54,9 @@ TEST_F(ShortenedTextTest, ACutLabelShowsItsWholeTextOnHoverAndAWholeOneShowsNoth
     const std::optional<Glib::ustring> tooltip = ShortenedText::tooltipFor(label_);
     EXPECT_EQ(tooltip.has_value(), c.cut);
     // Shown as it is, never read as markup.
-    if (tooltip) EXPECT_EQ(*tooltip, c.text);
+    if (tooltip) {
+      EXPECT_EQ(*tooltip, c.text);
+    }
     EXPECT_EQ(answersHover(), c.cut);
     EXPECT_TRUE(label_.get_has_tooltip());
   }

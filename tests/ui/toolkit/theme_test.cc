@@ -78,7 +78,9 @@ TEST(Color, MovesAnAccentJustFarEnoughToReadOnAFixedSurface) {
     SCOPED_TRACE(c.accent.hex() + " on " + c.background.hex() + " -> " + moved.hex());
     EXPECT_GE(Color::contrast(moved.withAlpha(0xff), c.background), 4.5);
     EXPECT_EQ(moved.alpha(), c.accent.alpha());
-    if (Color::contrast(c.accent.withAlpha(0xff), c.background) >= 4.5) EXPECT_EQ(moved, c.accent);
+    if (Color::contrast(c.accent.withAlpha(0xff), c.background) >= 4.5) {
+      EXPECT_EQ(moved, c.accent);
+    }
     // Toward white on a dark surface, toward black on a light one.
     const bool darkSurface = c.background.luminance() < 0.18;
     EXPECT_EQ(moved.luminance() >= c.accent.luminance(), darkSurface);

@@ -170,7 +170,9 @@ TEST_F(SettingsRoutesTest, SsoDiscoveryAnswersWhatWasLastSaved) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    if (step.saved) ASSERT_EQ(call("POST", "/auth/sso/config", "b2b-mgr", *step.saved).status(), 200);
+    if (step.saved) {
+      ASSERT_EQ(call("POST", "/auth/sso/config", "b2b-mgr", *step.saved).status(), 200);
+    }
     EXPECT_EQ(discoverSso(" Carla@ACME.demo "), step.discovered);
     EXPECT_EQ(discoverSso("ana@quorlen.demo"), off);
     EXPECT_EQ(call("POST", "/auth/sso/callback", std::nullopt, callback).status(), step.callbackStatus);

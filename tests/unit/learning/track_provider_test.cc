@@ -196,7 +196,9 @@ TEST_F(TrackProviderTest, AFailedListLoadKeepsThePreviousListAndSaysWhy) {
       ASSERT_EQ(provider->error().rfind(list.failureText, 0), 0u) << provider->error();
       const std::string description = provider->error().substr(list.failureText.size());
       EXPECT_FALSE(description.empty());
-      if (!failure.description.empty()) EXPECT_EQ(description, failure.description);
+      if (!failure.description.empty()) {
+        EXPECT_EQ(description, failure.description);
+      }
 
       // An empty answer is no failure.
       backend.on("GET", list.path, test::Reply::json(200, Json::array()));

@@ -71,7 +71,9 @@ TEST_F(EcommerceServiceTest, RequestsCarryTheirHeadersAndBodies) {
     EXPECT_EQ(request.header("Authorization"), std::string("Bearer ") + kToken);
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_EQ(request.header("x-api-key").has_value(), e.tenantKey);
-    if (e.tenantKey) EXPECT_EQ(request.header("x-api-key"), "DEMO_B2B_ACME_KEY");
+    if (e.tenantKey) {
+      EXPECT_EQ(request.header("x-api-key"), "DEMO_B2B_ACME_KEY");
+    }
     EXPECT_EQ(request.body, e.body);
   }
 }
