@@ -111,8 +111,7 @@ std::string rankingInitial(const std::string& name) {
 Gtk::Widget* rankingAvatar(const std::optional<std::string>& picture, const std::string& name, int radius,
                            ui::Color color, bool onFooter = false) {
   if (picture && !picture->empty()) {
-    return Gtk::make_managed<AppNetworkImage>(*picture, radius * 2, radius * 2, "rankingAvatar-default-symbolic",
-                                              radius);
+    return Gtk::make_managed<AppNetworkImage>(*picture, radius * 2, radius * 2, "avatar-default-symbolic", radius);
   }
   auto* initial = rankingLabel(rankingInitial(name));
   initial->set_size_request(radius * 2, radius * 2);
