@@ -603,11 +603,12 @@ TEST(ThemeIcons, EveryIconTheProgramNamesIsInTheInstalledTheme) {
       std::ifstream in(entry.path());
       const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       // Each string literal that ends in "-symbolic".
-      for (std::size_t end = text.find("-symbolic\""); end != std::string::npos;
-           end = text.find("-symbolic\"", end + 1)) {
+      const std::string suffix = "-symbolic\"";
+      for (std::size_t end = text.find(suffix); end != std::string::npos; end = text.find(suffix, end + 1)) {
         const std::size_t open = text.rfind('"', end);
-        const std::string name = text.substr(open + 1, end + 9 - open - 1);
-        if (open != std::string::npos && name.find_first_of(" \n\\") == std::string::npos) icons.insert(name);
+        if (open == std::string::npos) continue;
+        const std::string name = text.substr(open + 1, end + suffix.size() - 1 - (open + 1));
+        if (name.find_first_of(" \n\\") == std::string::npos) icons.insert(name);
       }
     }
   }
