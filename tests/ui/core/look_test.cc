@@ -911,7 +911,9 @@ TEST(IconNamesTest, EveryIconNameInTheSourcesIsInTheIconTheme) {
         const size_t open = source.rfind('"', end);
         if (open == std::string::npos) continue;
         const std::string icon = source.substr(open + 1, end + 9 - open - 1);
-        if (icon.empty() || icon.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos) {
+        if (icon.empty() ||
+            icon.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") !=
+                std::string::npos) {
           continue;
         }
         ++seen;

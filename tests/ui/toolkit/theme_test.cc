@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
-#include <set>
 #include <string>
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
-#include <gtkmm/icontheme.h>
 #include <gtkmm/label.h>
 #include <gtkmm/levelbar.h>
 #include <gtkmm/window.h>
@@ -587,34 +582,6 @@ TEST_F(ThemeSwitchTest, LevelBarsShowTheSchemesTrackWhereEmpty) {
                                 << (mode == ThemeMode::Dark ? " (dark)" : " (light)");
     }
   }
-}
-
-// The icons the program names, read from its sources: one the theme lacks
-// shows as a broken picture, and only on the page and state that asks for it
-// (a placeholder while a picture loads, say), which no page test may reach.
-TEST(ThemeIcons, EveryIconTheProgramNamesIsInTheInstalledTheme) {
-  std::set<std::string> icons;
-  for (const char* tree : {"app", "platform", "launcher"}) {
-    const std::filesystem::path root = test::sourceDir() / tree;
-    if (!std::filesystem::exists(root)) continue;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-      const std::string extension = entry.path().extension().string();
-      if (!entry.is_regular_file() || (extension != ".cc" && extension != ".h")) continue;
-      std::ifstream in(entry.path());
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      // Each string literal that ends in "-symbolic".
-      const std::string suffix = "-symbolic\"";
-      for (std::size_t end = text.find(suffix); end != std::string::npos; end = text.find(suffix, end + 1)) {
-        const std::size_t open = text.rfind('"', end);
-        if (open == std::string::npos) continue;
-        const std::string name = text.substr(open + 1, end + suffix.size() - 1 - (open + 1));
-        if (name.find_first_of(" \n\\") == std::string::npos) icons.insert(name);
-      }
-    }
-  }
-  ASSERT_GT(icons.size(), 50u) << "the sources were not found under " << test::sourceDir();
-  auto theme = Gtk::IconTheme::get_default();
-  for (const std::string& icon : icons) EXPECT_TRUE(theme->has_icon(icon)) << icon;
 }
 
 }  // namespace
