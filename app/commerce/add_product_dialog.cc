@@ -55,7 +55,8 @@ Glib::RefPtr<Gdk::Pixbuf> decodeProductPreview(const std::filesystem::path& path
 
 }  // namespace
 
-AddProductDialog::AddProductDialog() : ui::DialogBox(Gtk::ORIENTATION_VERTICAL, 12, kPhotoWidth + 48) {
+AddProductDialog::AddProductDialog()
+    : ui::DialogBox(Gtk::ORIENTATION_VERTICAL, 12, kPhotoWidth + 48), description_("", 2) {
   // Padding, not a border width, which lies outside the painted card.
   ShopAdminStyle::apply(*this, "* { background-color: #1E1E1E; border-radius: 16px; padding: 24px; }");
   // Dark in either scheme: its texts take the light ink.
@@ -82,9 +83,6 @@ AddProductDialog::AddProductDialog() : ui::DialogBox(Gtk::ORIENTATION_VERTICAL, 
   pack_start(photo_, Gtk::PACK_SHRINK);
 
   pack_start(*field("Nome do Produto", name_, nameError_), Gtk::PACK_SHRINK);
-  description_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-  description_.set_accepts_tab(false);
-  description_.set_size_request(-1, 48);
   pack_start(*field("Descrição", description_, descriptionError_), Gtk::PACK_SHRINK);
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   row->set_homogeneous(true);

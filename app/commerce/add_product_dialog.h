@@ -16,6 +16,7 @@
 #include <gtkmm/textview.h>
 #include <nlohmann/json.hpp>
 
+#include "app/console_content/hinted_text_view.h"
 #include "platform/async/lifetime_token.h"
 #include "platform/async/task.h"
 #include "platform/async/task_scope.h"
@@ -81,7 +82,7 @@ class AddProductDialog : public ui::DialogBox {
 
   std::optional<ui::DialogHandle<bool>> handle_;
   Gtk::Entry name_;
-  Gtk::TextView description_;
+  HintedTextView description_;
   Gtk::Entry price_;
   Gtk::Entry tags_;
   Gtk::Label nameError_;

@@ -11,6 +11,7 @@
 #include "app/commerce/shop_record.h"
 #include "app/console/console_language.h"
 #include "app/console/management_provider.h"
+#include "app/console_content/hinted_text_view.h"
 #include "app/core/controls/help_tooltip_widget.h"
 #include "app/core/l10n/localization_scope.h"
 #include "platform/text/text_trim.h"
@@ -272,10 +273,9 @@ async::Task<void> ManagerRewardApprovalsScreen::runRejectDialog(ManagerRewardApp
     auto* hint = Gtk::make_managed<Gtk::Label>(language->rewardsReasonHint());
     hint->set_xalign(0);
     box->pack_start(*hint, Gtk::PACK_SHRINK);
-    auto* field = Gtk::make_managed<Gtk::TextView>(buffer);
-    field->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-    field->set_accepts_tab(false);
-    field->set_size_request(-1, 64);
+    // Its hint is the label above it.
+    auto* field = Gtk::make_managed<HintedTextView>("", 3);
+    field->set_buffer(buffer);
     field->get_accessible()->set_name(language->rewardsReasonHint());
     hint->set_mnemonic_widget(*field);
     box->pack_start(*field, Gtk::PACK_SHRINK);

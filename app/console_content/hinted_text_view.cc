@@ -19,6 +19,7 @@ HintedTextView::HintedTextView(std::string hint, int lines) : hint_(std::move(hi
   layout->get_pixel_size(width, height);
   set_size_request(-1, height * lines + 12);
   get_accessible()->set_description(hint_);
+  get_style_context()->add_class("text-field");
   get_buffer()->signal_changed().connect([this] { queue_draw(); });
 }
 
@@ -28,6 +29,9 @@ void HintedTextView::setText(const std::string& text) { get_buffer()->set_text(t
 
 bool HintedTextView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const bool drawn = Gtk::TextView::on_draw(cr);
+  // GTK 3 leaves a text view's CSS border undrawn: without it the field
+  // cannot be told from the dialog around it.
+  get_style_context()->render_frame(cr, 0, 0, get_allocated_width(), get_allocated_height());
   if (get_buffer()->size() > 0 || hint_.empty()) return drawn;
   auto layout = create_pango_layout("");
   layout->set_text(hint_);

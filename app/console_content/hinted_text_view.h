@@ -7,8 +7,9 @@
 namespace quorlen::app {
 
 // A multi-line text field that draws a faint hint while it is empty, as GTK 3
-// text views have no placeholder of their own. The hint is also the field's
-// accessible description.
+// text views have no placeholder of their own, and its frame, which GTK 3
+// does not draw for a text view. The hint is also the field's accessible
+// description.
 class HintedTextView : public Gtk::TextView {
  public:
   HintedTextView(std::string hint, int lines);

@@ -1,6 +1,8 @@
 #include "app/console_content/track_add_videos_sheet.h"
 
 #include <atkmm/object.h>
+#include <glibmm/markup.h>
+#include <gtkmm/cellrenderertext.h>
 #include <gtkmm/cellrenderertoggle.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
@@ -34,6 +36,7 @@ TrackAddVideosSheet::TrackAddVideosSheet(const AppLocalizations& texts, std::sha
     row[columns_.picked] = state_->isPicked(video);
     row[columns_.title] = ui::PlainText::sanitize(video.title);
     row[columns_.publicId] = ui::PlainText::sanitize(video.publicId);
+    row[columns_.tooltip] = Glib::Markup::escape_text(ui::PlainText::sanitize(video.title));
   }
   view_.set_model(store_);
   view_.set_headers_visible(false);
@@ -50,6 +53,13 @@ TrackAddVideosSheet::TrackAddVideosSheet(const AppLocalizations& texts, std::sha
     idCell->property_foreground() = "#9E9E9E";
   }
   view_.get_column(1)->set_expand(true);
+  // Long titles and ids are cut rather than widen the sheet past a phone's
+  // width; a row's tooltip shows its title whole.
+  for (int column : {1, idColumn}) {
+    if (auto* cell = dynamic_cast<Gtk::CellRendererText*>(view_.get_column_cell_renderer(column)))
+      cell->property_ellipsize() = Pango::ELLIPSIZE_END;
+  }
+  view_.set_tooltip_column(columns_.tooltip.index());
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.add(view_);
   pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);

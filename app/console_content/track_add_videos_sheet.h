@@ -36,10 +36,13 @@ class TrackAddVideosSheet : public Gtk::Box {
       add(picked);
       add(title);
       add(publicId);
+      add(tooltip);
     }
     Gtk::TreeModelColumn<bool> picked;
     Gtk::TreeModelColumn<Glib::ustring> title;
     Gtk::TreeModelColumn<Glib::ustring> publicId;
+    // The title escaped: a tree view reads its tooltips as markup.
+    Gtk::TreeModelColumn<Glib::ustring> tooltip;
   };
 
   void syncTicks();

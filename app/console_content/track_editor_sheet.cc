@@ -74,6 +74,9 @@ TrackEditorSheet::TrackEditorSheet(const AppLocalizations& texts, std::shared_pt
   bonus_.set_input_purpose(Gtk::INPUT_PURPOSE_NUMBER);
   deadline_.set_text(state_->deadline);
   deadline_.set_input_purpose(Gtk::INPUT_PURPOSE_NUMBER);
+  // Side by side they share the row, also on a phone.
+  bonus_.set_width_chars(6);
+  deadline_.set_width_chars(6);
   departments_.set_text(state_->departments);
   column_.pack_start(field(title_, texts.trkEdTitle(), "insert-text-symbolic"), Gtk::PACK_SHRINK);
   column_.pack_start(field(description_, texts.trkEdDescription(), "format-justify-left-symbolic"), Gtk::PACK_SHRINK);
@@ -186,13 +189,16 @@ Gtk::Widget& TrackEditorSheet::field(Gtk::Widget& input, const std::string& labe
   image->set_from_icon_name(icon, Gtk::ICON_SIZE_MENU);
   caption->pack_start(*image, Gtk::PACK_SHRINK);
   auto* text = editorLabel(label, "font-size: 12px; opacity: 0.8;");
+  // On a phone the captions of the fields that share a row wrap.
+  text->set_line_wrap(true);
   text->set_mnemonic_widget(input);
   caption->pack_start(*text, Gtk::PACK_SHRINK);
   box->pack_start(*caption, Gtk::PACK_SHRINK);
   input.get_accessible()->set_name(label);
   ui::addWidgetCss(input,
-                   "entry, textview { background-color: rgba(255,255,255,0.05); border: 1px solid "
-                   "rgba(255,255,255,0.12); border-radius: 12px; } entry:focus { border-color: #448AFF; }");
+                   "entry, textview { background-color: alpha(@on_surface, 0.05); border: 1px solid "
+                   "alpha(@on_surface, 0.12); border-radius: 12px; } textview text { background-color: "
+                   "transparent; } entry:focus, textview:focus { border-color: #448AFF; }");
   box->pack_start(input, Gtk::PACK_SHRINK);
   return *box;
 }

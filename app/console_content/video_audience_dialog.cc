@@ -1,5 +1,7 @@
 #include "app/console_content/video_audience_dialog.h"
 
+#include <algorithm>
+
 #include <glib.h>
 #include <glibmm/main.h>
 #include <gtkmm/calendar.h>
@@ -61,6 +63,12 @@ DateTime audienceMidnight(const AudienceDay& day) {
 }
 
 std::string audienceUpper(const std::string& text) { return Glib::ustring(text).uppercase(); }
+
+// The deadline's and the prerequisite's boxes: a faint outline with room
+// inside it.
+void audienceCard(Gtk::Box& box) {
+  ui::addWidgetCss(box, "box { padding: 12px; border: 1px solid alpha(currentColor, 0.15); border-radius: 8px; }");
+}
 
 Gtk::Label* audienceHeading(Gtk::Box& box, const std::string& icon, const std::string& text) {
   auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
@@ -218,7 +226,8 @@ void VideoAudienceDialog::on_map() {
     if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
       windowResized_ = window->signal_size_allocate().connect([this](Gtk::Allocation&) {
         // Not during the window's allocation: the new size request waits for an idle.
-        if (windowIsWide() != wide_) Glib::signal_idle().connect_once(lifetime_.wrap([this] { relayout(); }));
+        if (windowIsWide() != wide_ || contentWidth() != width_)
+          Glib::signal_idle().connect_once(lifetime_.wrap([this] { relayout(); }));
       });
     }
   }
@@ -230,10 +239,21 @@ bool VideoAudienceDialog::windowIsWide() const {
   return !top || !top->get_is_toplevel() || top->get_allocated_width() >= kWideWidth;
 }
 
+int VideoAudienceDialog::contentWidth() const {
+  // A narrow window's dialog frame keeps 8 px of margin and 16 of padding
+  // on each side.
+  constexpr int kNarrowFrame = 48;
+  constexpr int kNarrowest = 280;
+  const Gtk::Widget* top = get_toplevel();
+  if (!top || !top->get_is_toplevel()) return kContentWidth;
+  return std::clamp(top->get_allocated_width() - kNarrowFrame, kNarrowest, kContentWidth);
+}
+
 void VideoAudienceDialog::relayout() {
   wide_ = windowIsWide();
+  width_ = contentWidth();
   boxes_.set_orientation(wide_ ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL);
-  set_size_request(450, wide_ ? 550 : 650);
+  set_size_request(width_, wide_ ? 550 : 650);
 }
 
 void VideoAudienceDialog::buildHeader() {
@@ -250,7 +270,7 @@ void VideoAudienceDialog::buildHeader() {
 }
 
 void VideoAudienceDialog::buildDeadlineBox() {
-  deadlineBox_.get_style_context()->add_class("frame");
+  audienceCard(deadlineBox_);
   audienceHeading(deadlineBox_, "x-office-calendar-symbolic", texts_.audienceDeadline());
   auto* chips = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   chips->pack_start(buildDeadlineOption(week_, "7d", 7), Gtk::PACK_SHRINK);
@@ -284,7 +304,7 @@ Gtk::Button& VideoAudienceDialog::buildDeadlineOption(Gtk::Button& chip, const s
 }
 
 void VideoAudienceDialog::buildPrerequisiteBox() {
-  prerequisiteColumn_.get_style_context()->add_class("frame");
+  audienceCard(prerequisiteColumn_);
   audienceHeading(prerequisiteColumn_, "insert-link-symbolic", texts_.audiencePrerequisite());
   prerequisiteBox_.get_accessible()->set_name(texts_.audiencePrerequisite());
   for (Gtk::CellRenderer* cell : prerequisiteBox_.get_cells()) {

@@ -34,6 +34,8 @@ class VideoAudienceDialog : public Gtk::Box {
  public:
   // Windows at least this wide show the deadline and prerequisite side by side.
   static constexpr int kWideWidth = 600;
+  // The content's width, where the window leaves room for it.
+  static constexpr int kContentWidth = 450;
   static constexpr int kYearDays = 365;
 
   // The record's audience as the dialog starts from it.
@@ -124,6 +126,7 @@ class VideoAudienceDialog : public Gtk::Box {
   // Stacks the two boxes in narrow windows.
   void relayout();
   bool windowIsWide() const;
+  int contentWidth() const;
   void rebuildGroups(GroupPage& page);
   void rebuildMembers();
   void rebuildPrerequisites();
@@ -144,6 +147,7 @@ class VideoAudienceDialog : public Gtk::Box {
   bool updating_ = false;
   bool saving_ = false;
   bool wide_ = true;
+  int width_ = kContentWidth;
   sigc::connection windowResized_;
 
   Gtk::Box boxes_{Gtk::ORIENTATION_HORIZONTAL, 12};

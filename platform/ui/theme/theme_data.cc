@@ -114,6 +114,10 @@ entry, spinbutton {
   box-shadow: none;
 }
 entry:focus, spinbutton:focus { border-color: @primary; box-shadow: inset 0 0 0 1px @primary; }
+/* GTK 3 draws no border of a text view's own: a multi-line field that draws
+   its frame itself takes the entries' edge. */
+textview.text-field { border: 1px solid @outline; border-radius: 8px; }
+textview.text-field:focus { border-color: @primary; }
 entry.error { border-color: @error; box-shadow: inset 0 0 0 1px @error; }
 entry:disabled { color: alpha(@on_surface, 0.38); }
 entry selection, textview text selection, label selection { background-color: alpha(@primary, 0.3); color: @on_surface; }

@@ -25,6 +25,10 @@
 #include "app/console_content/ojt_evaluation_dialog.h"
 #include "app/console_content/quiz_editor_dialog.h"
 #include "app/console_content/tip_reject_dialog.h"
+#include "app/console_content/track_add_videos_sheet.h"
+#include "app/console_content/track_editor_sheet.h"
+#include "app/console_content/track_editor_state.h"
+#include "app/console_content/video_audience_dialog.h"
 #include "app/core/models/video_model.h"
 #include "app/creation/translation_settings_dialog.h"
 #include "app/feed/media_settings_dialog.h"
@@ -91,6 +95,12 @@ std::vector<ModalToOpen> everyModal() {
   auto record = std::make_shared<nlohmann::json>(nlohmann::json{{"_id", "video-1"}, {"title", "NR-10"}});
   const nlohmann::json employee{{"_id", "b2b-eva"}, {"fullName", "Eva Martins"}, {"email", "eva@acme.demo"},
                                 {"role", "user"},   {"department", "Operações"}, {"region", "Nordeste"}};
+  const nlohmann::json audienceRecord{{"_id", "video-1"},
+                                      {"public_id", "nr10-seguranca"},
+                                      {"titulo", "NR-10 Segurança"},
+                                      {"restrictedToUsers", nlohmann::json::array()},
+                                      {"targetedDepartments", {"Operações"}},
+                                      {"targetedRegions", nlohmann::json::array()}};
   const nlohmann::json company{{"_id", "company-acme"}, {"name", "Acme Academy"}, {"maxSeats", 50}};
   using app::MediaSettingsDialog;
   return {
@@ -135,6 +145,20 @@ std::vector<ModalToOpen> everyModal() {
            return std::make_unique<app::EmployeeCsvImportDialog>(provider, *texts, handle, [](const std::string&) {});
          })(at);
        }},
+      {"track-editor", shown([](Gtk::Widget& at) { app::TrackEditorSheet::open(at, std::nullopt); })},
+      {"track-add-videos",
+       [](Gtk::Widget& at) {
+         const app::AppLocalizations* texts = &app::ConsoleLanguage::of(at);
+         auto state = std::make_shared<app::TrackEditorState>(
+             app::TrackEditorState::open(std::nullopt, consoleOf(at).employees(), consoleOf(at).videos()));
+         return built<bool>([texts, state](auto handle) {
+           return std::make_unique<app::TrackAddVideosSheet>(
+               *texts, state, [] {}, handle);
+         })(at);
+       }},
+      {"video-audience", shown([audienceRecord](Gtk::Widget& at) {
+         app::VideoAudienceDialog::show(at, std::make_shared<nlohmann::json>(audienceRecord));
+       })},
       {"company-limits",
        [company](Gtk::Widget& at) {
          const app::AppLocalizations* texts = &app::ConsoleLanguage::of(at);

@@ -26,6 +26,7 @@
 #include "app/console/companies_usage_tab.h"
 #include "app/console/company_usage_card.h"
 #include "app/console/health_tab.h"
+#include "app/console/management_provider.h"
 #include "app/console/management_screen.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/preferences/language_provider.h"
@@ -234,7 +235,7 @@ std::vector<std::string> lookFaults(Gtk::Window& window, WindowSize size) {
   return faults;
 }
 
-void renderPng(Gtk::Window& window, const std::string& name, WindowSize size) {
+Cairo::RefPtr<Cairo::ImageSurface> renderPng(Gtk::Window& window, const std::string& name, WindowSize size) {
   const auto dir = test::buildDir() / "look";
   std::filesystem::create_directories(dir);
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, size.width, size.height);
@@ -242,6 +243,78 @@ void renderPng(Gtk::Window& window, const std::string& name, WindowSize size) {
   gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
   surface->flush();
   surface->write_to_png((dir / (name + ".png")).string());
+  return surface;
+}
+
+// The colour of one pixel of a picture of the window, or none outside it.
+std::optional<Rgba> pixelAt(const Cairo::RefPtr<Cairo::ImageSurface>& picture, int x, int y) {
+  if (x < 0 || y < 0 || x >= picture->get_width() || y >= picture->get_height()) return std::nullopt;
+  const unsigned char* pixel = picture->get_data() + y * picture->get_stride() + x * 4;
+  // Cairo's ARGB32 is a native-endian word: blue first in memory here.
+  const double alpha = pixel[3] / 255.0;
+  if (alpha <= 0) return Rgba{0, 0, 0, 1};
+  return Rgba{pixel[2] / 255.0 / alpha, pixel[1] / 255.0 / alpha, pixel[0] / 255.0 / alpha, 1};
+}
+
+// Where a text field shows its edge: a text view's is drawn by the framed
+// scroller it sits in, when it sits in one.
+Gtk::Widget& fieldFrame(Gtk::Widget& field) {
+  Gtk::Widget* up = field.get_parent();
+  if (dynamic_cast<Gtk::Viewport*>(up)) up = up->get_parent();
+  if (dynamic_cast<Gtk::TextView*>(&field) && dynamic_cast<Gtk::ScrolledWindow*>(up)) return *up;
+  return field;
+}
+
+// Text fields a user cannot find: at no side does a border or a fill of
+// their own set them apart from what lies around them.
+void unseenFields(Gtk::Widget& widget, Gtk::Window& window, const Cairo::RefPtr<Cairo::ImageSurface>& picture,
+                  std::vector<std::string>& out) {
+  if (!widget.get_mapped() || !widget.get_child_visible()) return;
+  auto* entry = dynamic_cast<Gtk::Entry*>(&widget);
+  auto* view = dynamic_cast<Gtk::TextView*>(&widget);
+  if ((entry && entry->get_editable()) || (view && view->get_editable())) {
+    Gtk::Widget& frame = fieldFrame(widget);
+    int x = 0, y = 0;
+    frame.translate_coordinates(window, 0, 0, x, y);
+    const int w = frame.get_allocated_width(), h = frame.get_allocated_height();
+    // Only a field wholly on screen: one scrolled partly out of sight is
+    // covered by what scrolls over it.
+    bool whole = x >= 0 && y >= 0 && x + w <= picture->get_width() && y + h <= picture->get_height();
+    for (Gtk::Widget* up = frame.get_parent(); up && whole; up = up->get_parent()) {
+      int ux = 0, uy = 0;
+      if (!dynamic_cast<Gtk::ScrolledWindow*>(up) || !up->translate_coordinates(window, 0, 0, ux, uy)) continue;
+      whole = x >= ux && y >= uy && x + w <= ux + up->get_allocated_width() && y + h <= uy + up->get_allocated_height();
+    }
+    if (whole && w > 8 && h > 8) {
+      // Midway along each side: the three pixels inside it against one two
+      // pixels outside.
+      struct Side {
+        int outX, outY, stepX, stepY, inX, inY;
+      };
+      const Side sides[] = {{x - 2, y + h / 2, 1, 0, x, y + h / 2},
+                            {x + w + 1, y + h / 2, -1, 0, x + w - 1, y + h / 2},
+                            {x + w / 2, y - 2, 0, 1, x + w / 2, y},
+                            {x + w / 2, y + h + 1, 0, -1, x + w / 2, y + h - 1}};
+      double best = 1.0;
+      for (const Side& side : sides) {
+        const std::optional<Rgba> outside = pixelAt(picture, side.outX, side.outY);
+        if (!outside) continue;
+        for (int step = 0; step < 3; ++step) {
+          if (auto inside = pixelAt(picture, side.inX + step * side.stepX, side.inY + step * side.stepY))
+            best = std::max(best, contrast(*inside, *outside));
+        }
+      }
+      if (best < 1.15) {
+        std::ostringstream line;
+        line.precision(3);
+        line << "a text field without a visible edge (" << best << ":1): " << describe(widget);
+        out.push_back(line.str());
+      }
+    }
+  }
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) unseenFields(*child, window, picture, out);
+  }
 }
 
 // Waits until `window` has painted a frame begun after this call: drawn
@@ -452,9 +525,10 @@ class LookTest : public RootViewTest {
   };
 
   // The window's look faults and cut texts, each named after `shot`.
-  void checkWindow(const std::string& shot) {
+  void checkWindow(const std::string& shot, const Cairo::RefPtr<Cairo::ImageSurface>& picture) {
     std::vector<std::string> found = lookFaults(window, size_);
     cutTexts(window, found);
+    if (picture) unseenFields(window, window, picture, found);
     for (const std::string& fault : found) faults_.push_back(shot + ": " + fault);
   }
 
@@ -476,8 +550,7 @@ class LookTest : public RootViewTest {
         if (!waitForPaintedFrame(window)) faults_.push_back(shot + ": never painted");
         // Checks of a page that is not on screen would pass on nothing.
         if (!navigator.top() || !navigator.top()->page().get_mapped()) faults_.push_back(shot + ": not shown");
-        renderPng(window, shot, size_);
-        checkWindow(shot);
+        checkWindow(shot, renderPng(window, shot, size_));
         if (make && !navigator.backBarShown() && !hasMappedBackControl(navigator.top()->page())) {
           faults_.push_back(shot + ": no way back");
         }
@@ -520,8 +593,9 @@ class LookTest : public RootViewTest {
       if (ready_ && !test::pumpUntil(ready_)) faults_.push_back(name + view.name + ": never loaded");
       if (!navigator.top() || !navigator.top()->page().get_mapped())
         faults_.push_back(name + view.name + ": not shown");
-      if (waitForPaintedFrame(window)) renderPng(window, name + view.name + "-phone", size_);
-      checkWindow(name + view.name);
+      Cairo::RefPtr<Cairo::ImageSurface> picture;
+      if (waitForPaintedFrame(window)) picture = renderPng(window, name + view.name + "-phone", size_);
+      checkWindow(name + view.name, picture);
       int minimum = 0, natural = 0;
       window.get_preferred_width(minimum, natural);
       if (minimum > size_.width) {
@@ -608,8 +682,7 @@ class LookTest : public RootViewTest {
       return;
     }
     if (!waitForPaintedFrame(window)) faults_.push_back(shot + ": never painted");
-    renderPng(window, shot, size_);
-    checkWindow(shot);
+    checkWindow(shot, renderPng(window, shot, size_));
     // What holds a modal wider than the window, named as for pages.
     if (Gtk::Widget* content = host->topContent()) {
       std::vector<std::string> parts;
@@ -670,6 +743,11 @@ TEST_F(LookTest, LearnerPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
 // wide and at a phone's width, in Portuguese and then in English.
 TEST_F(LookTest, DialogsAndSheetsStayInsideTheWindowWithReadableText) {
   signInAs("carla@acme.demo");
+  // The console's lists, as the dialogs opened from its tabs find them.
+  auto& console = ui::StateScope::read<ManagementProvider>(app->shell()->navigator().top()->page());
+  test::await(console.fetchEmployees());
+  test::await(console.fetchVideos());
+  test::await(console.fetchDepartmentsAndRegions());
   for (const char* code : {"pt", "en"}) {
     test::await(ui::StateScope::read<LanguageProvider>(*app).setLanguage(code));
     lookAtEveryModal(code == std::string("en") ? "en-" : "");
