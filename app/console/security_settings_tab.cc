@@ -113,7 +113,6 @@ SecuritySettingsTab::SecuritySettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL)
   field(issuerLabel_, issuer_, issuerError_);
   cert_.set_wrap_mode(Gtk::WRAP_CHAR);
   cert_.set_monospace(true);
-  cert_.set_size_request(-1, 80);
   field(certLabel_, cert_, certError_);
   for (Gtk::Entry* entry : {&loginUrl_, &issuer_}) {
     entry->signal_changed().connect([this] {

@@ -14,6 +14,7 @@
 #include <gtkmm/switch.h>
 #include <gtkmm/textview.h>
 
+#include "app/console_content/hinted_text_view.h"
 #include "platform/async/lifetime_token.h"
 #include "platform/async/task.h"
 
@@ -71,7 +72,7 @@ class SecuritySettingsTab : public Gtk::Box {
   Gtk::ComboBoxText protocol_;
   Gtk::Entry loginUrl_;
   Gtk::Entry issuer_;
-  Gtk::TextView cert_;
+  HintedTextView cert_{"", 4};
   Gtk::Button save_;
   Gtk::Label saveLabel_;
   Gtk::Spinner saveSpinner_;

@@ -129,8 +129,8 @@ Gtk::Widget* OjtEvaluationsTab::buildHeader(TrackProvider& tracks) {
   text->pack_start(*subtitle, Gtk::PACK_SHRINK);
   header->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
   auto* counter = ojtLabel(std::to_string(tracks.pendingSignoffs().size()) + texts.ojtPendingSuffix(),
-                           "font-weight: bold; color: #E040FB; background-color: rgba(224,64,251,0.15); "
-                           "border-radius: 12px; padding: 6px 12px;");
+                           "font-weight: bold; color: " + ui::inkCss(ui::Color(0xFFE040FB)) +
+                               "; background-color: rgba(224,64,251,0.15); border-radius: 12px; padding: 6px 12px;");
   counter->set_name("ojt_pending_count");
   counter->set_valign(Gtk::ALIGN_CENTER);
   header->pack_end(*counter, Gtk::PACK_SHRINK);

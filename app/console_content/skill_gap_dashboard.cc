@@ -46,6 +46,22 @@ std::string skillGapRgba(ui::Color color, double alpha) {
   return css;
 }
 
+// Black or white, whichever reads better over `fill` laid at `opacity` on
+// the surfaces of both schemes: the heatmap is not rebuilt when the scheme
+// changes.
+std::string skillGapInk(ui::Color fill, double opacity) {
+  const ui::Color black(0xFF000000), white(0xFFFFFFFF);
+  double blackWorst = 21, whiteWorst = 21;
+  for (ui::Color surface : {white, ui::Color(0xFF121212)}) {
+    auto mix = [&](int top, int below) { return int(std::lround(top * opacity + below * (1 - opacity))); };
+    const ui::Color shown = ui::Color::fromArgb(0xFF, mix(fill.red(), surface.red()),
+                                                mix(fill.green(), surface.green()), mix(fill.blue(), surface.blue()));
+    blackWorst = std::min(blackWorst, ui::Color::contrast(shown, black));
+    whiteWorst = std::min(whiteWorst, ui::Color::contrast(shown, white));
+  }
+  return whiteWorst >= blackWorst ? "white" : "black";
+}
+
 ui::Color skillGapBandColor(SkillGapDashboard::Band band) {
   switch (band) {
     case SkillGapDashboard::Band::Critical:
@@ -304,8 +320,11 @@ std::unique_ptr<Gtk::Widget> SkillGapDashboard::build(ui::Rebuilder& self) {
   for (auto [band, text] : {std::pair{Band::Critical, l10n.skillGapLegendCritical()},
                             std::pair{Band::Moderate, l10n.skillGapLegendModerate()},
                             std::pair{Band::Proficient, l10n.skillGapLegendProficient()}}) {
-    auto* square = Gtk::make_managed<Gtk::Label>("  ");
-    ui::addWidgetCss(*square, "label { background-color: " + skillGapRgba(skillGapBandColor(band), 1.0) + "; }");
+    // A swatch, not a text: nothing for a screen reader to read.
+    auto* square = Gtk::make_managed<Gtk::Box>();
+    square->set_size_request(12, 12);
+    square->set_valign(Gtk::ALIGN_CENTER);
+    ui::addWidgetCss(*square, "box { background-color: " + skillGapRgba(skillGapBandColor(band), 1.0) + "; }");
     heatHeader->pack_start(*square, Gtk::PACK_SHRINK);
     skillGapLabel(*heatHeader, text, "label { font-size: smaller; }");
   }
@@ -352,8 +371,8 @@ std::unique_ptr<Gtk::Widget> SkillGapDashboard::build(ui::Rebuilder& self) {
         Gtk::Label* box = cell(found ? levelText(*found) : "-");
         if (found) {
           const ui::Color color = skillGapBandColor(bandOf(levelOf(*found)));
-          ui::addWidgetCss(
-              *box, "label { background-color: " + skillGapRgba(color, 0.8) + "; color: white; border-radius: 4px; }");
+          ui::addWidgetCss(*box, "label { background-color: " + skillGapRgba(color, 0.8) +
+                                     "; color: " + skillGapInk(color, 0.8) + "; border-radius: 4px; }");
           box->set_tooltip_text(std::string(l10n.skillGapTooltipFailure()) + std::to_string(failurePercentOf(*found)) +
                                 "%\n" + l10n.skillGapTooltipQueries() + std::to_string(aiQueriesOf(*found)));
         } else {
@@ -382,8 +401,8 @@ std::unique_ptr<Gtk::Widget> SkillGapDashboard::build(ui::Rebuilder& self) {
     skillGapLabel(*words, l10n.skillGapDepartmentPrefix() + skillGapText(item, "department"));
     row->pack_start(*words, Gtk::PACK_EXPAND_WIDGET);
     auto* badge = Gtk::make_managed<Gtk::Label>(levelText(item));
-    ui::addWidgetCss(*badge, "label { background-color: " + skillGapRgba(kGapBadge, 1.0) +
-                                 "; color: white; padding: 2px 8px; border-radius: 10px; }");
+    ui::addWidgetCss(*badge, "label { background-color: " + skillGapRgba(kGapBadge, 1.0) + "; color: " +
+                                 skillGapInk(kGapBadge, 1.0) + "; padding: 2px 8px; border-radius: 10px; }");
     row->pack_end(*badge, Gtk::PACK_SHRINK);
     gaps->pack_start(*row, Gtk::PACK_SHRINK);
   }

@@ -28,6 +28,7 @@
 #include "app/console/health_tab.h"
 #include "app/console/management_provider.h"
 #include "app/console/management_screen.h"
+#include "app/console_content/unified_compliance_tab.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/preferences/language_provider.h"
 #include "app/core/preferences/theme_provider.h"
@@ -779,9 +780,41 @@ TEST_F(LookTest, SocialPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
 
 TEST_F(LookTest, ConsoleTabsStayInsideTheWindowWithTheirIconsAndReadableText) {
   signInAs("carla@acme.demo");
-  for (const char* tab : {"tabCompliance", "tabBilling", "tabEmployees", "tabContent", "tabBranding"}) {
+  // A tab is looked at once it has loaded: no spinner turns in it.
+  ready_ = [this] {
+    ui::Navigator& navigator = app->shell()->navigator();
+    if (!navigator.top()) return false;
+    std::vector<Gtk::Spinner*> spinners;
+    allMapped(navigator.top()->page(), spinners);
+    return std::none_of(spinners.begin(), spinners.end(),
+                        [](Gtk::Spinner* spinner) { return spinner->property_active(); });
+  };
+  for (const char* tab : {"tabSkillGap", "tabBilling", "tabEmployees", "tabContent", "tabTracks", "tabOjt", "tabNudges",
+                          "tabBranding", "tabSecurity"}) {
     look(std::string("console-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
   }
+  // The compliance tab's three views, each chosen from its bar.
+  look(
+      "console-tabCompliance", [] { return std::make_unique<ManagementScreen>("tabCompliance"); },
+      [this] {
+        std::vector<View> views;
+        for (int index = 0; index < 3; ++index) {
+          views.push_back({index == 0 ? "" : "-view" + std::to_string(index), [this, index] {
+                             UnifiedComplianceTab* tab = nullptr;
+                             test::pumpUntil([&] {
+                               tab = findMapped<UnifiedComplianceTab>(app->shell()->navigator().top()->page());
+                               return tab != nullptr;
+                             });
+                             if (tab) {
+                               tab->select(index);
+                             } else {
+                               faults_.push_back("no compliance tab");
+                             }
+                           }});
+        }
+        return views;
+      });
+  ready_ = nullptr;
   const Pages creation = {{"upload", [this] { return std::make_unique<UploadScreen>(clock); }},
                           {"batch-upload", [] { return std::make_unique<BatchUploadScreen>(); }},
                           {"content-factory", [] { return std::make_unique<ContentFactoryScreen>(); }},
