@@ -139,6 +139,7 @@ Gtk::Widget& SsoWebViewScreen::buildBrowserChrome() {
     if (!isOpen()) return;
     if (auto* navigator = ui::Navigator::of(*this)) navigator->pop();
   });
+  ui::Navigator::markBackControl(close_);
 
   lock_.set_from_icon_name("channel-secure-symbolic", Gtk::ICON_SIZE_MENU);
   tint(lock_, "image", ui::colors::greenAccent);

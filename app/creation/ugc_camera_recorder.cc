@@ -123,6 +123,8 @@ void UgcCameraRecorder::buildLayout() {
   close_.set_tooltip_text("Fechar");
   nameRecorderControl(close_, "Fechar");
   close_.signal_clicked().connect([this] { close(); });
+  // Escape and Alt+Left close through it too, so the camera is let go.
+  ui::Navigator::markBackControl(close_);
   heading_.set_text("Gravar Dica de Campo (UGC)");
   heading_.set_xalign(0);
   ui::ShortenedText::ellipsize(heading_);

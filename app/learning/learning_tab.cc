@@ -79,6 +79,9 @@ void LearningTab::addEmptyState(Gtk::Box& list, const char* icon, const char* ic
   content->pack_start(*image, Gtk::PACK_SHRINK);
   auto* heading = label(title, "* { font-weight: bold; font-size: larger; }");
   heading->set_xalign(0.5);
+  // A hidden tab's empty state counts in the hub's width: on a phone it wraps.
+  heading->set_line_wrap(true);
+  heading->set_justify(Gtk::JUSTIFY_CENTER);
   content->pack_start(*heading, Gtk::PACK_SHRINK);
   auto* body = label(text, "* { opacity: 0.7; }");
   body->set_xalign(0.5);

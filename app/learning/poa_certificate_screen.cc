@@ -111,6 +111,7 @@ PoaCertificateScreen::PoaCertificateScreen(bool isCompliance, std::string tagNam
   closeButton_->signal_clicked().connect(lifetime_.wrap([this] {
     if (ui::Navigator* navigator = ui::Navigator::of(*this)) navigator->pop();
   }));
+  ui::Navigator::markBackControl(*closeButton_);
   bar->pack_start(*closeButton_, Gtk::PACK_SHRINK);
   auto* title = certificateLabel(isCompliance_ ? "Certificado de Compliance" : "Certificado de Conclusão",
                                  "color: white; font-weight: bold; font-size: 14pt;");

@@ -231,13 +231,24 @@ TEST_F(SsoWebViewScreenTest, RefusedConnectionShowsANetworkErrorEachTime) {
 }
 
 TEST_F(SsoWebViewScreenTest, CloseButtonPopsWithoutAResult) {
-  SsoWebViewScreen& screen = open();
-  EXPECT_EQ(screen.closeButton().get_tooltip_text(), "Cancelar");
-  screen.closeButton().clicked();
-  ASSERT_TRUE(closed());
-  EXPECT_EQ(result->result(), std::nullopt);
-  EXPECT_EQ(navigator.depth(), 1u);
-  test::pumpPending();
+  // The button itself, then Escape, which goes through it: the page's one
+  // way back, with no back bar of the navigator's over it.
+  for (bool key : {false, true}) {
+    SCOPED_TRACE(key ? "Escape" : "button");
+    SsoWebViewScreen& screen = open();
+    test::pumpPending();
+    EXPECT_FALSE(navigator.backBarShown());
+    EXPECT_EQ(screen.closeButton().get_tooltip_text(), "Cancelar");
+    if (key) {
+      EXPECT_TRUE(navigator.goBack());
+    } else {
+      screen.closeButton().clicked();
+    }
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(result->result(), std::nullopt);
+    EXPECT_EQ(navigator.depth(), 1u);
+    test::pumpPending();
+  }
   EXPECT_EQ(callbackRequests(), 0u);
 }
 

@@ -45,6 +45,7 @@
 #include "app/learning/micro_challenge_screen.h"
 #include "app/learning/my_learning_hub_screen.h"
 #include "app/learning/notifications_screen.h"
+#include "app/learning/poa_certificate_screen.h"
 #include "app/learning/track_timeline_screen.h"
 #include "platform/media/fake_media_player_factory.h"
 #include "platform/media/video_surface.h"
@@ -731,11 +732,17 @@ TEST_F(LookTest, LearnerPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
       {"ranking", [] { return std::make_unique<RankingScreen>(); }},
       {"catalog", [] { return std::make_unique<CatalogScreen>(); }},
       {"learning-hub", [config] { return std::make_unique<MyLearningHubScreen>(config, 0); }},
+      {"learning-hub-assigned", [config] { return std::make_unique<MyLearningHubScreen>(config, 1); }},
       {"track-timeline", [] { return std::make_unique<TrackTimelineScreen>("track-integracao"); }},
       {"micro-challenge", [] { return std::make_unique<MicroChallengeScreen>(); }},
       {"notifications", [this, config] { return std::make_unique<NotificationsScreen>(config, clock); }},
       {"ai-chat", [] { return std::make_unique<AiChatScreen>(); }},
-      {"offline-library", [] { return std::make_unique<OfflineLibraryScreen>(); }}};
+      {"offline-library", [] { return std::make_unique<OfflineLibraryScreen>(); }},
+      {"certificate", [] {
+         return std::make_unique<PoaCertificateScreen>(
+             true, "NR-10 Segurança em Instalações Elétricas", "a1b2c3d4e5f6a7b8c9d0",
+             DateTime(std::chrono::seconds(1765000000)), std::string("cert-1"));
+       }}};
   lookAtEveryWidth(pages);
   expectNoFaults();
 }
@@ -830,6 +837,9 @@ TEST_F(LookTest, ConsoleTabsStayInsideTheWindowWithTheirIconsAndReadableText) {
   fits(
       "console", [] { return std::make_unique<ManagementScreen>(); }, [this] { return narrowConsoleTabs(); });
   for (const auto& [name, make] : creation) fits(name, make);
+  // The manager's own learning, whose history is empty.
+  const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
+  fits("manager-learning-hub", [config] { return std::make_unique<MyLearningHubScreen>(config, 1); });
   expectNoFaults();
 }
 

@@ -263,7 +263,9 @@ TEST_F(UgcCameraRecorderTest, TicksAfterClosingDoNothing) {
   page.recordButton().clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return page.isRecording(); }));
   clock.advance(3s);
-  page.closeButton().clicked();
+  // Its close button is the page's one way back: Escape goes through it.
+  EXPECT_FALSE(navigator().backBarShown());
+  EXPECT_TRUE(navigator().goBack());
   ASSERT_TRUE(test::pumpUntil([&] { return result->done(); }));
   EXPECT_EQ(result->result(), std::nullopt);
   // The page is gone with its ticker; the abandoned recording is never stopped.
