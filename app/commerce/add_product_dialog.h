@@ -16,7 +16,7 @@
 #include <gtkmm/textview.h>
 #include <nlohmann/json.hpp>
 
-#include "app/console_content/hinted_text_view.h"
+#include "app/core/controls/hinted_text_view.h"
 #include "platform/async/lifetime_token.h"
 #include "platform/async/task.h"
 #include "platform/async/task_scope.h"

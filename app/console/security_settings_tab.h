@@ -14,7 +14,7 @@
 #include <gtkmm/switch.h>
 #include <gtkmm/textview.h>
 
-#include "app/console_content/hinted_text_view.h"
+#include "app/core/controls/hinted_text_view.h"
 #include "platform/async/lifetime_token.h"
 #include "platform/async/task.h"
 

@@ -7,7 +7,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/togglebutton.h>
 
-#include "app/console_content/hinted_text_view.h"
+#include "app/core/controls/hinted_text_view.h"
 #include "platform/async/task.h"
 #include "platform/ui/overlays/dialog_box.h"
 #include "platform/ui/overlays/dialog_handle.h"

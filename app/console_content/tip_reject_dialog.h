@@ -6,7 +6,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 
-#include "app/console_content/hinted_text_view.h"
+#include "app/core/controls/hinted_text_view.h"
 #include "platform/async/task.h"
 #include "platform/ui/overlays/dialog_handle.h"
 

@@ -12,8 +12,8 @@
 #include <gtkmm/switch.h>
 #include <gtkmm/treeview.h>
 
-#include "app/console_content/hinted_text_view.h"
 #include "app/console_content/track_editor_state.h"
+#include "app/core/controls/hinted_text_view.h"
 #include "app/core/models/track_model.h"
 #include "platform/async/lifetime_token.h"
 #include "platform/ui/overlays/dialog_handle.h"

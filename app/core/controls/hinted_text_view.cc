@@ -1,4 +1,4 @@
-#include "app/console_content/hinted_text_view.h"
+#include "app/core/controls/hinted_text_view.h"
 
 #include <atkmm/object.h>
 #include <gtkmm/stylecontext.h>
