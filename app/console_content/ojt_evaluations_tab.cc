@@ -24,6 +24,7 @@ namespace {
 
 constexpr ui::Color kOjtGreen(0xFF4CAF50);
 constexpr ui::Color kOjtRed(0xFFF44336);
+constexpr ui::Color kOjtAccent(0xFFE040FB);
 
 std::string ojtText(const nlohmann::json& object, const char* key) {
   if (!object.is_object()) return "";
@@ -74,7 +75,7 @@ std::unique_ptr<Gtk::Widget> OjtEvaluationsTab::build(ui::Rebuilder& self) {
   const std::vector<nlohmann::json>& pending = tracks->pendingSignoffs();
   if (tracks->isLoading() && pending.empty()) {
     auto spinner = std::make_unique<ActivitySpinner>(32);
-    spinner->setColor(ui::Color(0xFFE040FB));
+    spinner->setColor(kOjtAccent);
     spinner->get_accessible()->set_name(texts.ojtTitle());
     spinner->set_halign(Gtk::ALIGN_CENTER);
     spinner->set_valign(Gtk::ALIGN_CENTER);
@@ -129,8 +130,8 @@ Gtk::Widget* OjtEvaluationsTab::buildHeader(TrackProvider& tracks) {
   text->pack_start(*subtitle, Gtk::PACK_SHRINK);
   header->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);
   auto* counter = ojtLabel(std::to_string(tracks.pendingSignoffs().size()) + texts.ojtPendingSuffix(),
-                           "font-weight: bold; color: " + ui::inkCss(ui::Color(0xFFE040FB)) +
-                               "; background-color: rgba(224,64,251,0.15); border-radius: 12px; padding: 6px 12px;");
+                           "font-weight: bold; color: " + ui::inkCss(kOjtAccent) + "; background-color: " +
+                               kOjtAccent.withOpacity(0.15).css() + "; border-radius: 12px; padding: 6px 12px;");
   counter->set_name("ojt_pending_count");
   counter->set_valign(Gtk::ALIGN_CENTER);
   header->pack_end(*counter, Gtk::PACK_SHRINK);

@@ -50,8 +50,9 @@ std::string skillGapRgba(ui::Color color, double alpha) {
 // the surfaces of both schemes: the heatmap is not rebuilt when the scheme
 // changes.
 std::string skillGapInk(ui::Color fill, double opacity) {
-  const ui::Color black(0xFF000000), white(0xFFFFFFFF);
+  using ui::colors::black, ui::colors::white;
   double blackWorst = 21, whiteWorst = 21;
+  // The light scheme's white and the dark one's darkest surface.
   for (ui::Color surface : {white, ui::Color(0xFF121212)}) {
     auto mix = [&](int top, int below) { return int(std::lround(top * opacity + below * (1 - opacity))); };
     const ui::Color shown = ui::Color::fromArgb(0xFF, mix(fill.red(), surface.red()),
