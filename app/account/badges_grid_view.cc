@@ -58,13 +58,13 @@ void gridStyle(Gtk::Widget& widget, const std::string& css) {
   widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-Gtk::Label& gridLabel(Gtk::Box& box, const std::string& text, const char* css = nullptr) {
+Gtk::Label& gridLabel(Gtk::Box& box, const std::string& text, const std::string& css = {}) {
   auto* label = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*label, text);
   label->set_line_wrap(true);
   label->set_justify(Gtk::JUSTIFY_CENTER);
   label->set_max_width_chars(40);
-  if (css) gridStyle(*label, css);
+  if (!css.empty()) gridStyle(*label, css);
   box.pack_start(*label, Gtk::PACK_SHRINK);
   return *label;
 }
@@ -204,8 +204,8 @@ void BadgesGridView::showBadgeDetail(const BadgeModel& badge) {
     card->pack_start(*icon, Gtk::PACK_SHRINK);
     gridLabel(*card, badge.name(), "label { font-weight: bold; font-size: larger; }");
     auto* chip = &gridLabel(*card, badge.isUnlocked() ? l10n.badgeUnlocked() : l10n.badgeLocked(),
-                            badge.isUnlocked() ? "label { color: #4CAF50; font-weight: bold; font-size: smaller; }"
-                                               : "label { color: #FFC107; font-weight: bold; font-size: smaller; }");
+                            "label { color: " + ui::inkCss(ui::Color(badge.isUnlocked() ? 0xFF4CAF50 : 0xFFFFC107)) +
+                                "; font-weight: bold; font-size: smaller; }");
     chip->set_halign(Gtk::ALIGN_CENTER);
     gridLabel(*card, badge.description());
     const std::string line = badge.isUnlocked() && badge.unlockedAt()
@@ -214,7 +214,8 @@ void BadgesGridView::showBadgeDetail(const BadgeModel& badge) {
     gridLabel(*card, line, "label { font-size: smaller; opacity: 0.8; }");
     auto* close = Gtk::make_managed<Gtk::Button>(l10n.badgeClose());
     close->get_accessible()->set_name(l10n.badgeClose());
-    gridStyle(*close, "button { background-image: none; background-color: " + accent.css() + "; color: white; }");
+    gridStyle(*close, "button { background-image: none; background-color: " + accent.css() +
+                          "; color: " + accent.readableOn().css() + "; }");
     close->signal_clicked().connect([handle] { handle.dismiss(); });
     card->pack_start(*close, Gtk::PACK_SHRINK);
     card->show_all();

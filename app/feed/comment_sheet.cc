@@ -57,6 +57,11 @@ CommentSheet::CommentSheet(VideoSocialActions& actions)
       inputRow_(Gtk::ORIENTATION_HORIZONTAL, 6),
       inputLabel_("Comentário") {
   get_style_context()->add_class("comment-sheet");
+  // The sheet's card draws no padding of its own: the texts, the chips and
+  // the field keep off its edges here.
+  set_margin_start(16);
+  set_margin_end(16);
+  set_margin_bottom(16);
   boldComment(title_);
   pack_start(title_, Gtk::PACK_SHRINK);
 

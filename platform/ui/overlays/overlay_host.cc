@@ -9,6 +9,7 @@
 
 #include "platform/async/error_hook.h"
 #include "platform/log/log.h"
+#include "platform/ui/overlays/modal_frame.h"
 
 namespace quorlen::ui {
 namespace {
@@ -50,7 +51,7 @@ struct OverlayHost::Modal {
   std::shared_ptr<ResultSlot> slot;
   ModalOptions options;
   Gtk::EventBox scrim;
-  Gtk::EventBox frame;
+  ModalFrame frame;
   std::unique_ptr<Gtk::Widget> content;
   bool dismissalRefused = false;
   bool dismissible() const { return options.barrierDismissible && !dismissalRefused; }

@@ -43,14 +43,23 @@ namespace {
 using app::ManagementProvider;
 using Json = nlohmann::ordered_json;
 
-// Presents what `make` builds with a handle on its result.
+// Presents what `make` builds with a handle on its result, placed as the
+// program places it.
 template <typename R, typename Make>
-ModalToOpen::Open built(Make make) {
-  return [make](Gtk::Widget& context) {
+ModalToOpen::Open built(Make make, ui::ModalOptions options = {}) {
+  return [make, options](Gtk::Widget& context) {
     return ui::OverlayHost::presentFrom(
         context, [&make](std::shared_ptr<ui::ResultSlot> slot) { return make(ui::DialogHandle<R>(std::move(slot))); },
-        ui::ModalOptions{});
+        options);
   };
+}
+
+// A bottom sheet, on the theme's card or drawing its own.
+ui::ModalOptions sheet(bool ownCard) {
+  ui::ModalOptions options;
+  options.placement = ui::ModalPlacement::Bottom;
+  options.transparentBackground = ownCard;
+  return options;
 }
 
 // Opens through the dialog's own entry point, which keeps its slot.
@@ -110,15 +119,18 @@ std::vector<ModalToOpen> everyModal() {
          return std::make_unique<app::ForgotPasswordDialog>(handle, "carla@acme.demo", [](std::string) {});
        })},
       {"recharge", built<bool>([](auto handle) { return std::make_unique<app::RechargeDialog>(handle); })},
-      {"checkout",
-       built<bool>([product](auto handle) { return std::make_unique<app::CheckoutSheet>(product, handle); })},
+      {"checkout", built<bool>([product](auto handle) { return std::make_unique<app::CheckoutSheet>(product, handle); },
+                               sheet(true))},
       {"checkout-success", built<bool>([product, order](auto handle) {
          return std::make_unique<app::CheckoutSuccessDialog>(product, order, handle);
        })},
       {"product",
-       built<bool>([](auto handle) { return std::make_unique<app::ProductSheet>("Caneca Acme", "p40", handle); })},
-      {"gift", built<bool>([](auto handle) { return std::make_unique<app::GiftSheet>("video-1", handle); })},
-      {"report", built<bool>([](auto handle) { return std::make_unique<app::ReportSheet>("video-1", handle); })},
+       built<bool>([](auto handle) { return std::make_unique<app::ProductSheet>("Caneca Acme", "p40", handle); },
+                   sheet(false))},
+      {"gift",
+       built<bool>([](auto handle) { return std::make_unique<app::GiftSheet>("video-1", handle); }, sheet(false))},
+      {"report",
+       built<bool>([](auto handle) { return std::make_unique<app::ReportSheet>("video-1", handle); }, sheet(true))},
       {"media-settings", built<bool>([video](auto handle) {
          MediaSettingsDialog::Page page{[] { return MediaSettingsDialog::Mode(); },
                                         [] { return MediaSettingsDialog::Mode(); }, [](MediaSettingsDialog::Mode) {},

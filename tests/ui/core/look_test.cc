@@ -14,7 +14,9 @@
 
 #include <gtkmm.h>
 
+#include "app/account/badges_grid_view.h"
 #include "app/account/edit_profile_screen.h"
+#include "app/account/gamification_provider.h"
 #include "app/account/help_support_screen.h"
 #include "app/account/onboarding_screen.h"
 #include "app/account/privacy_screen.h"
@@ -39,9 +41,12 @@
 #include "app/creation/upload_screen.h"
 #include "app/feed/feed_chips_bar.h"
 #include "app/feed/offline_library_screen.h"
+#include "app/feed/offline_player_screen.h"
+#include "app/feed/offline_video_card.h"
 #include "app/feed/player_side_column.h"
 #include "app/feed/video_feed_screen.h"
 #include "app/learning/ai_chat_screen.h"
+#include "app/learning/lti_player_screen.h"
 #include "app/learning/micro_challenge_screen.h"
 #include "app/learning/my_learning_hub_screen.h"
 #include "app/learning/notifications_screen.h"
@@ -316,6 +321,96 @@ void unseenFields(Gtk::Widget& widget, Gtk::Window& window, const Cairo::RefPtr<
   }
   if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
     for (Gtk::Widget* child : container->get_children()) unseenFields(*child, window, picture, out);
+  }
+}
+
+// Controls and texts set flush against the edge of the card they are drawn
+// on (the nearest box that paints a background): at its left, right or
+// bottom, with less than a few pixels between.
+void flushOnTheirCard(Gtk::Widget& widget, Gtk::Window& window, std::vector<Gtk::Widget*>& cards,
+                      std::vector<std::string>& out, bool scrolled = false) {
+  if (!widget.get_mapped() || !widget.get_child_visible()) return;
+  // What a scroller holds runs on below it.
+  scrolled = scrolled || dynamic_cast<Gtk::ScrolledWindow*>(&widget);
+  const bool paints = styleColor(widget, "background-color").a > 0.02 || hasBackgroundImage(widget);
+  auto* label = dynamic_cast<Gtk::Label*>(&widget);
+  const bool control = (label && !label->get_text().empty()) || dynamic_cast<Gtk::Entry*>(&widget) ||
+                       dynamic_cast<Gtk::Button*>(&widget);
+  if (control && !cards.empty()) {
+    Gtk::Widget& card = *cards.back();
+    int x = 0, y = 0, cx = 0, cy = 0;
+    widget.translate_coordinates(window, 0, 0, x, y);
+    card.translate_coordinates(window, 0, 0, cx, cy);
+    int w = widget.get_allocated_width(), h = widget.get_allocated_height();
+    if (label) {
+      // A label's own text, not the room it was given.
+      int layoutX = 0, layoutY = 0, textWidth = 0, textHeight = 0;
+      label->get_layout_offsets(layoutX, layoutY);
+      label->get_layout()->get_pixel_size(textWidth, textHeight);
+      x += layoutX - widget.get_allocation().get_x();
+      y += layoutY - widget.get_allocation().get_y();
+      w = textWidth;
+      h = textHeight;
+    }
+    const int cw = card.get_allocated_width(), ch = card.get_allocated_height();
+    constexpr int kRoom = 4;
+    const char* side = x - cx < kRoom                           ? "left"
+                       : cx + cw - (x + w) < kRoom              ? "right"
+                       : !scrolled && cy + ch - (y + h) < kRoom ? "bottom"
+                                                                : nullptr;
+    if (side && &widget != &card) {
+      out.push_back(std::string("flush against its card's ") + side + " edge: " + describe(widget));
+      return;
+    }
+  }
+  if (paints) cards.push_back(&widget);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget); container && !control) {
+    for (Gtk::Widget* child : container->get_children()) flushOnTheirCard(*child, window, cards, out, scrolled);
+  }
+  if (paints) cards.pop_back();
+}
+
+// What a modal's card draws around itself: `with` pictures the window, and
+// `without` the same window with the card unpainted. Along the card's middle
+// row and column, outwards, the card's shadow darkens what lies below by a
+// share that fades smoothly, alike on the left and right, never cut at an
+// edge of its own. Where what lies below is too dark to tell, nothing is
+// compared.
+void cutShadows(Gtk::Widget& card, Gtk::Window& window, const Cairo::RefPtr<Cairo::ImageSurface>& with,
+                const Cairo::RefPtr<Cairo::ImageSurface>& without, std::vector<std::string>& out) {
+  int x = 0, y = 0;
+  card.translate_coordinates(window, 0, 0, x, y);
+  const int w = card.get_allocated_width(), h = card.get_allocated_height();
+  constexpr int kReach = 80;
+  // The share of light the shadow takes, one per step outwards.
+  auto outwards = [&](int fromX, int fromY, int stepX, int stepY) {
+    std::vector<std::optional<double>> shade;
+    for (int step = 1; step <= kReach; ++step) {
+      auto a = pixelAt(with, fromX + step * stepX, fromY + step * stepY);
+      auto b = pixelAt(without, fromX + step * stepX, fromY + step * stepY);
+      if (!a || !b) break;
+      const double below = std::max({b->r, b->g, b->b});
+      shade.push_back(below < 0.2 ? std::nullopt : std::optional<double>(1 - std::max({a->r, a->g, a->b}) / below));
+    }
+    return shade;
+  };
+  const auto left = outwards(x, y + h / 2, -1, 0);
+  const auto right = outwards(x + w - 1, y + h / 2, 1, 0);
+  const auto up = outwards(x + w / 2, y, 0, -1);
+  for (const auto& [name, shade] : {std::pair{"left", left}, std::pair{"right", right}, std::pair{"top", up}}) {
+    // A fade ends through faint shares; a cut drops from a visible one to none.
+    for (size_t step = 1; step < shade.size(); ++step) {
+      if (shade[step - 1] && shade[step] && *shade[step - 1] > 0.03 && *shade[step] < 0.005) {
+        out.push_back("its shadow is cut " + std::to_string(step) + " px out at its " + name + ": " + describe(card));
+        break;
+      }
+    }
+  }
+  for (size_t step = 0; step < std::min(left.size(), right.size()); ++step) {
+    if (left[step] && right[step] && std::abs(*left[step] - *right[step]) > 0.03) {
+      out.push_back("its shadow differs left and right " + std::to_string(step + 1) + " px out: " + describe(card));
+      break;
+    }
   }
 }
 
@@ -684,9 +779,20 @@ class LookTest : public RootViewTest {
       return;
     }
     if (!waitForPaintedFrame(window)) faults_.push_back(shot + ": never painted");
-    checkWindow(shot, renderPng(window, shot, size_));
+    const Cairo::RefPtr<Cairo::ImageSurface> picture = renderPng(window, shot, size_);
+    checkWindow(shot, picture);
     // What holds a modal wider than the window, named as for pages.
     if (Gtk::Widget* content = host->topContent()) {
+      Gtk::Widget& card = *content->get_parent();
+      card.set_opacity(0);
+      auto bare = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, size_.width, size_.height);
+      gtk_widget_draw(GTK_WIDGET(window.gobj()), Cairo::Context::create(bare)->cobj());
+      card.set_opacity(1);
+      std::vector<std::string> cut;
+      cutShadows(card, window, picture, bare, cut);
+      std::vector<Gtk::Widget*> cards;
+      flushOnTheirCard(card, window, cards, cut);
+      for (const std::string& fault : cut) faults_.push_back(shot + ": " + fault);
       std::vector<std::string> parts;
       widerThan(*content, size_.width, parts);
       for (const std::string& part : parts) faults_.push_back(shot + ": wider than the window: " + part);
@@ -738,12 +844,67 @@ TEST_F(LookTest, LearnerPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
       {"notifications", [this, config] { return std::make_unique<NotificationsScreen>(config, clock); }},
       {"ai-chat", [] { return std::make_unique<AiChatScreen>(); }},
       {"offline-library", [] { return std::make_unique<OfflineLibraryScreen>(); }},
+      {"offline-player",
+       [] {
+         return std::make_unique<OfflinePlayerScreen>(
+             OfflineVideoCard::videoOf({{"id", "offline-1"},
+                                        {"details",
+                                         {{"titulo", "NR-35 Trabalho em Altura: resgate e primeiros socorros"},
+                                          {"url", "http://127.0.0.1:1/offline-1.mp4"}}}}));
+       }},
+      {"lti-player", [] { return std::make_unique<LtiPlayerScreen>("demo-acme-2", std::nullopt); }},
       {"certificate", [] {
          return std::make_unique<PoaCertificateScreen>(
              true, "NR-10 Segurança em Instalações Elétricas", "a1b2c3d4e5f6a7b8c9d0",
              DateTime(std::chrono::seconds(1765000000)), std::string("cert-1"));
        }}};
   lookAtEveryWidth(pages);
+  // A badge's details, unlocked and locked, over the dashboard.
+  for (WindowSize size : {kWide, kPhone}) {
+    setSize(size);
+    for (bool dark : {true, false}) {
+      setDark(dark);
+      auto* grid = findMapped<BadgesGridView>(window);
+      const auto* badges = grid ? &ui::StateScope::read<GamificationProvider>(*grid).badges() : nullptr;
+      if (!badges || badges->empty()) {
+        faults_.push_back("no badges on the dashboard");
+        continue;
+      }
+      for (bool unlocked : {true, false}) {
+        auto badge = std::find_if(badges->begin(), badges->end(),
+                                  [unlocked](const BadgeModel& one) { return one.isUnlocked() == unlocked; });
+        if (badge == badges->end()) {
+          faults_.push_back(std::string("no ") + (unlocked ? "unlocked" : "locked") + " badge");
+          continue;
+        }
+        lookAtModal({unlocked ? "badge-unlocked" : "badge-locked",
+                     [grid, badge = *badge](Gtk::Widget&) -> std::shared_ptr<ui::ResultSlot> {
+                       grid->showBadgeDetail(badge);
+                       return nullptr;
+                     }});
+      }
+    }
+  }
+  // The comments of the feed's clip, opened from its side column.
+  VideoFeedScreen::Environment feed;
+  feed.clock = &clock;
+  app->shell()->navigator().push(std::make_unique<VideoFeedScreen>(VideoFeedScreen::Params{config}, feed),
+                                 ui::RouteSettings{"feed", {}});
+  for (WindowSize size : {kWide, kPhone}) {
+    setSize(size);
+    for (bool dark : {true, false}) {
+      setDark(dark);
+      auto* side = findMapped<PlayerSideColumn>(window);
+      if (!side) {
+        faults_.push_back("no side column on the feed");
+        continue;
+      }
+      lookAtModal({"comments", [side](Gtk::Widget&) -> std::shared_ptr<ui::ResultSlot> {
+                     side->commentsButton().clicked();
+                     return nullptr;
+                   }});
+    }
+  }
   expectNoFaults();
 }
 

@@ -31,6 +31,18 @@ void clickAt(Gtk::Widget& widget, double x, double y) {
   GdkDisplay* display = gdk_display_get_default();
   // The press may close what was clicked; the release still goes to its window.
   GdkWindow* target = widget.get_window()->gobj();
+  if (!widget.get_has_window()) {
+    // Without a window of its own, a widget takes clicks in an input-only
+    // one over its area, as the pointer would find it.
+    for (GList* child = gdk_window_peek_children(target); child; child = child->next) {
+      gpointer owner = nullptr;
+      gdk_window_get_user_data(GDK_WINDOW(child->data), &owner);
+      if (owner == widget.gobj()) {
+        target = GDK_WINDOW(child->data);
+        break;
+      }
+    }
+  }
   g_object_ref(target);
   for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
     GdkEvent* event = gdk_event_new(type);

@@ -6,7 +6,8 @@ namespace quorlen::ui {
 
 // Synthesised input through GTK's normal event path.
 void pressKey(Gtk::Window& window, guint keyval, GdkModifierType modifiers = GdkModifierType(0));
-// A left click at (x, y) of the widget's own GDK window, once it is laid out.
+// A left click at (x, y) of the widget's own GDK window, or of the input-only
+// one over a widget without a window, once it is laid out.
 void clickAt(Gtk::Widget& widget, double x, double y);
 // A left-button drag from (x, y) of the widget's own GDK window by (dx, dy),
 // in four motion steps, once the widget is laid out.
