@@ -10,6 +10,20 @@
 
 #include <mpv/client.h>
 
+// Under AddressSanitizer memory is not glibc's: its arenas hold nothing to
+// trim, and glibc sets them up on the first trim, unguarded, so two workers
+// trimming at once crashed in that set-up.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORLEN_TRIM_ARENAS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORLEN_TRIM_ARENAS 0
+#endif
+#endif
+#ifndef QUORLEN_TRIM_ARENAS
+#define QUORLEN_TRIM_ARENAS 1
+#endif
+
 namespace quorlen::media {
 
 namespace {
@@ -99,7 +113,7 @@ void CoreReaper::terminate(mpv_handle* handle, std::function<void()> done) {
     mpv_terminate_destroy(handle);
     // A core frees tens of megabytes (buffers, decoder frames) that glibc
     // keeps in its arenas; a feed swiping through engines kept growing.
-    malloc_trim(0);
+    if (QUORLEN_TRIM_ARENAS) malloc_trim(0);
     if (done) done();
   });
 }
