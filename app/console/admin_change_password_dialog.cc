@@ -15,6 +15,7 @@
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/overlays/dialogs.h"
 #include "platform/ui/theme/colors.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 
 namespace quorlen::app {
@@ -28,6 +29,25 @@ void passwordColour(Gtk::Label& label, ui::Color color, bool bold) {
   Pango::AttrList attributes;
   auto fg = Pango::Attribute::create_attr_foreground(color.red() * 257, color.green() * 257, color.blue() * 257);
   attributes.insert(fg);
+  if (bold) {
+    auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_MEDIUM);
+    attributes.insert(weight);
+  }
+  label.set_attributes(attributes);
+}
+
+// A requirement's mark or text: muted until met, then in the text's own
+// ink (the mark's green, set by its class).
+void showMet(Gtk::Label& label, bool met, bool bold) {
+  auto style = label.get_style_context();
+  if (met) {
+    style->remove_class("muted");
+    style->add_class("met");
+  } else {
+    style->remove_class("met");
+    style->add_class("muted");
+  }
+  Pango::AttrList attributes;
   if (bold) {
     auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_MEDIUM);
     attributes.insert(weight);
@@ -113,6 +133,7 @@ AdminChangePasswordDialog::AdminChangePasswordDialog() : ui::DialogBox(Gtk::ORIE
   checks->get_style_context()->add_class("card");
   for (int row = 0; row < 3; ++row) {
     auto line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    ui::addWidgetCss(marks_[row], "label.met { color: " + ui::inkCss(ui::colors::green) + "; }");
     line->pack_start(marks_[row], Gtk::PACK_SHRINK);
     requirements_[row].set_xalign(0);
     line->pack_start(requirements_[row], Gtk::PACK_EXPAND_WIDGET);
@@ -189,8 +210,9 @@ void AdminChangePasswordDialog::update() {
   met_[2] = passwordsMatch(password, confirmation);
   for (int row = 0; row < 3; ++row) {
     marks_[row].set_text(met_[row] ? "✔" : "○");
-    passwordColour(marks_[row], met_[row] ? ui::colors::green : ui::colors::grey, false);
-    passwordColour(requirements_[row], met_[row] ? ui::colors::white : ui::colors::grey, met_[row]);
+    // The theme's inks: the card is light in the light scheme.
+    showMet(marks_[row], met_[row], false);
+    showMet(requirements_[row], met_[row], met_[row]);
   }
   saveLabel_.set_text(busy_ ? "Salvando..." : "Salvar Nova Senha");
   save_.get_accessible()->set_name(saveLabel_.get_text());

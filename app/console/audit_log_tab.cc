@@ -20,8 +20,8 @@
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/navigation/route.h"
 #include "platform/ui/overlays/dialogs.h"
-#include "platform/ui/theme/color.h"
 #include "platform/ui/theme/colors.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
@@ -54,12 +54,27 @@ std::int64_t auditInteger(const Json& reply, const char* key, std::int64_t fallb
   return fallback;
 }
 
+// The trail's colours as inks: each mixed toward the theme's text, so that
+// the neon greens and yellows also read on the light scheme's white. One
+// sheet for all, a class per colour.
+const std::string& auditInks() {
+  static const std::string rules = [] {
+    std::string css;
+    for (const char* hex : {"#00E676", "#00C853", "#2979FF", "#FF1744", "#FFD600", "#B388FF", "#9E9E9E"})
+      css += "label.audit-ink-" + std::string(hex + 1) + " { color: " + ui::inkCss(std::string(hex)) + "; }\n";
+    return css;
+  }();
+  return rules;
+}
+
 void auditColorLabel(Gtk::Label& label, const std::string& hex, bool bold) {
-  Pango::AttrList attributes;
-  if (auto color = ui::Color::fromHex(hex)) {
-    auto fg = Pango::Attribute::create_attr_foreground(color->red() * 257, color->green() * 257, color->blue() * 257);
-    attributes.insert(fg);
+  ui::addWidgetCss(label, auditInks());
+  auto style = label.get_style_context();
+  for (const Glib::ustring& name : style->list_classes()) {
+    if (name.raw().starts_with("audit-ink-")) style->remove_class(name);
   }
+  style->add_class("audit-ink-" + hex.substr(1));
+  Pango::AttrList attributes;
   if (bold) {
     auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
     attributes.insert(weight);

@@ -6,6 +6,7 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/container.h>
+#include <gtkmm/entry.h>
 #include <nlohmann/json.hpp>
 
 #include "app/account/forgot_password_dialog.h"
@@ -91,6 +92,13 @@ Gtk::Button* buttonNamed(Gtk::Widget& widget, std::initializer_list<const char*>
   return nullptr;
 }
 
+void fillEntries(Gtk::Widget& widget, const std::string& text) {
+  if (auto* entry = dynamic_cast<Gtk::Entry*>(&widget)) entry->set_text(text);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) fillEntries(*child, text);
+  }
+}
+
 }  // namespace
 
 std::vector<ModalToOpen> everyModal() {
@@ -142,6 +150,12 @@ std::vector<ModalToOpen> everyModal() {
        })},
       {"add-product", shown([](Gtk::Widget& at) { async::detach(app::AddProductDialog::show(at)); })},
       {"change-password", shown([](Gtk::Widget& at) { async::detach(app::AdminChangePasswordDialog::show(at)); })},
+      // With its requirements met, as they show while the user types.
+      {"change-password-met", shown([](Gtk::Widget& at) {
+         async::detach(app::AdminChangePasswordDialog::show(at));
+         if (ui::OverlayHost* host = ui::OverlayHost::of(at); host && host->topContent())
+           fillEntries(*host->topContent(), "Segura#2026");
+       })},
       {"tip-reject", shown([](Gtk::Widget& at) { async::detach(app::TipRejectDialog::ask(at)); })},
       {"ojt-evaluation",
        shown([](Gtk::Widget& at) { async::detach(app::OjtEvaluationDialog::ask(at, "Eva Martins", "Integração")); })},

@@ -86,6 +86,21 @@ Rgba styleColor(Gtk::Widget& widget, const char* property) {
   return out;
 }
 
+// The colour a label's text is drawn in: a foreground of its own Pango
+// attributes wins over its style's.
+Rgba textColor(Gtk::Label& label) {
+  Rgba color = styleColor(label, "color");
+  if (PangoAttrList* attributes = gtk_label_get_attributes(label.gobj())) {
+    PangoAttrIterator* at = pango_attr_list_get_iterator(attributes);
+    if (auto* foreground = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(at, PANGO_ATTR_FOREGROUND))) {
+      color = Rgba{foreground->color.red / 65535.0, foreground->color.green / 65535.0, foreground->color.blue / 65535.0,
+                   color.a};
+    }
+    pango_attr_iterator_destroy(at);
+  }
+  return color;
+}
+
 bool hasBackgroundImage(Gtk::Widget& widget) {
   // A gradient or a picture: the colour below the text is not known.
   GValue value = G_VALUE_INIT;
@@ -215,7 +230,7 @@ std::vector<std::string> lookFaults(Gtk::Window& window, WindowSize size) {
     }
     if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && stillKnown && !label->get_text().empty()) {
       const Rgba below = backgrounds.empty() ? Rgba{0, 0, 0, 1} : backgrounds.back();
-      const Rgba text = over(styleColor(widget, "color"), below);
+      const Rgba text = over(textColor(*label), below);
       const double ratio = contrast(text, below);
       if (ratio < 3.0 && widget.is_sensitive()) {
         std::ostringstream line;
