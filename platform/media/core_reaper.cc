@@ -10,25 +10,22 @@
 
 #include <mpv/client.h>
 
-// Under AddressSanitizer memory is not glibc's: its arenas hold nothing to
-// trim, and glibc sets them up on the first trim, unguarded, so two workers
-// trimming at once crashed in that set-up.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORLEN_TRIM_ARENAS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORLEN_TRIM_ARENAS 0
-#endif
-#endif
-#ifndef QUORLEN_TRIM_ARENAS
-#define QUORLEN_TRIM_ARENAS 1
-#endif
-
 namespace quorlen::media {
 
 namespace {
 
 using Job = std::function<void()>;
+
+// Under AddressSanitizer memory is not glibc's: its arenas hold nothing to
+// trim, and glibc sets them up on the first trim, unguarded, so two workers
+// trimming at once crashed in that set-up.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kTrimArenas = false;
+#elif defined(__has_feature)
+constexpr bool kTrimArenas = !__has_feature(address_sanitizer);
+#else
+constexpr bool kTrimArenas = true;
+#endif
 
 // A shutdown waits for the core's threads; one at a time, shutdowns fell
 // behind a quick swiper and engines piled up. Cores are independent, and a
@@ -113,7 +110,7 @@ void CoreReaper::terminate(mpv_handle* handle, std::function<void()> done) {
     mpv_terminate_destroy(handle);
     // A core frees tens of megabytes (buffers, decoder frames) that glibc
     // keeps in its arenas; a feed swiping through engines kept growing.
-    if (QUORLEN_TRIM_ARENAS) malloc_trim(0);
+    if (kTrimArenas) malloc_trim(0);
     if (done) done();
   });
 }
