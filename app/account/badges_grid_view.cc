@@ -18,6 +18,8 @@
 #include "app/core/l10n/localization_scope.h"
 #include "platform/ui/overlays/dialogs.h"
 #include "platform/ui/state/state_scope.h"
+#include "platform/ui/theme/colors.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/entrance_animation.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/widget_lifetime.h"
@@ -204,7 +206,7 @@ void BadgesGridView::showBadgeDetail(const BadgeModel& badge) {
     card->pack_start(*icon, Gtk::PACK_SHRINK);
     gridLabel(*card, badge.name(), "label { font-weight: bold; font-size: larger; }");
     auto* chip = &gridLabel(*card, badge.isUnlocked() ? l10n.badgeUnlocked() : l10n.badgeLocked(),
-                            "label { color: " + ui::inkCss(ui::Color(badge.isUnlocked() ? 0xFF4CAF50 : 0xFFFFC107)) +
+                            "label { color: " + ui::inkCss(badge.isUnlocked() ? ui::colors::green : ui::colors::amber) +
                                 "; font-weight: bold; font-size: smaller; }");
     chip->set_halign(Gtk::ALIGN_CENTER);
     gridLabel(*card, badge.description());

@@ -25,14 +25,10 @@ size_t passwordCharacters(std::string_view text) {
   return static_cast<size_t>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
 }
 
-void passwordColour(Gtk::Label& label, ui::Color color, bool bold) {
+void errorColour(Gtk::Label& label, ui::Color color) {
   Pango::AttrList attributes;
   auto fg = Pango::Attribute::create_attr_foreground(color.red() * 257, color.green() * 257, color.blue() * 257);
   attributes.insert(fg);
-  if (bold) {
-    auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_MEDIUM);
-    attributes.insert(weight);
-  }
   label.set_attributes(attributes);
 }
 
@@ -99,7 +95,7 @@ AdminChangePasswordDialog::AdminChangePasswordDialog() : ui::DialogBox(Gtk::ORIE
                        Gtk::PACK_SHRINK);
   error_.set_xalign(0);
   error_.set_line_wrap(true);
-  passwordColour(error_, ui::colors::red, false);
+  errorColour(error_, ui::colors::red);
   errorBox_.pack_start(error_, Gtk::PACK_EXPAND_WIDGET);
   errorBox_.set_no_show_all(true);
   error_.show();
