@@ -149,7 +149,11 @@ std::shared_ptr<ResultSlot> OverlayHost::present(const Builder& build, ModalOpti
     return true;
   });
   modal->scrim.add(modal->frame);
-  modal->scrim.show_all();
+  // Content its builder showed keeps what it hid (an error line until one is
+  // needed); content left hidden is shown whole.
+  if (!modal->content->get_visible()) modal->content->show_all();
+  modal->frame.show();
+  modal->scrim.show();
 
   if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
     listenToWindowKeys(*this, *window);

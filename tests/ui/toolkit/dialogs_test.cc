@@ -60,6 +60,32 @@ TEST_F(DialogsTest, ContentClosesWithAResult) {
   test::pumpPending();
 }
 
+// A builder that shows its content decides what in it stays hidden until
+// needed (an error line); content left hidden is shown whole.
+TEST_F(DialogsTest, ContentKeepsThePartsItsBuilderHid) {
+  for (bool shownByBuilder : {true, false}) {
+    SCOPED_TRACE(shownByBuilder ? "shown by its builder" : "left hidden");
+    Choice choice;
+    Gtk::Label* error = nullptr;
+    DialogBuilder<std::string> pick = choiceDialog(choice, "yes");
+    auto task = showDialog<std::string>(context(), [&](DialogHandle<std::string> handle) {
+      std::unique_ptr<Gtk::Widget> content = pick(std::move(handle));
+      error = Gtk::make_managed<Gtk::Label>("Valor inválido");
+      static_cast<Gtk::Box&>(*content).pack_start(*error);
+      if (shownByBuilder) {
+        content->show_all();
+        error->hide();
+      }
+      return content;
+    });
+    test::pumpPending();
+    EXPECT_TRUE(choice.ok->get_is_drawable());
+    EXPECT_EQ(error->get_is_drawable(), !shownByBuilder);
+    choice.ok->clicked();
+    ASSERT_TRUE(task.done());
+  }
+}
+
 TEST_F(DialogsTest, BottomSheetsReturnTheirResultToo) {
   Choice choice;
   auto task = showBottomSheet<std::string>(context(), choiceDialog(choice, "share"));
