@@ -218,7 +218,9 @@ Gtk::Widget& EditProfileScreen::buildForm() {
   int lineWidth = 0;
   int lineHeight = 0;
   bio_.create_pango_layout("Hg")->get_pixel_size(lineWidth, lineHeight);
-  bioScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  // A wrapped text view asks for the width it was last laid out at; an
+  // external sideways policy lets it narrow with the window again.
+  bioScroller_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_AUTOMATIC);
   bioScroller_.set_shadow_type(Gtk::SHADOW_IN);
   bioScroller_.set_min_content_height(kBioLines * lineHeight + 12);
   bioScroller_.set_max_content_height(kBioLines * lineHeight + 12);

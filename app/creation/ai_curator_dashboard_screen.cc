@@ -138,7 +138,9 @@ void AiCuratorDashboardScreen::showRejectDialog(const std::string& id, const std
     Gtk::Label* prompt = curatorLabel(*dialog, l10n.curatorRejectPrompt());
 
     auto* frame = Gtk::make_managed<Gtk::ScrolledWindow>();
-    frame->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    // A wrapped text view asks for the width it was last laid out at; an
+    // external sideways policy lets it narrow with the window again.
+    frame->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_AUTOMATIC);
     frame->set_shadow_type(Gtk::SHADOW_IN);
     rejectDialog_.reason = Gtk::make_managed<Gtk::TextView>();
     rejectDialog_.reason->set_wrap_mode(Gtk::WRAP_WORD_CHAR);

@@ -185,7 +185,9 @@ Gtk::Widget* AiDraftEditScreen::buildMetadataTab() {
   transcript_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   transcript_.set_accepts_tab(false);
   transcript_.get_buffer()->set_text(ui::PlainText::sanitize(draftText(draft_, "transcript")));
-  transcriptFrame_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  // A wrapped text view asks for the width it was last laid out at; an
+  // external sideways policy lets it narrow with the window again.
+  transcriptFrame_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_AUTOMATIC);
   transcriptFrame_.set_shadow_type(Gtk::SHADOW_IN);
   // Ten lines of text.
   transcriptFrame_.set_size_request(-1, 200);

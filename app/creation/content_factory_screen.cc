@@ -372,7 +372,9 @@ Gtk::Widget* ContentFactoryScreen::buildEditor(const AppLocalizations& l10n, con
     Gtk::TextView& editor = *sceneControllers_[i];
     editor.get_accessible()->set_name(heading + " - " + l10n.factoryPresenterTextLabel());
     auto* frame = Gtk::make_managed<Gtk::ScrolledWindow>();
-    frame->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    // A wrapped text view asks for the width it was last laid out at; an
+    // external sideways policy lets it narrow with the window again.
+    frame->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_AUTOMATIC);
     // About four lines are visible; longer texts scroll.
     frame->set_min_content_height(80);
     frame->set_max_content_height(80);

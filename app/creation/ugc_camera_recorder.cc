@@ -278,7 +278,9 @@ Gtk::Widget& UgcCameraRecorder::buildFields() {
   int lineWidth = 0;
   int lineHeight = 0;
   description_.create_pango_layout("Hg")->get_pixel_size(lineWidth, lineHeight);
-  descriptionScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  // A wrapped text view asks for the width it was last laid out at; an
+  // external sideways policy lets it narrow with the window again.
+  descriptionScroller_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_AUTOMATIC);
   descriptionScroller_.set_shadow_type(Gtk::SHADOW_IN);
   descriptionScroller_.set_min_content_height(3 * lineHeight + 12);
   descriptionScroller_.set_max_content_height(3 * lineHeight + 12);

@@ -16,7 +16,9 @@ AiChatComposer::AiChatComposer(const char* hint, int maxHeight, std::function<vo
   input_.set_bottom_margin(8);
   input_.set_left_margin(10);
   input_.set_right_margin(10);
-  scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  // A wrapped text view asks for the width it was last laid out at; an
+  // external sideways policy lets it narrow with the window again.
+  scroll_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_AUTOMATIC);
   scroll_.set_propagate_natural_height(true);
   scroll_.set_max_content_height(maxHeight);
   scroll_.set_min_content_height(36);

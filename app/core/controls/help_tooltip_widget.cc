@@ -51,7 +51,9 @@ std::unique_ptr<Gtk::Widget> buildSheet(const std::string& markdown, ui::DialogH
   sheet->pack_start(*close, Gtk::PACK_SHRINK);
 
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  // A wrapped text view asks for the width it was last laid out at; an
+  // external sideways policy lets it narrow with the window again.
+  scroller->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_AUTOMATIC);
   auto* view = Gtk::make_managed<Gtk::TextView>();
   view->set_editable(false);
   view->set_cursor_visible(false);
