@@ -265,7 +265,8 @@ async::Task<void> ManagerRewardApprovalsScreen::runRejectDialog(ManagerRewardApp
   ui::DialogBuilder<bool> builder = [buffer, language](ui::DialogHandle<bool> handle) -> std::unique_ptr<Gtk::Widget> {
     auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     box->set_size_request(360, -1);
-    ShopAdminStyle::apply(*box, "* { background-color: #1E1E1E; border-radius: 16px; padding: 20px; }");
+    // On the theme's card, so that the page's own texts read on it in either scheme.
+    ShopAdminStyle::apply(*box, "* { padding: 20px; }");
     auto* title = Gtk::make_managed<Gtk::Label>(language->rewardsRejectTitle());
     title->set_xalign(0);
     ShopAdminStyle::apply(*title, "* { font-weight: bold; font-size: 18px; }");

@@ -11,6 +11,7 @@
 
 #include "app/console/csv_formula_guard.h"
 #include "app/console/training_report_export.h"
+#include "app/core/controls/wrapping_row.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/models/date_text.h"
 #include "app/core/services/api_service.h"
@@ -163,8 +164,10 @@ AuditLogTab::AuditLogTab(std::string companyId)
   verify_.set_always_show_image(true);
   verify_.get_accessible()->set_name("Verificar Integridade");
   verify_.signal_clicked().connect([this] { tasks_.spawn(verifyChain()); });
-  titleRow->pack_end(verify_, Gtk::PACK_SHRINK);
-  header_.pack_start(*titleRow, Gtk::PACK_SHRINK);
+  // The button goes below the title when the tab is narrow.
+  verify_.set_hexpand(true);
+  verify_.set_halign(Gtk::ALIGN_END);
+  header_.pack_start(*makeWrappingRow(*titleRow, verify_, 8), Gtk::PACK_SHRINK);
   headerText_.set_xalign(0);
   headerText_.set_line_wrap(true);
   header_.pack_start(headerText_, Gtk::PACK_SHRINK);
@@ -182,7 +185,6 @@ AuditLogTab::AuditLogTab(std::string companyId)
     currentPage_ = 1;
     load();
   });
-  filters_.pack_start(email_, Gtk::PACK_EXPAND_WIDGET);
   for (const std::string& value : auditActionFilters()) {
     action_.append(value, value == "ALL" ? "Todas as Ações" : value);
   }
@@ -195,18 +197,30 @@ AuditLogTab::AuditLogTab(std::string companyId)
     currentPage_ = 1;
     load();
   });
-  filters_.pack_start(action_, Gtk::PACK_SHRINK);
   export_.set_label(kExportTitle);
   export_.set_image_from_icon_name("document-save-symbolic");
   export_.set_always_show_image(true);
   export_.get_accessible()->set_name(kExportTitle);
   export_.signal_clicked().connect([this] { tasks_.spawn(exportCsv()); });
-  filters_.pack_start(export_, Gtk::PACK_SHRINK);
   refresh_.set_image_from_icon_name("view-refresh-symbolic");
   refresh_.set_tooltip_text("Atualizar Logs");
   refresh_.get_accessible()->set_name("Atualizar Logs");
   refresh_.signal_clicked().connect([this] { load(); });
-  filters_.pack_start(refresh_, Gtk::PACK_SHRINK);
+  // The commands go below the search in a narrow window (the operators'
+  // dialog on a phone), where the field and the action's name also narrow.
+  email_.set_width_chars(12);
+  for (Gtk::CellRenderer* cell : action_.get_cells()) {
+    if (auto* text = dynamic_cast<Gtk::CellRendererText*>(cell)) text->property_ellipsize() = Pango::ELLIPSIZE_END;
+  }
+  auto* search = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  search->pack_start(email_, Gtk::PACK_EXPAND_WIDGET);
+  search->pack_start(action_, Gtk::PACK_SHRINK);
+  search->set_hexpand(true);
+  auto* commands = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  commands->pack_start(export_, Gtk::PACK_SHRINK);
+  commands->pack_start(refresh_, Gtk::PACK_SHRINK);
+  commands->set_halign(Gtk::ALIGN_END);
+  filters_.pack_start(*makeWrappingRow(*search, *commands, 8), Gtk::PACK_EXPAND_WIDGET);
   content_.pack_start(filters_, Gtk::PACK_SHRINK);
 
   content_.pack_start(list_, Gtk::PACK_SHRINK);
@@ -392,23 +406,25 @@ std::unique_ptr<Gtk::Widget> AuditLogTab::recordCard(size_t index) {
   card->set_relief(Gtk::RELIEF_NONE);
   card->get_style_context()->add_class("audit-record");
   auto body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-  auto top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+  auto what = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   auto code = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*code, action);
   code->set_name("audit-action");
   code->get_style_context()->add_class("monospace");
   auditColorLabel(*code, actionColor(action), true);
-  top->pack_start(*code, Gtk::PACK_SHRINK);
+  what->pack_start(*code, Gtk::PACK_SHRINK);
   auto date = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*date, localDate(auditText(record, "timestamp", "")));
   date->set_name("audit-date");
-  top->pack_start(*date, Gtk::PACK_SHRINK);
+  what->pack_start(*date, Gtk::PACK_SHRINK);
   auto chip = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*chip, shortHash(hash));
   chip->set_name("audit-hash");
   chip->set_tooltip_text("Hash Criptográfico SHA-256: " + hash);
-  top->pack_end(*chip, Gtk::PACK_SHRINK);
-  body->pack_start(*top, Gtk::PACK_SHRINK);
+  // At the row's end, or below the action when the row is narrow.
+  chip->set_hexpand(true);
+  chip->set_halign(Gtk::ALIGN_END);
+  body->pack_start(*makeWrappingRow(*what, *chip, 8), Gtk::PACK_SHRINK);
   auto who = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*who, "👤 " + auditText(record, "actorEmail", "system") + " (" +
                                auditText(record, "actorRole", "system") + ")   🌐 " +
@@ -454,6 +470,7 @@ void AuditLogTab::openDetails(size_t index) {
       shown->set_xalign(0);
       shown->set_selectable(true);
       shown->set_line_wrap(true);
+      shown->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
       line->pack_start(*shown, Gtk::PACK_EXPAND_WIDGET);
       box->pack_start(*line, Gtk::PACK_SHRINK);
     };
@@ -468,7 +485,14 @@ void AuditLogTab::openDetails(size_t index) {
       if (name.empty()) name = auditText(target, "resourceId", "");
       row("Recurso Afetado:", auditText(target, "resourceType", "") + ": " + name);
     }
-    box->pack_start(*Gtk::make_managed<Gtk::Label>("Dados / Modificações:"), Gtk::PACK_SHRINK);
+    // Headings read from the left edge, as the rows above them.
+    auto heading = [&box](const char* text) {
+      auto label = Gtk::make_managed<Gtk::Label>(text);
+      label->set_xalign(0);
+      box->pack_start(*label, Gtk::PACK_SHRINK);
+      return label;
+    };
+    heading("Dados / Modificações:");
     std::string details;
     if (record.contains("details") && record["details"].is_object() && !record["details"].empty()) {
       for (auto it = record["details"].begin(); it != record["details"].end(); ++it) {
@@ -484,15 +508,21 @@ void AuditLogTab::openDetails(size_t index) {
     detailsLabel->get_style_context()->add_class("monospace");
     detailsLabel->set_xalign(0);
     detailsLabel->set_selectable(true);
+    // Values without spaces (ids, tokens) break anywhere rather than widen the card.
+    detailsLabel->set_line_wrap(true);
+    detailsLabel->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
     box->pack_start(*detailsLabel, Gtk::PACK_SHRINK);
-    box->pack_start(*Gtk::make_managed<Gtk::Label>("Cadeia Criptográfica (SHA-256):"), Gtk::PACK_SHRINK);
-    auto hashBox = [&box](const char* label, const std::string& hash, const char* color, const char* name) {
-      box->pack_start(*Gtk::make_managed<Gtk::Label>(label), Gtk::PACK_SHRINK);
+    heading("Cadeia Criptográfica (SHA-256):");
+    auto hashBox = [&box, &heading](const char* label, const std::string& hash, const char* color, const char* name) {
+      heading(label)->get_style_context()->add_class("dim-label");
       auto value = Gtk::make_managed<Gtk::Label>();
       ui::PlainText::set(*value, hash);
       value->set_name(name);
       value->set_selectable(true);
+      value->set_xalign(0);
+      // A hash has no spaces: it breaks between any two characters.
       value->set_line_wrap(true);
+      value->set_line_wrap_mode(Pango::WRAP_CHAR);
       value->get_style_context()->add_class("monospace");
       auditColorLabel(*value, color, false);
       box->pack_start(*value, Gtk::PACK_SHRINK);

@@ -179,6 +179,8 @@ async::Task<void> CompaniesUsageTab::runAudit(CompaniesUsageTab* self, async::Li
     box->get_style_context()->add_class("company-audit-dialog");
     ui::addWidgetCss(*box, "* { background-color: #0F172A; border-radius: 16px; padding: 16px; }");
     auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    // The header sits on the dark card in either scheme; the trail below keeps the theme's.
+    head->get_style_context()->add_class("on-dark");
     auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name("document-open-recent-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
     head->pack_start(*icon, Gtk::PACK_SHRINK);

@@ -329,6 +329,9 @@ std::string ThemeData::rulesCss() const {
   std::ostringstream css;
   css.imbue(std::locale::classic());
   css << "* { font-family: " << cssFontList(fontFamilies_) << "; }\n";
+  // Hashes, tokens and certificates: the stock class, which the rule above
+  // would otherwise override.
+  css << ".monospace { font-family: monospace; }\n";
   // The mask of hidden text, a bullet, which the program's own face has. A
   // new entry otherwise tries GTK's candidates against the fonts, and the
   // first one the face lacks loads a fallback font nothing draws with.

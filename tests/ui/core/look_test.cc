@@ -25,6 +25,7 @@
 #include "app/account/register_screen.h"
 #include "app/commerce/catalog_screen.h"
 #include "app/commerce/manager_reward_approvals_screen.h"
+#include "app/console/audit_log_tab.h"
 #include "app/console/companies_usage_tab.h"
 #include "app/console/company_usage_card.h"
 #include "app/console/health_tab.h"
@@ -499,6 +500,27 @@ T* findMapped(Gtk::Widget& widget) {
   if (!container) return nullptr;
   for (Gtk::Widget* child : container->get_children()) {
     if (auto* found = findMapped<T>(*child)) return found;
+  }
+  return nullptr;
+}
+
+// The first mapped button holding a widget named `name` (a list's card).
+Gtk::Button* buttonHolding(Gtk::Widget& widget, const std::string& name) {
+  if (!widget.get_mapped()) return nullptr;
+  if (auto* button = dynamic_cast<Gtk::Button*>(&widget)) {
+    std::function<bool(Gtk::Widget&)> holds = [&](Gtk::Widget& inner) {
+      if (inner.get_name() == name) return true;
+      auto* container = dynamic_cast<Gtk::Container*>(&inner);
+      if (!container) return false;
+      for (Gtk::Widget* child : container->get_children())
+        if (holds(*child)) return true;
+      return false;
+    };
+    if (holds(*button)) return button;
+  }
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children())
+      if (Gtk::Button* found = buttonHolding(*child, name)) return found;
   }
   return nullptr;
 }
@@ -1019,6 +1041,98 @@ TEST_F(LookTest, ConsoleTabsStayInsideTheWindowWithTheirIconsAndReadableText) {
   expectNoFaults();
 }
 
+// The dialogs the console's pages build themselves, over those pages.
+TEST_F(LookTest, ConsolePagesOwnDialogsStayInsideTheWindowWithReadableText) {
+  signInAs("carla@acme.demo");
+  // The page made anew at each width, the dialog opened over it in each scheme.
+  auto over = [this](const std::string& name, const Make& make, const std::function<void()>& open,
+                     std::vector<WindowSize> sizes = {kWide, kPhone}) {
+    for (WindowSize size : sizes) {
+      setSize(size);
+      app->shell()->navigator().push(make(), ui::RouteSettings{name, {}});
+      settle();
+      for (bool dark : {true, false}) {
+        setDark(dark);
+        lookAtModal({name, [open](Gtk::Widget&) -> std::shared_ptr<ui::ResultSlot> {
+                       open();
+                       return nullptr;
+                     }});
+      }
+      app->shell()->navigator().pop();
+      settle();
+    }
+    setDark(true);
+  };
+  over(
+      "reward-reject", [] { return std::make_unique<ManagerRewardApprovalsScreen>(); },
+      [this] {
+        if (auto* page = findMapped<ManagerRewardApprovalsScreen>(window)) page->showRejectDialog("order-1");
+      });
+  over(
+      "draft-reject", [] { return std::make_unique<AiCuratorDashboardScreen>(); },
+      [this] {
+        if (auto* page = findMapped<AiCuratorDashboardScreen>(window))
+          page->showRejectDialog("draft-1", "Procedimento de bloqueio e etiquetagem (LOTO) na linha de envase");
+      });
+  // A record of the audit trail, from the compliance tab's third view, which
+  // only the wide console has.
+  over(
+      "audit-record", [] { return std::make_unique<ManagementScreen>("tabCompliance"); },
+      [this] {
+        UnifiedComplianceTab* tab = nullptr;
+        test::pumpUntil([&] { return (tab = findMapped<UnifiedComplianceTab>(window)) != nullptr; });
+        if (!tab) return faults_.push_back("no compliance tab");
+        tab->select(2);
+        Gtk::Button* record = nullptr;
+        test::pumpUntil([&] { return (record = buttonHolding(*tab, "audit-action")) != nullptr; });
+        if (!record) return faults_.push_back("no audit record");
+        record->clicked();
+      },
+      {kWide});
+  expectNoFaults();
+}
+
+// A long text typed into a field at full width does not hold the window that
+// wide afterwards: the field wraps it anew at the width it is given.
+TEST_F(LookTest, LongTextsInFieldsLetTheWindowNarrow) {
+  signInAs("carla@acme.demo");
+  std::string paragraph;
+  for (int sentence = 0; sentence < 12; ++sentence)
+    paragraph += "Antes de liberar a máquina, confirme o bloqueio de cada fonte de energia. ";
+  auto typedInto = [&](const std::string& name) {
+    std::vector<Gtk::TextView*> fields;
+    allMapped(app->shell()->navigator().top()->page(), fields);
+    if (fields.empty()) faults_.push_back(name + ": no text field");
+    for (Gtk::TextView* field : fields) field->get_buffer()->set_text(paragraph);
+    settle();
+    if (!waitForPaintedFrame(window)) faults_.push_back(name + ": never painted");
+    setSize(kPhone);
+    std::vector<std::string> parts;
+    widerThan(window, kPhone.width, parts);
+    for (const std::string& part : parts) faults_.push_back(name + ": " + part);
+  };
+  const Pages pages = {{"ai-chat", [] { return std::make_unique<AiChatScreen>(); }},
+                       {"edit-profile", [] { return std::make_unique<EditProfileScreen>(); }}};
+  for (const auto& [name, make] : pages) {
+    setSize(kWide);
+    app->shell()->navigator().push(make(), ui::RouteSettings{name, {}});
+    settle();
+    typedInto(name);
+    app->shell()->navigator().pop();
+    settle();
+  }
+  // A draft's transcript, opened from the curator's list.
+  setSize(kWide);
+  app->shell()->navigator().push(std::make_unique<AiCuratorDashboardScreen>(), ui::RouteSettings{"ai-curator", {}});
+  auto* curator = findMapped<AiCuratorDashboardScreen>(window);
+  ASSERT_TRUE(curator);
+  ASSERT_TRUE(test::pumpUntil([&] { return !curator->cards().empty(); }));
+  curator->openDraftDetail(curator->cards().front().draft);
+  settle();
+  typedInto("draft-edit");
+  expectNoFaults();
+}
+
 // English texts run longer than Portuguese ones in places: the console and
 // the learner's pages still fit a phone's width and read whole or on hover.
 TEST_F(LookTest, EnglishPagesFitAPhone) {
@@ -1075,6 +1189,64 @@ TEST_F(LookTest, OperatorsHealthStaysInsideTheWindowWithItsIconsAndReadableText)
   look("operators", nullptr, [this] { return narrowConsoleTabs(); });
   setSize(kPhone);
   fits("operators", nullptr, [this] { return narrowConsoleTabs(); });
+  expectNoFaults();
+}
+
+// A company's audit trail, opened from the operators' list of companies, and
+// one of its records over it.
+TEST_F(LookTest, OperatorsAuditTrailStaysInsideTheWindowWithReadableText) {
+  signInAs("admin@quorlen.demo");
+  for (WindowSize size : {kWide, kPhone}) {
+    setSize(size);
+    app->shell()->navigator().push(std::make_unique<ManagementScreen>("tabCompanies"),
+                                   ui::RouteSettings{"operators", {}});
+    settle();
+    // The narrow console opens on its table of tabs.
+    if (ManagementScreen* console = shownConsole(); console && console->isMobile()) {
+      const std::vector<std::string> keys = console->narrowTabKeys();
+      const auto key = std::find(keys.begin(), keys.end(), "tabCompanies");
+      Gtk::Button* tab = nullptr;
+      test::pumpUntil([&] {
+        tab = key == keys.end() ? nullptr : shownConsole()->narrowTab(int(key - keys.begin()));
+        return tab != nullptr;
+      });
+      if (tab) tab->clicked();
+    }
+    CompaniesUsageTab* companies = nullptr;
+    test::pumpUntil([&] {
+      companies = findMapped<CompaniesUsageTab>(window);
+      return companies && companies->state() == CompaniesUsageTab::State::List;
+    });
+    if (!companies) {
+      faults_.push_back("no list of companies");
+      continue;
+    }
+    for (bool dark : {true, false}) {
+      setDark(dark);
+      ui::OverlayHost* host = ui::OverlayHost::of(*companies);
+      companies->openAudit(0);
+      Gtk::Button* record = nullptr;
+      test::pumpUntil([&] {
+        return companies->auditDialog() && (record = buttonHolding(*companies->auditDialog(), "audit-action"));
+      });
+      if (!record) {
+        faults_.push_back("no audit record in the company's trail");
+        continue;
+      }
+      lookAtModal({"company-audit-record", [record](Gtk::Widget&) -> std::shared_ptr<ui::ResultSlot> {
+                     record->clicked();
+                     return nullptr;
+                   }});
+      test::closeTopModal(*host, nullptr);
+      settle();
+      lookAtModal({"company-audit", [companies](Gtk::Widget&) -> std::shared_ptr<ui::ResultSlot> {
+                     companies->openAudit(0);
+                     return nullptr;
+                   }});
+    }
+    app->shell()->navigator().pop();
+    settle();
+  }
   expectNoFaults();
 }
 

@@ -218,6 +218,32 @@ TEST(AppFonts, DigitsAreDrawnWithTheShippedTextFaceAndEmojiWithTheEmojiFace) {
   EXPECT_TRUE(sawEmoji);
 }
 
+// Hashes and certificates are set in the stock monospace class: under the
+// theme's own face rule, each character still takes the same width.
+TEST(AppFonts, TheMonospaceClassKeepsAFixedWidthFaceUnderTheTheme) {
+  ASSERT_TRUE(AppFonts::addDirectory(test::sourceDir() / "assets" / "fonts"));
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(ThemeData::dark(Color(0xFFFF0050)).css());
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  Gtk::Window window;
+  Gtk::Box box(Gtk::ORIENTATION_VERTICAL);
+  Gtk::Label narrow("iiiiiiii"), wide("WWWWWWWW");
+  for (Gtk::Label* label : {&narrow, &wide}) {
+    label->get_style_context()->add_class("monospace");
+    box.pack_start(*label);
+  }
+  window.add(box);
+  window.show_all();
+  test::pumpPending();
+  int narrowWidth = 0, wideWidth = 0, height = 0;
+  narrow.get_layout()->get_pixel_size(narrowWidth, height);
+  wide.get_layout()->get_pixel_size(wideWidth, height);
+  EXPECT_EQ(narrowWidth, wideWidth);
+  EXPECT_NE(fontRuns(narrow).at(0).second, "Outfit");
+  Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), provider);
+}
+
 TEST(ThemeController, GtkAcceptsTheCssForEverySchemeAndMode) {
   test::LogCapture log;
   ThemeController theme(Color(0xFFFF0050), ThemeMode::Light);
