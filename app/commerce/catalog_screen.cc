@@ -207,8 +207,9 @@ void CatalogScreen::showProducts(std::vector<nlohmann::ordered_json> products) {
   if (categories_.size() >= 2) {
     tabs_ = Gtk::make_managed<Gtk::Notebook>();
     tabs_->get_style_context()->add_class("catalog-tabs");
-    ui::addWidgetCss(*tabs_, "tab:checked { box-shadow: inset 0 -3px " + primary.css() +
-                                 "; } tab:not(:checked) label { opacity: 0.38; }");
+    ui::addWidgetCss(*tabs_, "tab:checked { box-shadow: inset 0 -3px " + primary.css() + "; }");
+    // The other tabs' labels, inside the tabs: the notebook's own provider would not reach them.
+    ui::addScreenCss("notebook.catalog-tabs tab:not(:checked) label { opacity: 0.38; }");
     for (const std::string& category : categories_) {
       Gtk::Widget* page = pageFor(category);
       auto* label = Gtk::make_managed<Gtk::Label>();

@@ -9,6 +9,7 @@
 #include "app/console/management_provider.h"
 #include "app/core/l10n/localization_scope.h"
 #include "platform/ui/state/state_scope.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -27,7 +28,10 @@ Gtk::Widget* commerceTabHead(const char* icon, Gtk::Label& label) {
 UnifiedCommerceTab::UnifiedCommerceTab() {
   tabs_.append_page(sales_, *commerceTabHead("emblem-shared-symbolic", salesLabel_));
   tabs_.append_page(catalog_, *commerceTabHead("package-x-generic-symbolic", catalogLabel_));
-  ShopAdminStyle::apply(tabs_, "tab:checked label { color: #448AFF; } tab:not(:checked) { opacity: 0.6; }");
+  ShopAdminStyle::apply(tabs_, "tab:not(:checked) { opacity: 0.6; }");
+  // The chosen tab's label, inside the tab: a notebook's own provider would not reach it.
+  tabs_.get_style_context()->add_class("commerce-tabs");
+  ui::addScreenCss("notebook.commerce-tabs tab:checked label { color: " + ui::inkCss(std::string("#448AFF")) + "; }");
   tabs_.signal_switch_page().connect([this](Gtk::Widget*, guint page) {
     currentIndex_ = int(page);
     addButton_.set_visible(currentIndex_ == 1);

@@ -25,6 +25,7 @@
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/colors.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/shortened_text.h"
 #include "platform/ui/widgets/widget_disposal.h"
@@ -249,6 +250,7 @@ BrandingSettingsTab::BrandingSettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL)
   for (const std::string& tag : availableTags()) {
     auto chip = Gtk::make_managed<Gtk::ToggleButton>(tag);
     chip->get_accessible()->set_name(tag);
+    chip->get_style_context()->add_class("branding-chip");
     // A selected chip shows a check mark before its label.
     auto check = Gtk::make_managed<Gtk::Image>("object-select-symbolic", Gtk::ICON_SIZE_BUTTON);
     check->set_no_show_all(true);
@@ -406,10 +408,12 @@ void BrandingSettingsTab::showColor() {
   }
   tint(save_, "button { background: " + color + "; color: white; }");
   for (Gtk::ToggleButton* chip : chips_) {
-    tint(*chip, "button:checked { background: " + color + "; border-color: " + color +
-                    "; color: #FFFFFF; } button:checked label { color: #FFFFFF; font-weight: bold; } "
-                    "button:not(:checked) label { color: #9E9E9E; }");
+    tint(*chip, "button:checked { background: " + color + "; border-color: " + color + "; color: #FFFFFF; }");
   }
+  // The labels inside the chips: a chip's own provider would not reach them.
+  ui::addScreenCss(
+      "button.branding-chip:checked label { color: #FFFFFF; font-weight: bold; } "
+      "button.branding-chip:not(:checked) label { color: @on_surface_variant; }");
   // The inset is padding, not a container border: a border would come off the
   // 340 pixels and the drawn phone would be narrower than asked.
   tint(phone_,

@@ -28,9 +28,11 @@ ManagementDesktopHeader::ManagementDesktopHeader(Actions actions)
       tenantSlot_(Gtk::ORIENTATION_HORIZONTAL) {
   set_name("management-header");
   set_size_request(-1, 72);
-  ui::addWidgetCss(*this,
-                   "#management-header { border-bottom: 1px solid alpha(@theme_fg_color, 0.1); padding: 12px; } "
-                   "#management-header .badge { color: #673AB7; font-weight: bold; }");
+  // On the screen: the badge rule reaches a label inside.
+  ui::addScreenCss(
+      "#management-header { border-bottom: 1px solid alpha(@theme_fg_color, 0.1); padding: 12px; } "
+      "#management-header .badge { color: " +
+      ui::inkCss(std::string("#673AB7")) + "; font-weight: bold; }");
   title_.set_xalign(0);
   ui::ShortenedText::ellipsize(title_);
   ui::addWidgetCss(title_, "label { font-weight: bold; font-size: 20px; }");

@@ -45,16 +45,18 @@ ManagementSidebar::ManagementSidebar(std::string selectedKey, std::function<void
       targetWidth_(isSidebarCollapsed ? kCollapsedWidth : kExpandedWidth),
       width_(targetWidth_) {
   set_name("management-sidebar");
-  ui::addWidgetCss(*this,
-                   "#management-sidebar { background-color: @theme_base_color; border-right: 1px solid "
-                   "alpha(@theme_fg_color, 0.1); } "
-                   "#management-sidebar button.sidebar-item.selected { background-color: alpha(#7C3AED, 0.12); "
-                   "border: 1px solid alpha(#7C3AED, 0.5); color: #7C3AED; } "
-                   "#management-sidebar button.sidebar-item.selected label { font-weight: bold; color: #7C3AED; } "
-                   "#management-sidebar button.sidebar-item.back { background-color: alpha(#7C3AED, 0.06); "
-                   "color: #7C3AED; } "
-                   "#management-sidebar button.sidebar-item.back label { font-weight: bold; } "
-                   "#management-sidebar label.section { font-size: 10px; letter-spacing: 1px; opacity: 0.6; }");
+  // On the screen: the item rules reach the buttons and labels inside. The
+  // accent's text takes its ink, so that it reads in both schemes.
+  const std::string ink = ui::inkCss(std::string("#7C3AED"));
+  ui::addScreenCss(
+      "#management-sidebar { background-color: @theme_base_color; border-right: 1px solid "
+      "alpha(@theme_fg_color, 0.1); } "
+      "#management-sidebar button.sidebar-item.selected { background-color: alpha(#7C3AED, 0.12); "
+      "border: 1px solid alpha(#7C3AED, 0.5); color: " +
+      ink + "; } #management-sidebar button.sidebar-item.selected label { font-weight: bold; color: " + ink +
+      "; } #management-sidebar button.sidebar-item.back { background-color: alpha(#7C3AED, 0.06); color: " + ink +
+      "; } #management-sidebar button.sidebar-item.back label { font-weight: bold; } "
+      "#management-sidebar label.section { font-size: 10px; letter-spacing: 1px; opacity: 0.6; }");
   set_size_request(targetWidth_, -1);
   build();
 }

@@ -61,11 +61,12 @@ std::vector<TenantSwitcher::Tenant> TenantSwitcher::tenants() {
 TenantSwitcher::TenantSwitcher(ui::DialogHandle<int> handle)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), handle_(std::move(handle)) {
   set_name("tenant-switcher");
-  ui::addWidgetCss(*this,
-                   "#tenant-switcher { background-color: #1E1E2E; border-radius: 20px 20px 0 0; padding: 12px 20px "
-                   "24px 20px; } #tenant-switcher label { color: rgba(255,255,255,0.6); } "
-                   "#tenant-switcher label.selected { color: #FFFFFF; font-weight: bold; } "
-                   "#tenant-switcher .title { color: #FFFFFF; font-weight: bold; font-size: 18px; }");
+  // On the screen: the rules reach the labels inside.
+  ui::addScreenCss(
+      "#tenant-switcher { background-color: #1E1E2E; border-radius: 20px 20px 0 0; padding: 12px 20px "
+      "24px 20px; } #tenant-switcher label { color: rgba(255,255,255,0.6); } "
+      "#tenant-switcher label.selected { color: #FFFFFF; font-weight: bold; } "
+      "#tenant-switcher .title { color: #FFFFFF; font-weight: bold; font-size: 18px; }");
   auto* handleBar = Gtk::make_managed<Gtk::Box>();
   handleBar->set_size_request(40, 4);
   handleBar->set_halign(Gtk::ALIGN_CENTER);

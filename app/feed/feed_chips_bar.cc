@@ -2,31 +2,29 @@
 
 #include <algorithm>
 
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
+
+#include "platform/ui/theme/widget_css.h"
 
 namespace quorlen::app {
 
 namespace {
 
-// Selected: the theme's filled (accent) look with bold white text; the
-// others faint.
-Glib::RefPtr<Gtk::CssProvider> chipStyle() {
-  static Glib::RefPtr<Gtk::CssProvider> style = [] {
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data(
-        "button.feed-chip { border-radius: 16px; padding: 4px 14px; transition: all 200ms ease-in-out; }"
-        "button.feed-chip:not(.selected) { background-color: alpha(currentColor, 0.08); }"
-        "button.feed-chip:not(.selected) label { opacity: 0.75; }"
-        "button.feed-chip.selected label { color: #ffffff; font-weight: bold; opacity: 1; }");
-    return css;
-  }();
-  return style;
-}
+// Selected: filled with the accent, its text bold in the accent's own ink
+// (white but on a pale accent); the others faint. Named here, as a chip
+// without relief is flat, and the theme's flat look outranks its filled one.
+// On the screen, as the label rules reach inside the chips.
+constexpr const char* kChipCss =
+    "button.feed-chip { border-radius: 16px; padding: 4px 14px; transition: all 200ms ease-in-out; }"
+    "button.feed-chip:not(.selected) { background-color: alpha(currentColor, 0.08); }"
+    "button.feed-chip:not(.selected) label { opacity: 0.75; }"
+    "button.feed-chip.selected { background-color: @primary; border-color: @primary; color: @on_primary; }"
+    "button.feed-chip.selected label { color: @on_primary; font-weight: bold; opacity: 1; }";
 
 }  // namespace
 
 FeedChipsBar::FeedChipsBar() : row_(Gtk::ORIENTATION_HORIZONTAL, 8) {
+  ui::addScreenCss(kChipCss);
   set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
   set_size_request(-1, 44);
   set_hexpand(true);
@@ -70,7 +68,6 @@ void FeedChipsBar::setChips(std::vector<Chip> chips) {
     button->add(*label);
     button->set_relief(Gtk::RELIEF_NONE);
     auto context = button->get_style_context();
-    context->add_provider(chipStyle(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     context->add_class("feed-chip");
     if (chip.selected) {
       context->add_class("selected");

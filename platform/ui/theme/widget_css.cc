@@ -27,6 +27,17 @@ Glib::RefPtr<Gtk::CssProvider> providerFor(const std::string& css) {
 
 }  // namespace
 
+void addScreenCss(const std::string& css) {
+  // Never destroyed, as above; a text is installed once however many widgets ask.
+  static auto* installed = new std::unordered_map<std::string, Glib::RefPtr<Gtk::CssProvider>>();
+  if (installed->count(css)) return;
+  auto provider = Gtk::CssProvider::create();
+  provider->load_from_data(css);
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  installed->emplace(css, provider);
+}
+
 std::string inkCss(const std::string& accent) { return "mix(" + accent + ", @theme_fg_color, 0.45)"; }
 
 std::string inkCss(Color accent) { return inkCss(accent.withAlpha(0xff).css()); }

@@ -153,6 +153,28 @@ TEST_F(ConsoleTest, SidebarGoBackClosesTheConsoleAndLogoutLeavesOnlyTheSignInPag
   EXPECT_FALSE(sidebarHub().isAuthenticated());
 }
 
+// The label an item draws: its colour and weight as styled.
+struct ItemLook {
+  std::string colour;
+  int weight = 0;
+};
+
+ItemLook lookOf(Gtk::Widget& widget) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
+    GtkStyleContext* context = GTK_STYLE_CONTEXT(label->get_style_context()->gobj());
+    int weight = 0;
+    gtk_style_context_get(context, gtk_style_context_get_state(context), "font-weight", &weight, nullptr);
+    return {label->get_style_context()->get_color(label->get_state_flags()).to_string(), weight};
+  }
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) {
+      ItemLook found = lookOf(*child);
+      if (found.weight) return found;
+    }
+  }
+  return {};
+}
+
 TEST_F(ConsoleTest, ChoosingATabTheTableLacksShowsTheFirstAndHighlightsIt) {
   signIn(kManager);
   Json map = {{"app_name", "Acme Academy"}, {"model", "b2b"}};
@@ -161,6 +183,12 @@ TEST_F(ConsoleTest, ChoosingATabTheTableLacksShowsTheFirstAndHighlightsIt) {
   screen.sidebar()->item("tabEmployees")->clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return screen.sidebar()->isHighlighted("tabEmployees"); }));
   EXPECT_EQ(screen.header()->title(), "COLABORADORES");
+  // Seen as well as marked: the chosen item's label is bold and in the accent.
+  const ItemLook chosen = lookOf(*screen.sidebar()->item("tabEmployees"));
+  const ItemLook other = lookOf(*screen.sidebar()->item("tabTracks"));
+  EXPECT_GE(chosen.weight, 700);
+  EXPECT_LT(other.weight, 700);
+  EXPECT_NE(chosen.colour, other.colour);
   screen.sidebar()->item("tabTracks")->clicked();
   ASSERT_TRUE(test::pumpUntil([&] { return screen.sidebar()->isHighlighted("tabSkillGap"); }));
   EXPECT_FALSE(screen.sidebar()->isHighlighted("tabTracks"));

@@ -23,6 +23,7 @@
 #include "app/console/edit_employee_dialog.h"
 #include "app/console/employee_csv_import_dialog.h"
 #include "app/console/management_provider.h"
+#include "app/console/tenant_switcher.h"
 #include "app/console_content/ojt_evaluation_dialog.h"
 #include "app/console_content/quiz_editor_dialog.h"
 #include "app/console_content/tip_reject_dialog.h"
@@ -185,6 +186,8 @@ std::vector<ModalToOpen> everyModal() {
       {"video-audience", shown([audienceRecord](Gtk::Widget& at) {
          app::VideoAudienceDialog::show(at, std::make_shared<nlohmann::json>(audienceRecord));
        })},
+      {"tenant-switcher",
+       built<int>([](auto handle) { return std::make_unique<app::TenantSwitcher>(handle); }, sheet(true))},
       {"company-limits",
        [company](Gtk::Widget& at) {
          const app::AppLocalizations* texts = &app::ConsoleLanguage::of(at);
