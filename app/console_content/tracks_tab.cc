@@ -70,6 +70,8 @@ std::unique_ptr<Gtk::Widget> tracksConfirmDelete(ui::DialogHandle<bool> handle, 
   box->pack_start(*tracksTabLabel(texts.trkDeleteTitle(), "font-weight: bold; font-size: 18px;"), Gtk::PACK_SHRINK);
   auto* text = tracksTabLabel(std::string(texts.trkDeleteBefore()) + "\"" + title + "\"" + texts.trkDeleteAfter());
   text->set_line_wrap(true);
+  // A question in a few lines rather than one that spans the window.
+  text->set_max_width_chars(60);
   box->pack_start(*text, Gtk::PACK_SHRINK);
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   buttons->set_halign(Gtk::ALIGN_END);
@@ -78,7 +80,7 @@ std::unique_ptr<Gtk::Widget> tracksConfirmDelete(ui::DialogHandle<bool> handle, 
   cancel->signal_clicked().connect([handle] { handle.close(false); });
   auto* confirm = Gtk::make_managed<Gtk::Button>(texts.trkDeleteConfirm());
   confirm->get_accessible()->set_name(texts.trkDeleteConfirm());
-  ui::addWidgetCss(*confirm, "button { color: #FF5252; }");
+  ui::addWidgetCss(*confirm, "button { color: " + ui::inkCss(std::string("#FF5252")) + "; }");
   confirm->signal_clicked().connect([handle] { handle.close(true); });
   buttons->pack_start(*cancel, Gtk::PACK_SHRINK);
   buttons->pack_start(*confirm, Gtk::PACK_SHRINK);

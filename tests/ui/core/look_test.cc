@@ -31,8 +31,11 @@
 #include "app/console/health_tab.h"
 #include "app/console/management_provider.h"
 #include "app/console/management_screen.h"
+#include "app/console_content/tracks_tab.h"
 #include "app/console_content/unified_compliance_tab.h"
+#include "app/console_content/videos_tab.h"
 #include "app/core/locator/service_locator.h"
+#include "app/core/models/track_model.h"
 #include "app/core/preferences/language_provider.h"
 #include "app/core/preferences/theme_provider.h"
 #include "app/core/services/auth_service.h"
@@ -1074,6 +1077,28 @@ TEST_F(LookTest, ConsolePagesOwnDialogsStayInsideTheWindowWithReadableText) {
         if (auto* page = findMapped<AiCuratorDashboardScreen>(window))
           page->showRejectDialog("draft-1", "Procedimento de bloqueio e etiquetagem (LOTO) na linha de envase");
       });
+  // A video's editor and its removal, from the content tab's list.
+  for (const char* action : {"edit", "delete"}) {
+    over(
+        std::string("video-") + action, [] { return std::make_unique<ManagementScreen>("tabContent"); },
+        [this, action] {
+          VideosTab* tab = nullptr;
+          test::pumpUntil([&] { return (tab = findMapped<VideosTab>(window)) && !tab->listed().empty(); });
+          if (!tab) return faults_.push_back("no videos listed");
+          tab->act(action, tab->listed().front());
+        },
+        {kWide});
+  }
+  over(
+      "track-delete", [] { return std::make_unique<ManagementScreen>("tabTracks"); },
+      [this] {
+        TracksTab* tab = nullptr;
+        test::pumpUntil([&] { return (tab = findMapped<TracksTab>(window)) != nullptr; });
+        if (!tab) return faults_.push_back("no tracks tab");
+        tab->confirmDelete(
+            TrackModel::fromJson({{"_id", "track-integracao"}, {"title", "Integração de Novos Colaboradores"}}));
+      },
+      {kWide});
   // A record of the audit trail, from the compliance tab's third view, which
   // only the wide console has.
   over(
