@@ -207,6 +207,8 @@ std::unique_ptr<Gtk::Widget> HelpSupportScreen::buildHelpSheet(const std::string
   view->set_cursor_visible(false);
   view->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   view->get_accessible()->set_name(title);
+  // The document reads on the sheet's own background, not in a box of its own.
+  ui::addWidgetCss(*view, "textview, textview text { background-color: transparent; }");
   HelpMarkdownRenderer::render(markdown, view->get_buffer());
   scroller->add(*view);
   panel->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);

@@ -261,7 +261,7 @@ Gtk::Widget* TrackEditorSheet::buildVideoRow(std::size_t index) {
   remove->set_relief(Gtk::RELIEF_NONE);
   remove->set_tooltip_text(texts_.trkEdRemoveVideo());
   remove->get_accessible()->set_name(texts_.trkEdRemoveVideo() + std::string(": ") + entry.title);
-  ui::addWidgetCss(*remove, "button { color: #FF5252; }");
+  ui::addWidgetCss(*remove, "button { color: " + ui::inkCss(std::string("#FF5252")) + "; }");
   remove->signal_clicked().connect([this, index] { removeRow(index); });
   line->pack_start(*remove, Gtk::PACK_SHRINK);
 

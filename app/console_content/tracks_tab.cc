@@ -280,7 +280,7 @@ std::unique_ptr<Gtk::Widget> TracksTab::buildTrackCard(const TrackModel& track) 
   remove->set_image_from_icon_name("user-trash-symbolic", Gtk::ICON_SIZE_BUTTON);
   remove->set_tooltip_text(texts.trkDelete());
   remove->get_accessible()->set_name(texts.trkDelete() + std::string(": ") + track.title());
-  ui::addWidgetCss(*remove, "button { color: #FF5252; }");
+  ui::addWidgetCss(*remove, "button { color: " + ui::inkCss(std::string("#FF5252")) + "; }");
   remove->set_sensitive(!track.id().empty());
   remove->signal_clicked().connect([this, track] { confirmDelete(track); });
   actions->pack_start(*report, Gtk::PACK_SHRINK);

@@ -246,8 +246,8 @@ void OfflineLibraryScreen::confirmDelete(std::string videoId) {
     auto* cancel = Gtk::make_managed<Gtk::Button>(l10n.offlineCancel());
     cancel->signal_clicked().connect([handle] { handle.dismiss(); });
     auto* remove = Gtk::make_managed<Gtk::Button>(l10n.offlineDelete());
+    // The theme's destructive look: filled, with its own readable text.
     remove->get_style_context()->add_class("destructive-action");
-    libraryStyle(*remove, "* { color: #EF4444; }");
     remove->signal_clicked().connect([handle, onDelete]() mutable {
       onDelete();
       handle.close(true);

@@ -8,6 +8,7 @@
 
 #include "app/core/l10n/app_localizations.h"
 #include "platform/log/log.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/shortened_text.h"
 
@@ -80,7 +81,7 @@ OfflineVideoCard::OfflineVideoCard(const nlohmann::ordered_json& entry, const Ap
 
   cardIconButton(play_, "media-playback-start-symbolic", texts.offlinePlay());
   cardIconButton(delete_, "user-trash-symbolic", texts.offlineDelete());
-  cardStyle(delete_, "* { color: #EF4444; }");
+  cardStyle(delete_, ("* { color: " + ui::inkCss(std::string("#EF4444")) + "; }").c_str());
   play_.signal_clicked().connect([this, onPlay = std::move(onPlay)] { onPlay(video_); });
   delete_.signal_clicked().connect([this, onDelete = std::move(onDelete)] { onDelete(video_.id()); });
   actions_.pack_start(play_, Gtk::PACK_SHRINK);

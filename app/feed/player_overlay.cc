@@ -20,6 +20,7 @@
 #include "platform/ui/overlays/dialogs.h"
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/colors.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
@@ -58,7 +59,7 @@ class OverlayMessageDialog : public Gtk::Box {
     for (const Choice& choice : choices) {
       auto* button = Gtk::manage(new Gtk::Button(choice.label));
       nameOverlayControl(*button, choice.label);
-      if (choice.destructive) styleOverlayWidget(*button, "color: #F44336;");
+      if (choice.destructive) styleOverlayWidget(*button, "color: " + ui::inkCss(std::string("#F44336")) + ";");
       const bool result = choice.result;
       button->signal_clicked().connect([handle, result] { handle.close(result); });
       buttons_.pack_start(*button, Gtk::PACK_SHRINK);

@@ -8,6 +8,8 @@
 #include <glib.h>
 #include <md4c.h>
 
+#include <gdkmm/screen.h>
+
 namespace quorlen::app {
 namespace {
 
@@ -31,9 +33,13 @@ struct State {
 void ensureTags(const Glib::RefPtr<Gtk::TextBuffer>& buffer) {
   auto table = buffer->get_tag_table();
   if (table->lookup("h1")) return;
-  auto add = [&](const char* name, double size, int weight) {
+  // Sizes in pixels, turned into points as GTK turns the program's CSS px:
+  // taken as points, they came out a third larger than the page around them.
+  auto screen = Gdk::Screen::get_default();
+  const double resolution = screen && screen->get_resolution() > 0 ? screen->get_resolution() : 96.0;
+  auto add = [&](const char* name, int pixels, int weight) {
     auto tag = buffer->create_tag(name);
-    if (size > 0) tag->property_size_points() = size;
+    if (pixels > 0) tag->property_size_points() = pixels * 72.0 / resolution;
     if (weight) tag->property_weight() = weight;
     return tag;
   };

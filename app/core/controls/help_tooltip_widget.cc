@@ -17,6 +17,7 @@
 #include "platform/storage/storage_error.h"
 #include "platform/ui/overlays/dialogs.h"
 #include "platform/ui/state/state_scope.h"
+#include "platform/ui/theme/widget_css.h"
 
 namespace quorlen::app {
 namespace {
@@ -59,6 +60,8 @@ std::unique_ptr<Gtk::Widget> buildSheet(const std::string& markdown, ui::DialogH
   view->set_cursor_visible(false);
   view->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   view->property_margin() = 16;
+  // The document reads on the sheet's own background, not in a box of its own.
+  ui::addWidgetCss(*view, "textview, textview text { background-color: transparent; }");
   HelpMarkdownRenderer::render(markdown, view->get_buffer());
   scroller->add(*view);
   sheet->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);

@@ -17,6 +17,7 @@
 #include "app/core/controls/help_markdown_renderer.h"
 #include "app/core/l10n/localization_scope.h"
 #include "platform/ui/overlays/overlay_host.h"
+#include "platform/ui/theme/widget_css.h"
 #include "tests/support/test_support.h"
 
 namespace quorlen::app {
@@ -196,6 +197,25 @@ TEST(HelpMarkdownRendererTest, MarkupInTheFileStaysText) {
   Gtk::TextIter quote, quoteEnd;
   ASSERT_TRUE(buffer->begin().forward_search("quoted", Gtk::TEXT_SEARCH_TEXT_ONLY, quote, quoteEnd));
   EXPECT_TRUE(quote.has_tag(buffer->get_tag_table()->lookup("quote")));
+}
+
+// A paragraph at 16 and a heading at 22 are the sizes the program's CSS
+// gives its own text at 16px and 22px, whatever the screen's resolution.
+TEST(HelpMarkdownRendererTest, SizesAreThoseOfThePagesOwnText) {
+  auto buffer = Gtk::TextBuffer::create();
+  HelpMarkdownRenderer::render("# Title\n\nBody", buffer);
+  for (const auto& [tagName, pixels] : {std::pair{"h1", 22}, std::pair{"p", 16}}) {
+    SCOPED_TRACE(tagName);
+    Gtk::Label label("Hg");
+    ui::addWidgetCss(label, "label { font-size: " + std::to_string(pixels) + "px; }");
+    PangoFontDescription* css = nullptr;
+    GtkStyleContext* context = GTK_STYLE_CONTEXT(label.get_style_context()->gobj());
+    gtk_style_context_get(context, gtk_style_context_get_state(context), "font", &css, nullptr);
+    const double points = buffer->get_tag_table()->lookup(tagName)->property_size_points();
+    EXPECT_FALSE(pango_font_description_get_size_is_absolute(css));
+    EXPECT_NEAR(points * PANGO_SCALE, pango_font_description_get_size(css), 1);
+    pango_font_description_free(css);
+  }
 }
 
 TEST(HelpMarkdownRendererTest, InvalidUtf8IsRepairedNotDropped) {

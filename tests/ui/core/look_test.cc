@@ -34,6 +34,7 @@
 #include "app/console_content/tracks_tab.h"
 #include "app/console_content/unified_compliance_tab.h"
 #include "app/console_content/videos_tab.h"
+#include "app/core/controls/help_tooltip_widget.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/models/track_model.h"
 #include "app/core/preferences/language_provider.h"
@@ -362,14 +363,16 @@ void flushOnTheirCard(Gtk::Widget& widget, Gtk::Window& window, std::vector<Gtk:
     card.translate_coordinates(window, 0, 0, cx, cy);
     int w = widget.get_allocated_width(), h = widget.get_allocated_height();
     if (label) {
-      // A label's own text, not the room it was given.
-      int layoutX = 0, layoutY = 0, textWidth = 0, textHeight = 0;
+      // A label's own text, not the room it was given: where its lines
+      // start within the layout too (a centred wrapped line starts inside).
+      int layoutX = 0, layoutY = 0;
       label->get_layout_offsets(layoutX, layoutY);
-      label->get_layout()->get_pixel_size(textWidth, textHeight);
-      x += layoutX - widget.get_allocation().get_x();
-      y += layoutY - widget.get_allocation().get_y();
-      w = textWidth;
-      h = textHeight;
+      Pango::Rectangle ink, text;
+      label->get_layout()->get_pixel_extents(ink, text);
+      x += layoutX - widget.get_allocation().get_x() + text.get_x();
+      y += layoutY - widget.get_allocation().get_y() + text.get_y();
+      w = text.get_width();
+      h = text.get_height();
     }
     const int cw = card.get_allocated_width(), ch = card.get_allocated_height();
     constexpr int kRoom = 4;
@@ -925,6 +928,34 @@ TEST_F(LookTest, LearnerPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
       }
     }
   }
+  // Dialogs the learner's pages build themselves, over those pages; the help
+  // pages read the program's own documents and logo.
+  HelpTooltipWidget::setAssetsDirectory(test::sourceDir() / "assets");
+  const std::vector<std::tuple<std::string, Make, std::function<void(Gtk::Widget&)>>> ownDialogs = {
+      {"offline-delete", [] { return std::make_unique<OfflineLibraryScreen>(); },
+       [](Gtk::Widget& page) { static_cast<OfflineLibraryScreen&>(page).confirmDelete("offline-1"); }},
+      {"help-about", [] { return std::make_unique<HelpSupportScreen>(); },
+       [](Gtk::Widget& page) { static_cast<HelpSupportScreen&>(page).showAbout(); }},
+      {"help-lrs", [] { return std::make_unique<HelpSupportScreen>(); },
+       [](Gtk::Widget& page) { static_cast<HelpSupportScreen&>(page).lrsButton().clicked(); }}};
+  for (const auto& [name, make, open] : ownDialogs) {
+    for (WindowSize size : {kWide, kPhone}) {
+      setSize(size);
+      app->shell()->navigator().push(make(), ui::RouteSettings{name, {}});
+      settle();
+      Gtk::Widget& page = app->shell()->navigator().top()->page();
+      for (bool dark : {true, false}) {
+        setDark(dark);
+        lookAtModal({name, [&page, open = open](Gtk::Widget&) -> std::shared_ptr<ui::ResultSlot> {
+                       open(page);
+                       return nullptr;
+                     }});
+      }
+      app->shell()->navigator().pop();
+      settle();
+    }
+  }
+  setDark(true);
   // The comments of the feed's clip, opened from its side column.
   VideoFeedScreen::Environment feed;
   feed.clock = &clock;
