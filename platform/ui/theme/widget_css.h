@@ -14,8 +14,8 @@ void addWidgetCss(Gtk::Widget& widget, const std::string& css, int priority = GT
 
 // Rules that reach a widget's children (a label inside a button), which a
 // widget's own provider never does: it styles that widget alone. Installed
-// once per text for the whole screen, just above the theme, so `css` must be
-// scoped by the caller's own names or classes.
+// once per text for the whole screen, just above the theme, and kept for the
+// run: `css` is a fixed text, scoped by the caller's own names or classes.
 void addScreenCss(const std::string& css);
 
 // A CSS colour for text in `accent` over the scheme's own surfaces (or a
