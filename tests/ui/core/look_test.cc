@@ -712,6 +712,42 @@ class LookTest : public RootViewTest {
   using Make = std::function<std::unique_ptr<Gtk::Widget>()>;
   using Pages = std::vector<std::pair<std::string, Make>>;
 
+  // A dialog a page builds itself: the page made anew at each size, the
+  // dialog opened over it by `open` in each scheme.
+  void lookAtPagesDialog(const std::string& name, const Make& make, const std::function<void(Gtk::Widget&)>& open,
+                         const std::vector<WindowSize>& sizes = {kWide, kPhone}) {
+    for (WindowSize size : sizes) {
+      setSize(size);
+      app->shell()->navigator().push(make(), ui::RouteSettings{name, {}});
+      settle();
+      Gtk::Widget& page = app->shell()->navigator().top()->page();
+      for (bool dark : {true, false}) {
+        setDark(dark);
+        lookAtModal({name, [&page, &open](Gtk::Widget&) -> std::shared_ptr<ui::ResultSlot> {
+                       open(page);
+                       return nullptr;
+                     }});
+      }
+      app->shell()->navigator().pop();
+      settle();
+    }
+    setDark(true);
+  }
+
+  // The first mapped T in the window once `ready` holds for it; a fault
+  // naming `what` when it never does.
+  template <typename T>
+  T* waitForShown(const std::string& what, const std::function<bool(T&)>& ready = nullptr) {
+    T* found = nullptr;
+    const bool shown = test::pumpUntil([&] {
+      found = findMapped<T>(window);
+      return found && (!ready || ready(*found));
+    });
+    if (shown) return found;
+    faults_.push_back("no " + what);
+    return nullptr;
+  }
+
   // Each page looked at wide and narrow, then fitted to a phone.
   void lookAtEveryWidth(const Pages& pages) {
     for (WindowSize size : {kWide, kNarrow}) {
@@ -938,24 +974,7 @@ TEST_F(LookTest, LearnerPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
        [](Gtk::Widget& page) { static_cast<HelpSupportScreen&>(page).showAbout(); }},
       {"help-lrs", [] { return std::make_unique<HelpSupportScreen>(); },
        [](Gtk::Widget& page) { static_cast<HelpSupportScreen&>(page).lrsButton().clicked(); }}};
-  for (const auto& [name, make, open] : ownDialogs) {
-    for (WindowSize size : {kWide, kPhone}) {
-      setSize(size);
-      app->shell()->navigator().push(make(), ui::RouteSettings{name, {}});
-      settle();
-      Gtk::Widget& page = app->shell()->navigator().top()->page();
-      for (bool dark : {true, false}) {
-        setDark(dark);
-        lookAtModal({name, [&page, open = open](Gtk::Widget&) -> std::shared_ptr<ui::ResultSlot> {
-                       open(page);
-                       return nullptr;
-                     }});
-      }
-      app->shell()->navigator().pop();
-      settle();
-    }
-  }
-  setDark(true);
+  for (const auto& [name, make, open] : ownDialogs) lookAtPagesDialog(name, make, open);
   // The comments of the feed's clip, opened from its side column.
   VideoFeedScreen::Environment feed;
   feed.clock = &clock;
@@ -1078,66 +1097,42 @@ TEST_F(LookTest, ConsoleTabsStayInsideTheWindowWithTheirIconsAndReadableText) {
 // The dialogs the console's pages build themselves, over those pages.
 TEST_F(LookTest, ConsolePagesOwnDialogsStayInsideTheWindowWithReadableText) {
   signInAs("carla@acme.demo");
-  // The page made anew at each width, the dialog opened over it in each scheme.
-  auto over = [this](const std::string& name, const Make& make, const std::function<void()>& open,
-                     std::vector<WindowSize> sizes = {kWide, kPhone}) {
-    for (WindowSize size : sizes) {
-      setSize(size);
-      app->shell()->navigator().push(make(), ui::RouteSettings{name, {}});
-      settle();
-      for (bool dark : {true, false}) {
-        setDark(dark);
-        lookAtModal({name, [open](Gtk::Widget&) -> std::shared_ptr<ui::ResultSlot> {
-                       open();
-                       return nullptr;
-                     }});
-      }
-      app->shell()->navigator().pop();
-      settle();
-    }
-    setDark(true);
-  };
-  over(
+  lookAtPagesDialog(
       "reward-reject", [] { return std::make_unique<ManagerRewardApprovalsScreen>(); },
-      [this] {
-        if (auto* page = findMapped<ManagerRewardApprovalsScreen>(window)) page->showRejectDialog("order-1");
-      });
-  over(
+      [](Gtk::Widget& page) { static_cast<ManagerRewardApprovalsScreen&>(page).showRejectDialog("order-1"); });
+  lookAtPagesDialog(
       "draft-reject", [] { return std::make_unique<AiCuratorDashboardScreen>(); },
-      [this] {
-        if (auto* page = findMapped<AiCuratorDashboardScreen>(window))
-          page->showRejectDialog("draft-1", "Procedimento de bloqueio e etiquetagem (LOTO) na linha de envase");
+      [](Gtk::Widget& page) {
+        static_cast<AiCuratorDashboardScreen&>(page).showRejectDialog(
+            "draft-1", "Procedimento de bloqueio e etiquetagem (LOTO) na linha de envase");
       });
   // A video's editor and its removal, from the content tab's list.
   for (const char* action : {"edit", "delete"}) {
-    over(
+    lookAtPagesDialog(
         std::string("video-") + action, [] { return std::make_unique<ManagementScreen>("tabContent"); },
-        [this, action] {
-          VideosTab* tab = nullptr;
-          test::pumpUntil([&] { return (tab = findMapped<VideosTab>(window)) && !tab->listed().empty(); });
-          if (!tab) return faults_.push_back("no videos listed");
-          tab->act(action, tab->listed().front());
+        [this, action](Gtk::Widget&) {
+          auto listed = [](VideosTab& tab) { return !tab.listed().empty(); };
+          if (VideosTab* tab = waitForShown<VideosTab>("videos listed", listed))
+            tab->act(action, tab->listed().front());
         },
         {kWide});
   }
-  over(
+  lookAtPagesDialog(
       "track-delete", [] { return std::make_unique<ManagementScreen>("tabTracks"); },
-      [this] {
-        TracksTab* tab = nullptr;
-        test::pumpUntil([&] { return (tab = findMapped<TracksTab>(window)) != nullptr; });
-        if (!tab) return faults_.push_back("no tracks tab");
+      [this](Gtk::Widget&) {
+        TracksTab* tab = waitForShown<TracksTab>("tracks tab");
+        if (!tab) return;
         tab->confirmDelete(
             TrackModel::fromJson({{"_id", "track-integracao"}, {"title", "Integração de Novos Colaboradores"}}));
       },
       {kWide});
   // A record of the audit trail, from the compliance tab's third view, which
   // only the wide console has.
-  over(
+  lookAtPagesDialog(
       "audit-record", [] { return std::make_unique<ManagementScreen>("tabCompliance"); },
-      [this] {
-        UnifiedComplianceTab* tab = nullptr;
-        test::pumpUntil([&] { return (tab = findMapped<UnifiedComplianceTab>(window)) != nullptr; });
-        if (!tab) return faults_.push_back("no compliance tab");
+      [this](Gtk::Widget&) {
+        UnifiedComplianceTab* tab = waitForShown<UnifiedComplianceTab>("compliance tab");
+        if (!tab) return;
         tab->select(2);
         Gtk::Button* record = nullptr;
         test::pumpUntil([&] { return (record = buttonHolding(*tab, "audit-action")) != nullptr; });
@@ -1268,15 +1263,9 @@ TEST_F(LookTest, OperatorsAuditTrailStaysInsideTheWindowWithReadableText) {
       });
       if (tab) tab->clicked();
     }
-    CompaniesUsageTab* companies = nullptr;
-    test::pumpUntil([&] {
-      companies = findMapped<CompaniesUsageTab>(window);
-      return companies && companies->state() == CompaniesUsageTab::State::List;
-    });
-    if (!companies) {
-      faults_.push_back("no list of companies");
-      continue;
-    }
+    auto listed = [](CompaniesUsageTab& tab) { return tab.state() == CompaniesUsageTab::State::List; };
+    CompaniesUsageTab* companies = waitForShown<CompaniesUsageTab>("list of companies", listed);
+    if (!companies) continue;
     for (bool dark : {true, false}) {
       setDark(dark);
       ui::OverlayHost* host = ui::OverlayHost::of(*companies);

@@ -144,14 +144,22 @@ TEST(ThemeData, CssCarriesTheFixedColoursAndFonts) {
   }
 }
 
+// The dark theme's CSS on the screen, for one test.
+struct DarkThemeOnScreen {
+  DarkThemeOnScreen() {
+    provider->load_from_data(ThemeData::dark(Color(0xFFFF0050)).css());
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  ~DarkThemeOnScreen() { Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), provider); }
+  Glib::RefPtr<Gtk::CssProvider> provider = Gtk::CssProvider::create();
+};
+
 // The theme names the mask of hidden text, so a new entry does not try
 // GTK's candidates against the fonts; the shipped face draws it.
 TEST(ThemeData, EntriesMadeUnderTheThemeMaskWithABullet) {
   ASSERT_TRUE(AppFonts::addDirectory(test::sourceDir() / "assets" / "fonts"));
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(ThemeData::dark(Color(0xFFFF0050)).css());
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  const DarkThemeOnScreen theme;
   Gtk::Entry entry;
   // What a new entry tries first: without it, GTK's own candidates.
   gunichar named = 0;
@@ -172,7 +180,6 @@ TEST(ThemeData, EntriesMadeUnderTheThemeMaskWithABullet) {
   EXPECT_STREQ(pango_font_description_get_family(described), "Outfit");
   pango_font_description_free(described);
   pango_layout_iter_free(iter);
-  Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), provider);
 }
 
 // Runs of a laid-out label: its text and the family Pango chose for it.
@@ -222,10 +229,7 @@ TEST(AppFonts, DigitsAreDrawnWithTheShippedTextFaceAndEmojiWithTheEmojiFace) {
 // theme's own face rule, each character still takes the same width.
 TEST(AppFonts, TheMonospaceClassKeepsAFixedWidthFaceUnderTheTheme) {
   ASSERT_TRUE(AppFonts::addDirectory(test::sourceDir() / "assets" / "fonts"));
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(ThemeData::dark(Color(0xFFFF0050)).css());
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  const DarkThemeOnScreen theme;
   Gtk::Window window;
   Gtk::Box box(Gtk::ORIENTATION_VERTICAL);
   Gtk::Label narrow("iiiiiiii"), wide("WWWWWWWW");
@@ -241,7 +245,6 @@ TEST(AppFonts, TheMonospaceClassKeepsAFixedWidthFaceUnderTheTheme) {
   wide.get_layout()->get_pixel_size(wideWidth, height);
   EXPECT_EQ(narrowWidth, wideWidth);
   EXPECT_NE(fontRuns(narrow).at(0).second, "Outfit");
-  Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), provider);
 }
 
 TEST(ThemeController, GtkAcceptsTheCssForEverySchemeAndMode) {
