@@ -80,7 +80,7 @@ async::Task<void> confirmEmployeeRemoval(async::LifetimeToken::Weak alive, Emplo
     auto* cancel = Gtk::make_managed<Gtk::Button>(texts->empCancel());
     cancel->signal_clicked().connect([handle] { handle.close(false); });
     auto* remove = Gtk::make_managed<Gtk::Button>(texts->empRemoveConfirm());
-    ui::addWidgetCss(*remove, "button { color: #F44336; border: 1px solid #F44336; }");
+    ui::addWidgetCss(*remove, "button { color: " + ui::inkCss(ui::colors::red) + "; border: 1px solid #F44336; }");
     remove->signal_clicked().connect([handle] { handle.close(true); });
     buttons->pack_start(*cancel, Gtk::PACK_SHRINK);
     buttons->pack_start(*remove, Gtk::PACK_SHRINK);

@@ -222,8 +222,8 @@ void ModerationTab::confirmDismissReport(std::string reportId) {
   ReportAction dismiss = [](ManagementProvider& provider, std::string id) {
     return provider.dismissReport(std::move(id));
   };
-  confirmThen(ConfirmStep{texts.modrIgnoreTitle(), texts.modrIgnoreText(), texts.modrIgnore(), "color: #4CAF50;",
-                          texts.modrIgnored(), kReportGreen},
+  confirmThen(ConfirmStep{texts.modrIgnoreTitle(), texts.modrIgnoreText(), texts.modrIgnore(),
+                          "color: " + ui::inkCss(std::string("#4CAF50")) + ";", texts.modrIgnored(), kReportGreen},
               std::move(dismiss), std::move(reportId));
 }
 

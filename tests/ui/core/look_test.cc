@@ -28,11 +28,15 @@
 #include "app/console/audit_log_tab.h"
 #include "app/console/companies_usage_tab.h"
 #include "app/console/company_usage_card.h"
+#include "app/console/employee_row.h"
+#include "app/console/employees_tab.h"
 #include "app/console/health_tab.h"
 #include "app/console/management_provider.h"
 #include "app/console/management_screen.h"
+#include "app/console_content/moderation_tab.h"
 #include "app/console_content/tracks_tab.h"
 #include "app/console_content/unified_compliance_tab.h"
+#include "app/console_content/unified_moderation_tab.h"
 #include "app/console_content/videos_tab.h"
 #include "app/core/controls/help_tooltip_widget.h"
 #include "app/core/locator/service_locator.h"
@@ -527,6 +531,17 @@ Gtk::Button* buttonHolding(Gtk::Widget& widget, const std::string& name) {
   if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
     for (Gtk::Widget* child : container->get_children())
       if (Gtk::Button* found = buttonHolding(*child, name)) return found;
+  }
+  return nullptr;
+}
+
+// The first button under `widget` that `is` picks, shown or not (a menu's
+// items are not until it opens).
+Gtk::Button* buttonWhere(Gtk::Widget& widget, const std::function<bool(Gtk::Button&)>& is) {
+  if (auto* button = dynamic_cast<Gtk::Button*>(&widget); button && is(*button)) return button;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children())
+      if (Gtk::Button* found = buttonWhere(*child, is)) return found;
   }
   return nullptr;
 }
@@ -1124,6 +1139,36 @@ TEST_F(LookTest, ConsolePagesOwnDialogsStayInsideTheWindowWithReadableText) {
         if (!tab) return;
         tab->confirmDelete(
             TrackModel::fromJson({{"_id", "track-integracao"}, {"title", "Integração de Novos Colaboradores"}}));
+      },
+      {kWide});
+  // A report's two confirmations, from the moderation tab's first card.
+  for (const auto& [name, action] : {std::pair{"ignore", "IGNORAR"}, std::pair{"remove", "REMOVER VÍDEO"}}) {
+    lookAtPagesDialog(
+        std::string("report-") + name, [] { return std::make_unique<ManagementScreen>("tabModeration"); },
+        [this, action = action](Gtk::Widget&) {
+          // The video reports are the unified tab's second page.
+          if (auto* unified = waitForShown<UnifiedModerationTab>("moderation tab")) unified->select(1);
+          ModerationTab* tab = waitForShown<ModerationTab>("video reports");
+          Gtk::Button* button = nullptr;
+          auto named = [action](Gtk::Button& shown) { return shown.get_accessible()->get_name() == action; };
+          test::pumpUntil([&] { return tab && (button = buttonWhere(*tab, named)) != nullptr; });
+          if (!button) return faults_.push_back(std::string("no report to act on: ") + action);
+          button->clicked();
+        },
+        {kWide});
+  }
+  // An employee's removal, from the first row's menu.
+  lookAtPagesDialog(
+      "employee-remove", [] { return std::make_unique<ManagementScreen>("tabEmployees"); },
+      [this](Gtk::Widget&) {
+        EmployeesTab* tab = waitForShown<EmployeesTab>("employees listed", [](EmployeesTab& shown) {
+          return shown.rowAt(0) != nullptr && !shown.refreshPending();
+        });
+        Gtk::Popover* menu = tab ? tab->rowAt(0)->menuButton().get_popover() : nullptr;
+        Gtk::Button* remove =
+            menu ? buttonWhere(*menu, [](Gtk::Button& item) { return item.get_name() == "remove"; }) : nullptr;
+        if (!remove) return faults_.push_back("no removal in an employee's menu");
+        remove->clicked();
       },
       {kWide});
   // A record of the audit trail, from the compliance tab's third view, which
