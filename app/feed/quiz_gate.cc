@@ -76,8 +76,13 @@ QuizGate::QuizGate(std::string videoId, bool hasQuiz, Hooks hooks)
   signal_motion_notify_event().connect([](GdkEventMotion*) { return true; });
 
   styleQuizWidget(veil_, "background-color: rgba(0,0,0,0.88); padding: 24px;");
+  // The veil is dark in either scheme: its texts and controls take light ink.
+  veil_.get_style_context()->add_class("on-dark");
   title_.get_style_context()->add_class("title-large");
   styleQuizWidget(title_, "color: white; font-weight: bold; font-size: 20pt;");
+  // A phone's width holds the title on two lines.
+  title_.set_line_wrap(true);
+  title_.set_justify(Gtk::JUSTIFY_CENTER);
   styleQuizWidget(subtitle_, "color: rgba(255,255,255,0.7);");
   subtitle_.set_line_wrap(true);
   auto* icon = Gtk::manage(new Gtk::Image());
@@ -311,6 +316,7 @@ void QuizGate::rebuild() {
     for (auto& widget : questionWidgets_) questionsBox_.remove(*widget);
     questionWidgets_.clear();
     options_.clear();
+    marks_.clear();
     for (size_t q = 0; q < count; ++q) {
       const nlohmann::json& question = questions[q];
       auto block = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
@@ -324,6 +330,7 @@ void QuizGate::rebuild() {
       styleQuizWidget(*text, "color: white; font-weight: bold;");
       block->pack_start(*text, Gtk::PACK_SHRINK);
       std::vector<std::unique_ptr<Gtk::Button>> rows;
+      std::vector<Gtk::Image*> marks;
       const nlohmann::json optionList =
           question.is_object() ? question.value("options", nlohmann::json::array()) : nlohmann::json::array();
       for (size_t o = 0; optionList.is_array() && o < optionList.size(); ++o) {
@@ -334,9 +341,14 @@ void QuizGate::rebuild() {
         ui::PlainText::set(*label, optionText);
         label->set_line_wrap(true);
         label->set_xalign(0);
-        row->add(*label);
-        row->set_always_show_image(true);
-        row->set_image_position(Gtk::POS_LEFT);
+        // The mark sits in the row's own box: a button's image replaces a
+        // child it did not make, which would take the text away.
+        auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
+        auto* mark = Gtk::manage(new Gtk::Image());
+        content->pack_start(*mark, Gtk::PACK_SHRINK);
+        content->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+        row->add(*content);
+        marks.push_back(mark);
         nameQuizControl(*row, optionText);
         row->signal_clicked().connect([this, q, o] {
           if (q < answers_.size()) answers_[q] = int(o);
@@ -346,6 +358,7 @@ void QuizGate::rebuild() {
         rows.push_back(std::move(row));
       }
       options_.push_back(std::move(rows));
+      marks_.push_back(std::move(marks));
       block->show_all();
       questionsBox_.pack_start(*block, Gtk::PACK_SHRINK);
       questionWidgets_.push_back(std::move(block));
@@ -362,13 +375,14 @@ void QuizGate::refreshSelection() {
     for (size_t o = 0; o < options_[q].size(); ++o) {
       Gtk::Button& row = *options_[q][o];
       const bool selected = chosen && *chosen == int(o);
-      auto* image = Gtk::manage(new Gtk::Image());
-      image->set_from_icon_name(selected ? "emblem-ok-symbolic" : "radio-symbolic", Gtk::ICON_SIZE_BUTTON);
-      row.set_image(*image);
+      marks_[q][o]->set_from_icon_name(selected ? "emblem-ok-symbolic" : "radio-symbolic", Gtk::ICON_SIZE_BUTTON);
+      // The chosen option is filled with the accent, the others are tiles.
       if (selected) {
+        row.get_style_context()->remove_class("dark-tile");
         row.get_style_context()->add_class("suggested-action");
       } else {
         row.get_style_context()->remove_class("suggested-action");
+        row.get_style_context()->add_class("dark-tile");
       }
     }
   }

@@ -10,6 +10,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <nlohmann/json.hpp>
@@ -105,6 +106,8 @@ class QuizGate : public Gtk::EventBox {
   Gtk::ScrolledWindow scroller_;
   Gtk::Box questionsBox_;
   std::vector<std::vector<std::unique_ptr<Gtk::Button>>> options_;
+  // Each option's mark (chosen or not), beside its text inside the row.
+  std::vector<std::vector<Gtk::Image*>> marks_;
   std::vector<std::unique_ptr<Gtk::Widget>> questionWidgets_;
   Gtk::Button send_;
   Gtk::Button back_;

@@ -256,6 +256,8 @@ combobox button, combobox box button, spinbutton button {
 label:disabled, menuitem:disabled, row:disabled label { color: alpha(@on_surface, 0.45); }
 .on-dark, .on-dark label, .on-dark button { color: #F1F5F9; }
 .on-dark button label { color: inherit; }
+.on-dark button.filled, .on-dark button.suggested-action { color: @on_primary; }
+.on-dark button:disabled { color: alpha(#F1F5F9, 0.45); }
 .on-dark .muted, .on-dark .dim-label { color: alpha(#F1F5F9, 0.7); }
 .on-dark button.dark-tile { background-image: none; background-color: alpha(#F1F5F9, 0.06); border-color: alpha(#F1F5F9, 0.12); }
 .on-dark button.dark-tile:hover { background-color: alpha(#F1F5F9, 0.12); }

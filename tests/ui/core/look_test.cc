@@ -53,6 +53,7 @@
 #include "app/feed/offline_player_screen.h"
 #include "app/feed/offline_video_card.h"
 #include "app/feed/player_side_column.h"
+#include "app/feed/quiz_gate.h"
 #include "app/feed/video_feed_screen.h"
 #include "app/learning/ai_chat_screen.h"
 #include "app/learning/lti_player_screen.h"
@@ -1185,6 +1186,34 @@ TEST_F(LookTest, ConsolePagesOwnDialogsStayInsideTheWindowWithReadableText) {
         record->clicked();
       },
       {kWide});
+  expectNoFaults();
+}
+
+// The quiz sits on a dark veil in either scheme; its options read with the
+// one chosen filled.
+TEST_F(LookTest, QuizReadsOnItsVeilInBothSchemes) {
+  signInAs("bruno@acme.demo");
+  QuizGate* gate = nullptr;
+  ready_ = [&] { return gate && gate->showing() && !gate->loading(); };
+  for (WindowSize size : {kWide, kPhone}) {
+    setSize(size);
+    look(
+        "quiz",
+        [&] {
+          auto made = std::make_unique<QuizGate>("demo-acme-1", true, QuizGate::Hooks{});
+          gate = made.get();
+          gate->trigger();
+          return made;
+        },
+        [&] {
+          return std::vector<View>{View{}, View{"-chosen", [&] {
+                                                  if (Gtk::Button* option = gate ? gate->optionButton(0, 1) : nullptr)
+                                                    option->clicked();
+                                                  else
+                                                    faults_.push_back("no quiz option");
+                                                }}};
+        });
+  }
   expectNoFaults();
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtkmm/label.h>
 
 #include "app/core/locator/service_locator.h"
 #include "platform/ui/messenger/messenger.h"
@@ -25,6 +26,17 @@ nlohmann::ordered_json quizOf(size_t questions, std::optional<int> attempts = st
   }
   if (attempts) quiz["attempts"] = *attempts;
   return quiz;
+}
+
+// The texts a row shows: its visible labels, in order.
+std::string shownText(Gtk::Widget& widget) {
+  if (!widget.get_visible()) return "";
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) return label->get_text();
+  std::string text;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) text += shownText(*child);
+  }
+  return text;
 }
 
 class QuizGateTest : public PlayerItemTest {
@@ -87,6 +99,9 @@ TEST_F(QuizGateTest, WrongAnswersCountUpToTheLimitAndTheLimitRestartsTheVideo) {
   gate.optionButton(0, 1)->clicked();
   gate.optionButton(2, 2)->clicked();
   ASSERT_TRUE(gate.sendButton().get_sensitive());
+  // Every option reads its text, chosen or not.
+  for (size_t option = 0; option < 3; ++option)
+    EXPECT_EQ(shownText(*gate.optionButton(0, option)), std::string(1, "ABC"[option]));
   gate.sendButton().clicked();
   EXPECT_EQ(snackBar(), "❌ Incorreto. Tentativas: 1/3. Tente novamente!");
   EXPECT_EQ(posts(kSubmitPath).at(0), nlohmann::json({{"answers", {1, 0, 2}}}));
