@@ -60,6 +60,8 @@ CheckoutSheet::CheckoutSheet(nlohmann::ordered_json product, std::optional<ui::D
       unit_(shop_record::unitPrice(product_)),
       primary_(ui::colors::blueAccent) {
   get_style_context()->add_class("checkout-sheet");
+  // A dark sheet in either scheme: icons without a colour of their own take light ink.
+  get_style_context()->add_class("on-dark");
   // Padding, not a border width: a container's border width lies outside
   // what its style paints, which left the content flush with the sheet's
   // edges and the close button in its rounded corner.

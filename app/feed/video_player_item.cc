@@ -211,6 +211,8 @@ void VideoPlayerItem::buildLayout() {
 
   // Lock cover.
   styleWidget(lockCover_, "background-color: rgba(0,0,0,0.8);");
+  // Dark in either scheme: the lock icon takes light ink.
+  lockCover_.get_style_context()->add_class("on-dark");
   auto* lockIcon = Gtk::manage(new Gtk::Image());
   lockIcon->set_from_icon_name("changes-prevent-symbolic", Gtk::ICON_SIZE_DIALOG);
   lockIcon->set_pixel_size(80);

@@ -256,6 +256,7 @@ combobox button, combobox box button, spinbutton button {
 label:disabled, menuitem:disabled, row:disabled label { color: alpha(@on_surface, 0.45); }
 .on-dark, .on-dark label, .on-dark button { color: #F1F5F9; }
 .on-dark button label { color: inherit; }
+.on-dark image { color: #F1F5F9; }
 .on-dark button.filled, .on-dark button.suggested-action { color: @on_primary; }
 .on-dark button:disabled { color: alpha(#F1F5F9, 0.45); }
 .on-dark .muted, .on-dark .dim-label { color: alpha(#F1F5F9, 0.7); }

@@ -134,6 +134,10 @@ GtkBorder drawnEdges(Gtk::Widget& widget, bool background) {
   return width;
 }
 
+bool sameColour(const Rgba& a, const Rgba& b) {
+  return std::abs(a.r - b.r) < 0.01 && std::abs(a.g - b.g) < 0.01 && std::abs(a.b - b.b) < 0.01;
+}
+
 double luminance(const Rgba& c) {
   auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
   return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
@@ -180,6 +184,8 @@ std::string describe(Gtk::Widget& widget) {
 std::vector<std::string> lookFaults(Gtk::Window& window, WindowSize size) {
   std::vector<std::string> faults;
   auto theme = Gtk::IconTheme::get_default();
+  const Rgba themeText = styleColor(window, "color");
+  const bool darkText = luminance(themeText) < 0.2;
   std::function<void(Gtk::Widget&, std::vector<Rgba>&, bool)> walk = [&](Gtk::Widget& widget,
                                                                          std::vector<Rgba>& backgrounds, bool known) {
     if (!widget.get_mapped() || !widget.get_child_visible()) return;
@@ -237,6 +243,22 @@ std::vector<std::string> lookFaults(Gtk::Window& window, WindowSize size) {
       const bool iconOnly = bin && dynamic_cast<Gtk::Image*>(bin->get_child());
       if (iconOnly && minWidth > 0 && minWidth == minHeight && radius * 2 >= minWidth && std::abs(w - h) > 2)
         faults.push_back("a disc drawn " + std::to_string(w) + "×" + std::to_string(h) + ": " + describe(widget));
+    }
+    // A symbolic icon left in the light scheme's dark text colour over a
+    // surface the theme did not paint (a dark cover, a veil) vanishes. Icons
+    // given a colour of their own are the page's choice; in the dark scheme
+    // they cannot be told from the theme's white.
+    if (auto* image = dynamic_cast<Gtk::Image*>(&widget);
+        image && darkText && (known || background.a >= 0.9) && image->get_storage_type() == Gtk::IMAGE_ICON_NAME &&
+        image->get_icon_name().raw().ends_with("-symbolic") && sameColour(styleColor(widget, "color"), themeText)) {
+      const Rgba below = backgrounds.empty() ? Rgba{0, 0, 0, 1} : backgrounds.back();
+      const double ratio = contrast(over(styleColor(widget, "color"), below), below);
+      if (ratio < 3.0 && widget.is_sensitive()) {
+        std::ostringstream line;
+        line.precision(2);
+        line << "icon contrast " << ratio << ":1: " << image->get_icon_name().raw() << " " << describe(widget);
+        faults.push_back(line.str());
+      }
     }
     if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && stillKnown && !label->get_text().empty()) {
       const Rgba below = backgrounds.empty() ? Rgba{0, 0, 0, 1} : backgrounds.back();
@@ -1189,10 +1211,25 @@ TEST_F(LookTest, ConsolePagesOwnDialogsStayInsideTheWindowWithReadableText) {
   expectNoFaults();
 }
 
-// The quiz sits on a dark veil in either scheme; its options read with the
-// one chosen filled.
-TEST_F(LookTest, QuizReadsOnItsVeilInBothSchemes) {
+// The player's covers are dark in either scheme: a locked video's, and the
+// quiz's veil, whose options read with the one chosen filled.
+TEST_F(LookTest, PlayerCoversReadInBothSchemes) {
   signInAs("bruno@acme.demo");
+  const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
+  // Pushed here: the lock's own way back beside the navigator's is what the
+  // page asks for.
+  VideoFeedScreen::Params params{config};
+  params.initialVideos = {VideoModel::fromJson({{"public_id", "demo-acme-2"},
+                                                {"url", "http://127.0.0.1:1/demo-acme-2.mp4"},
+                                                {"titulo", "Técnicas de vendas consultivas"},
+                                                {"isLocked", true}})};
+  VideoFeedScreen::Environment environment;
+  environment.clock = &clock;
+  app->shell()->navigator().push(std::make_unique<VideoFeedScreen>(params, environment),
+                                 ui::RouteSettings{"locked-video", {}});
+  look("locked-video", nullptr);
+  app->shell()->navigator().pop();
+  settle();
   QuizGate* gate = nullptr;
   ready_ = [&] { return gate && gate->showing() && !gate->loading(); };
   for (WindowSize size : {kWide, kPhone}) {
