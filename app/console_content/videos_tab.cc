@@ -408,13 +408,20 @@ void VideosTab::confirmDeleteBatch(std::vector<std::string> ids) {
     box->show_all();
     return box;
   };
-  auto run = [](VideosTab* tab, ui::DialogBuilder<bool> builder, std::vector<std::string> ids,
-                async::LifetimeToken::Weak alive) -> async::Task<void> {
+  auto run = [](VideosTab* tab, std::shared_ptr<ManagementProvider> provider, ui::DialogBuilder<bool> builder,
+                std::vector<std::string> ids, async::LifetimeToken::Weak alive) -> async::Task<void> {
     std::optional<bool> confirmed = co_await ui::showDialog<bool>(*tab, std::move(builder));
-    if (!confirmed || !*confirmed || !alive.alive()) co_return;
-    co_await tab->deleteBatch(std::move(ids), alive);
+    if (!confirmed || !*confirmed || !provider) co_return;
+    // A confirmed delete is sent even if the tab went meanwhile; only the
+    // tab's own feedback needs the tab.
+    if (alive.alive()) {
+      co_await tab->deleteBatch(std::move(ids), alive);
+    } else {
+      co_await provider->deleteBatchVideos(std::move(ids));
+    }
   };
-  async::detach(run(this, std::move(builder), std::move(ids), alive));
+  async::detach(
+      run(this, ui::StateScope::maybeShare<ManagementProvider>(*this), std::move(builder), std::move(ids), alive));
 }
 
 async::Task<void> VideosTab::deleteBatch(std::vector<std::string> ids, async::LifetimeToken::Weak alive) {

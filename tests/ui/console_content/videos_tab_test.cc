@@ -179,7 +179,9 @@ TEST_F(VideosTabTest, ReadsSearchesSortsAndTellsAFailedReadFromAnEmptyLibrary) {
   EXPECT_FALSE(tab.selectAllButton().is_visible());
 }
 
-TEST_F(VideosTabTest, SelectionSurvivesSearchAndBatchDeleteReportsItsOutcome) {
+// The last delete is confirmed after the console went: it is still sent,
+// and nothing is said on the gone tab.
+TEST_F(VideosTabTest, SelectionSurvivesSearchAndBatchDeleteReportsItsOutcomeAndOutlivesTheTab) {
   VideosTab& tab = openLibrary(threeVideos());
   ASSERT_TRUE(test::pumpUntil([&] { return requestsTo("GET", "/videos") >= 2; }));
   tab.sortBox().set_active_id("newest");
@@ -220,6 +222,20 @@ TEST_F(VideosTabTest, SelectionSurvivesSearchAndBatchDeleteReportsItsOutcome) {
   EXPECT_FALSE(posts.back().header("x-api-key"));
   EXPECT_EQ(listedIds(tab), std::vector<std::string>{"B"});
   EXPECT_EQ(requestsTo("GET", "/videos"), reads) << "the deleted rows go without a read";
+
+  row(tab, 0).checkbox().set_active(true);
+  ASSERT_TRUE(test::pumpUntil([&] { return tab.bulkBarShown(); }));
+  tab.bulkDelete().clicked();
+  confirm = dialogButton("EXCLUIR EM LOTE");
+  ASSERT_NE(confirm, nullptr);
+  shell->navigator().pop();
+  test::pumpPending();
+  confirm->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return requestsMade("POST", "/api/b2b/videos/batch-delete").size() == 3; }));
+  EXPECT_EQ(Json::parse(requestsMade("POST", "/api/b2b/videos/batch-delete").back().body), (Json{{"videoIds", {"B"}}}));
+  backend.roundTrip();
+  test::pumpPending();
+  EXPECT_FALSE(shell->messenger().isShowing());
 }
 
 TEST_F(VideosTabTest, FlagTogglesKeepPrerequisiteAndReportRefusals) {
