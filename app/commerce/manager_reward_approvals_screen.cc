@@ -254,11 +254,14 @@ async::Task<void> ManagerRewardApprovalsScreen::runDecision(ManagerRewardApprova
 
 void ManagerRewardApprovalsScreen::showRejectDialog(std::string orderId) {
   reason_->set_text("");
-  tasks_.spawn(runRejectDialog(this, lifetime_.weak(), std::move(orderId)));
+  // Not the page's task: a rejection confirmed in the dialog, which outlives
+  // the page, is still sent.
+  async::detach(runRejectDialog(this, lifetime_.weak(), std::move(orderId)));
 }
 
 async::Task<void> ManagerRewardApprovalsScreen::runRejectDialog(ManagerRewardApprovalsScreen* self,
                                                                 async::LifetimeToken::Weak alive, std::string orderId) {
+  std::shared_ptr<ManagementProvider> provider = ui::StateScope::maybeShare<ManagementProvider>(*self);
   const AppLocalizations& texts = ConsoleLanguage::of(*self);
   Glib::RefPtr<Gtk::TextBuffer> buffer = self->reason_;
   const AppLocalizations* language = &texts;
@@ -296,11 +299,19 @@ async::Task<void> ManagerRewardApprovalsScreen::runRejectDialog(ManagerRewardApp
   };
   auto showing = ui::showDialog<bool>(*self, std::move(builder));
   std::optional<bool> rejected = co_await showing;
-  if (!alive.alive() || !rejected || !*rejected) co_return;
+  if (!rejected || !*rejected) co_return;
   std::string reason = text::trimBlanks(std::string(buffer->get_text()));
   std::optional<std::string> sent;
   if (!reason.empty()) sent = std::move(reason);
-  self->decide(std::move(orderId), "rejected", std::move(sent));
+  if (alive.alive()) {
+    self->decide(std::move(orderId), "rejected", std::move(sent));
+    co_return;
+  }
+  // The page went while the dialog was open: the decision is still sent,
+  // with nothing to show it on.
+  if (!provider) co_return;
+  async::Task<bool> deciding = provider->moderateOrder(std::move(orderId), "rejected", std::move(sent));
+  co_await deciding;
 }
 
 }  // namespace quorlen::app

@@ -13,7 +13,6 @@
 
 #include "platform/async/lifetime_token.h"
 #include "platform/async/task.h"
-#include "platform/async/task_scope.h"
 #include "platform/ui/widgets/pull_to_refresh.h"
 #include "platform/ui/widgets/rebuilder.h"
 #include "platform/ui/widgets/virtual_list.h"
@@ -72,7 +71,6 @@ class ManagerRewardApprovalsScreen : public Gtk::Box {
   ui::PullToRefresh* pull_ = nullptr;
   sigc::connection refreshIdle_;
   async::LifetimeToken lifetime_;
-  async::TaskScope tasks_;
 };
 
 }  // namespace quorlen::app

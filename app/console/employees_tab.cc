@@ -64,8 +64,9 @@ async::Task<void> changeEmployeeRole(async::LifetimeToken::Weak alive, Employees
 }
 
 async::Task<void> confirmEmployeeRemoval(async::LifetimeToken::Weak alive, EmployeesTab* tab,
-                                         ManagementProvider& provider, std::string id, std::string name,
+                                         std::shared_ptr<ManagementProvider> provider, std::string id, std::string name,
                                          const AppLocalizations* texts) {
+  if (!provider) co_return;
   ui::DialogBuilder<bool> builder = [name, texts](ui::DialogHandle<bool> handle) -> std::unique_ptr<Gtk::Widget> {
     auto box = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     box->set_border_width(20);
@@ -90,8 +91,10 @@ async::Task<void> confirmEmployeeRemoval(async::LifetimeToken::Weak alive, Emplo
   };
   async::Task<std::optional<bool>> dialog = ui::showDialog<bool>(*tab, std::move(builder));
   const std::optional<bool> confirmed = co_await dialog;
-  if (!alive.alive() || confirmed != true) co_return;
-  async::Task<bool> removal = provider.removeEmployee(std::move(id));
+  // A confirmed removal is sent even if the tab went meanwhile; only its
+  // feedback needs the tab.
+  if (confirmed != true) co_return;
+  async::Task<bool> removal = provider->removeEmployee(std::move(id));
   const bool ok = co_await removal;
   if (!tabStillShown(alive, tab)) co_return;
   if (ok) {
@@ -535,7 +538,8 @@ void EmployeesTab::onMenuAction(const std::string& action, const nlohmann::json&
     if (auto clipboard = sl().get<services::ClipboardService>()) clipboard->setText(email);
     ui::SnackBar::show(*this, texts->empEmailCopiedBefore() + email + texts->empEmailCopiedAfter(), ui::colors::green);
   } else if (action == "remove") {
-    async::detach(confirmEmployeeRemoval(lifetime_.weak(), this, *provider_, id, name, texts));
+    async::detach(confirmEmployeeRemoval(lifetime_.weak(), this, ui::StateScope::maybeShare<ManagementProvider>(*this),
+                                         id, name, texts));
   }
 }
 

@@ -192,16 +192,22 @@ void UgcModerationTab::approve(std::string tipId) {
 
 void UgcModerationTab::showRejectDialog(std::string tipId) {
   if (tipId.empty()) return;
-  auto* tips = ui::StateScope::maybeRead<UgcProvider>(*this);
+  std::shared_ptr<UgcProvider> tips = ui::StateScope::maybeShare<UgcProvider>(*this);
   if (!tips) return;
-  auto run = [](UgcModerationTab* self, async::LifetimeToken::Weak alive, UgcProvider* tips,
+  auto run = [](UgcModerationTab* self, async::LifetimeToken::Weak alive, std::shared_ptr<UgcProvider> tips,
                 std::string id) -> async::Task<void> {
     async::Task<std::optional<std::string>> asking = TipRejectDialog::ask(*self);
     std::optional<std::string> reason = co_await asking;
-    // Cancelled, or the queue went away while the dialog was open.
-    if (!reason || !alive.alive()) co_return;
+    if (!reason) co_return;
     std::optional<std::string> trimmed = text::trimBlanks(*reason);
-    async::Task<void> moderating = moderate(self, alive, tips, "rejected", std::move(id), std::move(trimmed));
+    if (alive.alive()) {
+      async::Task<void> moderating = moderate(self, alive, tips.get(), "rejected", std::move(id), std::move(trimmed));
+      co_await moderating;
+      co_return;
+    }
+    // The queue went while the dialog was open: the confirmed rejection is
+    // still sent, with nothing to show it on.
+    async::Task<bool> moderating = tips->moderateVideo("rejected", std::move(id), std::move(trimmed));
     co_await moderating;
   };
   async::detach(run(this, lifetime_.weak(), tips, std::move(tipId)));

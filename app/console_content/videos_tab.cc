@@ -408,13 +408,20 @@ void VideosTab::confirmDeleteBatch(std::vector<std::string> ids) {
     box->show_all();
     return box;
   };
-  auto run = [](VideosTab* tab, ui::DialogBuilder<bool> builder, std::vector<std::string> ids,
-                async::LifetimeToken::Weak alive) -> async::Task<void> {
+  auto run = [](VideosTab* tab, std::shared_ptr<ManagementProvider> provider, ui::DialogBuilder<bool> builder,
+                std::vector<std::string> ids, async::LifetimeToken::Weak alive) -> async::Task<void> {
     std::optional<bool> confirmed = co_await ui::showDialog<bool>(*tab, std::move(builder));
-    if (!confirmed || !*confirmed || !alive.alive()) co_return;
-    co_await tab->deleteBatch(std::move(ids), alive);
+    if (!confirmed || !*confirmed || !provider) co_return;
+    // A confirmed delete is sent even if the tab went meanwhile; only the
+    // tab's own feedback needs the tab.
+    if (alive.alive()) {
+      co_await tab->deleteBatch(std::move(ids), alive);
+    } else {
+      co_await provider->deleteBatchVideos(std::move(ids));
+    }
   };
-  async::detach(run(this, std::move(builder), std::move(ids), alive));
+  async::detach(
+      run(this, ui::StateScope::maybeShare<ManagementProvider>(*this), std::move(builder), std::move(ids), alive));
 }
 
 async::Task<void> VideosTab::deleteBatch(std::vector<std::string> ids, async::LifetimeToken::Weak alive) {
@@ -502,8 +509,9 @@ async::Task<void> VideosTab::toggleField(std::shared_ptr<nlohmann::json> record,
 void VideosTab::showEditDialog(std::shared_ptr<nlohmann::json> record) {
   const AppLocalizations& l10n = texts();
   async::LifetimeToken::Weak alive = lifetime_.weak();
-  ui::DialogBuilder<bool> builder = [this, record, &l10n,
-                                     alive](ui::DialogHandle<bool> handle) -> std::unique_ptr<Gtk::Widget> {
+  ui::DialogBuilder<bool> builder = [this, record, &l10n, alive,
+                                     provider = ui::StateScope::maybeShare<ManagementProvider>(*this)](
+                                        ui::DialogHandle<bool> handle) -> std::unique_ptr<Gtk::Widget> {
     auto box = (libraryDialogBox(l10n.libEditTitle(), 400));
     auto* title = Gtk::make_managed<Gtk::Entry>();
     title->set_text(CompanyVideoRecord::shownTitle(*record).value_or(""));
@@ -527,14 +535,15 @@ void VideosTab::showEditDialog(std::shared_ptr<nlohmann::json> record) {
     auto* spinner = Gtk::make_managed<Gtk::Spinner>();
     actions->pack_end(*spinner, Gtk::PACK_SHRINK);
     cancel->signal_clicked().connect([handle] { handle.close(false); });
-    auto run = [](VideosTab* tab, std::shared_ptr<nlohmann::json> record, std::string newTitle,
-                  std::vector<std::string> newTags, ui::DialogHandle<bool> handle, Gtk::Button* save,
-                  Gtk::Button* cancel, Gtk::Spinner* spinner, async::LifetimeToken::Weak alive) -> async::Task<void> {
+    auto run = [](VideosTab* tab, std::shared_ptr<ManagementProvider> provider, std::shared_ptr<nlohmann::json> record,
+                  std::string newTitle, std::vector<std::string> newTags, ui::DialogHandle<bool> handle,
+                  Gtk::Button* save, Gtk::Button* cancel, Gtk::Spinner* spinner,
+                  async::LifetimeToken::Weak alive) -> async::Task<void> {
       auto service = sl().get<services::VideoService>();
       std::optional<std::string> failure =
           co_await service->updateVideoDetails(CompanyVideoRecord::publicId(*record), newTitle, newTags);
-      if (!alive.alive() || !tab->shown()) co_return;
-      const AppLocalizations& l10n = tab->texts();
+      // The dialog outlives the tab: it ends its wait and the list follows
+      // the save whatever became of the tab; only the snack bar needs it.
       if (handle.isOpen()) {
         save->set_sensitive(true);
         cancel->set_sensitive(true);
@@ -543,7 +552,11 @@ void VideosTab::showEditDialog(std::shared_ptr<nlohmann::json> record) {
       }
       if (!failure) {
         if (handle.isOpen()) handle.close(true);
-        if (tab->provider_) async::detach(tab->provider_->fetchVideos());
+        if (provider) async::detach(provider->fetchVideos());
+      }
+      if (!alive.alive() || !tab->shown()) co_return;
+      const AppLocalizations& l10n = tab->texts();
+      if (!failure) {
         ui::SnackBar::show(*tab, l10n.libVideoUpdated(), ui::colors::green);
       } else if (*failure == "DUPLICATE_TITLE") {
         ui::SnackBar::show(*tab, l10n.libDuplicateTitle(), ui::colors::red);
@@ -551,13 +564,13 @@ void VideosTab::showEditDialog(std::shared_ptr<nlohmann::json> record) {
         ui::SnackBar::show(*tab, l10n.libVideoUpdateError() + *failure, ui::colors::red);
       }
     };
-    save->signal_clicked().connect([this, record, title, tags, handle, save, cancel, spinner, alive, run] {
+    save->signal_clicked().connect([this, provider, record, title, tags, handle, save, cancel, spinner, alive, run] {
       save->set_sensitive(false);
       cancel->set_sensitive(false);
       spinner->show();
       spinner->start();
-      async::detach(run(this, record, libraryTrimmed(title->get_text()), libraryTags(tags->get_text()), handle, save,
-                        cancel, spinner, alive));
+      async::detach(run(this, provider, record, libraryTrimmed(title->get_text()), libraryTags(tags->get_text()),
+                        handle, save, cancel, spinner, alive));
     });
     box->pack_end(*actions, Gtk::PACK_SHRINK);
     box->show_all();
@@ -570,8 +583,9 @@ void VideosTab::showEditDialog(std::shared_ptr<nlohmann::json> record) {
 void VideosTab::confirmDelete(std::shared_ptr<nlohmann::json> record) {
   const AppLocalizations& l10n = texts();
   async::LifetimeToken::Weak alive = lifetime_.weak();
-  ui::DialogBuilder<bool> builder = [this, record, &l10n,
-                                     alive](ui::DialogHandle<bool> handle) -> std::unique_ptr<Gtk::Widget> {
+  ui::DialogBuilder<bool> builder = [this, record, &l10n, alive,
+                                     provider = ui::StateScope::maybeShare<ManagementProvider>(*this)](
+                                        ui::DialogHandle<bool> handle) -> std::unique_ptr<Gtk::Widget> {
     auto box = (libraryDialogBox(l10n.libRemoveTitle(), 400));
     auto* question = Gtk::make_managed<Gtk::Label>(
         l10n.libRemoveAskStart() + CompanyVideoRecord::shownTitle(*record).value_or("") + l10n.libRemoveAskEnd());
@@ -582,20 +596,19 @@ void VideosTab::confirmDelete(std::shared_ptr<nlohmann::json> record) {
     auto* remove = libraryDialogButton(*actions, l10n.libRemoveUpper());
     remove->get_style_context()->add_class("destructive-action");
     libraryDialogButton(*actions, l10n.libCancelUpper())->signal_clicked().connect([handle] { handle.close(false); });
-    auto run = [](VideosTab* tab, std::string id, ui::DialogHandle<bool> handle,
-                  async::LifetimeToken::Weak alive) -> async::Task<void> {
+    auto run = [](VideosTab* tab, std::shared_ptr<ManagementProvider> provider, std::string id,
+                  ui::DialogHandle<bool> handle, async::LifetimeToken::Weak alive) -> async::Task<void> {
       auto service = sl().get<services::VideoService>();
       const bool deleted = co_await service->deleteVideo(id);
-      if (!alive.alive() || !tab->shown()) co_return;
+      // The dialog outlives the tab: it closes and the list follows the
+      // delete whatever became of the tab; only the snack bar needs it.
       if (handle.isOpen()) handle.close(deleted);
-      if (deleted) {
-        if (tab->provider_) async::detach(tab->provider_->fetchVideos());
-      } else {
-        ui::SnackBar::show(*tab, tab->texts().libDeleteFailed(), ui::colors::red);
-      }
+      if (deleted && provider) async::detach(provider->fetchVideos());
+      if (deleted || !alive.alive() || !tab->shown()) co_return;
+      ui::SnackBar::show(*tab, tab->texts().libDeleteFailed(), ui::colors::red);
     };
-    remove->signal_clicked().connect([this, record, handle, alive, run] {
-      async::detach(run(this, CompanyVideoRecord::publicId(*record), handle, alive));
+    remove->signal_clicked().connect([this, provider, record, handle, alive, run] {
+      async::detach(run(this, provider, CompanyVideoRecord::publicId(*record), handle, alive));
     });
     box->pack_end(*actions, Gtk::PACK_SHRINK);
     box->show_all();

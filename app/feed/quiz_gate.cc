@@ -227,10 +227,12 @@ void QuizGate::submit() {
   }
   sending_ = true;
   refreshSelection();
-  tasks_.spawn(send(std::move(answers)));
+  // Not the page's task: answers sent are recorded even if the page goes
+  // before they have left.
+  async::detach(send(std::move(answers), lifetime_.weak()));
 }
 
-async::Task<void> QuizGate::send(std::vector<int> answers) {
+async::Task<void> QuizGate::send(std::vector<int> answers, async::LifetimeToken::Weak alive) {
   std::shared_ptr<services::QuizService> service = sl().get<services::QuizService>();
   nlohmann::json list = answers;
   async::Task<std::optional<nlohmann::json>> submitting = service->submitQuiz(videoId_, std::move(list));
@@ -238,11 +240,13 @@ async::Task<void> QuizGate::send(std::vector<int> answers) {
   try {
     reply = co_await submitting;
   } catch (const std::exception& e) {
+    log::error(std::string("Error submitting quiz: ") + e.what());
+    if (!alive.alive()) co_return;
     sending_ = false;
     refreshSelection();
-    log::error(std::string("Error submitting quiz: ") + e.what());
     co_return;
   }
+  if (!alive.alive()) co_return;
   sending_ = false;
   refreshSelection();
   try {

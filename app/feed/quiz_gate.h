@@ -76,7 +76,7 @@ class QuizGate : public Gtk::EventBox {
  private:
   async::Task<void> fetchAhead();
   async::Task<void> open();
-  async::Task<void> send(std::vector<int> answers);
+  async::Task<void> send(std::vector<int> answers, async::LifetimeToken::Weak alive);
   void apply(const nlohmann::json& quiz);
   static bool hasQuestions(const std::optional<nlohmann::json>& quiz);
   void showLimitDialog();

@@ -146,14 +146,15 @@ void VideoSocialActions::darLike() {
     say("Faça login para interagir! ❤️");
     return;
   }
-  tasks_.spawn(runLike(session_));
+  // Not the page's task: a like given is sent even if the page goes first.
+  async::detach(runLike(session_, lifetime_.weak()));
 }
 
-async::Task<void> VideoSocialActions::runLike(std::uint64_t session) {
+async::Task<void> VideoSocialActions::runLike(std::uint64_t session, async::LifetimeToken::Weak alive) {
   try {
     std::shared_ptr<services::InteractionService> service = interactions();
     std::optional<json> reply = co_await service->likeVideo(video_.id());
-    if (!reply || !reply->is_object() || !stillCurrent(session)) co_return;
+    if (!reply || !reply->is_object() || !alive.alive() || !stillCurrent(session)) co_return;
     std::optional<std::int64_t> likes = countOf(*reply, "likes");
     std::optional<bool> liked = flagOf(*reply, "isLiked");
     if (!likes || !liked) {
@@ -200,14 +201,16 @@ void VideoSocialActions::toggleFollow() {
     say("Faça login para seguir!");
     return;
   }
-  tasks_.spawn(runFollowToggle(*creator, session_));
+  // Not the page's task: the toggle is sent even if the page goes first.
+  async::detach(runFollowToggle(*creator, session_, lifetime_.weak()));
 }
 
-async::Task<void> VideoSocialActions::runFollowToggle(std::string creatorId, std::uint64_t session) {
+async::Task<void> VideoSocialActions::runFollowToggle(std::string creatorId, std::uint64_t session,
+                                                      async::LifetimeToken::Weak alive) {
   try {
     std::shared_ptr<services::InteractionService> service = interactions();
     std::optional<json> reply = co_await service->toggleFollow(std::move(creatorId));
-    if (!reply || !reply->is_object() || !stillCurrent(session)) co_return;
+    if (!reply || !reply->is_object() || !alive.alive() || !stillCurrent(session)) co_return;
     if (std::optional<bool> following = flagOf(*reply, "following")) {
       isFollowing_ = *following;
       changed_.emit();
@@ -226,15 +229,17 @@ void VideoSocialActions::sendComment() {
   }
   std::string text = text::trimBlanks(commentText_);
   if (text.empty()) return;
-  tasks_.spawn(runSendComment(std::move(text), session_));
+  // Not the page's task: a comment sent is posted even if the page goes first.
+  async::detach(runSendComment(std::move(text), session_, lifetime_.weak()));
 }
 
-async::Task<void> VideoSocialActions::runSendComment(std::string text, std::uint64_t session) {
+async::Task<void> VideoSocialActions::runSendComment(std::string text, std::uint64_t session,
+                                                     async::LifetimeToken::Weak alive) {
   try {
     log::info("📤 Sending comment: " + text);
     std::shared_ptr<services::InteractionService> service = interactions();
     std::optional<services::InteractionService::Answer> answer = co_await service->postComment(video_.id(), text);
-    if (!stillCurrent(session)) co_return;
+    if (!alive.alive() || !stillCurrent(session)) co_return;
     if (answer && answer->statusCode == 201) {
       ++commentsCount_;
       changed_.emit();

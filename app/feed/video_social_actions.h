@@ -10,6 +10,7 @@
 #include <sigc++/trackable.h>
 
 #include "app/core/models/video_model.h"
+#include "platform/async/lifetime_token.h"
 #include "platform/async/task.h"
 #include "platform/async/task_scope.h"
 #include "platform/ui/overlays/dialog_handle.h"
@@ -94,10 +95,10 @@ class VideoSocialActions : public sigc::trackable {
   bool stillCurrent(std::uint64_t session) const;
   bool signedIn() const;
   void say(const std::string& text) const;
-  async::Task<void> runLike(std::uint64_t session);
+  async::Task<void> runLike(std::uint64_t session, async::LifetimeToken::Weak alive);
   async::Task<void> runFollowCheck(std::string creatorId, std::uint64_t session);
-  async::Task<void> runFollowToggle(std::string creatorId, std::uint64_t session);
-  async::Task<void> runSendComment(std::string text, std::uint64_t session);
+  async::Task<void> runFollowToggle(std::string creatorId, std::uint64_t session, async::LifetimeToken::Weak alive);
+  async::Task<void> runSendComment(std::string text, std::uint64_t session, async::LifetimeToken::Weak alive);
   async::Task<void> runCommentSheet();
   async::Task<void> runReportSheet();
   async::Task<void> runGiftSheet();
@@ -127,6 +128,7 @@ class VideoSocialActions : public sigc::trackable {
   std::optional<ui::DialogHandle<bool>> productHandle_;
   // Last: its parked tasks go before the members they use.
   async::TaskScope tasks_;
+  async::LifetimeToken lifetime_;
 };
 
 }  // namespace quorlen::app

@@ -251,7 +251,9 @@ TEST_F(EmployeesTabTest, RoleChangeSendsOnlyTheRoleAndReportsTheAnswer) {
   EXPECT_EQ(provider().employees()[1]["role"], "admin");
 }
 
-TEST_F(EmployeesTabTest, RemovalEncodesTheIdAndSaysWhetherItWorked) {
+// The last removal is confirmed after the console went: it is still sent,
+// and nothing is said on the gone tab.
+TEST_F(EmployeesTabTest, RemovalEncodesTheIdSaysWhetherItWorkedAndOutlivesTheTab) {
   answerPeople(Json::array({{{"_id", "a/b"}, {"fullName", "Ana"}, {"email", "a@b.co"}},
                             {{"_id", "z"}, {"fullName", "Zé"}, {"email", "z@b.co"}}}));
   backend.onHandler("DELETE", "/api/b2b/employees/:id", [](const test::RecordedRequest& r) {
@@ -277,6 +279,17 @@ TEST_F(EmployeesTabTest, RemovalEncodesTheIdAndSaysWhetherItWorked) {
   confirm->clicked();
   ASSERT_TRUE(snackShows("Erro ao atualizar colaborador."));
   EXPECT_EQ(listedIds(tab), std::vector<std::string>{"z"});
+
+  shell->messenger().clearSnackBars();
+  chooseMenu(*tab.rowAt(0), "remove");
+  ASSERT_TRUE(test::pumpUntil([&] { return (confirm = modalButton("Remover")) != nullptr; }));
+  shell->navigator().pop();
+  test::pumpPending();
+  confirm->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return requestsFor("DELETE", "/api/b2b/employees/z").size() == 2; }));
+  backend.roundTrip();
+  test::pumpPending();
+  EXPECT_FALSE(shell->messenger().isShowing());
 }
 
 TEST_F(EmployeesTabTest, CopiedEmailIsExactAndAClosedTabShowsNothing) {

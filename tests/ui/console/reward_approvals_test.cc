@@ -150,7 +150,7 @@ TEST_F(RewardApprovalsTest, ApprovingPostsOnceDropsTheCardAndTheLastLeavesTheEmp
   EXPECT_EQ(screen.pull(), nullptr);
 }
 
-TEST_F(RewardApprovalsTest, RejectingTrimsTheReasonAndTheDialogOpensEmptyEachTime) {
+TEST_F(RewardApprovalsTest, RejectingTrimsTheReasonOpensEmptyEachTimeAndOutlivesThePage) {
   backend.on("POST", "/ecommerce/admin/orders/:id/moderate", Reply::json(200, Json{{"order", Json::object()}}));
   ManagerRewardApprovalsScreen& screen = openWith(Json::array({
       pendingOrder("o1", nullptr, nullptr, 10),
@@ -208,6 +208,23 @@ TEST_F(RewardApprovalsTest, RejectingTrimsTheReasonAndTheDialogOpensEmptyEachTim
   backend.roundTrip();
   test::pumpPending();
   EXPECT_EQ(decisions().size(), before);
+
+  // A rejection confirmed after the page went is still sent, silently.
+  reject = cardButton(screen, 0, "Recusar");
+  ASSERT_NE(reject, nullptr);
+  reject->clicked();
+  dialog = topDialog(screen);
+  ASSERT_NE(dialog, nullptr);
+  textViewIn(*dialog)->get_buffer()->set_text(" fim ");
+  shell->navigator().pop();
+  test::pumpPending();
+  buttonIn(*dialog, "Recusar")->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return decisions().size() == before + 1; }));
+  EXPECT_EQ(decisions().back().path, "/ecommerce/admin/orders/o9/moderate");
+  EXPECT_EQ(Json::parse(decisions().back().body), (Json{{"status", "rejected"}, {"rejectionReason", "fim"}}));
+  backend.roundTrip();
+  test::pumpPending();
+  EXPECT_FALSE(shell->messenger().isShowing());
 }
 
 TEST_F(RewardApprovalsTest, AFailedDecisionKeepsTheCardAndSaysSo) {

@@ -112,9 +112,9 @@ TEST_F(UgcModerationTabTest, ModerationSendsTheTipsIdAndTheTrimmedReason) {
   }
 }
 
-// A refused moderation keeps the tip and says why; a queue that went away
-// while its dialog was open sends nothing.
-TEST_F(UgcModerationTabTest, FailuresKeepTheTipAndAGoneQueueSendsNothing) {
+// A refused moderation keeps the tip and says why; a rejection confirmed
+// after the queue went is still sent, and nothing is said.
+TEST_F(UgcModerationTabTest, FailuresKeepTheTipAndARejectionOutlivesTheQueue) {
   backend.on("POST", "/api/b2b/ugc/:id/moderate", Reply::json(500, Json{{"error", "x"}}));
   UgcModerationTab& tab = showQueue();
   Gtk::Button* approve = nullptr;
@@ -127,13 +127,19 @@ TEST_F(UgcModerationTabTest, FailuresKeepTheTipAndAGoneQueueSendsNothing) {
   EXPECT_NE(named(tab, "ugc_card_pub-a"), nullptr);
 
   TipRejectDialog& dialog = openReject(tab, "pub-a");
+  dialog.reason().setText(" fora do tema ");
   const size_t sent = moderations().size();
+  shell->messenger().clearSnackBars();
+  backend.on("POST", "/api/b2b/ugc/:id/moderate", Reply::json(200, Json{{"ok", true}}));
   shell->navigator().pop();
   test::pumpPending();
   dialog.rejectButton().clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return moderations().size() == sent + 1; }));
+  EXPECT_EQ(moderations().back().path, "/api/b2b/ugc/pub-a/moderate");
+  EXPECT_EQ(moderations().back().json(), (Json{{"status", "rejected"}, {"rejectionReason", "fora do tema"}}));
   backend.roundTrip();
   test::pumpPending();
-  EXPECT_EQ(moderations().size(), sent);
+  EXPECT_FALSE(shell->messenger().isShowing());
 }
 
 // A failed or refused first load shows the failure and a retry, never the

@@ -179,7 +179,9 @@ TEST_F(VideosTabTest, ReadsSearchesSortsAndTellsAFailedReadFromAnEmptyLibrary) {
   EXPECT_FALSE(tab.selectAllButton().is_visible());
 }
 
-TEST_F(VideosTabTest, SelectionSurvivesSearchAndBatchDeleteReportsItsOutcome) {
+// The last delete is confirmed after the console went: it is still sent,
+// and nothing is said on the gone tab.
+TEST_F(VideosTabTest, SelectionSurvivesSearchAndBatchDeleteReportsItsOutcomeAndOutlivesTheTab) {
   VideosTab& tab = openLibrary(threeVideos());
   ASSERT_TRUE(test::pumpUntil([&] { return requestsTo("GET", "/videos") >= 2; }));
   tab.sortBox().set_active_id("newest");
@@ -220,6 +222,20 @@ TEST_F(VideosTabTest, SelectionSurvivesSearchAndBatchDeleteReportsItsOutcome) {
   EXPECT_FALSE(posts.back().header("x-api-key"));
   EXPECT_EQ(listedIds(tab), std::vector<std::string>{"B"});
   EXPECT_EQ(requestsTo("GET", "/videos"), reads) << "the deleted rows go without a read";
+
+  row(tab, 0).checkbox().set_active(true);
+  ASSERT_TRUE(test::pumpUntil([&] { return tab.bulkBarShown(); }));
+  tab.bulkDelete().clicked();
+  confirm = dialogButton("EXCLUIR EM LOTE");
+  ASSERT_NE(confirm, nullptr);
+  shell->navigator().pop();
+  test::pumpPending();
+  confirm->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return requestsMade("POST", "/api/b2b/videos/batch-delete").size() == 3; }));
+  EXPECT_EQ(Json::parse(requestsMade("POST", "/api/b2b/videos/batch-delete").back().body), (Json{{"videoIds", {"B"}}}));
+  backend.roundTrip();
+  test::pumpPending();
+  EXPECT_FALSE(shell->messenger().isShowing());
 }
 
 TEST_F(VideosTabTest, FlagTogglesKeepPrerequisiteAndReportRefusals) {
@@ -298,7 +314,9 @@ TEST_F(VideosTabTest, AToggleSendsTheStoredPrerequisiteBackUnchanged) {
   }
 }
 
-TEST_F(VideosTabTest, DetailsEditorSendsCleanTagsAndKeepsADuplicateTitle) {
+// The last save is pressed after the console went: the dialog still ends
+// its wait and closes, the list is read again, nothing is said.
+TEST_F(VideosTabTest, DetailsEditorSendsCleanTagsKeepsADuplicateTitleAndOutlivesTheTab) {
   VideosTab& tab = openLibrary(Json::array({{{"public_id", "v1"}, {"titulo", "Aula"}, {"tags", {"x"}}}}));
   backend.on("PATCH", "/api/b2b/video/:id/details", Reply::json(409, Json{{"error", "DUPLICATE_TITLE"}}));
   row(tab, 0).actionButton("edit")->clicked();
@@ -322,9 +340,24 @@ TEST_F(VideosTabTest, DetailsEditorSendsCleanTagsAndKeepsADuplicateTitle) {
   dialogButton("Salvar")->clicked();
   ASSERT_TRUE(sawSnack("Vídeo atualizado com sucesso"));
   EXPECT_TRUE(test::pumpUntil([&] { return !dialogOpen() && requestsTo("GET", "/videos") > reads; }));
+
+  row(tab, 0).actionButton("edit")->clicked();
+  Gtk::Button* save = dialogButton("Salvar");
+  ASSERT_NE(save, nullptr);
+  shell->navigator().pop();
+  test::pumpPending();
+  const size_t later = requestsTo("GET", "/videos");
+  save->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return requestsMade("PATCH", "/api/b2b/video/").size() == 3; }));
+  EXPECT_TRUE(test::pumpUntil([&] { return shell->modalCount() == 0 && requestsTo("GET", "/videos") > later; }));
+  backend.roundTrip();
+  test::pumpPending();
+  EXPECT_FALSE(shell->messenger().isShowing());
 }
 
-TEST_F(VideosTabTest, SingleDeleteSaysWhenItFails) {
+// A delete pressed after the console went still closes its dialog and
+// drops the row from the console's list, silently.
+TEST_F(VideosTabTest, SingleDeleteSaysWhenItFailsAndOutlivesTheTab) {
   VideosTab& tab = openLibrary(Json::array({{{"public_id", "v1"}, {"titulo", "Aula"}}}));
   backend.on("DELETE", "/videos/:id", Reply::json(500, Json{{"error", "x"}}));
   row(tab, 0).actionButton("delete")->clicked();
@@ -333,6 +366,20 @@ TEST_F(VideosTabTest, SingleDeleteSaysWhenItFails) {
   ASSERT_TRUE(sawSnack("Não foi possível excluir o vídeo."));
   EXPECT_TRUE(test::pumpUntil([&] { return !dialogOpen(); }));
   EXPECT_EQ(tab.totalText(), "1");
+
+  backend.on("DELETE", "/videos/:id", Reply::json(200, Json{{"message", "ok"}}));
+  backend.on("GET", "/videos", Reply::json(200, Json::array()));
+  row(tab, 0).actionButton("delete")->clicked();
+  Gtk::Button* remove = dialogButton("REMOVER");
+  ASSERT_NE(remove, nullptr);
+  shell->navigator().pop();
+  test::pumpPending();
+  remove->clicked();
+  ASSERT_TRUE(test::pumpUntil([&] { return requestsMade("DELETE", "/videos/v1").size() == 2; }));
+  EXPECT_TRUE(test::pumpUntil([&] { return shell->modalCount() == 0 && provider().videos().empty(); }));
+  backend.roundTrip();
+  test::pumpPending();
+  EXPECT_FALSE(shell->messenger().isShowing());
 }
 
 TEST_F(VideosTabTest, ScormExportAndReminderEncodeTheIdAndReportTheOutcome) {

@@ -197,6 +197,23 @@ TEST_F(QuizGateTest, ASecondClickWhileTheAnswerIsOnItsWaySendsNothing) {
   EXPECT_EQ(requests("POST", kSubmitPath), 1u);
 }
 
+// The page goes in the same turn as the send, before the answers could
+// leave: they are still recorded, and the reply touches nothing.
+TEST_F(QuizGateTest, AnswersSentAsThePageGoesStillArrive) {
+  backend.on("GET", kQuizPath, Reply::json(200, quizOf(2)));
+  backend.on("POST", kSubmitPath, Reply::json(200, {{"success", true}}));
+  VideoPlayerItem& page = openAtTheEnd();
+  QuizGate& gate = page.quizGate();
+  ASSERT_TRUE(gate.showing());
+  answerAll(gate, {1, 1});
+  gate.sendButton().clicked();
+  closePage();
+  ASSERT_TRUE(test::pumpUntil([&] { return requests("POST", kSubmitPath) == 1; }));
+  backend.roundTrip();
+  test::pumpPending();
+  EXPECT_FALSE(shell->messenger().isShowing());
+}
+
 TEST_F(QuizGateTest, EveryQuestionHasItsOwnAnswer) {
   backend.on("GET", kQuizPath, Reply::json(200, quizOf(2)));
   backend.on("POST", kSubmitPath, Reply::json(200, {{"success", false}}));

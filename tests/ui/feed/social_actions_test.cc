@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,6 +131,44 @@ TEST_F(SocialTest, RepliesForAPageThatLeftOrAnotherSessionAreDropped) {
     EXPECT_TRUE(likeChanges.empty());
     actions.reset();
     if (!c.leave) leavePage();
+  }
+}
+
+// The page and its social side go in the same turn as the tap, before the
+// request could leave: the like, follow or comment is still sent, and its
+// reply touches nothing.
+TEST_F(SocialTest, ALikeFollowOrCommentGivenAsThePageGoesIsStillSent) {
+  signIn();
+  backend.on("POST", "/likes", Reply::json(200, {{"likes", 4}, {"isLiked", true}}));
+  backend.on("POST", "/social/follow/:id", Reply::json(200, {{"following", true}}));
+  backend.on("POST", "/comments", Reply::json(201, {{"_id", "c1"}}));
+  struct Case {
+    const char* name;
+    std::function<void(VideoSocialActions&)> act;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"like", [](VideoSocialActions& social) { social.darLike(); }, "/likes"},
+      {"follow", [](VideoSocialActions& social) { social.toggleFollow(); }, "/social/follow/social-mgr"},
+      {"comment",
+       [](VideoSocialActions& social) {
+         social.setCommentText("até já");
+         social.sendComment();
+       },
+       "/comments"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VideoSocialActions& social = open(videoBy("social-mgr", "marcos"));
+    const size_t before = requestsTo("POST", c.path);
+    c.act(social);
+    actions.reset();
+    leavePage();
+    ASSERT_TRUE(test::pumpUntil([&] { return requestsTo("POST", c.path) == before + 1; }));
+    backend.roundTrip();
+    test::pumpPending();
+    EXPECT_TRUE(likeChanges.empty());
+    EXPECT_EQ(commentsAdded, 0);
   }
 }
 
