@@ -118,6 +118,9 @@ void AccessibilityTree::Deregister::operator()(AtspiEventListener* listener) con
 
 std::optional<AccessibilityTree> AccessibilityTree::ofProcess(pid_t pid, std::chrono::milliseconds timeout) {
   atspi_init();
+  // The library gives up on a call after 800 ms by default: a program busy on
+  // a loaded machine would read as an empty window. A screen reader waits.
+  atspi_set_timeout(30000, 30000);
   Listener listener(atspi_event_listener_new_simple(&onEvent, nullptr));
   for (const char* kind : kEvents) {
     GError* error = nullptr;
