@@ -289,12 +289,36 @@ std::vector<std::string> lookFaults(Gtk::Window& window, WindowSize size) {
   return faults;
 }
 
+// Draws the window once its next frame has painted. GTK refuses to draw a
+// widget whose allocation is pending, and a text view's idle layout can
+// leave one between frames on a slow machine; right after a frame's paint
+// its layout has run.
+bool drawAfterNextFrame(Gtk::Window& window, const Cairo::RefPtr<Cairo::Context>& cr) {
+  struct Pending {
+    GtkWidget* widget;
+    cairo_t* cr;
+    bool drawn;
+  } pending{GTK_WIDGET(window.gobj()), cr->cobj(), false};
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(pending.widget);
+  if (!clock) return false;
+  auto afterPaint = +[](GdkFrameClock*, gpointer data) {
+    auto* waiting = static_cast<Pending*>(data);
+    if (waiting->drawn) return;
+    waiting->drawn = true;
+    gtk_widget_draw(waiting->widget, waiting->cr);
+  };
+  const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(afterPaint), &pending);
+  gtk_widget_queue_draw(pending.widget);
+  test::pumpUntil([&] { return pending.drawn; });
+  g_signal_handler_disconnect(clock, handler);
+  return pending.drawn;
+}
+
 Cairo::RefPtr<Cairo::ImageSurface> renderPng(Gtk::Window& window, const std::string& name, WindowSize size) {
   const auto dir = test::buildDir() / "look";
   std::filesystem::create_directories(dir);
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, size.width, size.height);
-  auto cr = Cairo::Context::create(surface);
-  gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
+  drawAfterNextFrame(window, Cairo::Context::create(surface));
   surface->flush();
   surface->write_to_png((dir / (name + ".png")).string());
   return surface;
@@ -903,7 +927,7 @@ class LookTest : public RootViewTest {
       Gtk::Widget& card = *content->get_parent();
       card.set_opacity(0);
       auto bare = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, size_.width, size_.height);
-      gtk_widget_draw(GTK_WIDGET(window.gobj()), Cairo::Context::create(bare)->cobj());
+      drawAfterNextFrame(window, Cairo::Context::create(bare));
       card.set_opacity(1);
       std::vector<std::string> cut;
       cutShadows(card, window, picture, bare, cut);
