@@ -63,6 +63,7 @@ ManagementSidebar::ManagementSidebar(std::string selectedKey, std::function<void
 
 ManagementSidebar::~ManagementSidebar() {
   keepScroll_.disconnect();
+  keepChosenShown_.disconnect();
   if (tickId_) remove_tick_callback(tickId_);
 }
 
@@ -118,6 +119,7 @@ void ManagementSidebar::build() {
   // A new tab rebuilds the column: it keeps the place the user scrolled to.
   const double scrolledTo = scroller_ ? scroller_->get_vadjustment()->get_value() : 0;
   keepScroll_.disconnect();
+  keepChosenShown_.disconnect();
   scroller_ = nullptr;
   if (content_) remove(*content_);
   itemKeys_.clear();
@@ -202,6 +204,23 @@ void ManagementSidebar::build() {
   }
   scroller->add(*list);
   content_->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+  // Opened on an item low in the list (no place of the user's to keep):
+  // bring it into view once it has its place.
+  auto chosen = items_.find(selectedKey_);
+  if (scrolledTo <= 0 && chosen != items_.end()) {
+    Gtk::Button* item = chosen->second;
+    keepChosenShown_ = item->signal_size_allocate().connect([this, item, scroller](Gtk::Allocation&) {
+      int x = 0, y = 0;
+      Gtk::Widget* viewport = scroller->get_child();
+      if (!viewport || viewport->get_allocated_height() <= 1 || item->get_allocated_height() <= 1) return;
+      if (!item->translate_coordinates(*viewport, 0, 0, x, y)) return;
+      keepChosenShown_.disconnect();
+      auto adjustment = scroller->get_vadjustment();
+      const double bottom = adjustment->get_value() + y + item->get_allocated_height();
+      if (bottom > adjustment->get_value() + adjustment->get_page_size())
+        adjustment->set_value(bottom - adjustment->get_page_size());
+    });
+  }
 
   const std::string name = user ? user->username() : "Gestor";
   const std::string role = user ? user->role() : "Manager";

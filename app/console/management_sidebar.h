@@ -77,6 +77,7 @@ class ManagementSidebar : public Gtk::Box {
   std::unique_ptr<Gtk::Box> content_;
   Gtk::ScrolledWindow* scroller_ = nullptr;
   sigc::connection keepScroll_;
+  sigc::connection keepChosenShown_;
   std::vector<std::string> itemKeys_;
   std::map<std::string, Gtk::Button*> items_;
   std::map<std::string, std::string> labels_;

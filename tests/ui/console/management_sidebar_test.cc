@@ -218,6 +218,35 @@ TEST_F(ConsoleTest, SidebarKeepsItsScrollPlaceAcrossATabChange) {
       << rebuilt->get_vadjustment()->get_value() << " instead of " << bottom;
 }
 
+// A console opened on a tab low in the list shows that tab's item, and an
+// item reached with the keyboard scrolls into view.
+TEST_F(ConsoleTest, SidebarShowsTheChosenItemWhereverItLies) {
+  signIn(kManager);
+  ManagementScreen& screen = open("tabSecurity");
+  Gtk::ScrolledWindow* scroller = screen.sidebar()->itemScroller();
+  ASSERT_NE(scroller, nullptr);
+  auto adjustment = scroller->get_vadjustment();
+  ASSERT_TRUE(test::pumpUntil([&] { return adjustment->get_upper() > adjustment->get_page_size() + 40; }))
+      << "the 800×600 window shows only part of the list";
+  auto inView = [&](Gtk::Widget& item) {
+    int x = 0, y = 0;
+    if (!item.translate_coordinates(*scroller->get_child(), 0, 0, x, y)) return false;
+    const Gtk::Allocation shown = scroller->get_child()->get_allocation();
+    return y >= 0 && y + item.get_allocated_height() <= shown.get_height();
+  };
+  Gtk::Button* security = screen.sidebar()->item("tabSecurity");
+  ASSERT_NE(security, nullptr);
+  EXPECT_TRUE(test::pumpUntil([&] { return inView(*security); }))
+      << "scrolled to " << adjustment->get_value() << " of " << adjustment->get_upper();
+
+  adjustment->set_value(0);
+  Gtk::Button* branding = screen.sidebar()->item("tabBranding");
+  ASSERT_TRUE(test::pumpUntil([&] { return !inView(*branding); }));
+  branding->grab_focus();
+  EXPECT_TRUE(test::pumpUntil([&] { return inView(*branding); }))
+      << "focus left the item at " << adjustment->get_value() << " of " << adjustment->get_upper();
+}
+
 TEST_F(ConsoleTest, EndingTheSimulationFromTheSidebarReturnsToTheOperatorView) {
   signIn(kOperator);
   switchTenant(kAcmeKey);
