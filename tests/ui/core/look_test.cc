@@ -28,6 +28,7 @@
 #include "app/console/audit_log_tab.h"
 #include "app/console/companies_usage_tab.h"
 #include "app/console/company_usage_card.h"
+#include "app/console/console_language.h"
 #include "app/console/employee_row.h"
 #include "app/console/employees_tab.h"
 #include "app/console/health_tab.h"
@@ -1188,22 +1189,31 @@ TEST_F(LookTest, ConsolePagesOwnDialogsStayInsideTheWindowWithReadableText) {
             TrackModel::fromJson({{"_id", "track-integracao"}, {"title", "Integração de Novos Colaboradores"}}));
       },
       {kWide});
-  // A report's two confirmations, from the moderation tab's first card.
-  for (const auto& [name, action] : {std::pair{"ignore", "IGNORAR"}, std::pair{"remove", "REMOVER VÍDEO"}}) {
-    lookAtPagesDialog(
-        std::string("report-") + name, [] { return std::make_unique<ManagementScreen>("tabModeration"); },
-        [this, action = action](Gtk::Widget&) {
-          // The video reports are the unified tab's second page.
-          if (auto* unified = waitForShown<UnifiedModerationTab>("moderation tab")) unified->select(1);
-          ModerationTab* tab = waitForShown<ModerationTab>("video reports");
-          Gtk::Button* button = nullptr;
-          auto named = [action](Gtk::Button& shown) { return shown.get_accessible()->get_name() == action; };
-          test::pumpUntil([&] { return tab && (button = buttonWhere(*tab, named)) != nullptr; });
-          if (!button) return faults_.push_back(std::string("no report to act on: ") + action);
-          button->clicked();
-        },
-        {kWide});
+  // A report's two confirmations, from the moderation tab's first card, in
+  // Portuguese and in English.
+  auto& language = ui::StateScope::read<LanguageProvider>(*app);
+  for (const char* code : {"pt", "en"}) {
+    test::await(language.setLanguage(code));
+    using Text = AppLocalizations::Text;
+    for (const auto& [name, action] : {std::pair{"ignore", Text::modrIgnore}, std::pair{"remove", Text::modrRemove}}) {
+      lookAtPagesDialog(
+          std::string(code) + "-report-" + name, [] { return std::make_unique<ManagementScreen>("tabModeration"); },
+          [this, action = action](Gtk::Widget&) {
+            // The video reports are the unified tab's second page.
+            if (auto* unified = waitForShown<UnifiedModerationTab>("moderation tab")) unified->select(1);
+            ModerationTab* tab = waitForShown<ModerationTab>("video reports");
+            if (!tab) return;
+            const std::string text = ConsoleLanguage::of(*tab).text(action);
+            auto named = [text](Gtk::Button& shown) { return shown.get_accessible()->get_name() == text; };
+            Gtk::Button* button = nullptr;
+            test::pumpUntil([&] { return (button = buttonWhere(*tab, named)) != nullptr; });
+            if (!button) return faults_.push_back("no report to act on: " + text);
+            button->clicked();
+          },
+          {kWide});
+    }
   }
+  test::await(language.setLanguage("pt"));
   // An employee's removal, from the first row's menu.
   lookAtPagesDialog(
       "employee-remove", [] { return std::make_unique<ManagementScreen>("tabEmployees"); },
