@@ -5,6 +5,8 @@
 #include <gtkmm/box.h>
 #include <gtkmm/togglebutton.h>
 
+#include "app/core/l10n/app_localizations.h"
+
 namespace quorlen::app {
 
 // The desktop console's moderation entry: a tab bar over the field-tip queue

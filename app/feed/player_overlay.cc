@@ -12,6 +12,7 @@
 #include "app/core/services/auth_service.h"
 #include "app/feed/media_settings_dialog.h"
 #include "app/feed/offline_video_provider.h"
+#include "app/feed/overlay_message_dialog.h"
 #include "platform/http/url.h"
 #include "platform/log/log.h"
 #include "platform/services/clipboard_service.h"
@@ -32,50 +33,7 @@ void styleOverlayWidget(Gtk::Widget& widget, const std::string& css) {
   widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-void nameOverlayControl(Gtk::Widget& widget, const std::string& name) { widget.get_accessible()->set_name(name); }
-
 bool overlayHasText(const std::optional<std::string>& text) { return text && !text->empty(); }
-
-// A titled message with its buttons, as the page's dialogs show it.
-class OverlayMessageDialog : public Gtk::Box {
- public:
-  struct Choice {
-    std::string label;
-    bool result;
-    bool destructive = false;
-  };
-
-  OverlayMessageDialog(ui::DialogHandle<bool> handle, const std::string& title, const std::string& text,
-                       std::initializer_list<Choice> choices)
-      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), title_(title), text_(text), buttons_(Gtk::ORIENTATION_HORIZONTAL, 8) {
-    get_style_context()->add_class("dialog");
-    set_border_width(24);
-    title_.get_style_context()->add_class("title-large");
-    title_.set_halign(Gtk::ALIGN_START);
-    text_.set_line_wrap(true);
-    text_.set_max_width_chars(40);
-    text_.set_xalign(0);
-    buttons_.set_halign(Gtk::ALIGN_END);
-    for (const Choice& choice : choices) {
-      auto* button = Gtk::manage(new Gtk::Button(choice.label));
-      nameOverlayControl(*button, choice.label);
-      if (choice.destructive) styleOverlayWidget(*button, "color: " + ui::inkCss(std::string("#F44336")) + ";");
-      const bool result = choice.result;
-      button->signal_clicked().connect([handle, result] { handle.close(result); });
-      buttons_.pack_start(*button, Gtk::PACK_SHRINK);
-    }
-    pack_start(title_, Gtk::PACK_SHRINK);
-    pack_start(text_, Gtk::PACK_SHRINK);
-    pack_start(buttons_, Gtk::PACK_SHRINK);
-    get_accessible()->set_name(title);
-    show_all();
-  }
-
- private:
-  Gtk::Label title_;
-  Gtk::Label text_;
-  Gtk::Box buttons_;
-};
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "app/core/services/api_service.h"
 #include "app/core/services/auth_service.h"
 #include "app/core/telemetry/telemetry_service.h"
+#include "app/feed/achievement_dialog.h"
 #include "app/feed/alternative_audio.h"
 #include "app/feed/history_registration.h"
 #include "app/feed/media_settings_dialog.h"
@@ -61,39 +62,6 @@ std::string oneDecimal(double value) {
   std::snprintf(text, sizeof text, "%.1f", value);
   return text;
 }
-
-// The dialog of a newly earned certificate.
-class AchievementDialog : public Gtk::Box {
- public:
-  explicit AchievementDialog(ui::DialogHandle<bool> handle)
-      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12),
-        title_("PARABÉNS!"),
-        text_("Você acaba de conquistar um novo Certificado!"),
-        line_("Trilha Concluída com Sucesso"),
-        button_("UAU! VER MEU PERFIL") {
-    get_style_context()->add_class("dialog");
-    set_border_width(24);
-    icon_.set_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_DIALOG);
-    icon_.set_pixel_size(96);
-    nameControl(icon_, "Certificado");
-    title_.get_style_context()->add_class("title-large");
-    text_.set_line_wrap(true);
-    line_.get_style_context()->add_class("dim-label");
-    for (Gtk::Widget* child : std::initializer_list<Gtk::Widget*>{&icon_, &title_, &text_, &line_, &button_}) {
-      pack_start(*child, Gtk::PACK_SHRINK);
-    }
-    nameControl(button_, button_.get_label());
-    button_.signal_clicked().connect([handle] { handle.close(true); });
-    show_all();
-  }
-
- private:
-  Gtk::Image icon_;
-  Gtk::Label title_;
-  Gtk::Label text_;
-  Gtk::Label line_;
-  Gtk::Button button_;
-};
 
 }  // namespace
 

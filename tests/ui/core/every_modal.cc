@@ -33,7 +33,9 @@
 #include "app/console_content/video_audience_dialog.h"
 #include "app/core/models/video_model.h"
 #include "app/creation/translation_settings_dialog.h"
+#include "app/feed/achievement_dialog.h"
 #include "app/feed/media_settings_dialog.h"
+#include "app/feed/overlay_message_dialog.h"
 #include "app/feed/report_sheet.h"
 #include "platform/async/task.h"
 #include "platform/ui/overlays/dialog_handle.h"
@@ -146,6 +148,12 @@ std::vector<ModalToOpen> everyModal() {
                                         [](MediaSettingsDialog::Mode) {}};
          return std::make_unique<MediaSettingsDialog>(handle, video, page);
        })},
+      {"download-removal", built<bool>([](auto handle) {
+         return std::make_unique<app::OverlayMessageDialog>(
+             handle, "Remover Download", "Deseja excluir este vídeo do seu cache local?",
+             std::initializer_list<app::OverlayMessageDialog::Choice>{{"Cancelar", false}, {"Excluir", true, true}});
+       })},
+      {"achievement", built<bool>([](auto handle) { return std::make_unique<app::AchievementDialog>(handle); })},
       {"quiz-editor", built<bool>([record](auto handle) {
          return std::make_unique<app::QuizEditorDialog>(handle, record, std::vector<nlohmann::ordered_json>{}, [] {});
        })},
