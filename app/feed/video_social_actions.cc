@@ -311,7 +311,10 @@ async::Task<void> VideoSocialActions::runGiftSheet() {
     giftHandle_ = handle;
     return std::make_unique<GiftSheet>(video_.id(), std::move(handle));
   };
-  async::Task<std::optional<bool>> sheet = ui::showBottomSheet<bool>(page_, std::move(builder));
+  // The sheet tints the video itself: no card of the theme behind it.
+  ui::ModalOptions options;
+  options.transparentBackground = true;
+  async::Task<std::optional<bool>> sheet = ui::showBottomSheet<bool>(page_, std::move(builder), options);
   co_await sheet;
 }
 
@@ -343,7 +346,10 @@ async::Task<void> VideoSocialActions::runProductOffer(bool offline) {
     productHandle_ = handle;
     return std::make_unique<ProductSheet>(name, id, std::move(handle));
   };
-  async::Task<std::optional<bool>> sheet = ui::showBottomSheet<bool>(page_, std::move(builder));
+  // The sheet tints the video itself: no card of the theme behind it.
+  ui::ModalOptions options;
+  options.transparentBackground = true;
+  async::Task<std::optional<bool>> sheet = ui::showBottomSheet<bool>(page_, std::move(builder), options);
   co_await sheet;
 }
 

@@ -137,7 +137,7 @@ std::vector<ModalToOpen> everyModal() {
        })},
       {"product",
        built<bool>([](auto handle) { return std::make_unique<app::ProductSheet>("Caneca Acme", "p40", handle); },
-                   sheet(false))},
+                   sheet(true))},
       {"gift",
        built<bool>([](auto handle) { return std::make_unique<app::GiftSheet>("video-1", handle); }, sheet(false))},
       {"report",

@@ -274,6 +274,8 @@ TEST_F(SocialTest, ShopButtonOffersTheProductOnlineAndANoticeOffline) {
       EXPECT_EQ(sheet->productName(), *c.name_);
       EXPECT_EQ(sheet->nameLabel().get_text(), *c.name_);
       EXPECT_EQ(sheet->productId(), c.id);
+      // A tinted sheet over the video: the theme's card would show through.
+      EXPECT_TRUE(sheet->get_parent()->get_style_context()->has_class("transparent"));
     }
     actions.reset();
     EXPECT_EQ(shell->modalCount(), 0u) << "the page's sheets close with it";
