@@ -145,6 +145,11 @@ void AiCuratorDashboardScreen::showRejectDialog(const std::string& id, const std
     rejectDialog_.reason = Gtk::make_managed<Gtk::TextView>();
     rejectDialog_.reason->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     rejectDialog_.reason->set_accepts_tab(false);
+    // The frame is the scroller's: the text keeps off it.
+    rejectDialog_.reason->set_left_margin(8);
+    rejectDialog_.reason->set_right_margin(8);
+    rejectDialog_.reason->set_top_margin(6);
+    rejectDialog_.reason->set_bottom_margin(6);
     rejectDialog_.reason->set_tooltip_text(l10n.curatorRejectHint());
     rejectDialog_.reason->get_accessible()->set_name(l10n.curatorRejectPrompt());
     rejectDialog_.reason->get_accessible()->set_description(l10n.curatorRejectHint());

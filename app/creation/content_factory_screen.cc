@@ -219,6 +219,11 @@ void ContentFactoryScreen::initializeControllers(const nlohmann::ordered_json& s
   for (const auto& scene : factoryList(script, "scenes")) {
     auto editor = std::make_unique<Gtk::TextView>();
     editor->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
+    // Framed by its scroller: the text keeps off the frame.
+    editor->set_left_margin(8);
+    editor->set_right_margin(8);
+    editor->set_top_margin(6);
+    editor->set_bottom_margin(6);
     editor->get_buffer()->set_text(factoryText(scene, "avatarText"));
     sceneControllers_.push_back(std::move(editor));
   }

@@ -139,7 +139,7 @@ std::vector<ModalToOpen> everyModal() {
        built<bool>([](auto handle) { return std::make_unique<app::ProductSheet>("Caneca Acme", "p40", handle); },
                    sheet(true))},
       {"gift",
-       built<bool>([](auto handle) { return std::make_unique<app::GiftSheet>("video-1", handle); }, sheet(false))},
+       built<bool>([](auto handle) { return std::make_unique<app::GiftSheet>("video-1", handle); }, sheet(true))},
       {"report",
        built<bool>([](auto handle) { return std::make_unique<app::ReportSheet>("video-1", handle); }, sheet(true))},
       {"media-settings", built<bool>([video](auto handle) {

@@ -46,7 +46,10 @@
 #include "app/core/preferences/theme_provider.h"
 #include "app/core/services/auth_service.h"
 #include "app/creation/ai_curator_dashboard_screen.h"
+#include "app/creation/ai_draft_edit_screen.h"
+#include "app/creation/ai_moderation_provider.h"
 #include "app/creation/batch_upload_screen.h"
+#include "app/creation/content_factory_provider.h"
 #include "app/creation/content_factory_screen.h"
 #include "app/creation/upload_screen.h"
 #include "app/feed/feed_chips_bar.h"
@@ -363,6 +366,13 @@ void unseenFields(Gtk::Widget& widget, Gtk::Window& window, const Cairo::RefPtr<
       int ux = 0, uy = 0;
       if (!dynamic_cast<Gtk::ScrolledWindow*>(up) || !up->translate_coordinates(window, 0, 0, ux, uy)) continue;
       whole = x >= ux && y >= uy && x + w <= ux + up->get_allocated_width() && y + h <= uy + up->get_allocated_height();
+    }
+    // A text view framed by its scroller sets its text off the frame
+    // itself; at 0 the caret and first letters touch the line.
+    if (view && &frame != &widget) {
+      const Gtk::Border padding = view->get_style_context()->get_padding(view->get_style_context()->get_state());
+      if (view->get_left_margin() + padding.get_left() < 4 || view->get_top_margin() + padding.get_top() < 2)
+        out.push_back("a text field's text against its edge: " + describe(widget));
     }
     if (whole && w > 8 && h > 8) {
       // Midway along each side: the three pixels inside it against one two
@@ -797,6 +807,26 @@ class LookTest : public RootViewTest {
     setDark(true);
   }
 
+  // A generated draft's review page, with its quiz or without one.
+  std::unique_ptr<Gtk::Widget> draftReview(bool quiz) {
+    nlohmann::ordered_json draft = {
+        {"_id", "ai-draft-1"},
+        {"titulo", "Uso correto de EPI na produção: protetores auriculares, luvas e óculos"},
+        {"transcript", "Olá! Hoje vamos conhecer os equipamentos de proteção individual e quando usá-los."},
+        {"hasQuiz", quiz},
+        {"url", "/media/ai-draft-1.mp4"}};
+    if (quiz) {
+      draft["quiz"] = nlohmann::ordered_json::array({{{"text", "Quem fornece o EPI ao colaborador?"},
+                                                      {"options", {"O próprio colaborador", "A empresa, sem custo"}},
+                                                      {"correctIndex", 1}},
+                                                     {{"text", "O que fazer com um EPI danificado?"},
+                                                      {"options", {"Usar assim mesmo", "Trocar imediatamente"}},
+                                                      {"correctIndex", 1}}});
+    }
+    return std::make_unique<AiDraftEditScreen>(
+        draft, ui::StateScope::maybeShare<AiModerationProvider>(app->shell()->navigator()));
+  }
+
   // The first mapped T in the window once `ready` holds for it; a fault
   // naming `what` when it never does.
   template <typename T>
@@ -1140,7 +1170,9 @@ TEST_F(LookTest, ConsoleTabsStayInsideTheWindowWithTheirIconsAndReadableText) {
                           {"batch-upload", [] { return std::make_unique<BatchUploadScreen>(); }},
                           {"content-factory", [] { return std::make_unique<ContentFactoryScreen>(); }},
                           {"ai-curator", [] { return std::make_unique<AiCuratorDashboardScreen>(); }},
-                          {"reward-approvals", [] { return std::make_unique<ManagerRewardApprovalsScreen>(); }}};
+                          {"reward-approvals", [] { return std::make_unique<ManagerRewardApprovalsScreen>(); }},
+                          {"ai-draft", [this] { return draftReview(true); }},
+                          {"ai-draft-bare", [this] { return draftReview(false); }}};
   for (const auto& [name, make] : creation) look(name, make);
   // The narrow console has a table of tabs of its own, shown one by one.
   setSize(kNarrow);
@@ -1154,6 +1186,15 @@ TEST_F(LookTest, ConsoleTabsStayInsideTheWindowWithTheirIconsAndReadableText) {
   // The manager's own learning, whose history is empty.
   const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
   fits("manager-learning-hub", [config] { return std::make_unique<MyLearningHubScreen>(config, 1); });
+  // The factory's editor, once a document's script has come back.
+  auto& factory = ui::StateScope::read<ContentFactoryProvider>(*app);
+  if (!test::await(factory.uploadAndGenerateScript("JVBERi0xLjQK", "application/pdf")))
+    faults_.push_back("no script for the factory's editor");
+  const Make editor = [] { return std::make_unique<ContentFactoryScreen>(); };
+  fits("content-factory-script", editor);
+  setSize(kWide);
+  look("content-factory-script", editor);
+  factory.reset();
   expectNoFaults();
 }
 
