@@ -577,6 +577,12 @@ async::Task<void> AuditLogTab::exportCsv() {
   }
   // Counted on the text as the server sent it.
   const std::int64_t count = csvRecordCount(*csv);
+  // Not part of this task: the tab's scope would close the dialog with the tab.
+  async::detach(saveCsv(this, lifetime_.weak(), std::move(*csv), count));
+}
+
+async::Task<void> AuditLogTab::saveCsv(AuditLogTab* tab, async::LifetimeToken::Weak alive, std::string csv,
+                                       std::int64_t count) {
   std::string failure;
   bool written = false;
   try {
@@ -588,7 +594,8 @@ async::Task<void> AuditLogTab::exportCsv() {
     options.filters.push_back({"CSV", {"*.csv"}, {"text/csv"}});
     std::optional<std::filesystem::path> path = co_await chooser->saveFile(std::move(options));
     if (path) {
-      std::string content = CsvFormulaGuard::neutralise(*csv);
+      // The place was chosen: the file is written even if the tab has gone.
+      std::string content = CsvFormulaGuard::neutralise(csv);
       std::filesystem::path target = *path;
       co_await TrainingReportExport::writeFile(std::move(target), std::move(content));
       written = true;
@@ -596,14 +603,15 @@ async::Task<void> AuditLogTab::exportCsv() {
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  exporting_ = false;
-  showHeader();
+  if (!alive.alive()) co_return;
+  tab->exporting_ = false;
+  tab->showHeader();
   if (written) {
     ui::SnackBar::show(
-        *this, "Relatório CSV para Compliance LGPD exportado com sucesso (" + std::to_string(count) + " registros).",
+        *tab, "Relatório CSV para Compliance LGPD exportado com sucesso (" + std::to_string(count) + " registros).",
         ui::colors::green);
   } else if (!failure.empty()) {
-    ui::SnackBar::show(*this, "Falha ao exportar relatório CSV.", ui::colors::red);
+    ui::SnackBar::show(*tab, "Falha ao exportar relatório CSV.", ui::colors::red);
   }
 }
 

@@ -78,6 +78,10 @@ class AuditLogTab : public Gtk::Box {
                              std::optional<std::string> company, std::int64_t page);
   async::Task<void> verifyChain();
   async::Task<void> exportCsv();
+  // Asks where to save the export and writes it there, tab or no tab; the
+  // tab hears of it only while `alive` holds.
+  static async::Task<void> saveCsv(AuditLogTab* tab, async::LifetimeToken::Weak alive, std::string csv,
+                                   std::int64_t count);
   void showList();
   void showHeader();
   void showPagination();

@@ -60,16 +60,32 @@ async::Task<void> TrainingReportExport::run(Gtk::Widget* console, async::Lifetim
       ui::SnackBar::show(*console, texts.consoleExportError() + std::to_string(reply.status()), ui::colors::red);
       co_return;
     }
+    // Learners typed some of these names: a spreadsheet must not run them.
+    std::string content = CsvFormulaGuard::neutralise(reply.body());
+    // Not part of this task: a console's scope would close the dialog with
+    // the console.
+    async::detach(save(console, alive, texts.consoleSaveCsvTitle(), std::move(content)));
+    co_return;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!exportConsoleShown(console, alive)) co_return;
+  ui::SnackBar::show(*console, ConsoleLanguage::of(*console).consoleExportException() + failure, ui::colors::red);
+}
+
+async::Task<void> TrainingReportExport::save(Gtk::Widget* console, async::LifetimeToken::Weak alive, std::string title,
+                                             std::string content) {
+  std::string failure;
+  try {
     if (!sl().isRegistered<services::FileChooser>()) throw std::runtime_error("no save dialog available");
     std::shared_ptr<services::FileChooser> chooser = sl().get<services::FileChooser>();
     services::SaveFileOptions options;
-    options.title = texts.consoleSaveCsvTitle();
+    options.title = std::move(title);
     options.suggestedName = kFileName;
     options.filters.push_back({"CSV", {"*.csv"}, {"text/csv"}});
     std::optional<std::filesystem::path> path = co_await chooser->saveFile(std::move(options));
-    if (!path || !exportConsoleShown(console, alive)) co_return;
-    // Learners typed some of these names: a spreadsheet must not run them.
-    std::string content = CsvFormulaGuard::neutralise(reply.body());
+    if (!path) co_return;
+    // The place was chosen: the report is written even if the console has gone.
     std::filesystem::path target = *path;
     co_await writeFile(std::move(target), std::move(content));
     if (!exportConsoleShown(console, alive)) co_return;

@@ -18,12 +18,18 @@ class TrainingReportExport {
   static constexpr const char* kFileName = "relatorio_treinamento.csv";
 
   // Messages go to the snack bar above `console`, and only while `alive`
-  // holds and the console is still shown.
+  // holds and the console is still shown. The download ends with this task;
+  // the save dialog and the write run on their own, so a report whose place
+  // was chosen is written even if the console has gone.
   static async::Task<void> run(Gtk::Widget* console, async::LifetimeToken::Weak alive);
 
   // Replaces `target` with `content` through GIO on a worker thread: a
   // failed write leaves an earlier file as it was. Throws on failure.
   static async::Task<void> writeFile(std::filesystem::path target, std::string content);
+
+ private:
+  static async::Task<void> save(Gtk::Widget* console, async::LifetimeToken::Weak alive, std::string title,
+                                std::string content);
 };
 
 }  // namespace quorlen::app

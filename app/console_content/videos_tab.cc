@@ -639,7 +639,9 @@ async::Task<void> VideosTab::exportScorm(std::shared_ptr<nlohmann::json> record,
     options.suggestedName = libraryScormFileName(id);
     options.filters.push_back({"SCORM", {"*.zip"}, {"application/zip"}});
     std::optional<std::filesystem::path> path = co_await chooser->saveFile(std::move(options));
-    if (!path || !alive.alive() || !shown()) co_return;
+    if (!path) co_return;
+    // The place was chosen: the package is written even if the tab has gone,
+    // so nothing of the tab is touched until it is known to live.
     std::filesystem::path target = *path;
     std::string bytes = reply.body();
     co_await TrainingReportExport::writeFile(std::move(target), std::move(bytes));

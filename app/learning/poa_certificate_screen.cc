@@ -268,6 +268,15 @@ void PoaCertificateScreen::say(std::string text, std::optional<ui::Color> backgr
   ui::SnackBar::show(*this, std::move(text), background, 4000ms);
 }
 
+// Ends the download when the task holding it finishes, if the page lives.
+struct PoaCertificateScreen::DownloadEnd {
+  PoaCertificateScreen* page;
+  async::LifetimeToken::Weak alive;
+  ~DownloadEnd() {
+    if (page && alive.alive()) page->downloading_ = false;
+  }
+};
+
 async::Task<void> PoaCertificateScreen::downloadPdf() {
   if (!certificateId_) {
     say("Download de PDF disponível apenas para certificados persistidos.", std::nullopt);
@@ -277,13 +286,7 @@ async::Task<void> PoaCertificateScreen::downloadPdf() {
   if (downloading_) co_return;
   downloading_ = true;
   async::LifetimeToken::Weak alive = lifetime_.weak();
-  struct Done {
-    PoaCertificateScreen* page;
-    async::LifetimeToken::Weak alive;
-    ~Done() {
-      if (alive.alive()) page->downloading_ = false;
-    }
-  } done{this, alive};
+  DownloadEnd done{this, alive};
   std::string failure;
   try {
     auto api = sl().get<services::ApiService>();
@@ -302,25 +305,42 @@ async::Task<void> PoaCertificateScreen::downloadPdf() {
     }
     // An error page or a proxy's notice answered with 200 is no certificate.
     if (!reply.body().starts_with("%PDF-")) throw std::runtime_error("o servidor não enviou um PDF.");
-    if (!sl().isRegistered<services::FileChooser>()) throw std::runtime_error("nenhuma janela de salvar disponível");
-    std::shared_ptr<services::FileChooser> chooser = sl().get<services::FileChooser>();
-    services::SaveFileOptions options;
-    options.title = "Salvar Certificado PDF";
-    options.suggestedName = CertificateFileName::forTitle(tagName_);
-    options.filters.push_back({"PDF", {"*.pdf"}, {"application/pdf"}});
-    std::optional<std::filesystem::path> path = co_await chooser->saveFile(std::move(options));
-    if (!path || !alive.alive()) co_return;
-    // Written off the UI loop, in one step: a failed write leaves no part of
-    // the file behind.
-    auto write = [bytes = reply.body(), target = *path] { storage::AtomicFile::write(target, bytes, 0644); };
-    co_await async::offload(std::move(write));
-    if (!alive.alive()) co_return;
-    say("Certificado baixado com sucesso!", ui::colors::green);
+    // The save takes the download over and outlives this task: the page's
+    // scope would close the dialog with the page.
+    done.page = nullptr;
+    async::detach(savePdf(this, alive, reply.body(), CertificateFileName::forTitle(tagName_)));
     co_return;
   } catch (const std::exception& e) {
     failure = e.what();
   }
   if (alive.alive()) say("Erro ao baixar PDF: " + failure, ui::colors::red);
+}
+
+async::Task<void> PoaCertificateScreen::savePdf(PoaCertificateScreen* page, async::LifetimeToken::Weak alive,
+                                                std::string bytes, std::string suggestedName) {
+  DownloadEnd done{page, alive};
+  std::string failure;
+  try {
+    if (!sl().isRegistered<services::FileChooser>()) throw std::runtime_error("nenhuma janela de salvar disponível");
+    std::shared_ptr<services::FileChooser> chooser = sl().get<services::FileChooser>();
+    services::SaveFileOptions options;
+    options.title = "Salvar Certificado PDF";
+    options.suggestedName = std::move(suggestedName);
+    options.filters.push_back({"PDF", {"*.pdf"}, {"application/pdf"}});
+    std::optional<std::filesystem::path> path = co_await chooser->saveFile(std::move(options));
+    if (!path) co_return;
+    // The place was chosen: the file is written even if the page has gone.
+    // Off the UI loop, in one step: a failed write leaves no part of the
+    // file behind.
+    auto write = [bytes = std::move(bytes), target = *path] { storage::AtomicFile::write(target, bytes, 0644); };
+    co_await async::offload(std::move(write));
+    if (!alive.alive()) co_return;
+    page->say("Certificado baixado com sucesso!", ui::colors::green);
+    co_return;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (alive.alive()) page->say("Erro ao baixar PDF: " + failure, ui::colors::red);
 }
 
 }  // namespace quorlen::app

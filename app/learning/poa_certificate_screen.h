@@ -43,10 +43,16 @@ class PoaCertificateScreen : public Gtk::Box {
   const std::optional<QrCode>& qrCode() const { return qrCode_; }
 
  private:
+  struct DownloadEnd;
+
   Gtk::Widget* buildCard();
   Gtk::Widget* buildQrTile();
   void openValidationPage();
   async::Task<void> downloadPdf();
+  // Asks where to save `bytes` and writes them there, page or no page;
+  // speaks only while `alive` holds.
+  static async::Task<void> savePdf(PoaCertificateScreen* page, async::LifetimeToken::Weak alive, std::string bytes,
+                                   std::string suggestedName);
   // Shows a snack bar only while the page is on its navigator's stack.
   void say(std::string text, std::optional<ui::Color> background);
 

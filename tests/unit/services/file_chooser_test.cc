@@ -46,6 +46,29 @@ TEST(FakeFileChooser, AnswersInCallOrderAndRecordsWhatWasAsked) {
   EXPECT_EQ(chooser.pendingAnswers(), 0u);
 }
 
+TEST(FakeFileChooser, AHeldDialogWaitsForReleaseAndNeverResumesADestroyedCaller) {
+  FakeFileChooser chooser;
+  chooser.queueAnswer(path("/tmp/queued.csv"));
+  chooser.holdNextAnswer();
+  async::Task<std::optional<path>> save = chooser.saveFile(SaveFileOptions());
+  EXPECT_TRUE(chooser.held());
+  EXPECT_FALSE(save.done());
+  chooser.release(path("/tmp/chosen.csv"));
+  EXPECT_FALSE(chooser.held());
+  EXPECT_EQ(test::await(save), path("/tmp/chosen.csv"));
+  // The queue waits for the next dialog.
+  EXPECT_EQ(test::await(chooser.saveFile(SaveFileOptions())), path("/tmp/queued.csv"));
+
+  chooser.holdNextAnswer();
+  std::optional<async::Task<std::optional<path>>> caller(chooser.openFile(OpenFileOptions()));
+  EXPECT_TRUE(chooser.held());
+  caller.reset();
+  EXPECT_FALSE(chooser.held());
+  // Runs under ASan: a resumed dead frame would show here.
+  chooser.release(path("/tmp/late.csv"));
+  EXPECT_EQ(chooser.openRequests().size(), 1u);
+}
+
 TEST(FileChooserImagePicker, OpensOneFileLimitedToImages) {
   FakeFileChooser chooser;
   FileChooserImagePicker picker(chooser);
