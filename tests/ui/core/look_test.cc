@@ -47,7 +47,6 @@
 #include "app/core/services/auth_service.h"
 #include "app/creation/ai_curator_dashboard_screen.h"
 #include "app/creation/ai_draft_edit_screen.h"
-#include "app/creation/ai_moderation_provider.h"
 #include "app/creation/batch_upload_screen.h"
 #include "app/creation/content_factory_provider.h"
 #include "app/creation/content_factory_screen.h"
@@ -70,6 +69,7 @@
 #include "platform/media/video_surface.h"
 #include "platform/ui/state/state_scope.h"
 #include "tests/backend/demo_data.h"
+#include "tests/ui/core/draft_review_page.h"
 #include "tests/ui/core/every_modal.h"
 #include "tests/ui/core/root_view_fixture.h"
 
@@ -807,26 +807,6 @@ class LookTest : public RootViewTest {
     setDark(true);
   }
 
-  // A generated draft's review page, with its quiz or without one.
-  std::unique_ptr<Gtk::Widget> draftReview(bool quiz) {
-    nlohmann::ordered_json draft = {
-        {"_id", "ai-draft-1"},
-        {"titulo", "Uso correto de EPI na produção: protetores auriculares, luvas e óculos"},
-        {"transcript", "Olá! Hoje vamos conhecer os equipamentos de proteção individual e quando usá-los."},
-        {"hasQuiz", quiz},
-        {"url", "/media/ai-draft-1.mp4"}};
-    if (quiz) {
-      draft["quiz"] = nlohmann::ordered_json::array({{{"text", "Quem fornece o EPI ao colaborador?"},
-                                                      {"options", {"O próprio colaborador", "A empresa, sem custo"}},
-                                                      {"correctIndex", 1}},
-                                                     {{"text", "O que fazer com um EPI danificado?"},
-                                                      {"options", {"Usar assim mesmo", "Trocar imediatamente"}},
-                                                      {"correctIndex", 1}}});
-    }
-    return std::make_unique<AiDraftEditScreen>(
-        draft, ui::StateScope::maybeShare<AiModerationProvider>(app->shell()->navigator()));
-  }
-
   // The first mapped T in the window once `ready` holds for it; a fault
   // naming `what` when it never does.
   template <typename T>
@@ -1166,13 +1146,20 @@ TEST_F(LookTest, ConsoleTabsStayInsideTheWindowWithTheirIconsAndReadableText) {
         return views;
       });
   ready_ = nullptr;
-  const Pages creation = {{"upload", [this] { return std::make_unique<UploadScreen>(clock); }},
-                          {"batch-upload", [] { return std::make_unique<BatchUploadScreen>(); }},
-                          {"content-factory", [] { return std::make_unique<ContentFactoryScreen>(); }},
-                          {"ai-curator", [] { return std::make_unique<AiCuratorDashboardScreen>(); }},
-                          {"reward-approvals", [] { return std::make_unique<ManagerRewardApprovalsScreen>(); }},
-                          {"ai-draft", [this] { return draftReview(true); }},
-                          {"ai-draft-bare", [this] { return draftReview(false); }}};
+  const Pages creation = {
+      {"upload", [this] { return std::make_unique<UploadScreen>(clock); }},
+      {"batch-upload", [] { return std::make_unique<BatchUploadScreen>(); }},
+      {"content-factory", [] { return std::make_unique<ContentFactoryScreen>(); }},
+      {"ai-curator", [] { return std::make_unique<AiCuratorDashboardScreen>(); }},
+      {"reward-approvals", [] { return std::make_unique<ManagerRewardApprovalsScreen>(); }},
+      {"ai-draft-quiz",
+       [this] {
+         // The quiz's tab; the draft without one shows the first.
+         auto page = test::draftReviewPage(true, app->shell()->navigator());
+         static_cast<AiDraftEditScreen&>(*page).tabs().set_current_page(1);
+         return page;
+       }},
+      {"ai-draft-bare", [this] { return test::draftReviewPage(false, app->shell()->navigator()); }}};
   for (const auto& [name, make] : creation) look(name, make);
   // The narrow console has a table of tabs of its own, shown one by one.
   setSize(kNarrow);

@@ -25,7 +25,9 @@
 #include "app/core/preferences/language_provider.h"
 #include "app/core/services/auth_service.h"
 #include "app/creation/ai_curator_dashboard_screen.h"
+#include "app/creation/ai_draft_edit_screen.h"
 #include "app/creation/batch_upload_screen.h"
+#include "app/creation/content_factory_provider.h"
 #include "app/creation/content_factory_screen.h"
 #include "app/creation/upload_screen.h"
 #include "app/feed/video_feed_screen.h"
@@ -39,6 +41,7 @@
 #include "platform/ui/overlays/overlay_host.h"
 #include "platform/ui/state/state_scope.h"
 #include "tests/backend/demo_data.h"
+#include "tests/ui/core/draft_review_page.h"
 #include "tests/ui/core/every_modal.h"
 #include "tests/ui/core/root_view_fixture.h"
 
@@ -477,6 +480,18 @@ TEST_F(ScreenReaderWalkTest, MoreConsoleTabsAnswerEveryQuestionOfAScreenReader) 
                           "tabSkillGap", "tabCatalog"}) {
     visit(std::string("console-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
   }
+  // The editors of generated content: a draft's review, both its tabs, and
+  // the factory's script.
+  visit("ai-draft", [this] {
+    auto page = test::draftReviewPage(true, app->shell()->navigator());
+    static_cast<AiDraftEditScreen&>(*page).tabs().set_current_page(1);
+    return page;
+  });
+  visit("ai-draft-bare", [this] { return test::draftReviewPage(false, app->shell()->navigator()); });
+  auto& factory = ui::StateScope::read<ContentFactoryProvider>(*app);
+  EXPECT_TRUE(test::await(factory.uploadAndGenerateScript("JVBERi0xLjQK", "application/pdf")));
+  visit("content-factory-script", [] { return std::make_unique<ContentFactoryScreen>(); });
+  factory.reset();
   expectClean();
 }
 
