@@ -101,7 +101,6 @@ SsoWebViewScreen::SsoWebViewScreen(std::string entryPoint, std::string companyId
   note_.set_line_wrap(true);
 
   card_.get_style_context()->add_class("card");
-  card_.set_size_request(420, -1);
   card_.set_halign(Gtk::ALIGN_CENTER);
   card_.set_valign(Gtk::ALIGN_CENTER);
   card_.set_margin_top(24);

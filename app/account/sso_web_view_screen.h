@@ -14,6 +14,7 @@
 
 #include "platform/async/task.h"
 #include "platform/async/task_scope.h"
+#include "platform/ui/overlays/dialog_box.h"
 
 namespace quorlen::app {
 
@@ -62,7 +63,8 @@ class SsoWebViewScreen : public Gtk::Box {
 
   Gtk::ScrolledWindow scroller_;
   Gtk::Box centre_{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Box card_{Gtk::ORIENTATION_VERTICAL, 12};
+  // 420 wide while the window has room, narrower on a phone.
+  ui::DialogBox card_{Gtk::ORIENTATION_VERTICAL, 12, 420};
   Gtk::Image shield_;
   Gtk::Label title_;
   Gtk::Label subtitle_;

@@ -23,6 +23,7 @@
 #include "app/account/profile_screen.h"
 #include "app/account/ranking_screen.h"
 #include "app/account/register_screen.h"
+#include "app/account/sso_web_view_screen.h"
 #include "app/commerce/catalog_screen.h"
 #include "app/commerce/manager_reward_approvals_screen.h"
 #include "app/console/audit_log_tab.h"
@@ -1093,7 +1094,11 @@ TEST_F(LookTest, SignedOutPagesStayInsideTheWindowWithTheirIconsAndReadableText)
   const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
   const Pages pages = {{"login", nullptr},
                        {"register", [config] { return std::make_unique<RegisterScreen>(config); }},
-                       {"onboarding", [config] { return std::make_unique<OnboardingScreen>(config); }}};
+                       {"onboarding", [config] { return std::make_unique<OnboardingScreen>(config); }},
+                       {"sso", [] {
+                          return std::make_unique<SsoWebViewScreen>("https://sso.acme.demo/saml/login", "company-acme",
+                                                                    "carla@acme.demo", "Acme Academy");
+                        }}};
   lookAtEveryWidth(pages);
   expectNoFaults();
 }
