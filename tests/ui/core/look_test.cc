@@ -59,6 +59,7 @@
 #include "app/feed/player_side_column.h"
 #include "app/feed/quiz_gate.h"
 #include "app/feed/video_feed_screen.h"
+#include "app/feed/video_player_item.h"
 #include "app/learning/ai_chat_screen.h"
 #include "app/learning/lti_player_screen.h"
 #include "app/learning/micro_challenge_screen.h"
@@ -66,6 +67,7 @@
 #include "app/learning/notifications_screen.h"
 #include "app/learning/poa_certificate_screen.h"
 #include "app/learning/track_timeline_screen.h"
+#include "platform/media/fake_media_player.h"
 #include "platform/media/fake_media_player_factory.h"
 #include "platform/media/video_surface.h"
 #include "platform/ui/state/state_scope.h"
@@ -1297,6 +1299,42 @@ TEST_F(LookTest, PlayerCoversReadInBothSchemes) {
   look("locked-video", nullptr);
   app->shell()->navigator().pop();
   settle();
+  // An attention check over the clip as it reaches it: a question, then a
+  // presence check.
+  for (WindowSize size : {kWide, kPhone}) {
+    setSize(size);
+    for (const char* id : {"demo-acme-1", "demo-acme-2"}) {
+      params.initialVideos = {VideoModel::fromJson({{"public_id", id},
+                                                    {"url", std::string("http://127.0.0.1:1/") + id + ".mp4"},
+                                                    {"titulo", "Segurança no trabalho"},
+                                                    {"requiresPoa", true}})};
+      app->shell()->navigator().push(std::make_unique<VideoFeedScreen>(params, environment),
+                                     ui::RouteSettings{"attention", {}});
+      settle();
+      VideoPlayerItem* item = nullptr;
+      test::pumpUntil([&] {
+        item = findMapped<VideoPlayerItem>(window);
+        return item && item->isInitialized() && item->player();
+      });
+      auto* player = item ? dynamic_cast<media::FakeMediaPlayer*>(item->player().get()) : nullptr;
+      if (!player) {
+        faults_.push_back(std::string("no player for ") + id);
+      } else {
+        player->emitDuration(std::chrono::seconds(60));
+        player->emitPlaying(true);
+        for (int second = 1; second <= 60 && !item->attentionPopup(); ++second) {
+          clock.advance(std::chrono::seconds(1));
+          player->emitPosition(std::chrono::seconds(second));
+          settle();
+        }
+        if (!item->attentionPopup()) faults_.push_back(std::string("no attention check on ") + id);
+        look(std::string("attention-") + id + (size.width == kPhone.width ? "-phone" : ""), nullptr);
+      }
+      app->shell()->navigator().pop();
+      settle();
+    }
+  }
+  setSize(kWide);
   QuizGate* gate = nullptr;
   ready_ = [&] { return gate && gate->showing() && !gate->loading(); };
   for (WindowSize size : {kWide, kPhone}) {
