@@ -1413,6 +1413,37 @@ TEST_F(LookTest, EnglishPagesFitAPhone) {
   fits("en-learning-hub", [config] { return std::make_unique<MyLearningHubScreen>(config, 0); });
   fits("en-catalog", [] { return std::make_unique<CatalogScreen>(); });
   fits("en-upload", [this] { return std::make_unique<UploadScreen>(clock); });
+  fits("en-batch-upload", [] { return std::make_unique<BatchUploadScreen>(); });
+  fits("en-content-factory", [] { return std::make_unique<ContentFactoryScreen>(); });
+  fits("en-ai-curator", [] { return std::make_unique<AiCuratorDashboardScreen>(); });
+  fits("en-ai-draft", [this] { return test::draftReviewPage(true, app->shell()->navigator()); });
+  fits("en-reward-approvals", [] { return std::make_unique<ManagerRewardApprovalsScreen>(); });
+  expectNoFaults();
+}
+
+TEST_F(LookTest, EnglishSignedOutPagesFitAPhone) {
+  signInAs(std::nullopt);
+  test::await(ui::StateScope::read<LanguageProvider>(*app).setLanguage("en"));
+  settle();
+  setSize(kPhone);
+  const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
+  fits("en-login", nullptr);
+  fits("en-register", [config] { return std::make_unique<RegisterScreen>(config); });
+  fits("en-onboarding", [config] { return std::make_unique<OnboardingScreen>(config); });
+  expectNoFaults();
+}
+
+TEST_F(LookTest, EnglishSocialPagesFitAPhone) {
+  signInAs("ana@quorlen.demo");
+  test::await(ui::StateScope::read<LanguageProvider>(*app).setLanguage("en"));
+  settle();
+  setSize(kPhone);
+  const AppConfig social = sl().get<services::AuthService>()->configNotifier().value();
+  fits("en-profile", [social] { return std::make_unique<ProfileScreen>(social, "social-user"); });
+  fits("en-edit-profile", [] { return std::make_unique<EditProfileScreen>(); });
+  fits("en-privacy", [] { return std::make_unique<PrivacyScreen>(); });
+  fits("en-help", [] { return std::make_unique<HelpSupportScreen>(); });
+  fits("en-offline-library", [] { return std::make_unique<OfflineLibraryScreen>(); });
   expectNoFaults();
 }
 
