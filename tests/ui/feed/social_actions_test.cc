@@ -290,6 +290,8 @@ TEST_F(SocialTest, GiftSheetShowsTheVideo) {
   auto* sheet = dynamic_cast<GiftSheet*>(shell->topContent());
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->videoId(), "vid-1");
+  // Only the sheet's own dark panel shows, not the theme's card around it.
+  EXPECT_TRUE(sheet->get_parent()->get_style_context()->has_class("transparent"));
   social.showGiftSheet();
   EXPECT_EQ(shell->modalCount(), 1u);
 }
