@@ -85,7 +85,6 @@ AdminChangePasswordDialog::AdminChangePasswordDialog() : ui::DialogBox(Gtk::ORIE
   head->pack_start(*heading, Gtk::PACK_EXPAND_WIDGET);
   close_.set_image_from_icon_name("window-close-symbolic");
   close_.set_relief(Gtk::RELIEF_NONE);
-  close_.get_accessible()->set_name("Fechar");
   close_.signal_clicked().connect([this] { finish(false); });
   head->pack_end(close_, Gtk::PACK_SHRINK);
   pack_start(*head, Gtk::PACK_SHRINK);
@@ -188,6 +187,7 @@ void AdminChangePasswordDialog::finish(bool result) {
 void AdminChangePasswordDialog::applyTexts() {
   const AppLocalizations& texts = ConsoleLanguage::of(*this);
   title_.set_text(texts.consolePasswordChange());
+  close_.get_accessible()->set_name(texts.controlClose());
   subtitle_.set_text(texts.adminPasswordSubtitle());
   passwordLabel_.set_text(texts.adminPasswordNew());
   password_.get_accessible()->set_name(texts.adminPasswordNew());

@@ -47,8 +47,10 @@ GlobalUsageDashboard::GlobalUsageDashboard(int initialTab, bool standalone, Impe
     back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
     ui::Navigator::markBackControl(back_);
     back_.set_relief(Gtk::RELIEF_NONE);
-    back_.set_tooltip_text("Voltar");
-    back_.get_accessible()->set_name("Voltar");
+    LocalizationScope::applyTexts(back_, [this](const AppLocalizations& l10n) {
+      back_.set_tooltip_text(l10n.controlBack());
+      back_.get_accessible()->set_name(l10n.controlBack());
+    });
     back_.signal_clicked().connect([this] {
       ui::Route* route = ui::Route::of(*this);
       if (route && route->isCurrent() && !route->isFirst()) route->navigator()->pop();

@@ -420,7 +420,7 @@ void ManagementScreen::buildNarrow() {
   auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   bar->set_border_width(8);
   auto* back = Gtk::make_managed<Gtk::Button>();
-  consoleIconButton(*back, "go-previous-symbolic", "Voltar");
+  consoleIconButton(*back, "go-previous-symbolic", texts.controlBack());
   ui::Navigator::markBackControl(*back);
   back->signal_clicked().connect([this] { goBack(); });
   bar->pack_start(*back, Gtk::PACK_SHRINK);

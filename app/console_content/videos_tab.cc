@@ -186,7 +186,6 @@ VideosTab::VideosTab()
   searchBar_.pack_start(search_, Gtk::PACK_EXPAND_WIDGET);
   for (const auto& [key, label] : kLibrarySortEntries) sort_.append(key, label);
   sort_.set_active_id(sortBy_);
-  sort_.get_accessible()->set_name("Ordenar");
   sort_.signal_changed().connect([this] {
     const Glib::ustring id = sort_.get_active_id();
     if (id.empty()) return;
@@ -248,6 +247,7 @@ VideosTab::VideosTab()
     totalCaption->set_text(l10n.libTotalVideos());
     targetedCaption->set_text(l10n.libTargetAudience());
     errorLabel_.set_text(l10n.libLoadFailed());
+    sort_.get_accessible()->set_name(l10n.controlSort());
     retry_.set_label(l10n.consoleTryAgain());
     retry_.get_accessible()->set_name(l10n.consoleTryAgain());
     empty_.set_text(l10n.libEmptyLibrary());

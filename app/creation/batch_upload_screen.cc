@@ -14,6 +14,7 @@
 #include "app/console/management_provider.h"
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/l10n/locale.h"
+#include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/storage_service.h"
 #include "app/core/services/video_service.h"
@@ -207,7 +208,11 @@ BatchUploadScreen::BatchUploadScreen()
       actions_(Gtk::ORIENTATION_VERTICAL, 8) {
   get_style_context()->add_class("page");
 
-  batchIconOnly(back_, "go-previous-symbolic", "Voltar");
+  batchIconOnly(back_, "go-previous-symbolic", "");
+  LocalizationScope::applyTexts(back_, [this](const AppLocalizations& l10n) {
+    back_.set_tooltip_text(l10n.controlBack());
+    back_.get_accessible()->set_name(l10n.controlBack());
+  });
   ui::Navigator::markBackControl(back_);
   back_.signal_clicked().connect([this] {
     if (ui::Navigator* navigator = ui::Navigator::of(*this)) navigator->pop();

@@ -16,6 +16,7 @@
 #include "app/account/profile_provider.h"
 #include "app/core/controls/player_control_names.h"
 #include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/models/app_config.h"
 #include "app/core/services/auth_service.h"
@@ -250,8 +251,10 @@ void UploadScreen::buildAppBar() {
   back_.set_image(backIcon_);
   ui::Navigator::markBackControl(back_);
   back_.set_relief(Gtk::RELIEF_NONE);
-  nameUploadControl(back_, "Voltar");
-  back_.set_tooltip_text("Voltar");
+  LocalizationScope::applyTexts(back_, [this](const AppLocalizations& l10n) {
+    nameUploadControl(back_, l10n.controlBack());
+    back_.set_tooltip_text(l10n.controlBack());
+  });
   back_.signal_clicked().connect([this] {
     if (ui::Route* route = ui::Route::of(*this)) route->leave();
   });

@@ -5,6 +5,8 @@
 #include <pangomm/attrlist.h>
 
 #include "app/core/controls/app_network_image.h"
+#include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "app/core/services/api_service.h"
 #include "platform/ui/navigation/navigator.h"
@@ -46,8 +48,10 @@ VideoSearchDelegate::VideoSearchDelegate()
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
   ui::Navigator::markBackControl(back_);
   back_.set_relief(Gtk::RELIEF_NONE);
-  back_.get_accessible()->set_name("Voltar");
-  back_.set_tooltip_text("Voltar");
+  LocalizationScope::applyTexts(back_, [this](const AppLocalizations& l10n) {
+    back_.get_accessible()->set_name(l10n.controlBack());
+    back_.set_tooltip_text(l10n.controlBack());
+  });
   back_.signal_clicked().connect([this] {
     if (ui::Navigator* navigator = ui::Navigator::of(*this)) navigator->pop();
   });

@@ -5,6 +5,8 @@
 
 #include <gtkmm/cssprovider.h>
 
+#include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/localization_scope.h"
 #include "platform/ui/navigation/navigator.h"
 #include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
@@ -24,8 +26,10 @@ TrackTimelineTitleBar::TrackTimelineTitleBar(std::optional<std::string> title)
   // the bottom of the full-height bar they left an empty band above them.
   back_.set_valign(Gtk::ALIGN_START);
   back_.set_margin_top(8);
-  back_.set_tooltip_text("Voltar");
-  back_.get_accessible()->set_name("Voltar");
+  LocalizationScope::applyTexts(back_, [this](const AppLocalizations& l10n) {
+    back_.set_tooltip_text(l10n.controlBack());
+    back_.get_accessible()->set_name(l10n.controlBack());
+  });
   pack_start(back_, Gtk::PACK_SHRINK);
   if (title) {
     title_.emplace();

@@ -2,8 +2,6 @@
 // Spanish and French: no text it shows may still be the Portuguese form of
 // a text the tables translate. Every other test runs in Portuguese, where a
 // screen that never takes its language looks right.
-#include <atkmm/object.h>
-#include <gtkmm/entry.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <functional>
@@ -44,49 +42,10 @@
 #include "app/learning/notifications_screen.h"
 #include "app/learning/track_provider.h"
 #include "tests/ui/console/console_fixture.h"
+#include "tests/ui/core/untranslated_texts.h"
 
 namespace quorlen::app {
 namespace {
-
-// Portuguese texts of the tables that `language` writes otherwise in every
-// entry holding them ("Vídeo" is kept out: one entry keeps it as it is).
-std::set<std::string> untranslatedForms(const Locale& locale) {
-  const AppLocalizations& pt = lookupAppLocalizations(Locale("pt"));
-  const AppLocalizations& other = lookupAppLocalizations(locale);
-  std::map<std::string, bool> differs;
-  for (std::size_t i = 0; i < AppLocalizations::kTextCount; ++i) {
-    const auto key = static_cast<AppLocalizations::Text>(i);
-    const std::string portuguese = pt.text(key);
-    auto [it, added] = differs.emplace(portuguese, true);
-    it->second = it->second && portuguese != other.text(key);
-  }
-  std::set<std::string> forms;
-  for (const auto& [text, translated] : differs) {
-    if (translated) forms.insert(text);
-  }
-  return forms;
-}
-
-// Every text a user sees or hears in `widget`: labels, entry placeholders,
-// tooltips and accessible names of the widgets on screen (mapped: a stack's
-// hidden pages are left out), internal children (tab labels) included.
-void collectTexts(Gtk::Widget& widget, std::vector<std::string>& texts) {
-  if (!widget.get_mapped()) return;
-  if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) texts.push_back(label->get_text());
-  if (auto* entry = dynamic_cast<Gtk::Entry*>(&widget)) texts.push_back(entry->get_placeholder_text());
-  if (widget.get_has_tooltip()) texts.push_back(widget.get_tooltip_text());
-  if (auto accessible = widget.get_accessible()) texts.push_back(accessible->get_name());
-  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-    std::vector<Gtk::Widget*> children;
-    gtk_container_forall(
-        container->gobj(),
-        [](GtkWidget* child, gpointer data) {
-          static_cast<std::vector<Gtk::Widget*>*>(data)->push_back(Glib::wrap(child));
-        },
-        &children);
-    for (Gtk::Widget* child : children) collectTexts(*child, texts);
-  }
-}
 
 class AllScreensLanguageTest : public ConsoleTest {
  protected:
@@ -118,25 +77,6 @@ class AllScreensLanguageTest : public ConsoleTest {
     }
   }
 
-  // What `page` shows that is still Portuguese, but for the texts the
-  // product keeps Portuguese in every language.
-  std::vector<std::string> untranslated(Gtk::Widget& page, const std::set<std::string>& forms,
-                                        const std::set<std::string>& fixed = {}) {
-    std::vector<std::string> texts;
-    collectTexts(page, texts);
-    std::vector<std::string> found;
-    for (const std::string& text : texts) {
-      if (forms.count(text) && !fixed.count(text)) found.push_back(text);
-    }
-    return found;
-  }
-
-  std::string joined(const std::vector<std::string>& texts) {
-    std::string out;
-    for (const std::string& text : texts) out += "\"" + text + "\" ";
-    return out;
-  }
-
   // Checks `shown`, built in English, in each language: the language then
   // switches under it, so a screen must take its language when built and
   // follow every switch.
@@ -145,8 +85,8 @@ class AllScreensLanguageTest : public ConsoleTest {
       language->setLocale(Locale(code));
       settlePage();
       auto& found = forms_[code];
-      if (found.empty()) found = untranslatedForms(Locale(code));
-      EXPECT_EQ(joined(untranslated(shown, found, fixed)), "") << name << " in " << code;
+      if (found.empty()) found = test::untranslatedForms(Locale(code));
+      EXPECT_EQ(test::untranslatedTexts(shown, found, fixed), "") << name << " in " << code;
     }
     language->setLocale(Locale("en"));
   }
@@ -180,10 +120,10 @@ TEST_F(AllScreensLanguageTest, EveryLearnerScreenShowsTheTextsOfTheChosenLanguag
       {"NotificationsScreen", [&] { return std::make_unique<NotificationsScreen>(config); }},
       {"OfflineLibraryScreen", [] { return std::make_unique<OfflineLibraryScreen>(); }},
       {"AiChatScreen", [] { return std::make_unique<AiChatScreen>(); }},
-      // All Portuguese but its title and the limits editor.
+      // All Portuguese but its title, its back arrow and the limits editor.
       {"GlobalUsageDashboard",
        [] { return std::make_unique<GlobalUsageDashboard>(0, true); },
-       {"Voltar", "Atualizar", "Tentar Novamente"}},
+       {"Atualizar", "Tentar Novamente"}},
   };
 
   language->setLocale(Locale("en"));
@@ -206,7 +146,7 @@ TEST_F(AllScreensLanguageTest, EveryConsoleTabShowsTheTextsOfTheChosenLanguage) 
   for (const char* code : {"en", "es", "fr"}) {
     SCOPED_TRACE(code);
     language->setLocale(Locale(code));
-    const std::set<std::string> forms = untranslatedForms(Locale(code));
+    const std::set<std::string> forms = test::untranslatedForms(Locale(code));
     ManagementScreen& console = open();
     for (const auto& tab : console.initializeDesktopTabs()) {
       // Portuguese in every language.
@@ -214,7 +154,7 @@ TEST_F(AllScreensLanguageTest, EveryConsoleTabShowsTheTextsOfTheChosenLanguage) 
       console.onItemSelected(tab.key);
       ASSERT_TRUE(test::pumpUntil([&] { return !console.buildPending(); }));
       settlePage();
-      EXPECT_EQ(joined(untranslated(console, forms)), "") << tab.key;
+      EXPECT_EQ(test::untranslatedTexts(console, forms), "") << tab.key;
     }
     shell->navigator().pop();
     test::pumpPending();

@@ -126,12 +126,18 @@ std::vector<ModalToOpen> everyModal() {
   return {
       {"language",
        built<std::string>([](auto handle) { return std::make_unique<app::LanguageDialog>(handle, "Idioma", "pt"); })},
-      {"forgot-password", built<bool>([](auto handle) {
+      {"forgot-password",
+       built<bool>([](auto handle) {
          return std::make_unique<app::ForgotPasswordDialog>(handle, "carla@acme.demo", [](std::string) {});
-       })},
-      {"recharge", built<bool>([](auto handle) { return std::make_unique<app::RechargeDialog>(handle); })},
-      {"checkout", built<bool>([product](auto handle) { return std::make_unique<app::CheckoutSheet>(product, handle); },
-                               sheet(true))},
+       }),
+       {"Cancelar"}},
+      {"recharge",
+       built<bool>([](auto handle) { return std::make_unique<app::RechargeDialog>(handle); }),
+       {"Cancelar"}},
+      {"checkout",
+       built<bool>([product](auto handle) { return std::make_unique<app::CheckoutSheet>(product, handle); },
+                   sheet(true)),
+       {"Fechar"}},
       {"checkout-success", built<bool>([product, order](auto handle) {
          return std::make_unique<app::CheckoutSuccessDialog>(product, order, handle);
        })},
@@ -141,30 +147,39 @@ std::vector<ModalToOpen> everyModal() {
       {"gift",
        built<bool>([](auto handle) { return std::make_unique<app::GiftSheet>("video-1", handle); }, sheet(true))},
       {"report",
-       built<bool>([](auto handle) { return std::make_unique<app::ReportSheet>("video-1", handle); }, sheet(true))},
+       built<bool>([](auto handle) { return std::make_unique<app::ReportSheet>("video-1", handle); }, sheet(true)),
+       {"Cancelar"}},
       {"media-settings", built<bool>([video](auto handle) {
          MediaSettingsDialog::Page page{[] { return MediaSettingsDialog::Mode(); },
                                         [] { return MediaSettingsDialog::Mode(); }, [](MediaSettingsDialog::Mode) {},
                                         [](MediaSettingsDialog::Mode) {}};
          return std::make_unique<MediaSettingsDialog>(handle, video, page);
        })},
-      {"download-removal", built<bool>([](auto handle) {
+      {"download-removal",
+       built<bool>([](auto handle) {
          return std::make_unique<app::OverlayMessageDialog>(
              handle, "Remover Download", "Deseja excluir este vídeo do seu cache local?",
              std::initializer_list<app::OverlayMessageDialog::Choice>{{"Cancelar", false}, {"Excluir", true, true}});
-       })},
-      {"achievement", built<bool>([](auto handle) { return std::make_unique<app::AchievementDialog>(handle); })},
+       }),
+       {"Cancelar", "Excluir"}},
+      {"achievement",
+       built<bool>([](auto handle) { return std::make_unique<app::AchievementDialog>(handle); }),
+       {"Certificado"}},
       {"quiz-editor", built<bool>([record](auto handle) {
          return std::make_unique<app::QuizEditorDialog>(handle, record, std::vector<nlohmann::ordered_json>{}, [] {});
        })},
-      {"add-product", shown([](Gtk::Widget& at) { async::detach(app::AddProductDialog::show(at)); })},
-      {"change-password", shown([](Gtk::Widget& at) { async::detach(app::AdminChangePasswordDialog::show(at)); })},
+      {"add-product", shown([](Gtk::Widget& at) { async::detach(app::AddProductDialog::show(at)); }), {"Descrição"}},
+      {"change-password",
+       shown([](Gtk::Widget& at) { async::detach(app::AdminChangePasswordDialog::show(at)); }),
+       {"Cancelar"}},
       // With its requirements met, as they show while the user types.
-      {"change-password-met", shown([](Gtk::Widget& at) {
+      {"change-password-met",
+       shown([](Gtk::Widget& at) {
          async::detach(app::AdminChangePasswordDialog::show(at));
          if (ui::OverlayHost* host = ui::OverlayHost::of(at); host && host->topContent())
            fillEntries(*host->topContent(), "Segura#2026");
-       })},
+       }),
+       {"Cancelar"}},
       {"tip-reject", shown([](Gtk::Widget& at) { async::detach(app::TipRejectDialog::ask(at)); })},
       {"ojt-evaluation",
        shown([](Gtk::Widget& at) { async::detach(app::OjtEvaluationDialog::ask(at, "Eva Martins", "Integração")); })},

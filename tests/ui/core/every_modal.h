@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct ModalToOpen {
   using Open = std::function<std::shared_ptr<ui::ResultSlot>(Gtk::Widget& context)>;
   std::string name;
   Open open;
+  // Texts of the language tables that this one shows in Portuguese in every
+  // language, as the product has them there.
+  std::set<std::string> keptPortuguese = {};
 };
 
 // Every dialog and sheet, for a signed-in manager: the console's state

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -60,6 +61,7 @@
 #include "app/feed/quiz_gate.h"
 #include "app/feed/video_feed_screen.h"
 #include "app/feed/video_player_item.h"
+#include "app/feed/video_search_delegate.h"
 #include "app/learning/ai_chat_screen.h"
 #include "app/learning/lti_player_screen.h"
 #include "app/learning/micro_challenge_screen.h"
@@ -75,6 +77,7 @@
 #include "tests/ui/core/draft_review_page.h"
 #include "tests/ui/core/every_modal.h"
 #include "tests/ui/core/root_view_fixture.h"
+#include "tests/ui/core/untranslated_texts.h"
 
 namespace quorlen::app {
 namespace {
@@ -874,6 +877,19 @@ class LookTest : public RootViewTest {
         }
       };
       scrollers(window);
+      // A page that never took its language shows Portuguese in its place.
+      // These keep a few in every language, as the product has them, or
+      // show the demo's own data (a badge named "Certificado").
+      static const std::map<std::string, std::set<std::string>> kKeptPortuguese = {{"en-dashboard", {"Certificado"}},
+                                                                                   {"en-ranking", {"Colaboradores"}},
+                                                                                   {"en-upload", {"Título do Vídeo"}},
+                                                                                   {"en-search", {"Pesquisar"}}};
+      if (!untranslatedForms_.empty()) {
+        const auto kept = kKeptPortuguese.find(name);
+        const std::string left = test::untranslatedTexts(
+            window, untranslatedForms_, kept == kKeptPortuguese.end() ? std::set<std::string>{} : kept->second);
+        if (!left.empty()) faults_.push_back(name + view.name + ": still in Portuguese: " + left);
+      }
     }
     if (make) navigator.pop();
     settle();
@@ -978,10 +994,19 @@ class LookTest : public RootViewTest {
 
   std::vector<std::string> faults_;
   WindowSize size_ = kWide;
+  // Set once a test switched to English: Portuguese texts of the tables.
+  std::set<std::string> untranslatedForms_;
   // When the page shown has its content: looked at before, a spinner fits
   // anywhere.
   std::function<bool()> ready_;
 };
+
+// The feed's search page with `query` typed: its results once they arrive.
+std::unique_ptr<Gtk::Widget> searchPage(const std::string& query) {
+  auto page = std::make_unique<VideoSearchDelegate>();
+  page->setQuery(query);
+  return page;
+}
 
 // One account per test: each signs in once and looks at its pages, wide and
 // narrow.
@@ -998,6 +1023,7 @@ TEST_F(LookTest, LearnerPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
       {"micro-challenge", [] { return std::make_unique<MicroChallengeScreen>(); }},
       {"notifications", [this, config] { return std::make_unique<NotificationsScreen>(config, clock); }},
       {"ai-chat", [] { return std::make_unique<AiChatScreen>(); }},
+      {"search", [] { return searchPage("como"); }},
       {"offline-library", [] { return std::make_unique<OfflineLibraryScreen>(); }},
       {"offline-player",
        [] {
@@ -1405,6 +1431,7 @@ TEST_F(LookTest, LongTextsInFieldsLetTheWindowNarrow) {
 TEST_F(LookTest, EnglishPagesFitAPhone) {
   signInAs("carla@acme.demo");
   test::await(ui::StateScope::read<LanguageProvider>(*app).setLanguage("en"));
+  untranslatedForms_ = test::untranslatedForms(Locale("en"));
   settle();
   setSize(kPhone);
   fits(
@@ -1424,6 +1451,7 @@ TEST_F(LookTest, EnglishPagesFitAPhone) {
 TEST_F(LookTest, EnglishSignedOutPagesFitAPhone) {
   signInAs(std::nullopt);
   test::await(ui::StateScope::read<LanguageProvider>(*app).setLanguage("en"));
+  untranslatedForms_ = test::untranslatedForms(Locale("en"));
   settle();
   setSize(kPhone);
   const AppConfig config = sl().get<services::AuthService>()->configNotifier().value();
@@ -1436,6 +1464,7 @@ TEST_F(LookTest, EnglishSignedOutPagesFitAPhone) {
 TEST_F(LookTest, EnglishSocialPagesFitAPhone) {
   signInAs("ana@quorlen.demo");
   test::await(ui::StateScope::read<LanguageProvider>(*app).setLanguage("en"));
+  untranslatedForms_ = test::untranslatedForms(Locale("en"));
   settle();
   setSize(kPhone);
   const AppConfig social = sl().get<services::AuthService>()->configNotifier().value();
@@ -1450,6 +1479,7 @@ TEST_F(LookTest, EnglishSocialPagesFitAPhone) {
 TEST_F(LookTest, EnglishLearnerPagesFitAPhone) {
   signInAs("bruno@acme.demo");
   test::await(ui::StateScope::read<LanguageProvider>(*app).setLanguage("en"));
+  untranslatedForms_ = test::untranslatedForms(Locale("en"));
   settle();
   setSize(kPhone);
   fits("en-dashboard", nullptr);
@@ -1460,6 +1490,7 @@ TEST_F(LookTest, EnglishLearnerPagesFitAPhone) {
     return std::make_unique<NotificationsScreen>(sl().get<services::AuthService>()->configNotifier().value(), clock);
   });
   fits("en-ai-chat", [] { return std::make_unique<AiChatScreen>(); });
+  fits("en-search", [] { return searchPage("como"); });
   expectNoFaults();
 }
 

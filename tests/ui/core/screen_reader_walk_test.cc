@@ -44,6 +44,7 @@
 #include "tests/ui/core/draft_review_page.h"
 #include "tests/ui/core/every_modal.h"
 #include "tests/ui/core/root_view_fixture.h"
+#include "tests/ui/core/untranslated_texts.h"
 
 namespace quorlen::app {
 namespace {
@@ -391,7 +392,8 @@ class ScreenReaderWalkTest : public RootViewTest {
   // Shows a modal above the top page, reads it, closes it as Escape does
   // (or through its slot or cancel button when it refuses), and reads what
   // is left.
-  void visitModal(const std::string& name, const test::ModalToOpen::Open& open) {
+  void visitModal(const std::string& name, const test::ModalToOpen::Open& open,
+                  const std::set<std::string>& keptPortuguese = {}) {
     Gtk::Widget& context = app->shell()->navigator().top()->page();
     ui::OverlayHost* host = ui::OverlayHost::of(context);
     ASSERT_NE(host, nullptr);
@@ -400,6 +402,8 @@ class ScreenReaderWalkTest : public RootViewTest {
     settle();
     EXPECT_EQ(host->modalCount(), before + 1) << name << " did not open";
     read(name);
+    if (Gtk::Widget* content = host->topContent(); content && !untranslatedForms.empty())
+      EXPECT_EQ(test::untranslatedTexts(*content->get_parent(), untranslatedForms, keptPortuguese), "") << name;
     test::closeTopModal(*host, slot);
     settle();
     EXPECT_EQ(host->modalCount(), before) << name << " did not close";
@@ -438,6 +442,8 @@ class ScreenReaderWalkTest : public RootViewTest {
 
   ToolkitComplaints complaints;
   ScreenReader reader;
+  // Set while a language other than Portuguese is on: what may not show.
+  std::set<std::string> untranslatedForms;
   int menusOpened = 0;
 };
 
@@ -617,8 +623,12 @@ TEST_F(ScreenReaderWalkTest, DialogsAndSheetsAnswerEveryQuestionOfAScreenReader)
   for (const char* code : {"pt", "en"}) {
     test::await(language->setLanguage(code));
     settle();
-    for (const test::ModalToOpen& modal : test::everyModal()) visitModal(modal.name + " (" + code + ")", modal.open);
+    // In English nothing the tables translate may still be Portuguese.
+    if (code != std::string("pt")) untranslatedForms = test::untranslatedForms(Locale(code));
+    for (const test::ModalToOpen& modal : test::everyModal())
+      visitModal(modal.name + " (" + code + ")", modal.open, modal.keptPortuguese);
   }
+  untranslatedForms.clear();
   // Again with every reply kept back until each is closed: what they ask
   // for on opening arrives once they are gone.
   for (const test::ModalToOpen& modal : test::everyModal()) {
