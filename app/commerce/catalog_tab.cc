@@ -11,6 +11,7 @@
 #include "app/console/management_provider.h"
 #include "app/core/controls/app_network_image.h"
 #include "app/core/l10n/localization_scope.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 #include "platform/ui/widgets/shortened_text.h"
 
@@ -85,8 +86,9 @@ std::unique_ptr<Gtk::Widget> CatalogTab::buildProductCard(const nlohmann::json& 
                                                           const AppLocalizations& texts) {
   auto card = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   card->set_margin_bottom(8);
-  ShopAdminStyle::apply(*card,
-                        "* { background-color: rgba(255, 255, 255, 0.06); border-radius: 12px; padding: 10px; }");
+  // The theme's card: a white tint of its own vanished in the light scheme.
+  card->get_style_context()->add_class("card");
+  ShopAdminStyle::apply(*card, "* { border-radius: 12px; padding: 10px; }");
   const bool object = product.is_object();
   std::optional<std::string> imageUrl;
   std::optional<std::string> name;
@@ -130,7 +132,9 @@ std::unique_ptr<Gtk::Widget> CatalogTab::buildProductCard(const nlohmann::json& 
 
   auto* amount = Gtk::make_managed<Gtk::Label>(BrlMoney::format(price));
   amount->set_valign(Gtk::ALIGN_CENTER);
-  ShopAdminStyle::apply(*amount, "* { font-weight: bold; color: #FFC107; }");
+  // Amber's ink: amber itself read 1.5:1 on the light scheme's card.
+  static const std::string amberCss = "* { font-weight: bold; color: " + ui::inkCss(std::string("#FFC107")) + "; }";
+  ShopAdminStyle::apply(*amount, amberCss.c_str());
   card->pack_end(*amount, Gtk::PACK_SHRINK);
   card->show_all();
   return card;

@@ -142,8 +142,8 @@ std::unique_ptr<Gtk::Widget> ManagerRewardApprovalsScreen::buildCard(std::size_t
                                                                      const AppLocalizations& texts) {
   auto card = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   card->set_margin_bottom(12);
-  ShopAdminStyle::apply(*card,
-                        "* { background-color: rgba(255, 255, 255, 0.06); border-radius: 16px; padding: 16px; }");
+  // The theme's card: a white tint of its own vanished in the light scheme.
+  card->get_style_context()->add_class("card");
 
   auto* person = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   person->pack_start(*Gtk::make_managed<Gtk::Image>("avatar-default-symbolic", Gtk::ICON_SIZE_DND), Gtk::PACK_SHRINK);

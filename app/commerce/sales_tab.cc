@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <string>
+
 #include "app/commerce/brl_money.h"
 #include "app/commerce/shop_admin_header.h"
 #include "app/commerce/shop_admin_list.h"
@@ -11,6 +13,7 @@
 #include "app/console/management_provider.h"
 #include "app/core/l10n/localization_scope.h"
 #include "app/core/models/date_text.h"
+#include "platform/ui/theme/widget_css.h"
 #include "platform/ui/widgets/plain_text.h"
 
 namespace quorlen::app {
@@ -20,13 +23,20 @@ using LoadState = ManagementProvider::LoadState;
 
 const char* const kSalesHeaderCss =
     "* { background-image: linear-gradient(135deg, #1565C0, #42A5F5); border-radius: 16px; padding: 16px; }";
-const char* const kPaidChipCss =
-    "* { color: #4CAF50; background-color: rgba(76, 175, 80, 0.2); border-radius: 8px; padding: 2px 8px;"
-    " font-weight: bold; }";
-const char* const kOtherChipCss =
-    "* { color: #FFC107; background-color: rgba(255, 193, 7, 0.2); border-radius: 8px; padding: 2px 8px;"
-    " font-weight: bold; }";
-const char* const kShopCardCss = "* { background-color: rgba(255, 255, 255, 0.06); border-radius: 12px; }";
+// A chip's text takes its colour's ink: green or amber itself read 1.4 to
+// 2.2:1 on their own tint in the light scheme.
+const std::string& chipCss(bool paid) {
+  static const std::string paidCss = "* { color: " + ui::inkCss(std::string("#4CAF50")) +
+                                     "; background-color: rgba(76, 175, 80, 0.2); border-radius: 8px;"
+                                     " padding: 2px 8px; font-weight: bold; }";
+  static const std::string otherCss = "* { color: " + ui::inkCss(std::string("#FFC107")) +
+                                      "; background-color: rgba(255, 193, 7, 0.2); border-radius: 8px;"
+                                      " padding: 2px 8px; font-weight: bold; }";
+  return paid ? paidCss : otherCss;
+}
+// Padding, not a border width: a box's background shrinks with its border
+// width, which left the texts flush against the card's edge.
+const char* const kShopCardCss = "* { border-radius: 12px; padding: 12px; }";
 
 double salesNumber(const nlohmann::json& record, const char* key) {
   if (!record.is_object()) return 0;
@@ -131,8 +141,9 @@ std::unique_ptr<Gtk::Widget> SalesTab::build(ui::Rebuilder& self) {
 
 std::unique_ptr<Gtk::Widget> SalesTab::buildOrderCard(const nlohmann::json& order, const AppLocalizations& texts) {
   auto card = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-  card->set_border_width(12);
   card->set_margin_bottom(8);
+  // The theme's card: a white tint of its own vanished in the light scheme.
+  card->get_style_context()->add_class("card");
   ShopAdminStyle::apply(*card, kShopCardCss);
 
   auto* first = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
@@ -146,7 +157,7 @@ std::unique_ptr<Gtk::Widget> SalesTab::buildOrderCard(const nlohmann::json& orde
   auto* chip = Gtk::make_managed<Gtk::Label>();
   ui::PlainText::set(*chip, status);
   chip->get_style_context()->add_class(paid ? "status-paid" : "status-other");
-  ShopAdminStyle::apply(*chip, paid ? kPaidChipCss : kOtherChipCss);
+  ShopAdminStyle::apply(*chip, chipCss(paid).c_str());
   first->pack_end(*chip, Gtk::PACK_SHRINK);
   card->pack_start(*first, Gtk::PACK_SHRINK);
 

@@ -22,7 +22,9 @@ const nlohmann::json* ModerationCard::object(const nlohmann::json& record, const
 Gtk::Box* ModerationCard::frame(const std::string& name) {
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
   card->set_name(name);
-  ui::addWidgetCss(*card, "box { background-color: rgba(255,255,255,0.05); border-radius: 12px; padding: 12px; }");
+  // The theme's card: a white tint of its own vanished in the light scheme.
+  card->get_style_context()->add_class("card");
+  ui::addWidgetCss(*card, "box { border-radius: 12px; padding: 12px; }");
   return card;
 }
 

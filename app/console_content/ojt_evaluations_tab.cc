@@ -155,7 +155,9 @@ Gtk::Widget* OjtEvaluationsTab::buildCard(const nlohmann::json& record) {
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   keyOjtTabControl(*card, "ojt_card_" + id);
   card->get_accessible()->set_name(name + " — " + track);
-  ui::addWidgetCss(*card, "box { background-color: rgba(255,255,255,0.05); border-radius: 12px; padding: 14px; }");
+  // The theme's card: a white tint of its own vanished in the light scheme.
+  card->get_style_context()->add_class("card");
+  ui::addWidgetCss(*card, "box { border-radius: 12px; padding: 14px; }");
   auto* left = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
   left->pack_start(*ojtLabel(name, "font-weight: bold;"), Gtk::PACK_SHRINK);
   auto* trackRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
@@ -169,7 +171,7 @@ Gtk::Widget* OjtEvaluationsTab::buildCard(const nlohmann::json& record) {
   auto* chips = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
   for (const std::string& chip : {sector, region}) {
     chips->pack_start(*ojtLabel(chip,
-                                "font-size: 11px; background-color: rgba(255,255,255,0.08); "
+                                "font-size: 11px; background-color: alpha(@on_surface, 0.08); "
                                 "border-radius: 8px; padding: 2px 8px;"),
                       Gtk::PACK_SHRINK);
   }

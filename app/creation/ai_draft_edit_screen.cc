@@ -160,8 +160,9 @@ Gtk::Widget* AiDraftEditScreen::buildMetadataTab() {
 
   auto* notice = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   notice->set_name("draft-notice");
+  // A purple tint of 8 % could not be told from the dark page.
   ui::addWidgetCss(*notice, "box#draft-notice { padding: 12px; border-radius: 8px; background-color: " +
-                                ui::colors::purple.withOpacity(0.08).css() + "; }");
+                                ui::colors::purple.withOpacity(0.15).css() + "; }");
   auto* robot = Gtk::make_managed<Gtk::Image>();
   robot->set_from_icon_name("applications-science-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR);
   ui::addWidgetCss(*robot, "image { color: " + ui::colors::purple.css() + "; }");

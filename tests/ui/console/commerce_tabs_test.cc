@@ -178,9 +178,16 @@ TEST_F(CommerceTabsTest, OrderCardsShowNumberStatusItemsDateAndTotal) {
     Gtk::Label* chip = labelWithText(*list.rowAt(i), rows[i].chip);
     ASSERT_NE(chip, nullptr);
     const Gdk::RGBA colour = chip->get_style_context()->get_color(chip->get_state_flags());
-    // Green 0xFF4CAF50 for "paid" only, amber 0xFFFFC107 otherwise.
-    EXPECT_NEAR(colour.get_red(), rows[i].green ? 0x4C / 255.0 : 1.0, 0.01);
-    EXPECT_NEAR(colour.get_green(), rows[i].green ? 0xAF / 255.0 : 0xC1 / 255.0, 0.01);
+    // Green for "paid" only, amber otherwise, each in its ink (the colour
+    // pulled toward the scheme's text, so that it reads on the card).
+    const double red = colour.get_red(), green = colour.get_green(), blue = colour.get_blue();
+    if (rows[i].green) {
+      EXPECT_GT(green, red + 0.1);
+      EXPECT_GT(green, blue + 0.1);
+    } else {
+      EXPECT_GT(red, green + 0.05);
+      EXPECT_GT(green, blue + 0.1);
+    }
   }
 
   for (const auto& [locale, prefix, items] :

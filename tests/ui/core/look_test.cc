@@ -27,6 +27,7 @@
 #include "app/account/sso_web_view_screen.h"
 #include "app/commerce/catalog_screen.h"
 #include "app/commerce/manager_reward_approvals_screen.h"
+#include "app/commerce/unified_commerce_tab.h"
 #include "app/console/audit_log_tab.h"
 #include "app/console/companies_usage_tab.h"
 #include "app/console/company_usage_card.h"
@@ -220,8 +221,20 @@ std::vector<std::string> lookFaults(Gtk::Window& window, WindowSize size) {
                          dynamic_cast<Gtk::GLArea*>(&widget) || dynamic_cast<Gtk::Image*>(&widget);
     // An opaque background of its own makes what lies below known again.
     bool stillKnown = !picture && (known || background.a >= 0.9);
-    if (background.a > 0)
-      backgrounds.push_back(over(background, backgrounds.empty() ? Rgba{0, 0, 0, 1} : backgrounds.back()));
+    const Rgba beneath = backgrounds.empty() ? Rgba{0, 0, 0, 1} : backgrounds.back();
+    if (background.a > 0) backgrounds.push_back(over(background, beneath));
+    // A card of a page's content (a rounded box of its own tint, without a
+    // border) that cannot be told from what lies below it has vanished in
+    // that scheme. A dialog's card stands out by its shadow.
+    if (auto* box = dynamic_cast<Gtk::Box*>(&widget); box && known && !picture && background.a > 0.02 &&
+                                                      insideScroller(widget, false) && !box->get_children().empty() &&
+                                                      drawnEdges(widget, false).top == 0) {
+      auto* context = gtk_widget_get_style_context(widget.gobj());
+      int radius = 0;
+      gtk_style_context_get(context, gtk_style_context_get_state(context), "border-radius", &radius, nullptr);
+      if (radius >= 6 && contrast(over(background, beneath), beneath) < 1.05)
+        faults.push_back("a card that cannot be told from what lies below it: " + describe(widget));
+    }
     const bool paintsItsArea = background.a > 0.02 || hasBackgroundImage(widget);
     // A box's border width lies outside the background and border it draws:
     // meant as padding, it leaves the content flush against the card's edge.
@@ -770,6 +783,7 @@ class LookTest : public RootViewTest {
         // Checks of a page that is not on screen would pass on nothing.
         if (!navigator.top() || !navigator.top()->page().get_mapped()) faults_.push_back(shot + ": not shown");
         checkWindow(shot, renderPng(window, shot, size_));
+        checkLanguage(name, shot);
         if (make && !navigator.backBarShown() && !hasMappedBackControl(navigator.top()->page())) {
           faults_.push_back(shot + ": no way back");
         }
@@ -877,19 +891,7 @@ class LookTest : public RootViewTest {
         }
       };
       scrollers(window);
-      // A page that never took its language shows Portuguese in its place.
-      // These keep a few in every language, as the product has them, or
-      // show the demo's own data (a badge named "Certificado").
-      static const std::map<std::string, std::set<std::string>> kKeptPortuguese = {{"en-dashboard", {"Certificado"}},
-                                                                                   {"en-ranking", {"Colaboradores"}},
-                                                                                   {"en-upload", {"Título do Vídeo"}},
-                                                                                   {"en-search", {"Pesquisar"}}};
-      if (!untranslatedForms_.empty()) {
-        const auto kept = kKeptPortuguese.find(name);
-        const std::string left = test::untranslatedTexts(
-            window, untranslatedForms_, kept == kKeptPortuguese.end() ? std::set<std::string>{} : kept->second);
-        if (!left.empty()) faults_.push_back(name + view.name + ": still in Portuguese: " + left);
-      }
+      checkLanguage(name, name + view.name);
     }
     if (make) navigator.pop();
     settle();
@@ -901,6 +903,31 @@ class LookTest : public RootViewTest {
   }
 
   // Each tab of the narrow console's tab bar, chosen as a user would.
+  // A page that never took its language shows Portuguese in its place.
+  // These keep a few in every language, as the product has them, or show
+  // the demo's own data (a badge named "Certificado").
+  void checkLanguage(const std::string& page, const std::string& shot) {
+    static const std::map<std::string, std::set<std::string>> kKeptPortuguese = {{"en-dashboard", {"Certificado"}},
+                                                                                 {"en-ranking", {"Colaboradores"}},
+                                                                                 {"en-upload", {"Título do Vídeo"}},
+                                                                                 {"en-search", {"Pesquisar"}}};
+    if (untranslatedForms_.empty()) return;
+    const auto kept = kKeptPortuguese.find(page);
+    const std::string left = test::untranslatedTexts(
+        window, untranslatedForms_, kept == kKeptPortuguese.end() ? std::set<std::string>{} : kept->second);
+    if (!left.empty()) faults_.push_back(shot + ": still in Portuguese: " + left);
+  }
+
+  // A tab is looked at once it has loaded: no spinner turns in it.
+  bool noSpinnerTurns() {
+    ui::Navigator& navigator = app->shell()->navigator();
+    if (!navigator.top()) return false;
+    std::vector<Gtk::Spinner*> spinners;
+    allMapped(navigator.top()->page(), spinners);
+    return std::none_of(spinners.begin(), spinners.end(),
+                        [](Gtk::Spinner* spinner) { return spinner->property_active(); });
+  }
+
   std::vector<View> narrowConsoleTabs() {
     ManagementScreen* console = shownConsole();
     if (!console || !console->isMobile()) {
@@ -1018,7 +1045,8 @@ TEST_F(LookTest, LearnerPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
       {"ranking", [] { return std::make_unique<RankingScreen>(); }},
       {"catalog", [] { return std::make_unique<CatalogScreen>(); }},
       {"learning-hub", [config] { return std::make_unique<MyLearningHubScreen>(config, 0); }},
-      {"learning-hub-assigned", [config] { return std::make_unique<MyLearningHubScreen>(config, 1); }},
+      {"learning-hub-tracks", [config] { return std::make_unique<MyLearningHubScreen>(config, 1); }},
+      {"learning-hub-history", [config] { return std::make_unique<MyLearningHubScreen>(config, 2); }},
       {"track-timeline", [] { return std::make_unique<TrackTimelineScreen>("track-integracao"); }},
       {"micro-challenge", [] { return std::make_unique<MicroChallengeScreen>(); }},
       {"notifications", [this, config] { return std::make_unique<NotificationsScreen>(config, clock); }},
@@ -1144,15 +1172,7 @@ TEST_F(LookTest, SocialPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
 
 TEST_F(LookTest, ConsoleTabsStayInsideTheWindowWithTheirIconsAndReadableText) {
   signInAs("carla@acme.demo");
-  // A tab is looked at once it has loaded: no spinner turns in it.
-  ready_ = [this] {
-    ui::Navigator& navigator = app->shell()->navigator();
-    if (!navigator.top()) return false;
-    std::vector<Gtk::Spinner*> spinners;
-    allMapped(navigator.top()->page(), spinners);
-    return std::none_of(spinners.begin(), spinners.end(),
-                        [](Gtk::Spinner* spinner) { return spinner->property_active(); });
-  };
+  ready_ = [this] { return noSpinnerTurns(); };
   for (const char* tab : {"tabSkillGap", "tabBilling", "tabEmployees", "tabContent", "tabTracks", "tabOjt", "tabNudges",
                           "tabBranding", "tabSecurity"}) {
     look(std::string("console-") + tab, [tab] { return std::make_unique<ManagementScreen>(tab); });
@@ -1491,6 +1511,42 @@ TEST_F(LookTest, EnglishLearnerPagesFitAPhone) {
   });
   fits("en-ai-chat", [] { return std::make_unique<AiChatScreen>(); });
   fits("en-search", [] { return searchPage("como"); });
+  expectNoFaults();
+}
+
+// The shop's tabs of a company that sells through its videos, for its
+// manager, who reads the program in English: the wide console's commerce
+// tab with its sales and its catalogue, and the narrow console's own two.
+TEST_F(LookTest, ShopConsoleTabsStayInsideTheWindowWithReadableText) {
+  signInAs("otavio@chefclub.demo");
+  untranslatedForms_ = test::untranslatedForms(Locale("en"));
+  ready_ = [this] { return noSpinnerTurns(); };
+  look(
+      "shop-console-tabCommerce", [] { return std::make_unique<ManagementScreen>("tabCommerce"); },
+      [this] {
+        std::vector<View> views;
+        for (int index = 0; index < 2; ++index) {
+          views.push_back({index == 0 ? "-sales" : "-catalog", [this, index] {
+                             UnifiedCommerceTab* tab = nullptr;
+                             test::pumpUntil([&] {
+                               tab = findMapped<UnifiedCommerceTab>(app->shell()->navigator().top()->page());
+                               return tab != nullptr;
+                             });
+                             if (tab) {
+                               tab->selectTab(index);
+                             } else {
+                               faults_.push_back("no commerce tab");
+                             }
+                           }});
+        }
+        return views;
+      });
+  setSize(kNarrow);
+  look(
+      "shop-console", [] { return std::make_unique<ManagementScreen>(); }, [this] { return narrowConsoleTabs(); });
+  setSize(kPhone);
+  fits(
+      "shop-console", [] { return std::make_unique<ManagementScreen>(); }, [this] { return narrowConsoleTabs(); });
   expectNoFaults();
 }
 
