@@ -83,7 +83,7 @@ BillingUsageTab::BillingUsageTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   auto spinner = std::make_unique<ActivitySpinner>(32);
   metricsSpinner_ = spinner.get();
   metricsSpinner_->set_halign(Gtk::ALIGN_CENTER);
-  metricsSpinner_->get_accessible()->set_name("Carregando métricas");
+  metricsSpinner_->setSpokenName([](const AppLocalizations& texts) { return texts.usageLoadingMetrics(); });
   metricsStack_.add(*Gtk::manage(spinner.release()), "loading");
   grid_.set_selection_mode(Gtk::SELECTION_NONE);
   grid_.set_homogeneous(true);
@@ -99,7 +99,7 @@ BillingUsageTab::BillingUsageTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   auto usageSpinner = std::make_unique<ActivitySpinner>(32);
   usageSpinner_ = usageSpinner.get();
   usageSpinner_->set_halign(Gtk::ALIGN_CENTER);
-  usageSpinner_->get_accessible()->set_name("Carregando limites de uso");
+  usageSpinner_->setSpokenName([](const AppLocalizations& texts) { return texts.usageLoadingLimits(); });
   usageStack_.add(*Gtk::manage(usageSpinner.release()), "loading");
   usageStack_.add(usage_, "cards");
   usageStack_.set_vhomogeneous(false);

@@ -9,6 +9,8 @@
 #include "app/console/console_language.h"
 #include "app/console/nudge_service.h"
 #include "app/core/controls/help_tooltip_widget.h"
+#include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
 #include "platform/ui/messenger/snack_bar.h"
 #include "platform/ui/theme/colors.h"
@@ -74,7 +76,8 @@ NudgeSettingsTab::NudgeSettingsTab() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   set_can_focus(true);
   signal_key_press_event().connect([this](GdkEventKey* event) { return onKey(event); }, false);
 
-  spinner_.get_accessible()->set_name("Carregando");
+  LocalizationScope::applyTexts(
+      spinner_, [this](const AppLocalizations& texts) { spinner_.get_accessible()->set_name(texts.controlLoading()); });
   spinner_.set_halign(Gtk::ALIGN_CENTER);
   spinner_.set_valign(Gtk::ALIGN_CENTER);
   stack_.add(spinner_, "loading");

@@ -113,7 +113,7 @@ std::unique_ptr<Gtk::Widget> TracksTab::build(ui::Rebuilder& self) {
   if (tracks->isLoading()) {
     auto spinner = std::make_unique<ActivitySpinner>(32);
     spinner->set_name("tracks_loading");
-    spinner->get_accessible()->set_name("Carregando trilhas");
+    spinner->setSpokenName([](const AppLocalizations& texts) { return texts.trkLoading(); });
     spinner->set_halign(Gtk::ALIGN_CENTER);
     spinner->set_valign(Gtk::ALIGN_CENTER);
     spinner->start();

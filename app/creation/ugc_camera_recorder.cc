@@ -120,8 +120,6 @@ UgcCameraRecorder::~UgcCameraRecorder() {
 void UgcCameraRecorder::buildLayout() {
   close_.set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
   close_.set_relief(Gtk::RELIEF_NONE);
-  close_.set_tooltip_text("Fechar");
-  nameRecorderControl(close_, "Fechar");
   close_.signal_clicked().connect([this] { close(); });
   // Escape and Alt+Left close through it too, so the camera is let go.
   ui::Navigator::markBackControl(close_);
@@ -304,6 +302,8 @@ const AppLocalizations* UgcCameraRecorder::localizations() const { return AppLoc
 
 void UgcCameraRecorder::applyTexts() {
   const AppLocalizations& l10n = localizations() ? *localizations() : lookupAppLocalizations(Locale("pt"));
+  close_.set_tooltip_text(l10n.controlClose());
+  nameRecorderControl(close_, l10n.controlClose());
   finish_.set_label(l10n.ugcFinishRecording());
   nameRecorderControl(finish_, l10n.ugcFinishRecording());
   startingText_.set_text(l10n.ugcStartingCamera());

@@ -7,6 +7,9 @@
 #include <atkmm/object.h>
 #include <gtkmm/settings.h>
 
+#include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/localization_scope.h"
+
 namespace quorlen::app {
 
 namespace {
@@ -24,7 +27,16 @@ ActivitySpinner::ActivitySpinner(int size) {
   set_size_request(size, size);
   get_style_context()->add_class("activity-spinner");
   get_accessible()->set_role(Atk::ROLE_ANIMATION);
-  get_accessible()->set_name("Carregando");
+  LocalizationScope::applyTexts(*this, [this](const AppLocalizations& texts) { speak(texts); });
+}
+
+void ActivitySpinner::setSpokenName(std::function<std::string(const AppLocalizations&)> name) {
+  spokenName_ = std::move(name);
+  speak(LocalizationScope::textsOf(*this));
+}
+
+void ActivitySpinner::speak(const AppLocalizations& texts) {
+  get_accessible()->set_name(spokenName_ ? spokenName_(texts) : std::string(texts.controlLoading()));
 }
 
 ActivitySpinner::~ActivitySpinner() {

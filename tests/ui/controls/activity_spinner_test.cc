@@ -3,9 +3,12 @@
 #include <cstring>
 
 #include <gtest/gtest.h>
+#include <gtkmm/box.h>
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/settings.h>
 
+#include "app/core/l10n/app_localizations.h"
+#include "app/core/l10n/localization_scope.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/toolkit/widget_image.h"
 
@@ -52,6 +55,26 @@ TEST_F(ActivitySpinnerTest, DrawsItsRingOnlyWhileSpinning) {
   spinner.stop();
   EXPECT_EQ(spinnerInk(test::widgetImage(spinner)).opaque, 0);
   EXPECT_EQ(spinner.get_accessible()->get_name(), "Carregando");
+}
+
+// A screen reader hears it in the language of its screen, named by its page
+// or not, and again after each change of language.
+TEST_F(ActivitySpinnerTest, SpeaksTheLanguageOfItsScreen) {
+  Gtk::OffscreenWindow screen;
+  Gtk::Box holder;
+  screen.add(holder);
+  LocalizationScope language(holder, Locale("en"));
+  ActivitySpinner plain;
+  ActivitySpinner named;
+  named.setSpokenName([](const AppLocalizations& texts) { return texts.trkLoading(); });
+  holder.pack_start(plain);
+  holder.pack_start(named);
+  screen.show_all();
+  EXPECT_EQ(plain.get_accessible()->get_name(), "Loading");
+  EXPECT_EQ(named.get_accessible()->get_name(), "Loading tracks");
+  language.setLocale(Locale("fr"));
+  EXPECT_EQ(plain.get_accessible()->get_name(), "Chargement");
+  EXPECT_EQ(named.get_accessible()->get_name(), "Chargement des parcours");
 }
 
 TEST_F(ActivitySpinnerTest, TurnsOnTheFrameClockWhenAnimationsAreOn) {

@@ -53,6 +53,7 @@
 #include "app/creation/batch_upload_screen.h"
 #include "app/creation/content_factory_provider.h"
 #include "app/creation/content_factory_screen.h"
+#include "app/creation/ugc_camera_recorder.h"
 #include "app/creation/upload_screen.h"
 #include "app/feed/feed_chips_bar.h"
 #include "app/feed/offline_library_screen.h"
@@ -72,6 +73,7 @@
 #include "app/learning/track_timeline_screen.h"
 #include "platform/media/fake_media_player.h"
 #include "platform/media/fake_media_player_factory.h"
+#include "platform/services/fake_camera_service.h"
 #include "platform/media/video_surface.h"
 #include "platform/ui/state/state_scope.h"
 #include "tests/backend/demo_data.h"
@@ -918,6 +920,16 @@ class LookTest : public RootViewTest {
     if (!left.empty()) faults_.push_back(shot + ": still in Portuguese: " + left);
   }
 
+  // The field tip recorder on a machine without a camera: it waits for one
+  // and offers a video from a file.
+  std::unique_ptr<Gtk::Widget> fieldTipRecorder() {
+    UgcCameraRecorder::Environment environment;
+    environment.clock = &clock;
+    environment.players = playerFactory;
+    environment.cameras = std::make_shared<services::FakeCameraService>();
+    return std::make_unique<UgcCameraRecorder>(environment);
+  }
+
   // A tab is looked at once it has loaded: no spinner turns in it.
   bool noSpinnerTurns() {
     ui::Navigator& navigator = app->shell()->navigator();
@@ -1052,6 +1064,7 @@ TEST_F(LookTest, LearnerPagesStayInsideTheWindowWithTheirIconsAndReadableText) {
       {"notifications", [this, config] { return std::make_unique<NotificationsScreen>(config, clock); }},
       {"ai-chat", [] { return std::make_unique<AiChatScreen>(); }},
       {"search", [] { return searchPage("como"); }},
+      {"field-tip", [this] { return fieldTipRecorder(); }},
       {"offline-library", [] { return std::make_unique<OfflineLibraryScreen>(); }},
       {"offline-player",
        [] {
@@ -1511,6 +1524,7 @@ TEST_F(LookTest, EnglishLearnerPagesFitAPhone) {
   });
   fits("en-ai-chat", [] { return std::make_unique<AiChatScreen>(); });
   fits("en-search", [] { return searchPage("como"); });
+  fits("en-field-tip", [this] { return fieldTipRecorder(); });
   expectNoFaults();
 }
 
