@@ -930,6 +930,29 @@ class LookTest : public RootViewTest {
     return std::make_unique<UgcCameraRecorder>(environment);
   }
 
+  // The views of a tab with sub-tabs of its own, one per name: each chosen
+  // through `select` once the tab is on screen.
+  template <typename Tab>
+  std::vector<View> subTabViews(const std::vector<std::string>& names, void (Tab::*select)(int),
+                                const std::string& missing) {
+    std::vector<View> views;
+    for (int index = 0; index < int(names.size()); ++index) {
+      views.push_back({names[size_t(index)], [this, index, select, missing] {
+                         Tab* tab = nullptr;
+                         test::pumpUntil([&] {
+                           tab = findMapped<Tab>(app->shell()->navigator().top()->page());
+                           return tab != nullptr;
+                         });
+                         if (tab) {
+                           (tab->*select)(index);
+                         } else {
+                           faults_.push_back(missing);
+                         }
+                       }});
+    }
+    return views;
+  }
+
   // A tab is looked at once it has loaded: no spinner turns in it.
   bool noSpinnerTurns() {
     ui::Navigator& navigator = app->shell()->navigator();
@@ -1194,22 +1217,8 @@ TEST_F(LookTest, ConsoleTabsStayInsideTheWindowWithTheirIconsAndReadableText) {
   look(
       "console-tabCompliance", [] { return std::make_unique<ManagementScreen>("tabCompliance"); },
       [this] {
-        std::vector<View> views;
-        for (int index = 0; index < 3; ++index) {
-          views.push_back({index == 0 ? "" : "-view" + std::to_string(index), [this, index] {
-                             UnifiedComplianceTab* tab = nullptr;
-                             test::pumpUntil([&] {
-                               tab = findMapped<UnifiedComplianceTab>(app->shell()->navigator().top()->page());
-                               return tab != nullptr;
-                             });
-                             if (tab) {
-                               tab->select(index);
-                             } else {
-                               faults_.push_back("no compliance tab");
-                             }
-                           }});
-        }
-        return views;
+        return subTabViews<UnifiedComplianceTab>({"", "-view1", "-view2"}, &UnifiedComplianceTab::select,
+                                                 "no compliance tab");
       });
   ready_ = nullptr;
   const Pages creation = {
@@ -1538,22 +1547,8 @@ TEST_F(LookTest, ShopConsoleTabsStayInsideTheWindowWithReadableText) {
   look(
       "shop-console-tabCommerce", [] { return std::make_unique<ManagementScreen>("tabCommerce"); },
       [this] {
-        std::vector<View> views;
-        for (int index = 0; index < 2; ++index) {
-          views.push_back({index == 0 ? "-sales" : "-catalog", [this, index] {
-                             UnifiedCommerceTab* tab = nullptr;
-                             test::pumpUntil([&] {
-                               tab = findMapped<UnifiedCommerceTab>(app->shell()->navigator().top()->page());
-                               return tab != nullptr;
-                             });
-                             if (tab) {
-                               tab->selectTab(index);
-                             } else {
-                               faults_.push_back("no commerce tab");
-                             }
-                           }});
-        }
-        return views;
+        return subTabViews<UnifiedCommerceTab>({"-sales", "-catalog"}, &UnifiedCommerceTab::selectTab,
+                                               "no commerce tab");
       });
   setSize(kNarrow);
   look(
