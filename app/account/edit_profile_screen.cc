@@ -9,6 +9,7 @@
 #include <gtkmm/stylecontext.h>
 #include <pangomm/layout.h>
 
+#include "app/core/controls/text_field_margins.h"
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
@@ -210,10 +211,7 @@ Gtk::Widget& EditProfileScreen::buildForm() {
 
   bio_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   bio_.set_accepts_tab(false);
-  bio_.set_left_margin(8);
-  bio_.set_right_margin(8);
-  bio_.set_top_margin(6);
-  bio_.set_bottom_margin(6);
+  TextFieldMargins::apply(bio_);
   // Three lines show; longer text scrolls inside the field.
   int lineWidth = 0;
   int lineHeight = 0;

@@ -10,6 +10,7 @@
 #include <gtkmm/separator.h>
 
 #include "app/core/controls/activity_spinner.h"
+#include "app/core/controls/text_field_margins.h"
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
@@ -146,10 +147,7 @@ void AiCuratorDashboardScreen::showRejectDialog(const std::string& id, const std
     rejectDialog_.reason->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     rejectDialog_.reason->set_accepts_tab(false);
     // The frame is the scroller's: the text keeps off it.
-    rejectDialog_.reason->set_left_margin(8);
-    rejectDialog_.reason->set_right_margin(8);
-    rejectDialog_.reason->set_top_margin(6);
-    rejectDialog_.reason->set_bottom_margin(6);
+    TextFieldMargins::apply(*rejectDialog_.reason);
     rejectDialog_.reason->set_tooltip_text(l10n.curatorRejectHint());
     rejectDialog_.reason->get_accessible()->set_name(l10n.curatorRejectPrompt());
     rejectDialog_.reason->get_accessible()->set_description(l10n.curatorRejectHint());

@@ -6,6 +6,7 @@
 #include <atkmm/object.h>
 
 #include "app/core/controls/activity_spinner.h"
+#include "app/core/controls/text_field_margins.h"
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/l10n/localization_scope.h"
 #include "app/core/locator/service_locator.h"
@@ -186,10 +187,7 @@ Gtk::Widget* AiDraftEditScreen::buildMetadataTab() {
   transcript_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   transcript_.set_accepts_tab(false);
   // The frame is the scroller's: the text keeps off it.
-  transcript_.set_left_margin(8);
-  transcript_.set_right_margin(8);
-  transcript_.set_top_margin(6);
-  transcript_.set_bottom_margin(6);
+  TextFieldMargins::apply(transcript_);
   transcript_.get_buffer()->set_text(ui::PlainText::sanitize(draftText(draft_, "transcript")));
   // A wrapped text view asks for the width it was last laid out at; an
   // external sideways policy lets it narrow with the window again.

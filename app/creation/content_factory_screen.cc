@@ -11,6 +11,7 @@
 
 #include "app/core/controls/activity_spinner.h"
 #include "app/core/controls/help_tooltip_widget.h"
+#include "app/core/controls/text_field_margins.h"
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/l10n/locale.h"
 #include "app/core/l10n/localization_scope.h"
@@ -220,10 +221,7 @@ void ContentFactoryScreen::initializeControllers(const nlohmann::ordered_json& s
     auto editor = std::make_unique<Gtk::TextView>();
     editor->set_wrap_mode(Gtk::WRAP_WORD_CHAR);
     // Framed by its scroller: the text keeps off the frame.
-    editor->set_left_margin(8);
-    editor->set_right_margin(8);
-    editor->set_top_margin(6);
-    editor->set_bottom_margin(6);
+    TextFieldMargins::apply(*editor);
     editor->get_buffer()->set_text(factoryText(scene, "avatarText"));
     sceneControllers_.push_back(std::move(editor));
   }

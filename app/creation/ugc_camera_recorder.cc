@@ -11,6 +11,7 @@
 #include <pangomm/layout.h>
 
 #include "app/core/controls/player_control_names.h"
+#include "app/core/controls/text_field_margins.h"
 #include "app/core/l10n/app_localizations.h"
 #include "app/core/locator/service_locator.h"
 #include "app/creation/preview_frame.h"
@@ -268,10 +269,7 @@ Gtk::Widget& UgcCameraRecorder::buildFields() {
   descriptionCaption_.set_mnemonic_widget(description_);
   description_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   description_.set_accepts_tab(false);
-  description_.set_left_margin(8);
-  description_.set_right_margin(8);
-  description_.set_top_margin(6);
-  description_.set_bottom_margin(6);
+  TextFieldMargins::apply(description_);
   nameRecorderControl(description_, descriptionText);
   int lineWidth = 0;
   int lineHeight = 0;

@@ -4,14 +4,13 @@
 #include <gtkmm/stylecontext.h>
 #include <pangomm/layout.h>
 
+#include "app/core/controls/text_field_margins.h"
+
 namespace quorlen::app {
 
 HintedTextView::HintedTextView(std::string hint, int lines) : hint_(std::move(hint)) {
   set_wrap_mode(Gtk::WRAP_WORD_CHAR);
-  set_left_margin(8);
-  set_right_margin(8);
-  set_top_margin(6);
-  set_bottom_margin(6);
+  TextFieldMargins::apply(*this);
   set_accepts_tab(false);
   auto layout = create_pango_layout("X");
   int width = 0;
