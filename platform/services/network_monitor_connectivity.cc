@@ -7,8 +7,20 @@
 
 namespace quorlen::services {
 
+namespace {
+
+// GIO's monitor is a process-wide singleton that GIO keeps one reference to.
+// giomm 2.66's NetworkMonitor::get_default() hands that reference to its
+// RefPtr without taking one of its own, so the first holder to let go
+// destroyed GIO's monitor and the next one was given a dangling pointer.
+Glib::RefPtr<Gio::NetworkMonitor> defaultMonitor() {
+  return Glib::wrap(g_network_monitor_get_default(), /*take_copy=*/true);
+}
+
+}  // namespace
+
 NetworkMonitorConnectivity::NetworkMonitorConnectivity()
-    : NetworkMonitorConnectivity(Gio::NetworkMonitor::get_default(), ConnectivityClassifier()) {}
+    : NetworkMonitorConnectivity(defaultMonitor(), ConnectivityClassifier()) {}
 
 NetworkMonitorConnectivity::NetworkMonitorConnectivity(Glib::RefPtr<Gio::NetworkMonitor> monitor,
                                                        ConnectivityClassifier classifier)

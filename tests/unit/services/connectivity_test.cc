@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 #include <gio/gio.h>
 #include <giomm.h>
@@ -255,6 +256,24 @@ TEST(NetworkMonitorConnectivity, DefaultMonitorGivesAResult) {
   NetworkMonitorConnectivity connectivity;
   auto result = test::await(connectivity.check());
   EXPECT_LE(static_cast<int>(result), static_cast<int>(ConnectivityResult::Other));
+}
+
+// Each session makes and drops its own; GIO's monitor must outlive them all.
+TEST(NetworkMonitorConnectivity, LettingGoLeavesGiosOwnMonitorAlive) {
+  Gio::init();
+  GNetworkMonitor* gio = g_network_monitor_get_default();
+  const guint references = G_OBJECT(gio)->ref_count;
+  gpointer alive = gio;
+  g_object_add_weak_pointer(G_OBJECT(gio), &alive);
+  for (int session = 0; session < 3; ++session) {
+    auto connectivity = std::make_unique<NetworkMonitorConnectivity>();
+    test::await(connectivity->check());
+    connectivity.reset();
+    ASSERT_NE(alive, nullptr) << "GIO's monitor was destroyed after session " << session;
+  }
+  EXPECT_EQ(G_OBJECT(gio)->ref_count, references);
+  EXPECT_EQ(g_network_monitor_get_default(), gio);
+  g_object_remove_weak_pointer(G_OBJECT(gio), &alive);
 }
 
 TEST(FakeConnectivity, ReportsSetValuesAndChanges) {
