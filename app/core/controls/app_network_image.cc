@@ -108,7 +108,10 @@ std::function<void()>& decodeHook() {
 http::Client& client() {
   if (clientOverride) return *clientOverride;
   // Never destroyed: a SoupSession torn down after main returns outlives the loop.
-  static auto* c = new http::Client();
+  // Six at a time to one host, as browsers load pictures: with libsoup's two,
+  // two stalled thumbnails held every other picture of that host back until
+  // their time limit.
+  static auto* c = new http::Client(http::Client::defaultClock(), 6);
   return *c;
 }
 

@@ -4,8 +4,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gdkmm/pixbuf.h>
 #include <gtest/gtest.h>
@@ -133,6 +136,30 @@ TEST_F(AppNetworkImageTest, FailedLoadShowsPlaceholderAndLogsOnce) {
     EXPECT_TRUE(logs.contains(expected)) << logs.joined();
     EXPECT_FALSE(logs.contains("secret")) << logs.joined();
   }
+}
+
+// The program's own client: a grid's pictures of one host load side by side,
+// so two stalled ones do not hold the rest back until their time limit.
+TEST_F(AppNetworkImageTest, SixPicturesOfOneHostAreFetchedAtOnceWhileTheFirstStall) {
+  AppNetworkImage::setClient(nullptr);
+  backend.on("GET", "/stalled/:name", test::Reply::never());
+  std::vector<std::unique_ptr<AppNetworkImage>> images;
+  for (int i = 0; i < 6; ++i) {
+    images.push_back(std::make_unique<AppNetworkImage>(backend.baseUrl() + "/stalled/" + std::to_string(i) + ".png", 20,
+                                                       20, "image-x-generic-symbolic"));
+  }
+  auto asked = [&] {
+    auto requests = backend.requests();
+    return std::count_if(requests.begin(), requests.end(),
+                         [](const auto& r) { return r.path.rfind("/stalled/", 0) == 0; });
+  };
+  ASSERT_TRUE(test::pumpUntil([&] { return asked() == 6; })) << asked() << " of 6 asked for";
+  // None of them reached its time limit before the last one was asked for.
+  for (const auto& image : images) EXPECT_TRUE(image->showsSpinner());
+  backend.answerHeld(test::Reply::text(404, "gone"));
+  ASSERT_TRUE(test::pumpUntil([&] {
+    return std::all_of(images.begin(), images.end(), [](const auto& image) { return image->showsPlaceholder(); });
+  }));
 }
 
 TEST_F(AppNetworkImageTest, CacheDropsTheLeastRecentlyUsedPicturesPastItsByteBound) {
