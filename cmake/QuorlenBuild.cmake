@@ -37,6 +37,21 @@ endif()
 
 
 
+# The test programs' own sources (their cases and mains) may take flags of
+# their own: the test command compiles them -O0, in a little over half the
+# time. They are thin glue around the code under test, which keeps the
+# build's flags, and share a precompiled header built with theirs.
+set(QUORLEN_TEST_CODE_FLAGS "" CACHE STRING "Compile flags added to the test programs' own sources")
+separate_arguments(QUORLEN_TEST_CODE_FLAG_LIST UNIX_COMMAND "${QUORLEN_TEST_CODE_FLAGS}")
+function(quorlen_test_code_flags name)
+  if(QUORLEN_TEST_CODE_FLAG_LIST)
+    target_compile_options(${name} PRIVATE ${QUORLEN_TEST_CODE_FLAG_LIST})
+    target_precompile_headers(${name} REUSE_FROM quorlen_test_pch)
+  else()
+    target_precompile_headers(${name} REUSE_FROM quorlen_pch)
+  endif()
+endfunction()
+
 # Bundle layout in the build tree, identical to the installed one:
 #   bundle/quorlen, bundle/lib/*.so, bundle/data/assets/
 set(QUORLEN_BUNDLE_DIR ${CMAKE_BINARY_DIR}/bundle)
@@ -186,7 +201,7 @@ function(quorlen_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:quorlen_test_main_${kind}>)
   target_link_libraries(${name} PRIVATE quorlen_common quorlen_test_support GTest::gtest GTest::gmock ${ARG_LIBS})
-  target_precompile_headers(${name} REUSE_FROM quorlen_pch)
+  quorlen_test_code_flags(${name})
   quorlen_unity_build(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Generous: a process of an AddressSanitizer build takes tens of seconds just

@@ -17,9 +17,11 @@ build=${QUORLEN_TEST_BUILD_DIR:-build-test}
 start=$SECONDS
 # -O1 -g1 builds about twice as fast as -O2 -g and keeps file:line in
 # sanitizer reports; sibling calls keep coroutine symmetric transfer a tail call.
+# The test programs' own cases are mostly GoogleTest macros: -O0 builds them in
+# a little over half the time, and the code under test keeps -O1.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -foptimize-sibling-calls" \
-  -DQUORLEN_SANITIZE=ON -DQUORLEN_BUILD_BENCH=OFF
+  -DQUORLEN_TEST_CODE_FLAGS=-O0 -DQUORLEN_SANITIZE=ON -DQUORLEN_BUILD_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"
 # CTest closes the output with its own summary and "Total Test time".
 echo "Build took $((SECONDS - start)) s"
