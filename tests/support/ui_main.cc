@@ -6,6 +6,34 @@
 #include "tests/support/hang_report.h"
 #include "tests/support/test_environment.h"
 
+namespace {
+
+// Cases turn animations on or ask for the dark scheme and turn them back at
+// their end; in a program whose cases share one process, one that fails
+// before turning them back leaves the cases after it as they would be alone.
+class GtkSettingsRestorer : public ::testing::EmptyTestEventListener {
+ public:
+  GtkSettingsRestorer() {
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &preferDark_, nullptr);
+  }
+
+  // Setting a value GTK already has still reloads the theme: only changes are set.
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean animations = FALSE;
+    gboolean preferDark = FALSE;
+    g_object_get(settings, "gtk-enable-animations", &animations, "gtk-application-prefer-dark-theme", &preferDark,
+                 nullptr);
+    if (animations) g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+    if (preferDark != preferDark_) g_object_set(settings, "gtk-application-prefer-dark-theme", preferDark_, nullptr);
+  }
+
+ private:
+  gboolean preferDark_ = FALSE;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Listing tests must work without a display (test discovery).
@@ -27,6 +55,7 @@ int main(int argc, char** argv) {
     // the theme animation's own tests turn animations back on.
     g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     std::setlocale(LC_NUMERIC, "C");
+    ::testing::UnitTest::GetInstance()->listeners().Append(new GtkSettingsRestorer);
   }
   return RUN_ALL_TESTS();
 }

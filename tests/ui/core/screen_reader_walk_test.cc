@@ -402,8 +402,9 @@ class ScreenReaderWalkTest : public RootViewTest {
     settle();
     EXPECT_EQ(host->modalCount(), before + 1) << name << " did not open";
     read(name);
-    if (Gtk::Widget* content = host->topContent(); content && !untranslatedForms.empty())
+    if (Gtk::Widget* content = host->topContent(); content && !untranslatedForms.empty()) {
       EXPECT_EQ(test::untranslatedTexts(*content->get_parent(), untranslatedForms, keptPortuguese), "") << name;
+    }
     test::closeTopModal(*host, slot);
     settle();
     EXPECT_EQ(host->modalCount(), before) << name << " did not close";
