@@ -180,16 +180,19 @@ function(quorlen_add_platform_library name)
 endfunction()
 
 # quorlen_add_test(<name> SOURCES ... [LIBS ...] [DISPLAY] [KEYRING] [GL_DRIVER]
-#                  [ONE_PROCESS] [RESOURCE_LOCK ...] [TIMEOUT s])
+#                  [ONE_PROCESS [SHARDS n]] [RESOURCE_LOCK ...] [TIMEOUT s])
 # One executable per area. By default each test case runs in its own process
 # (own XDG directories, GTK and D-Bus state, singletons). ONE_PROCESS runs all
 # cases of the program in one process, as one CTest test named after the
 # program: only for programs whose cases build everything they use in their
-# fixtures and leave no process-wide state behind. TIMEOUT is per case, or
-# for the whole program with ONE_PROCESS.
+# fixtures and leave no process-wide state behind. SHARDS splits those cases
+# over n processes (CTest tests <name>_0 ... <name>_<n-1>, GoogleTest's own
+# sharding), so a long program neither outlasts its timeout nor runs alone at
+# the end of a run on few cores. TIMEOUT is per case, or for the whole program
+# (each shard) with ONE_PROCESS.
 # DISPLAY tests need the Xvfb display the test command provides.
 function(quorlen_add_test name)
-  cmake_parse_arguments(ARG "DISPLAY;KEYRING;GL_DRIVER;ONE_PROCESS;FAST_UNWIND" "TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;KEYRING;GL_DRIVER;ONE_PROCESS;FAST_UNWIND" "TIMEOUT;SHARDS" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
   set(kind unit)
   if(ARG_DISPLAY)
     set(kind ui)
@@ -241,7 +244,15 @@ function(quorlen_add_test name)
     # AddressSanitizer check; the pages' own tests leak-check them.
     list(APPEND props ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0:fast_unwind_on_malloc=1")
   endif()
-  if(ARG_ONE_PROCESS)
+  if(ARG_ONE_PROCESS AND ARG_SHARDS)
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}_${shard} COMMAND ${name})
+      set_tests_properties(${name}_${shard} PROPERTIES ${props})
+      set_property(TEST ${name}_${shard} APPEND PROPERTY ENVIRONMENT GTEST_TOTAL_SHARDS=${ARG_SHARDS}
+                                                                     GTEST_SHARD_INDEX=${shard})
+    endforeach()
+  elseif(ARG_ONE_PROCESS)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ${props})
   else()

@@ -18,10 +18,13 @@ start=$SECONDS
 # -O1 -g1 builds about twice as fast as -O2 -g and keeps file:line in
 # sanitizer reports; sibling calls keep coroutine symmetric transfer a tail call.
 # The test programs' own cases are mostly GoogleTest macros: -O0 builds them in
-# a little over half the time, and the code under test keeps -O1.
+# a little over half the time, and the code under test keeps -O1. In the cases,
+# UndefinedBehaviorSanitizer's check of every dereference for null and alignment
+# costs a third of their build; a null dereference there still stops the process
+# with AddressSanitizer's report, and the code under test keeps both checks.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -foptimize-sibling-calls" \
-  -DQUORLEN_TEST_CODE_FLAGS=-O0 -DQUORLEN_SANITIZE=ON -DQUORLEN_BUILD_BENCH=OFF
+  -DQUORLEN_TEST_CODE_FLAGS="-O0 -fno-sanitize=null,alignment" -DQUORLEN_SANITIZE=ON -DQUORLEN_BUILD_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"
 # CTest closes the output with its own summary and "Total Test time".
 echo "Build took $((SECONDS - start)) s"

@@ -1,4 +1,8 @@
 #include <clocale>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -8,13 +12,14 @@
 
 namespace {
 
-// Cases turn animations on or ask for the dark scheme and turn them back at
-// their end; in a program whose cases share one process, one that fails
-// before turning them back leaves the cases after it as they would be alone.
-class GtkSettingsRestorer : public ::testing::EmptyTestEventListener {
+// Cases turn animations on, ask for the dark scheme or set the time zone; in a
+// program whose cases share one process, one that fails before turning them
+// back, or never does, leaves the cases after it as they would be alone.
+class CaseStateRestorer : public ::testing::EmptyTestEventListener {
  public:
-  GtkSettingsRestorer() {
+  CaseStateRestorer() {
     g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &preferDark_, nullptr);
+    if (const char* zone = std::getenv("TZ")) zone_ = zone;
   }
 
   // Setting a value GTK already has still reloads the theme: only changes are set.
@@ -26,10 +31,20 @@ class GtkSettingsRestorer : public ::testing::EmptyTestEventListener {
                  nullptr);
     if (animations) g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
     if (preferDark != preferDark_) g_object_set(settings, "gtk-application-prefer-dark-theme", preferDark_, nullptr);
+    const char* zone = std::getenv("TZ");
+    if (zone_ != (zone ? std::optional<std::string>(zone) : std::nullopt)) {
+      if (zone_) {
+        setenv("TZ", zone_->c_str(), 1);
+      } else {
+        unsetenv("TZ");
+      }
+      tzset();
+    }
   }
 
  private:
   gboolean preferDark_ = FALSE;
+  std::optional<std::string> zone_;
 };
 
 }  // namespace
@@ -55,7 +70,7 @@ int main(int argc, char** argv) {
     // the theme animation's own tests turn animations back on.
     g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     std::setlocale(LC_NUMERIC, "C");
-    ::testing::UnitTest::GetInstance()->listeners().Append(new GtkSettingsRestorer);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CaseStateRestorer);
   }
   return RUN_ALL_TESTS();
 }
