@@ -1,6 +1,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -204,6 +205,17 @@ inline Task<void> Promise<void>::get_return_object() noexcept {
 }
 }  // namespace detail
 
+namespace detail {
+// Counts the tasks running on their own (detached, or let go by a destroyed
+// scope while they ran) until they finish.
+void startedFreeRunning() noexcept;
+}  // namespace detail
+
+// How many tasks run on their own and have not finished. Their frames still
+// use what they captured, so a test settles on it before tearing down the
+// services of its case.
+std::size_t freeRunningTaskCount() noexcept;
+
 // Lets a task run to completion on its own. Its result is dropped; an
 // exception reaches the error hook once.
 template <typename T>
@@ -217,6 +229,7 @@ void detach(Task<T> task) {
     return;
   }
   p.detached_ = true;
+  detail::startedFreeRunning();
 }
 
 }  // namespace quorlen::async

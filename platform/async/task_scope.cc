@@ -15,7 +15,10 @@ void TaskScope::cancelAll() noexcept {
   tasks_.clear();
   for (auto& entry : tasks) {
     entry.promise->scope_ = nullptr;
-    if (entry.promise->running()) continue;  // stays detached and frees itself
+    if (entry.promise->running()) {  // stays detached and frees itself
+      detail::startedFreeRunning();
+      continue;
+    }
     entry.handle.destroy();
   }
 }

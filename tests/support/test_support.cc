@@ -27,6 +27,15 @@ void pumpFor(std::chrono::milliseconds duration) {
   }
 }
 
+bool settleFreeRunningTasks(std::size_t baseline, std::chrono::milliseconds timeout) {
+  const bool settled = pumpUntil([&] { return async::freeRunningTaskCount() <= baseline; }, timeout);
+  if (!settled) {
+    fprintf(stderr, "%zu tasks still run on their own (%zu when the case began)\n", async::freeRunningTaskCount(),
+            baseline);
+  }
+  return settled;
+}
+
 void pumpPending() {
   while (g_main_context_iteration(nullptr, FALSE)) {
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,11 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 void pumpFor(std::chrono::milliseconds duration);
 // Runs every pending event, without waiting.
 void pumpPending();
+// Runs the loop until no more tasks run on their own than `baseline` (the
+// count when the case began), or `timeout` passes: a reply the case's pages
+// left in flight then reaches that case's services, not the next case's
+// after they are gone. Returns whether they settled.
+bool settleFreeRunningTasks(std::size_t baseline, std::chrono::milliseconds timeout = 10s);
 
 // Pumps until the task finishes and returns its result (rethrows its error).
 // Fails the test (and throws) when it does not finish within the timeout.

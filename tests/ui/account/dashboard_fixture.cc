@@ -57,6 +57,7 @@ DashboardTest::~DashboardTest() {
   shell.reset();
   scope.reset();
   test::pumpPending();
+  test::settleFreeRunningTasks(freeRunningAtStart_);
   sl().reset();
   DotEnv::instance().reset({});
 }

@@ -80,6 +80,7 @@ class RankingScreenTest : public ::testing::Test {
     shell.reset();
     scope.reset();
     test::pumpPending();
+    test::settleFreeRunningTasks(freeRunningAtStart);
     sl().reset();
     DotEnv::instance().reset({});
   }
@@ -140,6 +141,8 @@ class RankingScreenTest : public ::testing::Test {
   Gtk::Window window;
   std::unique_ptr<ui::AppShell> shell;
   std::unique_ptr<ui::StateScope> scope;
+  // Tasks that ran on their own when the case began.
+  std::size_t freeRunningAtStart = async::freeRunningTaskCount();
 };
 
 TEST_F(RankingScreenTest, RequestsAsTheBackendSeesThem) {

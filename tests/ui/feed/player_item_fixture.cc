@@ -89,6 +89,7 @@ PlayerItemTest::~PlayerItemTest() {
   shell.reset();
   scope.reset();
   test::pumpPending();
+  test::settleFreeRunningTasks(freeRunningAtStart_);
   sl().reset();
   DotEnv::instance().reset({});
 }

@@ -170,6 +170,36 @@ TEST(TaskScope, OwnerDestroyedFromAChildTaskLetsTheChainFinish) {
   EXPECT_TRUE(parentFinished);
 }
 
+// Tests wait on this count before they free the services such tasks use.
+TEST(TaskScope, TasksRunningOnTheirOwnAreCountedUntilTheyFinish) {
+  FakeClock clock;
+  const std::size_t before = freeRunningTaskCount();
+  detach(after(clock, 1ms, 0));
+  EXPECT_EQ(freeRunningTaskCount(), before + 1);
+  detach([]() -> Task<void> { co_return; }());
+  EXPECT_EQ(freeRunningTaskCount(), before + 1) << "a task that already finished is not running";
+
+  struct Page {
+    TaskScope scope;
+  };
+  auto page = std::make_unique<Page>();
+  page->scope.spawn(after(clock, 1ms, 0));
+  EXPECT_EQ(freeRunningTaskCount(), before + 1) << "a scope's tasks are its owner's, not free";
+  auto closeThenWait = [](FakeClock& c, std::unique_ptr<Page>& p) -> Task<void> {
+    co_await sleep(5ms, c);
+    p.reset();  // the scope lets this running task go
+    co_await sleep(5ms, c);
+  };
+  page->scope.spawn(closeThenWait(clock, page));
+  clock.advance(1ms);
+  EXPECT_EQ(freeRunningTaskCount(), before) << "the detached sleeper finished";
+  clock.advance(4ms);
+  EXPECT_EQ(page, nullptr);
+  EXPECT_EQ(freeRunningTaskCount(), before + 1) << "let go while running, it runs on its own";
+  clock.advance(5ms);
+  EXPECT_EQ(freeRunningTaskCount(), before);
+}
+
 TEST(LifetimeToken, WrappedCallbackDoesNothingAfterTheOwnerIsGone) {
   int calls = 0;
   std::function<void(int)> callback;
