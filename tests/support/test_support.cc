@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -27,7 +28,17 @@ void pumpFor(std::chrono::milliseconds duration) {
   }
 }
 
-bool settleFreeRunningTasks(std::size_t baseline, std::chrono::milliseconds timeout) {
+namespace {
+
+// Cases before this one in a shared process may leave tasks waiting for good.
+std::size_t freeRunningAtCaseStart = 0;
+
+}  // namespace
+
+void rememberFreeRunningTasks() { freeRunningAtCaseStart = async::freeRunningTaskCount(); }
+
+bool settleFreeRunningTasks(std::chrono::milliseconds timeout) {
+  const std::size_t baseline = freeRunningAtCaseStart;
   const bool settled = pumpUntil([&] { return async::freeRunningTaskCount() <= baseline; }, timeout);
   if (!settled) {
     fprintf(stderr, "%zu tasks still run on their own (%zu when the case began)\n", async::freeRunningTaskCount(),

@@ -29,11 +29,13 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 void pumpFor(std::chrono::milliseconds duration);
 // Runs every pending event, without waiting.
 void pumpPending();
-// Runs the loop until no more tasks run on their own than `baseline` (the
-// count when the case began), or `timeout` passes: a reply the case's pages
-// left in flight then reaches that case's services, not the next case's
-// after they are gone. Returns whether they settled.
-bool settleFreeRunningTasks(std::size_t baseline, std::chrono::milliseconds timeout = 10s);
+// Runs the loop until no more tasks run on their own than when the case
+// began, or `timeout` passes: a reply the case's pages left in flight then
+// reaches that case's services, not the next case's after they are gone.
+// Returns whether they settled. The UI test main takes the count at the start
+// of each case (rememberFreeRunningTasks).
+bool settleFreeRunningTasks(std::chrono::milliseconds timeout = 10s);
+void rememberFreeRunningTasks();
 
 // Pumps until the task finishes and returns its result (rethrows its error).
 // Fails the test (and throws) when it does not finish within the timeout.

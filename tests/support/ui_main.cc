@@ -9,18 +9,23 @@
 
 #include "tests/support/hang_report.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 // Cases turn animations on, ask for the dark scheme or set the time zone; in a
 // program whose cases share one process, one that fails before turning them
-// back, or never does, leaves the cases after it as they would be alone.
+// back, or never does, leaves the cases after it as they would be alone. The
+// tasks such cases leave running are counted at the start of the next one, so
+// its fixture waits only for its own.
 class CaseStateRestorer : public ::testing::EmptyTestEventListener {
  public:
   CaseStateRestorer() {
     g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &preferDark_, nullptr);
     if (const char* zone = std::getenv("TZ")) zone_ = zone;
   }
+
+  void OnTestStart(const ::testing::TestInfo&) override { quorlen::test::rememberFreeRunningTasks(); }
 
   // Setting a value GTK already has still reloads the theme: only changes are set.
   void OnTestEnd(const ::testing::TestInfo&) override {

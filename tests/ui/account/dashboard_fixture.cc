@@ -57,7 +57,7 @@ DashboardTest::~DashboardTest() {
   shell.reset();
   scope.reset();
   test::pumpPending();
-  test::settleFreeRunningTasks(freeRunningAtStart_);
+  test::settleFreeRunningTasks();
   sl().reset();
   DotEnv::instance().reset({});
 }

@@ -11,7 +11,6 @@
 
 #include "app/core/l10n/localization_scope.h"
 #include "platform/async/fake_clock.h"
-#include "platform/async/task.h"
 #include "platform/storage/memory_secure_store.h"
 #include "platform/ui/shell/app_shell.h"
 #include "platform/ui/state/state_scope.h"
@@ -71,9 +70,6 @@ class DashboardTest : public ::testing::Test {
 
  private:
   std::unique_ptr<test::TempDir> dir_;
-  // Tasks that ran on their own when the case began: in a shared process the
-  // cases before it may leave some waiting.
-  std::size_t freeRunningAtStart_ = async::freeRunningTaskCount();
 };
 
 }  // namespace quorlen::app

@@ -80,7 +80,7 @@ class RankingScreenTest : public ::testing::Test {
     shell.reset();
     scope.reset();
     test::pumpPending();
-    test::settleFreeRunningTasks(freeRunningAtStart);
+    test::settleFreeRunningTasks();
     sl().reset();
     DotEnv::instance().reset({});
   }
@@ -141,8 +141,6 @@ class RankingScreenTest : public ::testing::Test {
   Gtk::Window window;
   std::unique_ptr<ui::AppShell> shell;
   std::unique_ptr<ui::StateScope> scope;
-  // Tasks that ran on their own when the case began.
-  std::size_t freeRunningAtStart = async::freeRunningTaskCount();
 };
 
 TEST_F(RankingScreenTest, RequestsAsTheBackendSeesThem) {

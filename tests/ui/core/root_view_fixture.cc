@@ -27,14 +27,14 @@ RootViewTest::RootViewTest() {
 
 RootViewTest::~RootViewTest() {
   stop();
-  test::settleFreeRunningTasks(freeRunningAtStart_);
+  test::settleFreeRunningTasks();
   sl().reset();
   DotEnv::instance().reset({});
 }
 
 void RootViewTest::resetLocator() {
   stop();
-  test::settleFreeRunningTasks(freeRunningAtStart_);
+  test::settleFreeRunningTasks();
   sl().reset();
   dir_ = std::make_unique<test::TempDir>();
   secure_ = std::make_shared<storage::MemorySecureStore>(clock);

@@ -11,7 +11,6 @@
 #include "app/shell/home_choice.h"
 #include "app/shell/tamsy_app.h"
 #include "platform/async/fake_clock.h"
-#include "platform/async/task.h"
 #include "platform/media/media_player_factory.h"
 #include "platform/services/fake_desktop_notifier.h"
 #include "platform/storage/memory_secure_store.h"
@@ -64,9 +63,6 @@ class RootViewTest : public ::testing::Test {
 
  private:
   std::unique_ptr<test::TempDir> dir_;
-  // Tasks that ran on their own when the case began: in a shared process the
-  // cases before it may leave some waiting.
-  std::size_t freeRunningAtStart_ = async::freeRunningTaskCount();
   std::shared_ptr<storage::MemorySecureStore> secure_;
   std::shared_ptr<services::FakeDesktopNotifier> notifier_;
   size_t mark_ = 0;

@@ -89,7 +89,7 @@ PlayerItemTest::~PlayerItemTest() {
   shell.reset();
   scope.reset();
   test::pumpPending();
-  test::settleFreeRunningTasks(freeRunningAtStart_);
+  test::settleFreeRunningTasks();
   sl().reset();
   DotEnv::instance().reset({});
 }

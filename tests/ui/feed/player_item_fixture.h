@@ -12,7 +12,6 @@
 #include "app/feed/poa_provider.h"
 #include "app/feed/video_player_item.h"
 #include "platform/async/fake_clock.h"
-#include "platform/async/task.h"
 #include "platform/media/fake_media_player.h"
 #include "platform/media/fake_media_player_factory.h"
 #include "platform/services/fake_connectivity.h"
@@ -92,9 +91,6 @@ class PlayerItemTest : public ::testing::Test {
 
  private:
   std::unique_ptr<test::TempDir> dir_;
-  // Tasks that ran on their own when the case began: in a shared process the
-  // cases before it may leave some waiting.
-  std::size_t freeRunningAtStart_ = async::freeRunningTaskCount();
 };
 
 }  // namespace quorlen::app

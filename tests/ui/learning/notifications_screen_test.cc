@@ -64,7 +64,7 @@ class NotificationsScreenTest : public ::testing::Test {
     shell.reset();
     scope.reset();
     test::pumpPending();
-    test::settleFreeRunningTasks(freeRunningAtStart);
+    test::settleFreeRunningTasks();
     sl().reset();
     DotEnv::instance().reset({});
   }
@@ -128,8 +128,6 @@ class NotificationsScreenTest : public ::testing::Test {
   std::unique_ptr<ui::AppShell> shell;
   std::unique_ptr<ui::StateScope> scope;
   std::unique_ptr<LocalizationScope> language;
-  // Tasks that ran on their own when the case began.
-  std::size_t freeRunningAtStart = async::freeRunningTaskCount();
 };
 
 TEST_F(NotificationsScreenTest, ReadsTheListOnceAndDrawsEachRow) {
