@@ -29,12 +29,17 @@
 #include "platform/ui/overlays/dialogs.h"
 #include "platform/ui/state/state_scope.h"
 #include "platform/ui/theme/colors.h"
+#include "platform/ui/widgets/glyph_image.h"
 #include "platform/ui/widgets/widget_lifetime.h"
 
 namespace quorlen::app {
 namespace {
 
 using text::trimBlanks;
+
+// The page's icons are drawn by the program: none of them reads the icon
+// theme, which the sign-in page would otherwise load for them alone.
+constexpr int kIconSize = 16;
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -44,10 +49,10 @@ void adopt(Gtk::Box& into, Gtk::Widget& widget, bool expand = false) {
   into.pack_start(widget, expand ? Gtk::PACK_EXPAND_WIDGET : Gtk::PACK_SHRINK);
 }
 
-Gtk::Box& iconAndLabel(Gtk::Button& button, const char* icon, Gtk::Label& label) {
+Gtk::Box& iconAndLabel(Gtk::Button& button, ui::Glyph icon, Gtk::Label& label) {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   row->set_halign(Gtk::ALIGN_CENTER);
-  row->pack_start(*Gtk::make_managed<Gtk::Image>(icon, Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
+  row->pack_start(*Gtk::make_managed<ui::GlyphImage>(icon, kIconSize), Gtk::PACK_SHRINK);
   row->pack_start(label, Gtk::PACK_SHRINK);
   button.add(*row);
   return *row;
@@ -86,7 +91,7 @@ LoginScreen::LoginScreen(AppConfig config)
   get_style_context()->add_class("page");
   get_style_context()->add_class("login-screen");
 
-  back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  back_.set_image(*Gtk::make_managed<ui::GlyphImage>(ui::Glyph::Back, kIconSize));
   ui::Navigator::markBackControl(back_);
   back_.set_relief(Gtk::RELIEF_NONE);
   back_.set_no_show_all(true);
@@ -96,7 +101,7 @@ LoginScreen::LoginScreen(AppConfig config)
 
   languageChip_.set_no_show_all(true);
   languageChip_.get_style_context()->add_class("outlined");
-  iconAndLabel(languageChip_, "preferences-desktop-locale-symbolic", languageCode_).show_all();
+  iconAndLabel(languageChip_, ui::Glyph::Language, languageCode_).show_all();
   languageChip_.signal_clicked().connect([this] { showLanguageDialog(); });
 
   title_.get_style_context()->add_class("headline-small");
@@ -104,11 +109,9 @@ LoginScreen::LoginScreen(AppConfig config)
   caption(emailCaption_, email_);
   caption(passwordCaption_, password_);
   email_.set_input_purpose(Gtk::INPUT_PURPOSE_EMAIL);
-  email_.set_icon_from_icon_name("mail-unread-symbolic", Gtk::ENTRY_ICON_PRIMARY);
   password_.set_visibility(false);
   password_.set_invisible_char(U'•');
   password_.set_input_purpose(Gtk::INPUT_PURPOSE_PASSWORD);
-  password_.set_icon_from_icon_name("system-lock-screen-symbolic", Gtk::ENTRY_ICON_PRIMARY);
   password_.signal_activate().connect([this] {
     if (!loading_) tasks_.spawn(login());
   });
@@ -123,11 +126,11 @@ LoginScreen::LoginScreen(AppConfig config)
   spinner_.set_no_show_all(true);
 
   sso_.get_style_context()->add_class("outlined");
-  iconAndLabel(sso_, "network-workgroup-symbolic", ssoLabel_);
+  iconAndLabel(sso_, ui::Glyph::Company, ssoLabel_);
   sso_.signal_clicked().connect([this] { tasks_.spawn(loginCorporativo()); });
 
   offline_.get_style_context()->add_class("text");
-  iconAndLabel(offline_, "network-offline-symbolic", offlineLabel_);
+  iconAndLabel(offline_, ui::Glyph::Offline, offlineLabel_);
   offline_.signal_clicked().connect(
       [this] { openPage(HomeModule::instance().build(HomeScreen::OfflineLibrary, config_), "OfflineLibraryScreen"); });
 
@@ -190,8 +193,7 @@ std::unique_ptr<Gtk::Widget> LoginScreen::buildPage(ui::Rebuilder& rebuilder) {
   card->set_margin_top(16);
   card->set_margin_bottom(16);
   card->set_size_request(380, -1);
-  auto* lock = Gtk::make_managed<Gtk::Image>();
-  lock->set_from_icon_name("changes-allow-symbolic", Gtk::ICON_SIZE_DIALOG);
+  auto* lock = Gtk::make_managed<ui::GlyphImage>(ui::Glyph::LockOpen, 48);
   card->pack_start(*lock, Gtk::PACK_SHRINK);
   adopt(*card, title_);
   adopt(*card, subtitle_);

@@ -15,6 +15,7 @@
 #include "platform/async/task.h"
 #include "platform/async/task_scope.h"
 #include "platform/ui/overlays/dialog_handle.h"
+#include "platform/ui/widgets/entry_glyph.h"
 #include "platform/ui/widgets/rebuilder.h"
 
 namespace quorlen::app {
@@ -78,6 +79,8 @@ class LoginScreen : public Gtk::Box {
   Gtk::Entry email_;
   Gtk::Label passwordCaption_;
   Gtk::Entry password_;
+  ui::EntryGlyph emailIcon_{email_, Gtk::ENTRY_ICON_PRIMARY, ui::Glyph::Mail};
+  ui::EntryGlyph passwordIcon_{password_, Gtk::ENTRY_ICON_PRIMARY, ui::Glyph::Lock};
   Gtk::Button forgot_;
   Gtk::Button signIn_;
   ActivitySpinner spinner_;

@@ -229,6 +229,8 @@ TEST(SignedInLauncher, LearnerSignsInThroughTheAccessibilityTreeAndTheTokenLands
   // The sign-in page needs none of the home pages' library.
   EXPECT_TRUE(maps(app, "libquorlen_app.so"));
   EXPECT_FALSE(maps(app, "libquorlen_home.so")) << "the home pages' library is loaded on the sign-in page";
+  // Nor the icon theme: its first lookup costs the page about 2 MB.
+  EXPECT_FALSE(maps(app, "icon-theme.cache")) << "the sign-in page loads the icon theme";
 
   AccessibilityTree::setText(email.get(), kLearnerEmail);
   AccessibilityTree::setText(password.get(), kPassword);

@@ -76,6 +76,7 @@
 #include "platform/media/video_surface.h"
 #include "platform/services/fake_camera_service.h"
 #include "platform/ui/state/state_scope.h"
+#include "platform/ui/widgets/glyph_image.h"
 #include "tests/backend/demo_data.h"
 #include "tests/ui/core/draft_review_page.h"
 #include "tests/ui/core/every_modal.h"
@@ -273,15 +274,20 @@ std::vector<std::string> lookFaults(Gtk::Window& window, WindowSize size) {
     // surface the theme did not paint (a dark cover, a veil) vanishes. Icons
     // given a colour of their own are the page's choice; in the dark scheme
     // they cannot be told from the theme's white.
+    // The program's own glyphs are coloured as symbolic icons are.
     if (auto* image = dynamic_cast<Gtk::Image*>(&widget);
-        image && darkText && (known || background.a >= 0.9) && image->get_storage_type() == Gtk::IMAGE_ICON_NAME &&
-        image->get_icon_name().raw().ends_with("-symbolic") && sameColour(styleColor(widget, "color"), themeText)) {
+        image && darkText && (known || background.a >= 0.9) &&
+        ((image->get_storage_type() == Gtk::IMAGE_ICON_NAME && image->get_icon_name().raw().ends_with("-symbolic")) ||
+         dynamic_cast<ui::GlyphImage*>(image)) &&
+        sameColour(styleColor(widget, "color"), themeText)) {
       const Rgba below = backgrounds.empty() ? Rgba{0, 0, 0, 1} : backgrounds.back();
       const double ratio = contrast(over(styleColor(widget, "color"), below), below);
       if (ratio < 3.0 && widget.is_sensitive()) {
         std::ostringstream line;
         line.precision(2);
-        line << "icon contrast " << ratio << ":1: " << image->get_icon_name().raw() << " " << describe(widget);
+        line << "icon contrast " << ratio
+             << ":1: " << (dynamic_cast<ui::GlyphImage*>(image) ? "glyph" : image->get_icon_name().raw()) << " "
+             << describe(widget);
         faults.push_back(line.str());
       }
     }
