@@ -94,8 +94,11 @@ function(quorlen_add_library name)
   # bound when it is linked: at start-up the loader would otherwise look each
   # one up by name through every library loaded before. Relative relocations
   # are stored packed, which leaves fewer pages of the file to read. A symbol
-  # left undefined fails the link, not the first dlopen.
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions -Wl,-z,pack-relative-relocs -Wl,-z,defs)
+  # left undefined fails the link, not the first dlopen. Template code of
+  # other libraries stays local (library-exports.map).
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions -Wl,-z,pack-relative-relocs -Wl,-z,defs
+                      -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/library-exports.map)
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/library-exports.map)
   install(TARGETS ${name} LIBRARY DESTINATION lib COMPONENT bundle)
 endfunction()
 
