@@ -30,6 +30,9 @@ Gdk::RGBA EntryGlyph::iconColor() const {
   gtk_style_context_set_state(context, state);
   GdkRGBA color;
   gtk_style_context_get_color(context, state, &color);
+  // A parent takes the context's node into its own tree and keeps it there
+  // after the context is gone, unless it is taken out first.
+  gtk_style_context_set_parent(context, nullptr);
   g_object_unref(context);
   gtk_widget_path_unref(path);
   return Gdk::RGBA(&color, true);
