@@ -109,6 +109,21 @@ for library in quorlen_app quorlen_http quorlen_platform; do
              if (index(ob, lib) == length(ob) - length(lib) + 1 && !(s in seen)) { seen[s] = 1; if (s ~ /^[A-Za-z_][A-Za-z0-9_.$]*$/) print s } }
     /^c(fn|ob)=/ { k = substr($0, 1, 3); s = substr($0, 5); if (match(s, /^\([0-9]+\)/)) { id = substr(s, 1, RLENGTH); rest = substr(s, RLENGTH + 2); if (rest != "") { if (k == "cfn") fns[id] = rest; else obs[id] = rest } } }
   ' "${profiles[@]}" >"cmake/startup-order/$library.txt.new"
+  # Functions the compiler found identical share one body, placed in the
+  # section of one of their names, and callgrind may name it by another:
+  # every name of a body that ran is listed.
+  nm --defined-only "$prefix/lib/lib$library.so" | awk '
+    NR == FNR { listed[$0] = 1; next }
+    $2 ~ /^[tTwW]$/ { names[$1] = names[$1] " " $3; if ($3 in listed) ran[$1] = 1 }
+    END {
+      for (address in ran) {
+        n = split(names[address], each, " ")
+        for (i = 1; i <= n; ++i) if (!(each[i] in listed)) { listed[each[i]] = 1; print each[i] }
+      }
+    }
+  ' "cmake/startup-order/$library.txt.new" - >"cmake/startup-order/$library.txt.folded"
+  cat "cmake/startup-order/$library.txt.folded" >>"cmake/startup-order/$library.txt.new"
+  rm -f "cmake/startup-order/$library.txt.folded"
   count=$(wc -l <"cmake/startup-order/$library.txt.new")
   # The HTTP layer runs a few dozen functions before the page; the others
   # hundreds.
