@@ -41,9 +41,9 @@ Gdk::RGBA EntryGlyph::iconColor() const {
 void EntryGlyph::paint() {
   const Gdk::RGBA color = iconColor();
   const int scale = std::max(1, entry_.get_scale_factor());
-  const std::string key = color.to_string() + "@" + std::to_string(scale);
-  if (key == painted_) return;
-  painted_ = key;
+  if (scale == paintedScale_ && color == paintedColor_) return;
+  paintedColor_ = color;
+  paintedScale_ = scale;
   const int pixels = kSize * scale;
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, pixels, pixels);
   auto cr = Cairo::Context::create(surface);

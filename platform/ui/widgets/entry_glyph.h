@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include <gtkmm/entry.h>
 #include <sigc++/trackable.h>
 
@@ -27,7 +25,9 @@ class EntryGlyph : public sigc::trackable {
   Gtk::Entry& entry_;
   Gtk::EntryIconPosition position_;
   Glyph glyph_;
-  std::string painted_;
+  // What the picture shown was painted with (scale 0: none yet).
+  Gdk::RGBA paintedColor_;
+  int paintedScale_ = 0;
 };
 
 }  // namespace quorlen::ui

@@ -13,9 +13,6 @@ class GlyphImage : public Gtk::Image {
  public:
   GlyphImage(Glyph glyph, int size);
 
-  Glyph glyph() const { return glyph_; }
-  int size() const { return size_; }
-
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 

@@ -1,5 +1,6 @@
 #include "platform/ui/widgets/glyph_image.h"
 
+#include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -20,19 +21,22 @@ struct Ink {
   int offColour = 0;
 };
 
-Ink inkOf(const unsigned char* data, int stride, int width, int height, int channels, bool premultipliedBgra,
-          const Gdk::RGBA& colour, int x0, int y0, int size) {
+// `data` holds four bytes a pixel: cairo's premultiplied BGRA, or a
+// pixbuf's straight RGBA.
+Ink inkOf(const unsigned char* data, int stride, int width, int height, bool premultipliedBgra, const Gdk::RGBA& colour,
+          int x0, int y0, int size) {
   Ink ink;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const unsigned char* p = data + y * stride + x * channels;
+      const unsigned char* p = data + y * stride + x * 4;
       const int alpha = p[3];
       if (alpha < 128) continue;
       ++ink.painted;
       if (x < x0 || y < y0 || x >= x0 + size || y >= y0 + size) ++ink.outside;
-      const double r = (premultipliedBgra ? p[2] : p[0]) * 255.0 / (premultipliedBgra ? alpha : 255) / 255.0;
-      const double g = p[1] * 255.0 / (premultipliedBgra ? alpha : 255) / 255.0;
-      const double b = (premultipliedBgra ? p[0] : p[2]) * 255.0 / (premultipliedBgra ? alpha : 255) / 255.0;
+      const double full = premultipliedBgra ? alpha : 255.0;
+      const double r = (premultipliedBgra ? p[2] : p[0]) / full;
+      const double g = p[1] / full;
+      const double b = (premultipliedBgra ? p[0] : p[2]) / full;
       if (std::abs(r - colour.get_red()) > 0.1 || std::abs(g - colour.get_green()) > 0.1 ||
           std::abs(b - colour.get_blue()) > 0.1)
         ++ink.offColour;
@@ -82,7 +86,7 @@ TEST_F(GlyphImageTest, EveryGlyphIsDrawnInItsSquareInTheImagesCssColour) {
         auto picture = test::widgetImage(image);
         const Gdk::RGBA colour(sensitive ? "#d01010" : "#1030c0");
         const Ink ink = inkOf(picture->get_data(), picture->get_stride(), picture->get_width(), picture->get_height(),
-                              4, true, colour, 5, 2, size);
+                              true, colour, 5, 2, size);
         const int area = size * size;
         EXPECT_GT(ink.painted, area / 12);
         EXPECT_LT(ink.painted, area / 2);
@@ -114,7 +118,7 @@ TEST_F(GlyphImageTest, AnEntrysGlyphFollowsTheColourOfItsIconNode) {
     EXPECT_EQ(gdk_pixbuf_get_width(picture), pixels);
     EXPECT_EQ(gdk_pixbuf_get_n_channels(picture), 4);
     return inkOf(gdk_pixbuf_get_pixels(picture), gdk_pixbuf_get_rowstride(picture), gdk_pixbuf_get_width(picture),
-                 gdk_pixbuf_get_height(picture), 4, false, colour, 0, 0, pixels);
+                 gdk_pixbuf_get_height(picture), false, colour, 0, 0, pixels);
   };
   const Ink green = inkNow(Gdk::RGBA("#10a020"));
   EXPECT_GT(green.painted, 20);
