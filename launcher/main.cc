@@ -14,5 +14,7 @@ int main(int argc, char** argv) {
     argv = named;
   }
   g_autoptr(MyApplication) app = my_application_new();
+  // Activation realizes the view, whose first idle opens the app module.
+  g_signal_connect_swapped(app, "activate", G_CALLBACK(+[](StartUpWarmer* started) { started->finish(); }), &warmer);
   return g_application_run(G_APPLICATION(app), argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "launcher/start_up_warmer.h"
 
 #include <dlfcn.h>
+#include <gio/gio.h>
 #include <pango/pangocairo.h>
 
 namespace {
@@ -16,8 +17,14 @@ StartUpWarmer::StartUpWarmer()
     : libraries_([] {
         // Kept open: libsoup needs them for the whole run.
         for (const char* library : kHttpLibraries) dlopen(library, RTLD_NOW | RTLD_LOCAL);
+        // GIO keeps the resolver for the whole run.
+        g_proxy_resolver_get_default();
       }) {
   pango_cairo_font_map_get_default();
 }
 
-StartUpWarmer::~StartUpWarmer() { libraries_.join(); }
+StartUpWarmer::~StartUpWarmer() { finish(); }
+
+void StartUpWarmer::finish() {
+  if (libraries_.joinable()) libraries_.join();
+}

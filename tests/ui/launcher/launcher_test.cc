@@ -1,8 +1,13 @@
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "launcher/my_application.h"
+#include "launcher/start_up_warmer.h"
 #include "launcher/title_bar.h"
 #include "platform/ui/embedding/quorlen_embedding.h"
 #include "tests/support/test_support.h"
@@ -133,6 +138,35 @@ TEST(Launcher, AnEmptyArgumentVectorStartsWithAnEmptyArgumentList) {
   auto* args = moduleRecord("test_app_module_arguments");
   ASSERT_NE(args, nullptr);
   EXPECT_TRUE(args->empty());
+}
+
+// Whether this process maps one of GIO's proxy resolver modules.
+bool proxyResolverModuleMapped() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find("/libgiolibproxy.so") != std::string::npos ||
+        line.find("/libgiognomeproxy.so") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The first connection asks GIO for its default proxy resolver even when
+// the host goes direct; the warm-up has it loaded by the time the app module
+// opens, so the tenant discovery does not wait for it on the main thread.
+TEST(StartUpWarmer, LoadsGiosProxyResolverBeforeItFinishes) {
+  const std::filesystem::path modules = QUORLEN_GIO_MODULE_DIR;
+  if (!std::filesystem::exists(modules / "libgiolibproxy.so") &&
+      !std::filesystem::exists(modules / "libgiognomeproxy.so")) {
+    GTEST_SKIP() << "no GIO proxy resolver module in " << modules;
+  }
+  ASSERT_FALSE(proxyResolverModuleMapped()) << "loaded before the warm-up started";
+  StartUpWarmer warmer;
+  warmer.finish();
+  EXPECT_TRUE(proxyResolverModuleMapped());
+  // A second wait (and the destructor's) returns at once.
+  warmer.finish();
 }
 
 }  // namespace
