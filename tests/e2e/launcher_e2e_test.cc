@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -32,8 +31,7 @@ TEST(InstalledLauncher, OpensItsWindowOnTheSplashAndEndsCleanlyWhenClosed) {
   EXPECT_EQ(window->height, 720);
   // The sound mixer's, the camera's and the keyring's libraries wait for
   // their first use: nobody has signed in here yet.
-  std::ifstream maps("/proc/" + std::to_string(launcher.pid()) + "/maps");
-  const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  const std::string mapped = test::memoryMap(launcher.pid());
   ASSERT_NE(mapped.find("libquorlen_app.so"), std::string::npos);
   for (const char* library :
        {"libasound.so", "libgstreamer-1.0.so", "libquorlen_devices.so", "libsecret-1.so", "libquorlen_keyring.so"}) {

@@ -106,11 +106,7 @@ std::optional<std::string> storedToken() {
 
 // Whether the running program has a file whose name contains `library`
 // mapped.
-bool maps(const ChildProcess& program, const std::string& library) {
-  std::ifstream in("/proc/" + std::to_string(program.pid()) + "/maps");
-  const std::string mapped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return mapped.find(library) != std::string::npos;
-}
+bool maps(const ChildProcess& program, const std::string& library) { return test::mapsFile(library, program.pid()); }
 
 std::string describe(const std::vector<AccessibilityTree::Entry>& entries) {
   std::string text;

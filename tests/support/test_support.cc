@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include <glib.h>
@@ -66,6 +67,13 @@ std::string pseudoRandomBytes(std::size_t size, std::uint64_t seed) {
 void writeBinaryFile(const std::filesystem::path& path, const std::string& data) {
   std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
 }
+
+std::string memoryMap(int pid) {
+  std::ifstream in(pid ? "/proc/" + std::to_string(pid) + "/maps" : std::string("/proc/self/maps"));
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool mapsFile(const std::string& name, int pid) { return memoryMap(pid).find(name) != std::string::npos; }
 
 TempDir::TempDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "quorlen-test-XXXXXX").string();

@@ -79,6 +79,11 @@ std::string pseudoRandomBytes(std::size_t size, std::uint64_t seed = 0x9E3779B97
 // Writes `data` to `path` as it is, replacing the file.
 void writeBinaryFile(const std::filesystem::path& path, const std::string& data);
 
+// The memory map of process `pid` (0: this one), as /proc lists it.
+std::string memoryMap(int pid = 0);
+// Whether process `pid` (0: this one) maps a file whose path contains `name`.
+bool mapsFile(const std::string& name, int pid = 0);
+
 // Paths of the source and build trees (set by CTest).
 std::filesystem::path sourceDir();
 std::filesystem::path buildDir();

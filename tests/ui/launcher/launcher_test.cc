@@ -1,7 +1,6 @@
 #include <dlfcn.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -142,14 +141,7 @@ TEST(Launcher, AnEmptyArgumentVectorStartsWithAnEmptyArgumentList) {
 
 // Whether this process maps one of GIO's proxy resolver modules.
 bool proxyResolverModuleMapped() {
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);) {
-    if (line.find("/libgiolibproxy.so") != std::string::npos ||
-        line.find("/libgiognomeproxy.so") != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
+  return test::mapsFile("/libgiolibproxy.so") || test::mapsFile("/libgiognomeproxy.so");
 }
 
 // The first connection asks GIO for its default proxy resolver even when

@@ -2,25 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "platform/media/core_reaper.h"
 #include "platform/media/mpv_core.h"
 #include "platform/media/mpv_player.h"
 #include "platform/media/mpv_player_factory.h"
+#include "tests/support/test_support.h"
 
 namespace quorlen::media {
 namespace {
 
-bool libmpvMapped() {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    if (line.find("/libmpv.so") != std::string::npos) return true;
-  }
-  return false;
-}
+bool libmpvMapped() { return test::mapsFile("/libmpv.so"); }
 
 // This test program does not link libmpv itself: what is mapped is what the
 // media library loaded.
