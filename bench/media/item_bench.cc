@@ -381,18 +381,32 @@ int main(int argc, char** argv) {
     // Longest dispatch and longest window frame, pages and bare areas alternating.
     std::vector<double> paging, destroying, pagingFrames, destroyingFrames;
     std::vector<double> barePaging, bareDestroying, barePagingFrames, bareDestroyingFrames;
-    const int pagingRuns = std::max(3, runs / 2);
-    for (int i = 0; i < pagingRuns; ++i) {
+    // A longest dispatch is the maximum of a few milliseconds' work: more
+    // runs than the first frames, and each side goes first in turn, so that
+    // neither always meets what the other left behind.
+    const int pagingRuns = std::max(4, runs);
+    auto pageThrough = [&] {
       const Dispatch d = longestDispatchWhilePaging(base);
       paging.push_back(d.paging);
       destroying.push_back(d.destroying);
       pagingFrames.push_back(d.pagingFrame);
       destroyingFrames.push_back(d.destroyingFrame);
+    };
+    auto bareThrough = [&] {
       const Dispatch b = bareDispatchWhilePaging(base);
       barePaging.push_back(b.paging);
       bareDestroying.push_back(b.destroying);
       barePagingFrames.push_back(b.pagingFrame);
       bareDestroyingFrames.push_back(b.destroyingFrame);
+    };
+    for (int i = 0; i < pagingRuns; ++i) {
+      if (i % 2 == 0) {
+        pageThrough();
+        bareThrough();
+      } else {
+        bareThrough();
+        pageThrough();
+      }
     }
 
     std::vector<double> plainDispatch, tracksDispatch, minuteDispatch, attentionDispatch;
