@@ -165,7 +165,7 @@ endfunction()
 # map in it, and the small ones were mapped whole at start-up. <name> stays
 # the target to link; it brings the combined library.
 set(QUORLEN_PLATFORM_LAYERS quorlen_base quorlen_storage quorlen_ui quorlen_embedding quorlen_services
-    quorlen_media)
+    quorlen_media_api)
 function(quorlen_add_platform_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(external ${ARG_LIBS})

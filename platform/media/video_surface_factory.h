@@ -1,18 +1,18 @@
 #pragma once
 
-#include <gtkmm/object.h>
-
-#include "platform/media/video_surface.h"
-
 namespace quorlen::media {
+
+class VideoSurface;
 
 // What the video-output plugin provides: pages ask it for their surfaces, so
 // a test can hand them a surface of its own making.
 class VideoSurfaceFactory {
  public:
   virtual ~VideoSurfaceFactory() = default;
-  // A Gtk::manage'd surface, owned by the container it is added to.
-  virtual VideoSurface* create() { return Gtk::manage(new VideoSurface()); }
+  // A Gtk::manage'd surface, owned by the container it is added to; made
+  // by the media library, which the first surface loads. Throws
+  // MediaError(EngineUnavailable) when the library cannot be loaded.
+  virtual VideoSurface* create();
 };
 
 }  // namespace quorlen::media
