@@ -58,6 +58,21 @@ bool waitForRequest(const TestBackend& backend, const std::string& method, const
   return true;
 }
 
+// A clip asked for by a player (images are fetched by the pages).
+bool waitForClipRequest(const TestBackend& backend) {
+  auto isClip = [](const RecordedRequest& r) {
+    return r.method == "GET" && r.path.rfind("/media/", 0) == 0 &&
+           (r.path.find(".mp4") != std::string::npos || r.path.find(".webm") != std::string::npos);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  for (;;) {
+    auto requests = backend.requests();
+    if (std::any_of(requests.begin(), requests.end(), isClip)) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
 // Lines of GTK, GLib or ATK criticals and warnings.
 std::vector<std::string> toolkitComplaints(const std::string& output) {
   static const char* const kMarks[] = {"Gtk-CRITICAL", "GLib-CRITICAL", "GLib-GObject-CRITICAL", "Atk-CRITICAL",
@@ -225,6 +240,7 @@ TEST(SignedInLauncher, LearnerSignsInThroughTheAccessibilityTreeAndTheTokenLands
   // The sign-in page needs none of the home pages' library.
   EXPECT_TRUE(maps(app, "libquorlen_app.so"));
   EXPECT_FALSE(maps(app, "libquorlen_home.so")) << "the home pages' library is loaded on the sign-in page";
+  EXPECT_FALSE(maps(app, "libquorlen_media.so")) << "the players' library is loaded on the sign-in page";
   // Nor the icon theme: its first lookup costs the page about 2 MB.
   EXPECT_FALSE(maps(app, "icon-theme.cache")) << "the sign-in page loads the icon theme";
 
@@ -236,6 +252,10 @@ TEST(SignedInLauncher, LearnerSignsInThroughTheAccessibilityTreeAndTheTokenLands
   ASSERT_TRUE(tree->waitFor(ATSPI_ROLE_PUSH_BUTTON, "Descobrir", kDeadline)) << describe(tree->walk()) << app.output();
   ASSERT_TRUE(sawRequest(backend, "POST", "/auth/login"));
   EXPECT_TRUE(maps(app, "libquorlen_home.so"));
+  // The feed's first clip is opened by a player the launcher's factory made
+  // through the players' library.
+  EXPECT_TRUE(waitForClipRequest(backend)) << "no player asked for a clip\n" << app.output();
+  EXPECT_TRUE(maps(app, "libquorlen_media.so"));
   readAloudOn(*tree, "Descobrir");
   // A screen reader that walks the whole window after the page change meets
   // nothing of the sign-in page.
