@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -43,34 +44,38 @@ constexpr const char* kPasswordLabel = "Senha";
 // The backend's token for that learner.
 constexpr const char* kLearnerToken = "demo-token-social-user";
 
-bool sawRequest(const TestBackend& backend, const std::string& method, const std::string& path) {
+using RequestTest = std::function<bool(const RecordedRequest&)>;
+
+bool sawRequestWhere(const TestBackend& backend, const RequestTest& matches) {
   auto requests = backend.requests();
-  return std::any_of(requests.begin(), requests.end(),
-                     [&](const RecordedRequest& r) { return r.method == method && r.path == path; });
+  return std::any_of(requests.begin(), requests.end(), matches);
 }
 
-bool waitForRequest(const TestBackend& backend, const std::string& method, const std::string& path) {
+bool waitForRequestWhere(const TestBackend& backend, const RequestTest& matches) {
   const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-  while (!sawRequest(backend, method, path)) {
+  while (!sawRequestWhere(backend, matches)) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(20ms);
   }
   return true;
 }
 
+RequestTest requestTo(const std::string& method, const std::string& path) {
+  return [method, path](const RecordedRequest& r) { return r.method == method && r.path == path; };
+}
+
+bool sawRequest(const TestBackend& backend, const std::string& method, const std::string& path) {
+  return sawRequestWhere(backend, requestTo(method, path));
+}
+
+bool waitForRequest(const TestBackend& backend, const std::string& method, const std::string& path) {
+  return waitForRequestWhere(backend, requestTo(method, path));
+}
+
 // A clip asked for by a player (images are fetched by the pages).
-bool waitForClipRequest(const TestBackend& backend) {
-  auto isClip = [](const RecordedRequest& r) {
-    return r.method == "GET" && r.path.rfind("/media/", 0) == 0 &&
-           (r.path.find(".mp4") != std::string::npos || r.path.find(".webm") != std::string::npos);
-  };
-  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-  for (;;) {
-    auto requests = backend.requests();
-    if (std::any_of(requests.begin(), requests.end(), isClip)) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
+bool isClipRequest(const RecordedRequest& r) {
+  return r.method == "GET" && r.path.rfind("/media/", 0) == 0 &&
+         (r.path.find(".mp4") != std::string::npos || r.path.find(".webm") != std::string::npos);
 }
 
 // Lines of GTK, GLib or ATK criticals and warnings.
@@ -254,7 +259,7 @@ TEST(SignedInLauncher, LearnerSignsInThroughTheAccessibilityTreeAndTheTokenLands
   EXPECT_TRUE(maps(app, "libquorlen_home.so"));
   // The feed's first clip is opened by a player the launcher's factory made
   // through the players' library.
-  EXPECT_TRUE(waitForClipRequest(backend)) << "no player asked for a clip\n" << app.output();
+  EXPECT_TRUE(waitForRequestWhere(backend, isClipRequest)) << "no player asked for a clip\n" << app.output();
   EXPECT_TRUE(maps(app, "libquorlen_media.so"));
   readAloudOn(*tree, "Descobrir");
   // A screen reader that walks the whole window after the page change meets
