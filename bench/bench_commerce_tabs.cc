@@ -72,8 +72,8 @@ struct Measured {
 // From the read's start to the tab's first painted frame; then scrolls the
 // list to its end, counting the rows that exist on the way.
 template <typename Tab>
-Measured measureTab(quorlen::app::ManagementProvider& provider, quorlen::ui::StateScope& scope,
-                    const std::function<quorlen::async::Task<void>()>& read, std::size_t rows) {
+Measured measureTab(quorlen::ui::StateScope& scope, const std::function<quorlen::async::Task<void>()>& read,
+                    std::size_t rows) {
   Gtk::Window window;
   window.set_default_size(800, 800);
   Measured result;
@@ -142,12 +142,12 @@ int main(int argc, char** argv) {
     std::size_t salesStart = 0, salesMax = 0, catalogStart = 0, catalogMax = 0;
     auto readSales = [&] { return provider->fetchSalesData(); };
     auto readCatalog = [&] { return provider->fetchCatalog(); };
-    measureTab<app::SalesTab>(*provider, scope, readSales, kOrders);  // warm-up: theme, fonts, icons
+    measureTab<app::SalesTab>(scope, readSales, kOrders);  // warm-up: theme, fonts, icons
     for (int run = 0; run < runs && status == 0; ++run) {
       parseOrders.push_back(bareParse(orders));
-      Measured s = measureTab<app::SalesTab>(*provider, scope, readSales, kOrders);
+      Measured s = measureTab<app::SalesTab>(scope, readSales, kOrders);
       parseProducts.push_back(bareParse(products));
-      Measured c = measureTab<app::CatalogTab>(*provider, scope, readCatalog, kProducts);
+      Measured c = measureTab<app::CatalogTab>(scope, readCatalog, kProducts);
       if (s.realisedMax == 0 || c.realisedMax == 0) {
         std::fprintf(stderr, "a list did not show its rows\n");
         status = 1;

@@ -39,6 +39,7 @@
 #include "app/learning/track_provider.h"
 #include "app/learning/track_service.h"
 #include "bench/media/bench_runs.h"
+#include "bench/scratch_directory.h"
 #include "platform/storage/memory_secure_store.h"
 #include "platform/storage/preferences_store.h"
 #include "platform/ui/state/state_scope.h"
@@ -225,7 +226,8 @@ int main(int argc, char** argv) {
   quorlen::bench::printRow("bare tree views, same names", bareViews, bareViews);
   quorlen::bench::printRow("editor + add-videos sheet", editor, bareViews);
 
-  gchar* directory = g_dir_make_tmp("quorlen-bench-XXXXXX", nullptr);
+  const quorlen::bench::ScratchDirectory scratch;
+  const std::string& directory = scratch.path();
   {
     quorlen::test::TestBackend backend;
     quorlen::test::installSampleData(backend);
@@ -301,7 +303,5 @@ int main(int argc, char** argv) {
     }
     quorlen::app::DotEnv::instance().reset({});
   }
-  g_rmdir(directory);
-  g_free(directory);
   return status;
 }

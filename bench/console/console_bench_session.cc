@@ -3,34 +3,20 @@
 #include <cstdio>
 #include <utility>
 
-#include <glib.h>
-#include <glib/gstdio.h>
-
 #include "app/core/dot_env.h"
 #include "app/core/locator/service_locator.h"
 #include "bench/media/bench_runs.h"
 #include "tests/backend/sample_data.h"
 
 namespace quorlen::bench {
-namespace {
 
-std::string makeDirectory() {
-  gchar* made = g_dir_make_tmp("quorlen-bench-XXXXXX", nullptr);
-  std::string directory = made ? made : "";
-  g_free(made);
-  return directory;
-}
-
-}  // namespace
-
-ConsoleBenchSession::ConsoleBenchSession(const std::function<void(test::TestBackend&)>& data)
-    : directory_(makeDirectory()) {
+ConsoleBenchSession::ConsoleBenchSession(const std::function<void(test::TestBackend&)>& data) {
   test::installSampleData(backend_);
   if (data) data(backend_);
   app::DotEnv::instance().reset({{"API_BASE_URL", backend_.baseUrl()}});
   api_ = std::make_shared<services::ApiService>();
   app::sl().registerInstance<services::ApiService>(api_);
-  preferences_ = storage::PreferencesStore::open(directory_ + "/preferences.json");
+  preferences_ = storage::PreferencesStore::open(directory_.path() + "/preferences.json");
   auth_ = std::make_shared<services::AuthService>(*api_, *preferences_, secure_);
   api_->setSession(auth_.get());
   app::sl().registerInstance<services::AuthService>(auth_);
@@ -48,8 +34,6 @@ ConsoleBenchSession::~ConsoleBenchSession() {
   api_.reset();
   preferences_.reset();
   app::DotEnv::instance().reset({});
-  g_remove((directory_ + "/preferences.json").c_str());
-  g_rmdir(directory_.c_str());
 }
 
 bool ConsoleBenchSession::signIn(const std::string& email) {

@@ -13,6 +13,7 @@
 #include "app/core/services/api_service.h"
 #include "app/core/services/auth_service.h"
 #include "app/core/services/video_service.h"
+#include "bench/scratch_directory.h"
 #include "platform/storage/memory_secure_store.h"
 #include "platform/storage/preferences_store.h"
 #include "tests/backend/test_backend.h"
@@ -38,7 +39,8 @@ class ConsoleBenchSession {
   const std::shared_ptr<app::ManagementProvider>& provider() const { return provider_; }
 
  private:
-  std::string directory_;
+  // First, so it is removed after everything that writes into it.
+  ScratchDirectory directory_;
   test::TestBackend backend_;
   std::shared_ptr<services::ApiService> api_;
   std::unique_ptr<storage::PreferencesStore> preferences_;

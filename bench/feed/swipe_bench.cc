@@ -32,6 +32,7 @@
 #include "app/shell/setup_locator.h"
 #include "bench/feed/bare_feed.h"
 #include "bench/media/bench_runs.h"
+#include "bench/scratch_directory.h"
 #include "platform/media/core_admission.h"
 #include "platform/media/core_reaper.h"
 #include "platform/media/malloc_arenas.h"
@@ -129,7 +130,9 @@ int main(int argc, char** argv) {
   const int swipes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
   // The test backend encodes its clips once into this folder; a child does
   // it, so that the encoder's memory is not counted as the program's.
-  gchar* directory = g_dir_make_tmp("quorlen-bench-XXXXXX", nullptr);
+  // The locator holds the preferences store, which saves into the folder.
+  const quorlen::bench::ScratchDirectory scratch([] { quorlen::app::sl().reset(); });
+  const std::string& directory = scratch.path();
   if (const pid_t encoder = fork(); encoder == 0) {
     quorlen::test::TestBackend backend;
     quorlen::test::installMediaSampleData(backend, directory);
@@ -146,7 +149,7 @@ int main(int argc, char** argv) {
     const pid_t child = fork();
     if (child == 0) {
       close(channel[0]);
-      _exit(bareSwipes(directory, swipes, channel[1]));
+      _exit(bareSwipes(directory.c_str(), swipes, channel[1]));
     }
     close(channel[1]);
     const bool read = child > 0 && ::read(channel[0], &bare, sizeof bare) == ssize_t(sizeof bare);
@@ -282,7 +285,5 @@ int main(int argc, char** argv) {
     quorlen::app::sl().reset();
     quorlen::app::DotEnv::instance().reset({});
   }
-  std::filesystem::remove_all(directory);
-  g_free(directory);
   return status;
 }

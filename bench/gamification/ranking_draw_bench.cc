@@ -19,6 +19,7 @@
 #include "app/core/services/auth_service.h"
 #include "app/shell/setup_locator.h"
 #include "bench/media/bench_runs.h"
+#include "bench/scratch_directory.h"
 #include "platform/async/task.h"
 #include "platform/storage/memory_secure_store.h"
 #include "platform/ui/shell/app_shell.h"
@@ -67,7 +68,9 @@ int main(int argc, char** argv) {
   Gtk::Main::init_gtkmm_internals();
   std::setlocale(LC_NUMERIC, "C");
 
-  gchar* directory = g_dir_make_tmp("quorlen-bench-XXXXXX", nullptr);
+  // The locator holds the preferences store, which saves into the folder.
+  const quorlen::bench::ScratchDirectory scratch([] { quorlen::app::sl().reset(); });
+  const std::string& directory = scratch.path();
   int status = 0;
   {
     quorlen::test::TestBackend backend;
@@ -137,6 +140,5 @@ int main(int argc, char** argv) {
   }
   quorlen::app::sl().reset();
   quorlen::app::DotEnv::instance().reset({});
-  g_free(directory);
   return status;
 }

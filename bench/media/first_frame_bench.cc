@@ -17,6 +17,7 @@
 
 #include "bench/media/bare_mpv.h"
 #include "bench/media/bench_runs.h"
+#include "bench/scratch_directory.h"
 #include "platform/media/core_reaper.h"
 #include "platform/media/mpv_player.h"
 #include "platform/media/testing/clip_encoder.h"
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
   Gtk::Main::init_gtkmm_internals();
   std::setlocale(LC_NUMERIC, "C");
 
-  gchar* directory = g_dir_make_tmp("quorlen-bench-XXXXXX", nullptr);
+  const quorlen::bench::ScratchDirectory scratch;
+  const std::string& directory = scratch.path();
   ClipEncoder::Options options;
   options.duration = std::chrono::seconds(3);
   options.width = 1280;
@@ -111,8 +113,6 @@ int main(int argc, char** argv) {
     for (int j = 0; j < 3; ++j) sides[(i + j) % 3]();
     CoreReaper::waitIdle();
   }
-  std::filesystem::remove_all(directory);
-  g_free(directory);
   for (const auto* values : {&withControls, &bare, &withoutControls}) {
     if (std::find(values->begin(), values->end(), -1.0) != values->end()) {
       std::fprintf(stderr, "a run never drew its first frame\n");

@@ -33,6 +33,7 @@
 #include "bench/media/bare_mpv.h"
 #include "bench/media/bench_runs.h"
 #include "bench/media/dispatch_watch.h"
+#include "bench/scratch_directory.h"
 #include "platform/media/core_reaper.h"
 #include "platform/media/malloc_arenas.h"
 #include "platform/media/mpv_player_factory.h"
@@ -346,7 +347,9 @@ int main(int argc, char** argv) {
   Gtk::Main::init_gtkmm_internals();
   std::setlocale(LC_NUMERIC, "C");
 
-  gchar* directory = g_dir_make_tmp("quorlen-bench-XXXXXX", nullptr);
+  // The locator holds the preferences store, which saves into the folder.
+  const quorlen::bench::ScratchDirectory scratch([] { quorlen::app::sl().reset(); });
+  const std::string& directory = scratch.path();
   int status = 0;
   {
     quorlen::test::TestBackend backend;
@@ -482,7 +485,5 @@ int main(int argc, char** argv) {
     quorlen::app::sl().reset();
     quorlen::app::DotEnv::instance().reset({});
   }
-  std::filesystem::remove_all(directory);
-  g_free(directory);
   return status;
 }

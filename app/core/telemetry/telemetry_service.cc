@@ -253,7 +253,7 @@ void TelemetryService::recordPlayerQoE(std::int64_t rebufferingCount, std::int64
 
 std::string TelemetryService::identity(std::string_view key) const {
   std::optional<std::string> value;
-  if (preferences_) value = preferences_->getString(key);
+  if (auto preferences = preferences_.lock()) value = preferences->getString(key);
   return value ? RedactedText::of(*value) : std::string(kAnonymous);
 }
 

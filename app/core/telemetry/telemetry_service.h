@@ -69,9 +69,11 @@ class TelemetryService {
   bool isInitialized() const { return initialized_; }
   std::size_t reportsInFlight() const { return inFlight_; }
 
-  // Where "company_id" and "user_id" are read; without a store both are
-  // "anonymous".
-  void setPreferences(std::shared_ptr<storage::PreferencesStore> preferences) { preferences_ = std::move(preferences); }
+  // Where "company_id" and "user_id" are read; without a store, or once it
+  // is gone, both are "anonymous". Not kept alive from here: the store is
+  // its owner's to close (the locator's reset saves and closes it), never
+  // left open for the life of the process.
+  void setPreferences(const std::shared_ptr<storage::PreferencesStore>& preferences) { preferences_ = preferences; }
   // Time limits and timestamps; the clock must outlive the reports.
   void setClock(async::Clock& clock) { clock_ = &clock; }
 
@@ -92,7 +94,7 @@ class TelemetryService {
   std::string baseUrl_{kDefaultBaseUrl};
   bool initialized_ = false;
   std::size_t inFlight_ = 0;
-  std::shared_ptr<storage::PreferencesStore> preferences_;
+  std::weak_ptr<storage::PreferencesStore> preferences_;
   async::Clock* clock_ = &async::Clock::system();
 };
 

@@ -56,6 +56,7 @@
 #include "platform/services/fake_file_chooser.h"
 #include "platform/services/image_picker.h"
 #include "platform/storage/memory_secure_store.h"
+#include "platform/storage/preferences_store.h"
 #include "platform/storage/storage_error.h"
 #include "tests/backend/sample_data.h"
 #include "tests/backend/test_backend.h"
@@ -188,6 +189,20 @@ TEST_F(SetupLocatorTest, StateHolderScopeMakesEachHolderOnceWhenFirstRead) {
   EXPECT_EQ(scope->createdCount(), 2u);
   EXPECT_TRUE(sl().isCreated<StorageService>());
   scope.reset();
+}
+
+TEST_F(SetupLocatorTest, ResettingTheLocatorSavesAndClosesThePreferences) {
+  setupLocator(options);
+  std::weak_ptr<storage::PreferencesStore> store = sl().get<storage::PreferencesStore>();
+  // Changed just before: its write is not due yet.
+  { auto unsaved = store.lock()->setString("company_id", "company-acme"); }
+
+  sl().reset();
+  // Nothing else keeps it open: a store outliving its owner would save into
+  // its folder after the owner removed it.
+  EXPECT_TRUE(store.expired());
+  std::ifstream in(options.preferencesFile);
+  EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}).find("\"company-acme\""), std::string::npos);
 }
 
 TEST_F(SetupLocatorTest, PreferencesThatCannotBeReadStopTheSetUp) {

@@ -223,6 +223,19 @@ TEST_F(TelemetryServiceTest, IdentityIsReadFromThePreferencesAtEachReport) {
   auto quality = reportsTo(kPlayerQoEPath);
   ASSERT_EQ(quality.size(), 1u);
   EXPECT_EQ(quality[0].at("tenantId"), "company-acme");
+
+  // The store stays its owner's: once closed it is neither kept open nor
+  // read.
+  std::weak_ptr<storage::PreferencesStore> closed = preferences;
+  preferences.reset();
+  EXPECT_TRUE(closed.expired());
+  telemetry.recordClientError(std::nullopt, "closed", std::nullopt);
+  ASSERT_TRUE(settled());
+  auto later = reportsTo(kClientErrorPath);
+  const Json* afterClosing = findReport(later, "error", "closed");
+  ASSERT_TRUE(afterClosing);
+  EXPECT_EQ(afterClosing->at("tenantId"), "anonymous");
+  EXPECT_EQ(afterClosing->at("userId"), "anonymous");
 }
 
 void writeIdentity(const std::filesystem::path& file) {
