@@ -106,9 +106,11 @@ TEST_F(SocialTest, RepliesForAPageThatLeftOrAnotherSessionAreDropped) {
   signIn();
   struct Case {
     const char* name;
-    bool leave;  // else the user signs out and in again
+    bool leave;     // else the user signs out and in again
+    bool pageGone;  // the page left and was destroyed before the reply
   };
-  for (const Case c : {Case{"page left the stack", true}, Case{"session changed", false}}) {
+  for (const Case c : {Case{"page left the stack", true, false}, Case{"page destroyed", true, true},
+                       Case{"session changed", false, false}}) {
     SCOPED_TRACE(c.name);
     likeChanges.clear();
     backend.reset();
@@ -119,6 +121,10 @@ TEST_F(SocialTest, RepliesForAPageThatLeftOrAnotherSessionAreDropped) {
     ASSERT_TRUE(backend.waitForRequests(1));
     if (c.leave) {
       leavePage();
+      if (c.pageGone) {
+        test::pumpPending();
+        ASSERT_EQ(hosts.back()->get_parent(), nullptr) << "the page is still there";
+      }
     } else {
       auto auth = sl().get<services::AuthService>();
       test::await(auth->logout());

@@ -18,12 +18,16 @@ SocialTest::~SocialTest() {
 VideoSocialActions& SocialTest::open(const VideoModel& video) {
   auto box = std::make_unique<Gtk::Box>();
   page = box.get();
+  // The actions live on a widget inside the page, as on a video page, and
+  // that widget outlives them: the page itself goes with its route.
+  hosts.push_back(std::make_unique<Gtk::Box>());
+  page->add(*hosts.back());
   shell->navigator().push(std::move(box));
   test::pumpPending();
   VideoSocialActions::Callbacks callbacks;
   callbacks.onLikeChanged = [this](bool liked, std::int64_t likes) { likeChanges.emplace_back(liked, likes); };
   callbacks.onCommentAdded = [this] { ++commentsAdded; };
-  actions = std::make_unique<VideoSocialActions>(*page, video, callbacks);
+  actions = std::make_unique<VideoSocialActions>(*hosts.back(), video, callbacks);
   actions->signalLikePulse().connect([this] { ++pulses; });
   return *actions;
 }

@@ -34,6 +34,8 @@ class SocialTest : public PlayerItemTest {
                             const nlohmann::json& changes = nlohmann::json::object());
 
   Gtk::Box* page = nullptr;
+  // The widgets the actions were given, kept until the fixture ends.
+  std::vector<std::unique_ptr<Gtk::Box>> hosts;
   std::unique_ptr<VideoSocialActions> actions;
   std::vector<std::pair<bool, std::int64_t>> likeChanges;
   int commentsAdded = 0;
