@@ -16,13 +16,12 @@ SocialTest::~SocialTest() {
 }
 
 VideoSocialActions& SocialTest::open(const VideoModel& video) {
-  auto box = std::make_unique<Gtk::Box>();
-  page = box.get();
+  auto page = std::make_unique<Gtk::Box>();
   // The actions live on a widget inside the page, as on a video page, and
   // that widget outlives them: the page itself goes with its route.
   hosts.push_back(std::make_unique<Gtk::Box>());
   page->add(*hosts.back());
-  shell->navigator().push(std::move(box));
+  shell->navigator().push(std::move(page));
   test::pumpPending();
   VideoSocialActions::Callbacks callbacks;
   callbacks.onLikeChanged = [this](bool liked, std::int64_t likes) { likeChanges.emplace_back(liked, likes); };

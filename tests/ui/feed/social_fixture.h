@@ -33,7 +33,6 @@ class SocialTest : public PlayerItemTest {
   static VideoModel videoBy(const std::string& creatorId, const std::string& creatorName,
                             const nlohmann::json& changes = nlohmann::json::object());
 
-  Gtk::Box* page = nullptr;
   // The widgets the actions were given, kept until the fixture ends.
   std::vector<std::unique_ptr<Gtk::Box>> hosts;
   std::unique_ptr<VideoSocialActions> actions;
